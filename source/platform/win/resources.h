@@ -1,0 +1,20 @@
+// The library's own resources: the string table and named resources of a
+// type (dialog templates, menus, bitmaps, cursors, icons, the palette).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "win_types.h"
+
+namespace win {
+
+// Copies string id into buffer (at most size - 1 characters and a zero);
+// answers the number of characters copied, 0 when the string is missing.
+int LoadString(HINSTANCE module, UINT id, char* buffer, int size);
+
+// The bytes of a named resource of a type, compared ignoring case; null when
+// missing.
+const uint8_t* FindResourceData(const char* type, const char* name, size_t* size);
+
+}  // namespace win

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "host/handles.h"
+#include "platform/win/memory.h"
+
+namespace {
+
+class HandlesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        DisposeAllHandles();
+        ASSERT_EQ(InitHandles(), 1);
+    }
+    void TearDown() override {
+        win::testing::SetGlobalMemoryLimit(0);
+        DisposeAllHandles();
+    }
+    static std::vector<uint8_t> Bytes(Handle h) {
+        HandleLock l(h);
+        return std::vector<uint8_t>(l.get(), l.get() + GetHandlSize(h));
+    }
+    static Handle Make(std::vector<uint8_t> bytes) {
+        Handle h = NewHandle(uint32_t(bytes.size()));
+        HandleLock l(h);
+        if (!bytes.empty()) std::memcpy(l.get(), bytes.data(), bytes.size());
+        return h;
+    }
+};
+
+TEST_F(HandlesTest, GrowthKeepsNumbersAndPassesSixteenBits) {
+    std::vector<Handle> hs;
+    for (int i = 0; i < 201; ++i) hs.push_back(NewHandle(4));
+    EXPECT_EQ(HandleCapacity(), 400u);
+    for (int i = 0; i < 201; ++i) EXPECT_EQ(hs[i], Handle(i + 1));
+    // Far past what a 16-bit capacity could count.
+    for (int i = 201; i < 33000; ++i) ASSERT_NE(NewHandle(0), 0u);
+    EXPECT_EQ(HandleCount(), 33000u);
+    EXPECT_GE(HandleCapacity(), 33000u);
+    EXPECT_EQ(GetHandlSize(hs[7]), 4u);
+}
+
+TEST_F(HandlesTest, FreedSlotIsReusedOnlyAfterWrap) {
+    for (int i = 0; i < 10; ++i) NewHandle(1);
+    DisposeHandle(5);
+    EXPECT_EQ(NewHandle(1), 11u);
+    for (int i = 12; i <= 200; ++i) ASSERT_EQ(NewHandle(1), Handle(i));
+    EXPECT_EQ(NewHandle(1), 5u);
+}
+
+TEST_F(HandlesTest, BadNumbersAreRefusedWithoutChange) {
+    Handle h = NewHandle(3);
+    uint32_t count = HandleCount();
+    for (Handle bad : {Handle(0), Handle(2), Handle(200), Handle(201), Handle(0xFFFFFFFF)}) {
+        EXPECT_EQ(HLock(bad), nullptr);
+        EXPECT_EQ(IsHandleValid(bad), 0);
+        EXPECT_EQ(SetHandleSize(bad, 10), -1);
+        EXPECT_EQ(GetHandlSize(bad), 0u);
+        EXPECT_EQ(InsertHandleBytes(bad, "ab", 0, 2), -1);
+        EXPECT_EQ(CopyHandleRange(bad, 0, 0), 0u);
+        DisposeHandle(bad);
+    }
+    DisposeHandle(h);
+    DisposeHandle(h);
+    EXPECT_EQ(HandleCount(), count - 1);
+}
+
+TEST_F(HandlesTest, ZeroSizeAndGrowthShowOldTrailer) {
+    Handle z = NewHandle(0);
+    EXPECT_TRUE(IsHandleValid(z));
+    EXPECT_EQ(GetHandlSize(z), 0u);
+    EXPECT_EQ(win::GlobalSize(GetHandleGlobal(z)), 8u);
+
+    Handle h = NewHandle(4);
+    ASSERT_EQ(SetHandleSize(h, 10), 0);
+    EXPECT_EQ(GetHandlSize(h), 10u);
+    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{0, 0, 0, 0, 0xEF, 0xBE, 0xCE, 0xFA, 0, 0}));
+    EXPECT_TRUE(HandleTrailerIntact(h));
+}
+
+TEST_F(HandlesTest, TrailerDamageIsDetected) {
+    Handle h = NewHandle(5);
+    {
+        HandleLock l(h);
+        l.get()[5] = 0;  // one past the data: the first trailer byte
+    }
+    EXPECT_FALSE(HandleTrailerIntact(h));
+}
+
+TEST_F(HandlesTest, InsertPadEvenTakesTrailerByte) {
+    Handle dst = Make({1, 2});
+    Handle odd = Make({7, 8, 9});
+    ASSERT_EQ(InsertHandle(dst, odd, 1, 1), 0);
+    EXPECT_EQ(Bytes(dst), (std::vector<uint8_t>{1, 7, 8, 9, 0xEF, 2}));
+    Handle even = Make({5, 6, 7, 8});
+    Handle d2 = Make({});
+    ASSERT_EQ(InsertHandle(d2, even, 0, 1), 0);
+    EXPECT_EQ(GetHandlSize(d2), 4u);
+}
+
+TEST_F(HandlesTest, RangeOperations) {
+    struct Case {
+        std::vector<uint8_t> dst, src;
+        uint32_t offset, length;
+        std::vector<uint8_t> want;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4}, {9, 9}, 1, 2, {1, 9, 9, 4}},
+        {{1, 2, 3, 4}, {9, 9, 9}, 1, 1, {1, 9, 9, 9, 3, 4}},
+        {{1, 2, 3, 4}, {9}, 0, 3, {9, 4}},
+        {{1, 2, 3, 4}, {}, 2, 2, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        Handle d = Make(c.dst), s = Make(c.src);
+        win::HGLOBAL before = GetHandleGlobal(d);
+        ASSERT_EQ(ReplaceHandleRange(d, s, c.offset, c.length), 0);
+        EXPECT_EQ(Bytes(d), c.want);
+        if (c.src.size() == c.length) {
+            EXPECT_EQ(GetHandleGlobal(d), before);
+        }
+    }
+    Handle h = Make({1, 2, 3, 4, 5});
+    Handle cut = CutHandleRange(h, 1, 3);
+    EXPECT_EQ(Bytes(cut), (std::vector<uint8_t>{2, 3, 4}));
+    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{1, 5}));
+    EXPECT_EQ(CutHandleRange(h, 1, 5), 0u);  // past the end: refused
+    EXPECT_EQ(DeleteHandleBytes(h, 3, 1), -1);
+    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{1, 5}));
+}
+
+TEST_F(HandlesTest, CopiesAndComparisons) {
+    Handle a = Make({1, 2, 3});
+    Handle b = a;
+    ASSERT_EQ(HandToHand(&b), 0);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(EqualHandles(a, b), 1);
+    ASSERT_EQ(HandAndHand(a, b), 0);
+    EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(EqualHandles(a, b), 0);
+    win::HGLOBAL g = HandleToGlobal(a);
+    ASSERT_NE(g, 0u);
+    Handle back = GlobalToHandle(g);
+    EXPECT_EQ(EqualHandles(a, back), 1);
+    win::GlobalFree(g);
+}
+
+TEST_F(HandlesTest, OutOfMemoryLeavesHandleUnchanged) {
+    Handle h = Make({1, 2, 3});
+    win::testing::SetGlobalMemoryLimit(win::testing::GlobalBytesInUse() + 4);
+    EXPECT_EQ(SetHandleSize(h, 1000), -1);
+    EXPECT_EQ(InsertHandleBytes(h, "abcdefghijklmnopqrstuvwxyz", 0, 26), -1);
+    Handle copy = h;
+    EXPECT_EQ(HandToHand(&copy), -1);
+    EXPECT_EQ(copy, h);
+    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(NewHandle(100), 0u);
+}
+
+TEST_F(HandlesTest, TableThatCannotGrowRegistersNothing) {
+    for (int i = 0; i < 200; ++i) ASSERT_NE(NewHandle(0), 0u);
+    size_t blocks = win::testing::GlobalBlocksInUse();
+    // Room for one more 8-byte block but not for the grown table.
+    win::testing::SetGlobalMemoryLimit(win::testing::GlobalBytesInUse() + 8);
+    EXPECT_EQ(NewHandle(0), 0u);
+    EXPECT_EQ(HandleCapacity(), 200u);
+    EXPECT_EQ(win::testing::GlobalBlocksInUse(), blocks);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what the build needs on Debian 12, only what is missing.
+set -euo pipefail
+pkgs=(build-essential cmake ninja-build pkg-config python3 git
+      libgtest-dev libgmock-dev libbenchmark-dev
+      libfreetype-dev libfontconfig-dev fonts-dejavu-core
+      libpng-dev libjpeg-dev zlib1g-dev libgif-dev libtiff-dev
+      libsdl2-dev clang libclang-rt-14-dev)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
