@@ -212,7 +212,6 @@ HWND MakeDialog(HINSTANCE inst, const char* name, HWND owner, DLGPROC proc, LPAR
     if (SendMessage(dlg, WM_INITDIALOG, WPARAM(focus), param) && focus && IsWindow(focus))
         SetFocus(focus);
     if (!IsWindow(dlg)) return 0;
-    G().log.push_back(name);
     return dlg;
 }
 
@@ -245,6 +244,8 @@ INT_PTR DialogBoxParam(HINSTANCE inst, const char* templateName, HWND owner, DLG
     const bool disabledOwner = owner && IsWindowEnabled(owner);
     if (disabledOwner) EnableWindow(owner, FALSE);
     if (!Ended(dlg)) {
+        // Ended during its initialisation, a dialog is never seen.
+        G().log.push_back(templateName);
         ShowWindow(dlg, SW_SHOW);
         RunScript(dlg, templateName);
     }
@@ -278,6 +279,7 @@ HWND CreateDialogParam(HINSTANCE inst, const char* templateName, HWND owner, DLG
     if (!LoadTemplate(templateName, &t)) return 0;
     HWND dlg = MakeDialog(inst, templateName, owner, proc, param, false);
     if (!dlg) return 0;
+    if (!Ended(dlg)) G().log.push_back(templateName);
     if ((t.style & WS_VISIBLE) && !Ended(dlg)) ShowWindow(dlg, SW_SHOW);
     RunScript(dlg, templateName);
     return IsWindow(dlg) ? dlg : 0;
