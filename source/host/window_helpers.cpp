@@ -2,7 +2,9 @@
 
 #include <cstring>
 
+#include "host/file_slots.h"
 #include "host/player_globals.h"
+#include "platform/win/files.h"
 #include "platform/win/window.h"
 
 int gFileListFilterMode = 0;
@@ -52,15 +54,14 @@ void CenterWindowOnParent(win::HWND hwnd) {
     if (win::GetWindowRect(win::GetParent(hwnd), &on)) CenterOn(hwnd, on);
 }
 
-void GetModuleFilePath(char* buffer, size_t size) {
-    if (!buffer || size == 0) return;
-    buffer[0] = 0;
-    win::GetModuleFileName(gInstance, buffer, win::DWORD(size > 0xFFFF ? 0xFFFF : size));
-}
-
 void GetModuleFolder(char* buffer) {
     if (!buffer) return;
-    GetModuleFilePath(buffer, 260);
+    buffer[0] = 0;
+    char host[4096];
+    if (!win::GetModuleFileName(gInstance, host, sizeof host) || !MapFromHostPath(host, buffer, 260)) {
+        buffer[0] = 0;
+        return;
+    }
     char* slash = std::strrchr(buffer, '\\');
     if (slash)
         *slash = 0;

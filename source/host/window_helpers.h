@@ -12,8 +12,6 @@ win::INT_PTR DoDialogParam(win::HWND owner, win::DLGPROC proc, const char* templ
 void CenterWindowOnScreen(win::HWND hwnd);
 // Centred over its parent (or owner), same size, z-order kept.
 void CenterWindowOnParent(win::HWND hwnd);
-// The library's own file, Windows form.
-void GetModuleFilePath(char* buffer, size_t size);
 // The folder of the library's own file, without the last backslash (260 bytes).
 void GetModuleFolder(char* buffer);
 

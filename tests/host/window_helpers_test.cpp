@@ -5,6 +5,7 @@
 
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
+#include "platform/win/files.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
 
@@ -57,14 +58,12 @@ TEST_F(WindowHelpers, CentringKeepsTheSize) {
 TEST_F(WindowHelpers, TheModuleFolderHasNoLastBackslash) {
     win::testing::SetModulePath("/srv/player/NPSWW.DLL");
     char buf[260];
-    GetModuleFilePath(buf, sizeof buf);
-    EXPECT_STREQ(buf, "Z:\\srv\\player\\NPSWW.DLL");
     GetModuleFolder(buf);
-    EXPECT_STREQ(buf, "Z:\\srv\\player");
+    EXPECT_STREQ(buf, "C:\\srv\\player");
     std::string longPath = "/" + std::string(400, 'a') + "/NPSWW.DLL";
     win::testing::SetModulePath(longPath.c_str());
-    GetModuleFolder(buf);  // cut to 260 bytes, still terminated
-    EXPECT_LT(std::strlen(buf), 260u);
+    GetModuleFolder(buf);  // does not fit in 260 bytes: empty
+    EXPECT_STREQ(buf, "");
 }
 
 TEST_F(WindowHelpers, TheMiniCaptionIsAThirdOfACaptionPlusFour) {

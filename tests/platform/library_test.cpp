@@ -37,20 +37,6 @@ TEST(Libraries, FailuresAnswerZero) {
     EXPECT_EQ(SetErrorMode(old), SEM_NOOPENFILEERRORBOX);
 }
 
-TEST(Libraries, TheModuleFileIsInWindowsForm) {
-    char buf[300];
-    win::testing::SetModulePath("/opt/sw/NPSWW.DLL");
-    EXPECT_EQ(GetModuleFileName(kLibraryModule, buf, sizeof buf), 19u);
-    EXPECT_STREQ(buf, "Z:\\opt\\sw\\NPSWW.DLL");
-    EXPECT_EQ(GetModuleFileName(0, buf, 6), 5u);  // cut to the buffer, terminated
-    EXPECT_STREQ(buf, "Z:\\op");
-    win::testing::SetModulePath(nullptr);
-    ASSERT_GT(GetModuleFileName(0, buf, sizeof buf), 0u);
-    EXPECT_EQ(std::strncmp(buf, "Z:\\", 3), 0);
-    EXPECT_NE(std::strstr(buf, "\\NPSWW.DLL"), nullptr);
-    EXPECT_EQ(GetModuleFileName(0x4242, buf, sizeof buf), 0u);
-}
-
 TEST(Libraries, TheSystemVersionIsModelled) {
     EXPECT_EQ(GetVersion() & 0xFFFF, 5u);
     win::testing::SetSystemVersion(4, 0, true);

@@ -121,6 +121,7 @@ TEST_F(Messages, AProcedureThatIgnoresPaintDoesNotLoopForEver) {
 TEST_F(Messages, A55msTimerTicksAbout18TimesASecondOfClock) {
     HWND w = MakeWindow();
     Pump();
+    const DWORD start = GetTickCount();
     EXPECT_EQ(SetTimer(w, 1, 55, nullptr), 1u);
     win::testing::AdvanceClock(1000);
     Log().clear();
@@ -134,7 +135,7 @@ TEST_F(Messages, A55msTimerTicksAbout18TimesASecondOfClock) {
     EXPECT_EQ(win::testing::QueuedMessageCount(), 1u);  // the 19th at 1045 ms
     win::testing::AdvanceClock(1);
     EXPECT_EQ(win::testing::QueuedMessageCount(), 1u);
-    EXPECT_EQ(GetTickCount(), 1055u);
+    EXPECT_EQ(GetTickCount() - start, 1055u);
 }
 
 int gCallbacks = 0;

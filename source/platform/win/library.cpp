@@ -1,7 +1,5 @@
-// Run-time libraries over dlopen, the error mode, and the library's own
-// module and file name.
+// Run-time libraries over dlopen and the error mode.
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,34 +27,12 @@ std::vector<Module>& Modules() {
 }
 
 UINT gErrorMode = 0;
-std::string* gModulePath = nullptr;
 
 Module* FindModule(HMODULE m) {
     if (m < kFirstLoaded) return nullptr;
     size_t i = m - kFirstLoaded;
     auto& v = Modules();
     return i < v.size() && v[i].handle ? &v[i] : nullptr;
-}
-
-// The host's root is drive Z: in the Windows form of a path.
-std::string WindowsForm(const std::string& host) {
-    std::string out = "Z:";
-    for (char c : host) out += c == '/' ? '\\' : c;
-    return out;
-}
-
-std::string DefaultModulePath() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    std::string dir = "/";
-    if (n > 0) {
-        buf[n] = 0;
-        dir = buf;
-        size_t slash = dir.rfind('/');
-        dir = slash == std::string::npos || slash == 0 ? "/" : dir.substr(0, slash);
-    }
-    if (dir.back() != '/') dir += '/';
-    return dir + "NPSWW.DLL";
 }
 
 }  // namespace
@@ -114,31 +90,5 @@ HMODULE GetModuleHandle(const char* name) {
     }
     return 0;
 }
-
-DWORD GetModuleFileName(HMODULE module, char* out, DWORD size) {
-    if (!out || size == 0) return 0;
-    out[0] = 0;
-    std::string path;
-    if (module == 0 || module == kLibraryModule)
-        path = WindowsForm(gModulePath ? *gModulePath : DefaultModulePath());
-    else if (Module* m = FindModule(module))
-        path = WindowsForm(m->path);
-    else
-        return 0;
-    // Like the system: truncated to the buffer, still terminated.
-    DWORD n = DWORD(std::min<size_t>(path.size(), size - 1));
-    std::memcpy(out, path.data(), n);
-    out[n] = 0;
-    return n;
-}
-
-namespace testing {
-
-void SetModulePath(const char* hostPath) {
-    delete gModulePath;
-    gModulePath = hostPath && *hostPath ? new std::string(hostPath) : nullptr;
-}
-
-}  // namespace testing
 
 }  // namespace win

@@ -51,8 +51,15 @@ struct Queue {
     POINT lastDownPos;
 };
 
+void ClockMoved(DWORD now);
+
 Queue& Q() {
-    static Queue* q = new Queue;
+    static Queue* q = [] {
+        auto* n = new Queue;
+        n->now = GetTickCount();
+        testing::SetClockListener(ClockMoved);
+        return n;
+    }();
     return *q;
 }
 
@@ -183,6 +190,7 @@ void ResetQueue() {
     std::vector<std::string> keep = std::move(q.registered);
     q = Queue{};
     q.registered = std::move(keep);  // registered ids stay, as for the process
+    q.now = GetTickCount();
 }
 
 void NoteWindowValidated(Window& w) {
@@ -480,8 +488,6 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
     return FALSE;
 }
 
-DWORD GetTickCount() { return DWORD(Q().now); }
-
 // ---- Key and mouse state ----
 SHORT GetKeyState(int vk) {
     if (vk < 0 || vk > 255) return 0;
@@ -505,16 +511,17 @@ BOOL SetCursorPos(int x, int y) {
     return TRUE;
 }
 
-namespace testing {
+namespace {
 
-void SetClock(DWORD ms) {
+// The clock moved to now: fire the timers due on the way forward.
+void ClockMoved(DWORD now) {
     auto& q = Q();
-    q.now = ms;
-    for (auto& t : q.timers) t.due = q.now + t.period;
-}
-
-void AdvanceClock(DWORD ms) {
-    auto& q = Q();
+    const DWORD ms = now - DWORD(q.now);
+    if (ms >= 0x80000000u) {  // backward
+        q.now = now;
+        for (auto& t : q.timers) t.due = q.now + t.period;
+        return;
+    }
     const uint64_t target = q.now + ms;
     std::vector<std::pair<HWND, UINT_PTR>> counted;
     std::vector<int> counts;
@@ -537,6 +544,10 @@ void AdvanceClock(DWORD ms) {
     }
     q.now = target;
 }
+
+}  // namespace
+
+namespace testing {
 
 size_t QueuedMessageCount() { return Q().posted.size(); }
 

@@ -5,6 +5,7 @@
 // nothing and answers failure (0, FALSE or an empty result).
 #pragma once
 
+#include "clock.h"
 #include "win_types.h"
 
 namespace win {
@@ -473,10 +474,12 @@ BOOL UpdateWindow(HWND hwnd);
 HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 
-// ---- Timers and the clock ----
+// ---- Timers ----
+// Timers run on the clock of clock.h: whenever it moves forward, each timer
+// that falls due on the way posts one timer message, in time order (at most
+// 10000 per timer for one move). A move backward only restarts the timers.
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
-DWORD GetTickCount();  // milliseconds
 
 // ---- Dialogs ----
 INT_PTR DialogBoxParam(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc,
@@ -573,23 +576,17 @@ void* GetProcAddress(HMODULE module, const char* name);
 BOOL FreeLibrary(HMODULE module);
 UINT SetErrorMode(UINT mode);
 HMODULE GetModuleHandle(const char* name);  // null: the library's own
-// The library's own file (Windows form: drive letter and backslashes).
-DWORD GetModuleFileName(HMODULE module, char* out, DWORD size);
 // Low byte major version, next byte minor; high bit set for the 95 family.
 DWORD GetVersion();
 
 namespace testing {
 // Destroys every window and timer, empties the queue and restores the
-// modelled system (screen, metrics, clock, cursor, version) to its defaults.
+// modelled system (screen, metrics, cursor, version) to its defaults; the
+// clock keeps its time.
 void ResetWindowSystem();
-void SetClock(DWORD ms);
-// Moves the clock on; each timer that falls due on the way posts one timer
-// message, in time order.
-void AdvanceClock(DWORD ms);
 void SetScreenSize(int width, int height);
 void SetSystemMetric(int index, int value);
 void SetSystemVersion(int major, int minor, bool family95);
-void SetModulePath(const char* hostPath);
 int CursorShowCount();
 // The number of messages waiting (posted and timer messages).
 size_t QueuedMessageCount();
