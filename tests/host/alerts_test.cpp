@@ -70,14 +70,16 @@ protected:
     void SetUp() override {
         win::testing::ResetWindowSystem();
         headless::ClearScript();
-        InitHandles();
         FreeAlertList();
+        DisposeAllHandles();
+        ASSERT_EQ(InitHandles(), 1);
         gAdvancedUser = 0;
         gPlayerWindow = 0;
         gAlertText = nullptr;
     }
     void TearDown() override {
         FreeAlertList();
+        DisposeAllHandles();
         gAlertText = nullptr;
         gAdvancedUser = 0;
         win::testing::ResetWindowSystem();
