@@ -364,6 +364,8 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMA
     if (!bits) return height;
     if (start >= UINT(height)) return 0;
     lines = std::min<UINT>(lines, UINT(height) - start);
+    // Row fill and rows the bitmap does not have come out zero.
+    std::memset(bits, 0, DIBRowBytes(bpp, h.biWidth) * lines);
     Surface view;
     ViewSurface(view, h.biWidth, int(lines), bpp, h.biHeight > 0, bits);
     view.table = table;

@@ -424,9 +424,10 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
                     int stretchMode, const std::vector<uint32_t>* srcTable) {
     if (w == 0 || h == 0 || sw == 0 || sh == 0) return;
     bool mirrorX = (w < 0) != (sw < 0), mirrorY = (h < 0) != (sh < 0);
-    int dx0 = w < 0 ? x + w : x, dy0 = h < 0 ? y + h : y;
+    // A negative size runs back from the origin pixel, which it includes.
+    int dx0 = w < 0 ? x + w + 1 : x, dy0 = h < 0 ? y + h + 1 : y;
     int W = std::abs(w), H = std::abs(h);
-    int sx0 = sw < 0 ? sx + sw : sx, sy0 = sh < 0 ? sy + sh : sy;
+    int sx0 = sw < 0 ? sx + sw + 1 : sx, sy0 = sh < 0 ? sy + sh + 1 : sy;
     int SW = std::abs(sw), SH = std::abs(sh);
 
     // Reading and writing the same pixels: read from a copy.
