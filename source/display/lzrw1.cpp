@@ -51,14 +51,17 @@ void LZRW1Compress(void* hashTable, const uint8_t* source, uint32_t sourceLength
     unsigned items = 0;  // items in the current group
     uint32_t pos = 0;
 
-    while (pos != sourceLength) {
+    for (;;) {
+        // The overrun test comes first, so an empty input and a last group
+        // that passes the source length both end in the copied form.
         if (dst > dstLimit) {
             destination[0] = kFlagCopied;
             destination[1] = destination[2] = destination[3] = 0;
-            std::memcpy(destination + 4, source, sourceLength);
+            if (sourceLength) std::memcpy(destination + 4, source, sourceLength);
             *destinationLength = sourceLength + 4;
             return;
         }
+        if (pos == sourceLength) break;
         uint32_t remaining = sourceLength - pos;
         unsigned pass = remaining >= 16 * kMaxCopy ? 16 - items : 1;
         for (unsigned k = 0; k < pass && pos != sourceLength; ++k) {
