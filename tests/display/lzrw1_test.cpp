@@ -117,6 +117,22 @@ TEST(LZRW1Decode, DamagedStreamsFailWithinTheRoom) {
     }
 }
 
+TEST(LZRW1Decode, DamageInsideALongStreamIsFound) {
+    // Two whole groups of literals, then a group whose fifth item copies from
+    // before the output's start, followed by plenty of source.
+    Bytes stream = {0, 0, 0, 0};
+    for (int g = 0; g < 2; ++g) {
+        stream.insert(stream.end(), {0x00, 0x00});
+        for (int i = 0; i < 16; ++i) stream.push_back(uint8_t(g * 16 + i));
+    }
+    stream.insert(stream.end(), {0x10, 0x00, 1, 2, 3, 4, 0x0F, 0x40});
+    for (int i = 0; i < 64; ++i) stream.push_back(uint8_t(i));
+    Bytes out;
+    EXPECT_EQ(Decompress(stream, 4096, &out), -1);
+    EXPECT_EQ(out.size(), 36u);
+    EXPECT_EQ(out[35], 4);
+}
+
 TEST(LZRW1Encode, ShortInputsAreStored) {
     for (size_t n = 0; n < 6; ++n) {
         Bytes in(n, 'z');
