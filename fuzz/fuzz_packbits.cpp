@@ -7,8 +7,9 @@
 #include "host/handles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool started = InitHandles() == 1;
-    if (!started || size < 3) return 0;
+    if (size < 3) return 0;
+    // A fresh handle table per input, so nothing outlives the run.
+    if (InitHandles() != 1) return 0;
     static const int kDepths[] = {1, 2, 4, 8, 16, 24, 32};
     int bpp = kDepths[data[0] % 7];
     win::RECT r{0, 0, 1 + data[1] % 64, 1 + data[2] % 32};
@@ -16,7 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 3;
     size -= 3;
     DIBHandle dib = NewDIB(&r, bpp);
-    if (!dib) return 0;
+    if (!dib) {
+        DisposeAllHandles();
+        return 0;
+    }
     {
         HandleLock l(dib);
         if (rowBlocks)
@@ -25,5 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             UnpackBitsToDIB(l.get(), data, size);
     }
     DisposeHandle(dib);
+    DisposeAllHandles();
     return 0;
 }

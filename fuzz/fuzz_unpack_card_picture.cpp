@@ -7,8 +7,9 @@
 #include "host/handles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool started = InitHandles() == 1;
-    if (!started || size < 4) return 0;
+    if (size < 4) return 0;
+    // A fresh handle table per input, so nothing outlives the run.
+    if (InitHandles() != 1) return 0;
     static const int kDepths[] = {1, 4, 8, 16, 24, 32};
     int depth = kDepths[data[0] % 6];
     int32_t width = 1 + data[1] % 80, height = 1 + data[2] % 40;
@@ -20,5 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t length = 0;
     CardColorTable(record.data(), uint32_t(record.size()), &length);
     if (length > record.size()) __builtin_trap();
+    DisposeAllHandles();
     return 0;
 }
