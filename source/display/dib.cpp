@@ -167,6 +167,22 @@ void FlipDIB(uint8_t* dib) { FlipRows(dib, nullptr); }
 
 void FlipDIBAndRemapWith(uint8_t* dib, const uint8_t* map) { FlipRows(dib, map); }
 
+namespace {
+const uint8_t* gFlipColorMap = nullptr;
+}  // namespace
+
+void SetFlipColorMap(const uint8_t* map) { gFlipColorMap = map; }
+
+void FlipDIBAndRemap(uint8_t* dib) {
+    if (gFlipColorMap) {
+        FlipRows(dib, gFlipColorMap);
+        return;
+    }
+    uint8_t identity[256];
+    for (int i = 0; i < 256; ++i) identity[i] = uint8_t(i);
+    FlipRows(dib, identity);
+}
+
 void AvoidStaticColors(uint8_t* dib) {
     if (DIBBitCount(dib) != 8) return;
     const uint8_t* table = dib + GetLE32(dib);

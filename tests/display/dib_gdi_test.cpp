@@ -1,0 +1,318 @@
+// Picture operations through the drawing layer, pixel-exact on the headless
+// display at 8, 16 and 32 bits: DIBs to bitmaps and back, stretching,
+// cutting out, device pixels, palette mapping, exact 8-bit reduction, masks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "display/card_picture.h"
+#include "display/dib_gdi.h"
+#include "display/palettes.h"
+#include "host/byte_order.h"
+#include "picture_fixture.h"
+#include "platform/win/gdi.h"
+#include "platform/win/headless.h"
+#include "platform/win/memory.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Colours every display shows exactly: the 5-bit channels of 16-bit
+// displays keep 0 and 255, and all are static colours of 8-bit displays.
+const win::COLORREF kColours[] = {win::RGB(0, 0, 0),   win::RGB(255, 255, 255), win::RGB(255, 0, 0),
+                                  win::RGB(0, 255, 0), win::RGB(0, 0, 255),     win::RGB(255, 255, 0)};
+constexpr int kColourCount = 6;
+
+class DrawingTest : public PictureTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        PictureTest::SetUp();
+        win::testing::ResetGdi();
+        win::headless::ClearScript();
+        MainPalette = 0;
+        win::SetDisplayDepth(GetParam());
+    }
+    void TearDown() override {
+        if (MainPalette) win::DeleteObject(MainPalette);
+        MainPalette = 0;
+        win::testing::ResetGdi();
+        PictureTest::TearDown();
+    }
+
+    // A 24-bit DIB whose pixel (x, y) (y from the bottom row) is colour(x, y).
+    template <class F>
+    static DIBHandle MakeColourDIB(int32_t width, int32_t height, F colour) {
+        win::RECT r{0, 0, width, height};
+        DIBHandle h = NewDIB(&r, 24);
+        HandleLock l(h);
+        uint8_t* bits = DIBBits(l.get());
+        size_t row = size_t(DIBRowBytes(24, width));
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) {
+                win::COLORREF c = colour(x, y);
+                uint8_t* p = bits + size_t(y) * row + 3 * size_t(x);
+                p[0] = win::GetBValue(c);
+                p[1] = win::GetGValue(c);
+                p[2] = win::GetRValue(c);
+            }
+        return h;
+    }
+    // The colour of pixel (x, y) of a DIB (y from its first row) of any depth
+    // this code makes: through the colour table at 8 bits, 5-5-5 at 16.
+    static win::COLORREF ColourAt(DIBHandle h, int32_t x, int32_t y) {
+        HandleLock l(h);
+        const uint8_t* p = l.get();
+        int bpp = DIBBitCount(p);
+        const uint8_t* row = DIBBits(p) + size_t(y) * size_t(DIBRowBytes(bpp, DIBWidth(p)));
+        auto five = [](unsigned v) { return uint8_t((v << 3) | (v >> 2)); };
+        switch (bpp) {
+            case 8: {
+                const uint8_t* e = p + 40 + 4 * row[x];
+                return win::RGB(e[2], e[1], e[0]);
+            }
+            case 16: {
+                unsigned v = GetLE16(row + 2 * x);
+                return win::RGB(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31));
+            }
+            case 24: return win::RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+            case 32: return win::RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+            default: return win::CLR_INVALID;
+        }
+    }
+    static win::COLORREF Pattern(int32_t x, int32_t y) { return kColours[(x + 2 * y) % kColourCount]; }
+
+    // A display-compatible bitmap of a DIB.
+    static win::HBITMAP BitmapOf(DIBHandle dib) {
+        HandleLock l(dib);
+        win::BITMAPINFO info;
+        EXPECT_NE(win::ReadBitmapInfo(l.get(), GetHandlSize(dib), win::DIB_RGB_COLORS, &info), 0u);
+        win::HDC screen = win::GetDC(0);
+        win::HBITMAP bm = win::CreateCompatibleBitmap(screen, DIBWidth(l.get()), DIBHeight(l.get()));
+        win::SetDIBits(screen, bm, 0, win::UINT(DIBHeight(l.get())), DIBBits(l.get()), &info, win::DIB_RGB_COLORS);
+        win::ReleaseDC(0, screen);
+        return bm;
+    }
+    static int Depth(win::HBITMAP bm) {
+        win::BITMAP info;
+        win::GetObject(bm, sizeof info, &info);
+        return info.bmPlanes * info.bmBitsPixel;
+    }
+    // A one-bit bitmap from top-down rows of '#' (set) and '.'.
+    static win::HBITMAP MonoBitmap(const std::vector<std::string>& rows) {
+        int32_t w = int32_t(rows[0].size()), h = int32_t(rows.size());
+        size_t row = size_t((w + 15) / 16) * 2;
+        Bytes bits(row * size_t(h), 0);
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (rows[y][x] == '#') bits[size_t(y) * row + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        return win::CreateBitmap(w, h, 1, 1, bits.data());
+    }
+    // The rows of a bitmap as '#' for non-black pixels and '.'.
+    static std::vector<std::string> Picture(win::HBITMAP bm) {
+        win::BITMAP info;
+        win::GetObject(bm, sizeof info, &info);
+        std::vector<std::string> rows;
+        for (int32_t y = 0; y < info.bmHeight; ++y) {
+            std::string s;
+            for (int32_t x = 0; x < info.bmWidth; ++x)
+                s += win::testing::SurfaceColor(bm, x, y) != win::RGB(0, 0, 0) ? '#' : '.';
+            rows.push_back(s);
+        }
+        return rows;
+    }
+    static Handle MaskBlock(const std::vector<std::string>& rows, uint16_t x, uint16_t y) {
+        int32_t w = int32_t(rows.empty() ? 0 : rows[0].size()), h = int32_t(rows.size());
+        Bytes bits(size_t(MaskRowBytes(w)) * size_t(h), 0);
+        for (int32_t r = 0; r < h; ++r)
+            for (int32_t c = 0; c < w; ++c)
+                if (rows[r][c] == '#') bits[size_t(r) * MaskRowBytes(w) + size_t(c / 8)] |= uint8_t(0x80 >> (c % 8));
+        return BuildMaskBlock(bits.data(), w, h, x, y);
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Depths, DrawingTest, ::testing::Values(8, 16, 32),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Display" + std::to_string(i.param); });
+
+TEST_P(DrawingTest, BitmapRoundTripKeepsEveryPixel) {
+    // An odd width gives every row its fill bytes.
+    DIBHandle source = MakeColourDIB(7, 5, Pattern);
+    win::HBITMAP bm = BitmapOf(source);
+    ASSERT_NE(bm, 0u);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 7; ++x) ASSERT_EQ(win::testing::SurfaceColor(bm, x, 4 - y), Pattern(x, y));
+
+    DIBHandle same = BitmapToDIBHandle(bm, 24, 0);
+    ASSERT_NE(same, 0u);
+    EXPECT_EQ(HandleBytes(same), HandleBytes(source));
+
+    DIBHandle own = BitmapToDIBHandle(bm, 0, 0);
+    ASSERT_NE(own, 0u);
+    HandleLock l(own);
+    EXPECT_EQ(DIBBitCount(l.get()), GetParam());
+    // No colour table above 8 bits.
+    EXPECT_EQ(DIBBits(l.get()) - l.get(), GetParam() <= 8 ? 40 + 1024 : 40);
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 7; ++x) EXPECT_EQ(ColourAt(own, x, y), Pattern(x, y)) << x << "," << y;
+    win::DeleteObject(bm);
+}
+
+TEST_P(DrawingTest, DeviceDIBIsAtTheDisplayDepth) {
+    DIBHandle source = MakeColourDIB(9, 4, Pattern);
+    DIBHandle device = DIBToDeviceDIB(source);
+    ASSERT_NE(device, 0u);
+    {
+        HandleLock l(device);
+        EXPECT_EQ(DIBBitCount(l.get()), GetParam());
+        EXPECT_EQ(DIBWidth(l.get()), 9);
+        EXPECT_EQ(DIBHeight(l.get()), 4);
+    }
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 9; ++x) EXPECT_EQ(ColourAt(device, x, y), Pattern(x, y));
+
+    // A handle that does not hold a whole DIB is refused.
+    Bytes whole = HandleBytes(source);
+    Handle cut = Make(Bytes(whole.begin(), whole.begin() + 60));
+    EXPECT_EQ(DIBToDeviceDIB(cut), 0u);
+}
+
+TEST_P(DrawingTest, GlobalPackedDIBHasNoSpareBytes) {
+    DIBHandle source = MakeColourDIB(5, 3, Pattern);
+    win::HBITMAP bm = BitmapOf(source);
+    win::HGLOBAL packed = BitmapToDIB(bm);
+    ASSERT_NE(packed, 0u);
+    int bpp = GetParam();
+    size_t expected = 40 + (bpp <= 8 ? 1024 : 0) + size_t(DIBRowBytes(bpp, 5)) * 3;
+    EXPECT_EQ(win::GlobalSize(packed), expected);
+    DIBHandle back = GlobalDIBToHandle(packed);
+    ASSERT_NE(back, 0u);
+    EXPECT_EQ(GetHandlSize(back), expected + 4);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(ColourAt(back, x, y), Pattern(x, y));
+    win::GlobalFree(packed);
+    win::DeleteObject(bm);
+    EXPECT_EQ(BitmapToDIB(0), 0u);
+    EXPECT_EQ(BitmapToDIBHandle(0, 0, 0), 0u);
+}
+
+TEST_P(DrawingTest, StretchRepeatsPixels) {
+    // Four colours in a 2 x 2 picture, stretched 2 x 3 times.
+    DIBHandle source = MakeColourDIB(2, 2, [](int32_t x, int32_t y) { return kColours[2 + x + 2 * y]; });
+    DIBHandle big;
+    {
+        HandleLock l(source);
+        big = StretchDIBHandle(l.get(), 4, 6);
+    }
+    ASSERT_NE(big, 0u);
+    {
+        HandleLock l(big);
+        EXPECT_EQ(DIBWidth(l.get()), 4);
+        EXPECT_EQ(DIBHeight(l.get()), 6);
+        EXPECT_EQ(DIBBitCount(l.get()), GetParam());
+    }
+    for (int32_t y = 0; y < 6; ++y)
+        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(ColourAt(big, x, y), kColours[2 + x / 2 + 2 * (y / 3)]) << x << "," << y;
+    HandleLock l(source);
+    EXPECT_EQ(StretchDIBHandle(l.get(), 0, 6), 0u);
+}
+
+TEST_P(DrawingTest, CutOutCopiesTheRectangle) {
+    DIBHandle source = MakeColourDIB(10, 8, Pattern);
+    win::HBITMAP bm = BitmapOf(source);
+    win::RECT r{2, 3, 7, 8};
+    win::HBITMAP piece = CutOutBitmap(bm, &r);
+    ASSERT_NE(piece, 0u);
+    EXPECT_EQ(Depth(piece), GetParam());
+    for (int32_t y = 0; y < 5; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            EXPECT_EQ(win::testing::SurfaceColor(piece, x, y), win::testing::SurfaceColor(bm, x + 2, y + 3));
+    win::DeleteObject(piece);
+
+    // A one-bit source gives a one-bit piece.
+    win::HBITMAP mono = MonoBitmap({"#..#", ".##.", "#..#"});
+    win::RECT inner{1, 0, 3, 2};
+    piece = CutOutBitmap(mono, &inner);
+    ASSERT_NE(piece, 0u);
+    EXPECT_EQ(Depth(piece), 1);
+    EXPECT_EQ(Picture(piece), (std::vector<std::string>{"..", "##"}));
+    win::DeleteObject(piece);
+    win::DeleteObject(mono);
+
+    // A rectangle no bitmap can have is reported by name.
+    win::RECT backwards{5, 5, 2, 2};
+    EXPECT_EQ(CutOutBitmap(bm, &backwards), 0u);
+    ASSERT_EQ(win::headless::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(win::headless::MessageBoxLog()[0].text, "CutOutBtmap: failed to create bitmap");
+    win::DeleteObject(bm);
+}
+
+TEST_P(DrawingTest, DevicePixelOfAColour) {
+    uint16_t pixel16 = 0xFFFF;
+    uint32_t pixel32 = 0xFFFFFFFF;
+    ColorToDevicePixel(GetParam(), 255, 0, 0, &pixel16, &pixel32);
+    switch (GetParam()) {
+        case 8: {
+            // Four pixels, each the index of red in the palette read through
+            // (without a main palette, the default one).
+            uint32_t index = win::GetNearestPaletteIndex(win::HPALETTE(win::GetStockObject(win::DEFAULT_PALETTE)),
+                                                         win::RGB(255, 0, 0));
+            EXPECT_EQ(pixel32, index * 0x01010101u);
+            break;
+        }
+        case 16: EXPECT_EQ(pixel16, 0x7C00); break;
+        case 32:
+            EXPECT_EQ(pixel32, GetNative32(Bytes{0, 0, 255, 0}.data()));
+            EXPECT_EQ(pixel16, 0xFFFF);
+            break;
+    }
+}
+
+// The first entries of a table of entries colours, the rest black.
+void FillTable(uint8_t* table, size_t entries, const std::vector<win::COLORREF>& colours) {
+    std::memset(table, 0, 4 * entries);
+    for (size_t i = 0; i < colours.size(); ++i) {
+        table[4 * i] = win::GetBValue(colours[i]);
+        table[4 * i + 1] = win::GetGValue(colours[i]);
+        table[4 * i + 2] = win::GetRValue(colours[i]);
+    }
+}
+
+win::HPALETTE MakePalette(const std::vector<win::COLORREF>& colours) {
+    win::LOGPALETTE log;
+    log.palNumEntries = win::WORD(colours.size());
+    for (size_t i = 0; i < colours.size(); ++i)
+        log.palPalEntry[i] = {win::GetRValue(colours[i]), win::GetGValue(colours[i]), win::GetBValue(colours[i]), 0};
+    return win::CreatePalette(&log);
+}
+
+TEST_P(DrawingTest, MapToPaletteReplacesIndicesOncePerColour) {
+    const std::vector<win::COLORREF> dibColours = {win::RGB(250, 0, 0), win::RGB(0, 0, 250), win::RGB(10, 10, 10)};
+    win::HPALETTE palette = MakePalette({win::RGB(0, 0, 0), win::RGB(0, 0, 255), win::RGB(255, 0, 0)});
+    for (int bpp : {8, 4}) {
+        DIBHandle d = MakeDIB(6, 2, bpp, [bpp](uint32_t i) { return bpp == 8 ? i % 3 : i % 2 ? 0x21 : 0x01; });
+        {
+            HandleLock l(d);
+            FillTable(l.get() + 40, size_t(1) << bpp, dibColours);
+            MapDIBToPalette(l.get(), palette);
+        }
+        Bytes p = Pixels(d);
+        if (bpp == 8) {
+            EXPECT_EQ(p[0], 2);  // red
+            EXPECT_EQ(p[1], 1);  // blue
+            EXPECT_EQ(p[2], 0);  // near black
+        } else {
+            // Both nibbles: red (0) -> 2, blue (1) -> 1, near black (2) -> 0.
+            EXPECT_EQ(p[0], 0x21);
+            EXPECT_EQ(p[1], 0x01);
+        }
+        HandleLock l(d);
+        const uint8_t* table = l.get() + 40;
+        EXPECT_EQ(table[4 * 2 + 2], 255);  // the palette's colours
+        EXPECT_EQ(table[4 * 1 + 0], 255);
+    }
+    win::DeleteObject(palette);
+}
+
+}  // namespace
