@@ -315,4 +315,243 @@ TEST_P(DrawingTest, MapToPaletteReplacesIndicesOncePerColour) {
     win::DeleteObject(palette);
 }
 
+TEST_P(DrawingTest, ExactReductionToEightBits) {
+    // Table entries 0-3 hold red, green, blue, white; the rest black.
+    uint8_t table[1024];
+    FillTable(table, 256, {win::RGB(255, 0, 0), win::RGB(0, 255, 0), win::RGB(0, 0, 255), win::RGB(255, 255, 255)});
+    // Row 0: red, an unknown colour (previous index kept), blue, white,
+    // black (entry 4: the first of the equal black entries).
+    const win::COLORREF row[] = {win::RGB(255, 0, 0), win::RGB(17, 34, 51), win::RGB(0, 0, 255),
+                                 win::RGB(255, 255, 255), win::RGB(0, 0, 0)};
+    DIBHandle source = MakeColourDIB(5, 2, [&](int32_t x, int32_t y) {
+        return y == 0 ? row[x] : win::RGB(0, 255, 0);
+    });
+    DIBHandle device = DIBToDeviceDIB(source);
+    ASSERT_NE(device, 0u);
+    if (GetParam() == 8) {
+        // Only 16-, 24- and 32-bit pictures are reduced.
+        EXPECT_EQ(ConvertTo8BitWith(table, device), 0u);
+        return;
+    }
+    DIBHandle reduced = ConvertTo8BitWith(table, device);
+    ASSERT_NE(reduced, 0u);
+    Bytes p = Pixels(reduced);
+    size_t stride = size_t(DIBRowBytes(8, 5));
+    EXPECT_EQ(p[0], 0);
+    EXPECT_EQ(p[1], 0);  // no card colour: the previous pixel's index
+    EXPECT_EQ(p[2], 2);
+    EXPECT_EQ(p[3], 3);
+    EXPECT_EQ(p[4], 4);
+    for (size_t x = 0; x < 5; ++x) EXPECT_EQ(p[stride + x], 1);
+    HandleLock l(reduced);
+    EXPECT_EQ(std::memcmp(l.get() + 40, table, 1024), 0);
+}
+
+TEST_P(DrawingTest, ExactReductionStartsWithTheSmallestKey) {
+    uint8_t table[1024];
+    // Every entry white but entry 7, grey: the smallest key is that grey.
+    for (int i = 0; i < 256; ++i) PutLE32(table + 4 * i, 0x00FFFFFF);
+    PutLE32(table + 4 * 7, 0x00101010);
+    DIBHandle source = MakeColourDIB(2, 1, [](int32_t, int32_t) { return win::RGB(1, 2, 3); });
+    DIBHandle device = DIBToDeviceDIB(source);
+    if (GetParam() == 8) return;
+    DIBHandle reduced = ConvertTo8BitWith(table, device);
+    ASSERT_NE(reduced, 0u);
+    Bytes p = Pixels(reduced);
+    EXPECT_EQ(p[0], 7);
+    EXPECT_EQ(p[1], 7);
+}
+
+TEST_P(DrawingTest, RemapNeededOnlyForUsedColoursOffThePalette) {
+    win::HPALETTE palette = MakePalette({win::RGB(0, 0, 0), win::RGB(255, 0, 0), win::RGB(0, 0, 255)});
+    DIBHandle d = MakeDIB(4, 2, 8, [](uint32_t i) { return i % 2; });  // indices 0 and 1 only
+    HandleLock l(d);
+    FillTable(l.get() + 40, 256, {win::RGB(255, 0, 0), win::RGB(0, 0, 255), win::RGB(1, 2, 3)});
+    EXPECT_EQ(DIBNeedsRemapWith(palette, l.get()), 0);  // index 2 is not used
+    PutLE32(l.get() + 40 + 4, 0x00000080);              // index 1 becomes dark red
+    EXPECT_EQ(DIBNeedsRemapWith(palette, l.get()), 1);
+    win::DeleteObject(palette);
+}
+
+TEST_P(DrawingTest, EightBitCardColoursAreTheNearest) {
+    uint8_t table[1024];
+    FillTable(table, 256, {win::RGB(0, 0, 0), win::RGB(255, 0, 0), win::RGB(0, 0, 255), win::RGB(255, 255, 255)});
+    for (int i = 4; i < 256; ++i) PutLE32(table + 4 * i, 0);
+    win::HPALETTE palette = MakePalette({win::RGB(0, 0, 0), win::RGB(255, 0, 0), win::RGB(0, 0, 255),
+                                         win::RGB(255, 255, 255)});
+    DIBHandle source = MakeColourDIB(4, 1, [](int32_t x, int32_t) {
+        const win::COLORREF c[] = {win::RGB(255, 255, 255), win::RGB(255, 0, 0), win::RGB(0, 0, 255), win::RGB(0, 0, 0)};
+        return c[x];
+    });
+    DIBHandle reduced = DIBTo8BitColorsWith(table, palette, source);
+    ASSERT_NE(reduced, 0u);
+    Bytes p = Pixels(reduced);
+    EXPECT_EQ(Bytes(p.begin(), p.begin() + 4), (Bytes{3, 1, 2, 0}));
+    win::DeleteObject(palette);
+}
+
+TEST_P(DrawingTest, FlipAndRemapUsesTheHandedMap) {
+    DIBHandle d = MakeDIB(4, 3, 8, [](uint32_t i) { return uint8_t(i / 4); });
+    {
+        HandleLock l(d);
+        FlipDIBAndRemap(l.get());  // identity
+    }
+    Bytes p = Pixels(d);
+    EXPECT_EQ(p[0], 2);
+    EXPECT_EQ(p[8], 0);
+    uint8_t map[256];
+    for (int i = 0; i < 256; ++i) map[i] = uint8_t(i + 10);
+    SetFlipColorMap(map);
+    {
+        HandleLock l(d);
+        FlipDIBAndRemap(l.get());
+    }
+    SetFlipColorMap(nullptr);
+    p = Pixels(d);
+    EXPECT_EQ(p[0], 10);
+    EXPECT_EQ(p[4], 11);
+    EXPECT_EQ(p[8], 12);
+}
+
+// ---- Masks ---------------------------------------------------------------
+
+TEST_P(DrawingTest, MaskBlocksUnpackAndPackAgain) {
+    // Width 33: two 32-bit words per block row, three 16-bit words per
+    // device row.
+    std::vector<std::string> rows = {std::string(33, '.'), "#" + std::string(31, '.') + "#", std::string(33, '#')};
+    Handle block = MaskBlock(rows, 5, 9);
+    ASSERT_NE(block, 0u);
+    Bytes bytes = HandleBytes(block);
+    win::HBITMAP mask = 0;
+    uint16_t x = 0, y = 0;
+    ASSERT_EQ(UnpackMask(bytes.data(), bytes.size(), &mask, &x, &y), 0);
+    EXPECT_EQ(x, 5);
+    EXPECT_EQ(y, 9);
+    EXPECT_EQ(Depth(mask), 1);
+    EXPECT_EQ(Picture(mask), rows);
+
+    uint32_t size = 0;
+    win::HGLOBAL packed = 0;
+    ASSERT_EQ(PackMask(mask, 5, 9, &size, &packed), 0);
+    ASSERT_EQ(size, bytes.size());
+    auto* p = static_cast<const uint8_t*>(win::GlobalLock(packed));
+    EXPECT_EQ(Bytes(p, p + size), bytes);
+    win::GlobalUnlock(packed);
+    win::GlobalFree(packed);
+    win::DeleteObject(mask);
+}
+
+TEST_P(DrawingTest, MaskBlocksAreSizedBeforeUse) {
+    Handle block = MaskBlock({"##", "##"}, 0, 0);
+    Bytes bytes = HandleBytes(block);
+    win::HBITMAP mask = 1;
+    uint16_t x, y;
+    // Rows cut short, a header cut short, negative sizes: refused.
+    EXPECT_EQ(UnpackMask(bytes.data(), 24 + 4, &mask, &x, &y), -1);
+    EXPECT_EQ(mask, 0u);
+    EXPECT_EQ(UnpackMask(bytes.data(), 20, &mask, &x, &y), -1);
+    Bytes negative = bytes;
+    PutNative16(negative.data(), uint16_t(-2));
+    EXPECT_EQ(UnpackMask(negative.data(), negative.size(), &mask, &x, &y), -1);
+    EXPECT_EQ(UnpackMask(nullptr, 0, &mask, &x, &y), -1);
+    // The block's closing byte is not needed.
+    EXPECT_EQ(UnpackMask(bytes.data(), 24 + 8, &mask, &x, &y), 0);
+    win::DeleteObject(mask);
+
+    // Height 0: the empty bitmap.
+    Handle empty = MaskBlock({}, 0, 0);
+    Bytes e = HandleBytes(empty);
+    ASSERT_EQ(UnpackMask(e.data(), e.size(), &mask, &x, &y), 0);
+    EXPECT_NE(mask, 0u);
+    win::DeleteObject(mask);
+
+    uint32_t size = 7;
+    win::HGLOBAL packed = 7;
+    EXPECT_EQ(PackMask(0, 0, 0, &size, &packed), -1);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(packed, 0u);
+}
+
+TEST_P(DrawingTest, PointsInMasks) {
+    win::HBITMAP mask = MonoBitmap({"#..", ".#.", "..#", "#.."});
+    struct Case {
+        int32_t x, y;
+        int inside;
+    } cases[] = {{0, 0, 1}, {1, 0, 0}, {1, 1, 1}, {2, 2, 1}, {0, 3, 1}, {2, 3, 0},
+                 {3, 0, 0}, {0, 4, 0}, {-1, 0, 0}, {0, -1, 0}};
+    for (const Case& c : cases) EXPECT_EQ(PtInMask(0, mask, c.x, c.y), c.inside) << c.x << "," << c.y;
+    EXPECT_EQ(PtInMask(0, 0, 0, 0), 0);
+    win::DeleteObject(mask);
+}
+
+TEST_P(DrawingTest, OutlineMarksBandsAlongEdges) {
+    const std::vector<std::string> shape = {"........", "..####..", "..####..", "..####..", "..####..", "........"};
+    struct Case {
+        int width;
+        std::vector<std::string> outline;
+    } cases[] = {
+        {1, {"........", "..####..", "..#..#..", "..#..#..", "..####..", "........"}},
+        {2, {"........", "..####..", "..####..", "..####..", "..####..", "........"}},
+        {0, {"........", "........", "........", "........", "........", "........"}},
+    };
+    // From a one-bit mask and from a colour picture of the same shape.
+    win::HBITMAP mono = MonoBitmap(shape);
+    DIBHandle colour = MakeColourDIB(8, 6, [&](int32_t x, int32_t y) {
+        return shape[5 - y][x] == '#' ? win::RGB(0, 0, 255) : win::RGB(0, 0, 0);
+    });
+    win::HBITMAP picture = BitmapOf(colour);
+    for (win::HBITMAP source : {mono, picture})
+        for (const Case& c : cases) {
+            win::HBITMAP outline = CreateOutlineMask(source, c.width);
+            ASSERT_NE(outline, 0u);
+            EXPECT_EQ(Depth(outline), 1);
+            EXPECT_EQ(Picture(outline), c.outline) << "width " << c.width;
+            win::DeleteObject(outline);
+        }
+    // A single pixel and a one-pixel line keep their pixels.
+    win::HBITMAP dot = MonoBitmap({"....", ".#..", "....", ".###"});
+    win::HBITMAP outline = CreateOutlineMask(dot, 1);
+    EXPECT_EQ(Picture(outline), (std::vector<std::string>{"....", ".#..", "....", ".###"}));
+    win::DeleteObject(outline);
+    win::DeleteObject(dot);
+    win::DeleteObject(mono);
+    win::DeleteObject(picture);
+    EXPECT_EQ(CreateOutlineMask(0, 1), 0u);
+}
+
+TEST_P(DrawingTest, FillMaskCoversTheConnectedArea) {
+    // White area: a ring around a black centre, plus a diagonal neighbour
+    // that 4-connection does not reach.
+    const std::vector<std::string> shape = {"........", ".####...", ".#..#...", ".####...", ".....#..", "........"};
+    DIBHandle colour = MakeColourDIB(8, 6, [&](int32_t x, int32_t y) {
+        return shape[5 - y][x] == '#' ? win::RGB(255, 255, 255) : win::RGB(0, 0, 0);
+    });
+    win::HBITMAP picture = BitmapOf(colour);
+    win::HBITMAP mask = 0;
+    win::RECT r{};
+    // (2, 2) counting rows from 1: the ring's top edge.
+    ASSERT_EQ(CreateFillMask(picture, 2, 2, &mask, &r), 1);
+    EXPECT_EQ(r.left, 1);
+    EXPECT_EQ(r.top, 1);
+    EXPECT_EQ(r.right, 5);
+    EXPECT_EQ(r.bottom, 4);
+    EXPECT_EQ(Picture(mask), (std::vector<std::string>{"####", "#..#", "####"}));
+    win::DeleteObject(mask);
+
+    // The black outside reaches round the ring but not into its centre.
+    ASSERT_EQ(CreateFillMask(picture, 0, 1, &mask, &r), 1);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.right, 8);
+    EXPECT_EQ(Picture(mask), (std::vector<std::string>{"########", "#....###", "#....###", "#....###",
+                                                        "#####.##", "########"}));
+    win::DeleteObject(mask);
+
+    // Seeds outside the picture: nothing.
+    for (auto seed : {std::pair{0, 0}, std::pair{8, 1}, std::pair{0, 7}, std::pair{-1, 3}}) {
+        EXPECT_EQ(CreateFillMask(picture, seed.first, seed.second, &mask, &r), 0);
+        EXPECT_EQ(mask, 0u);
+    }
+    win::DeleteObject(picture);
+}
+
 }  // namespace
