@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/palettes.h"
 #include "display/screen_bitmap.h"
 #include "display/zoom_view.h"
 #include "document/stack_header.h"
@@ -11,7 +12,7 @@
 #include "host/mac_helpers.h"
 #include "host/main_handler.h"
 #include "host/player_startup.h"
-#include "objects/field_text.h"
+#include "objects/field_editing.h"
 #include "objects/paint_text.h"
 #include "platform/win/gdi.h"
 #include "platform/win/resources.h"
@@ -25,7 +26,7 @@ int gMenuChanging = 0;
 int gFirstFit = 1;
 uint8_t gIdentityColorMap[256] = {};
 uint8_t gIdentityColorMap2[256] = {};
-Handle gExtrasList = 0;
+win::HGLOBAL gExtrasList = 0;
 
 namespace {
 
@@ -294,7 +295,7 @@ void AlertRegisterClass(win::HINSTANCE module, const char* className) {
 
 void EndTextEditing() {
     EndTextTool();
-    DeactivateFieldText();
+    DeactivateField();
 }
 
 int IsToolClickBlocked() { return 0; }

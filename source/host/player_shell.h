@@ -19,7 +19,7 @@ extern int gMenuChanging;
 extern int gFirstFit;
 extern uint8_t gIdentityColorMap[256];
 extern uint8_t gIdentityColorMap2[256];
-extern Handle gExtrasList;
+extern win::HGLOBAL gExtrasList;
 
 constexpr win::UINT_PTR kPlayerTimerId = 1;
 constexpr win::UINT kPlayerTimerPeriod = 55;

@@ -76,7 +76,7 @@ void InitPlayerGlobals(win::HINSTANCE module) {
     win::LoadString(module, 2502, gDefaultUntitledName, kDefaultNameSize);
 }
 
-void InitPlayer(win::HINSTANCE module, win::HWND window, Handle* extrasList) {
+void InitPlayer(win::HINSTANCE module, win::HWND window, win::HGLOBAL* extrasList) {
     gStackHeader = 0;
     TraceStartupStep("InitFileSlots");
     InitFileSlots();

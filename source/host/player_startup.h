@@ -27,7 +27,7 @@ constexpr uint32_t kMediaCapVideoForWindows = 0x2;
 constexpr int16_t kDefaultCardWidth = 512;
 constexpr int16_t kDefaultCardHeight = 342;
 
-void InitPlayer(win::HINSTANCE module, win::HWND window, Handle* extrasList);
+void InitPlayer(win::HINSTANCE module, win::HWND window, win::HGLOBAL* extrasList);
 void InitPlayerGlobals(win::HINSTANCE module);
 uint32_t GetMediaCaps();
 

@@ -22,7 +22,6 @@ const char* const kPluginMimeTypes[2] = {"Stackwright", "application/swck"};
 namespace {
 
 NPNetscapeFuncs* gBrowserFuncs = nullptr;
-bool gLeftoversSwept = false;
 
 constexpr char kStreamFilePrefix[] = "skx";
 
@@ -135,10 +134,8 @@ NP_EXPORT NPError NP_Initialize(NPNetscapeFuncs* browserFuncs) {
     gBrowserFuncs = browserFuncs;
     if ((browserFuncs->version >> 8) > NP_VERSION_MAJOR) return NPERR_INCOMPATIBLE_VERSION_ERROR;
     if (browserFuncs->size < kMinNetscapeFuncsSize) return NPERR_INVALID_FUNCTABLE_ERROR;
-    if (!gLeftoversSwept) {
-        gLeftoversSwept = true;
-        SweepLeftoverStreamFiles();
-    }
+    // Leftovers are swept while this library holds no stream file of its own.
+    if (gInstanceFiles.empty()) SweepLeftoverStreamFiles();
     return NPP_Initialize();
 }
 
