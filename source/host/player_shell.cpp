@@ -7,10 +7,12 @@
 #include "display/palettes.h"
 #include "display/screen_bitmap.h"
 #include "display/zoom_view.h"
-#include "document/stack_header.h"
+#include "document/card_list.h"
+#include "document/stack_file.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
 #include "host/main_handler.h"
+#include "host/shell_pending.h"
 #include "host/player_startup.h"
 #include "objects/field_editing.h"
 #include "objects/paint_text.h"
@@ -18,8 +20,6 @@
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
 
-win::HINSTANCE gInstance = 0;
-win::HWND gPlayerWindow = 0;
 win::HWND gFrameWindow = 0;
 win::HWND gStandaloneTwinWindow = 0;
 int gMenuChanging = 0;
@@ -50,6 +50,14 @@ void FillIdentityColorMaps() {
 
 int WindowHasCaption(win::HWND window) {
     return (win::GetWindowLongPtr(window, win::GWL_STYLE) & win::WS_CAPTION) == win::WS_CAPTION;
+}
+
+// A word of the open stack's header (held in host order), or the default.
+int StackHeaderWord(Handle header, uint32_t offset, int defaultValue) {
+    if (!header || GetHandlSize(header) < stack_header::kSize) return defaultValue;
+    HandleLock lock(header);
+    if (!lock) return defaultValue;
+    return GetNative16(lock.get() + offset);
 }
 
 int CaptionFrameHeight() {
@@ -120,7 +128,7 @@ void SetCardSize(int width, int height, int depth) {
 void FitWindowToCard(int width, int height) {
     if (!gFrameWindow) return;
     int framed = 1;
-    if (gStackHeader) framed = GetStackPresentFlags(gStackHeader) & 1;
+    if (gStackHeader) framed = StackHeaderWord(gStackHeader, stack_header::kPresentFlags, 1) & 1;
     int w = width;
     int h = height;
     if (framed) {
@@ -225,7 +233,7 @@ void ToggleMenuBar(win::HWND window) {
 }
 
 void ToggleMenuBarIfUnlocked(Handle stackHeader) {
-    if (!stackHeader || GetStackLockedWord(stackHeader) != 0) return;
+    if (!stackHeader || StackHeaderWord(stackHeader, stack_header::kLocked, 1) != 0) return;
     ToggleMenuBar(gFrameWindow);
     RedrawMenuBar(gFrameWindow);
 }
@@ -257,9 +265,7 @@ void FrameMenuBar(win::HWND window) {
 }
 
 int GetStackTimersFlag(Handle stackHeader, int defaultValue) {
-    if (!stackHeader || !HLock(stackHeader)) return defaultValue;
-    HUnlock(stackHeader);
-    return GetStackTimersOnWord(stackHeader);
+    return StackHeaderWord(stackHeader, stack_header::kTimersOn, defaultValue);
 }
 
 uint32_t MeasureText(win::HDC dc, const char* text, int length) {

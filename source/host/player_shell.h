@@ -6,10 +6,9 @@
 #include <cstdint>
 
 #include "host/handles.h"
+#include "host/player_globals.h"
 #include "platform/win/win_types.h"
 
-extern win::HINSTANCE gInstance;
-extern win::HWND gPlayerWindow;
 // The top-level window FitWindowToCard sizes; none in the plug-in.
 extern win::HWND gFrameWindow;
 // The standalone player's second window, whose menu goes with the frame's.

@@ -2,16 +2,15 @@
 
 #include <strings.h>
 
-#include "document/card_list.h"
-#include "document/convert_depth.h"
-#include "document/font_map.h"
-#include "document/stack_header.h"
-#include "document/undo_record.h"
 #include "display/graphic_objects.h"
+#include "document/card_list.h"
+#include "document/startup_pending.h"
 #include "host/alerts.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/player_shell.h"
+#include "host/shell_pending.h"
+#include "host/window_helpers.h"
 #include "media/movie_players.h"
 #include "media/sound_kit.h"
 #include "modules/extras_list.h"
@@ -24,7 +23,6 @@
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
 
-int gAdvancedUser = 0;
 uint32_t gMediaCaps = 0;
 int16_t gCardWidth = kDefaultCardWidth;
 int16_t gCardHeight = kDefaultCardHeight;

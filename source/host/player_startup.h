@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "host/handles.h"
+#include "host/player_globals.h"
 #include "platform/win/win_types.h"
 
 // The player's defaults (one player per process).
-extern int gAdvancedUser;
 extern uint32_t gMediaCaps;  // bit 0 QuickTime for Windows, bit 1 Video for Windows
 extern int16_t gCardWidth;
 extern int16_t gCardHeight;
