@@ -185,7 +185,7 @@ int PutFileDialog(win::HWND owner, int kind, char* fullPathOut, int size) {
     if (info.counter >= 0) {
         uint8_t& n = gNameCounters[info.counter];
         n = n >= 99 ? 1 : uint8_t(n + 1);
-        char digits[3];
+        char digits[4];
         std::snprintf(digits, sizeof digits, "%02d", n);
         suggested = IndString(info.baseName, 16) + digits + "." + info.extension;
     } else {

@@ -589,7 +589,7 @@ int GetFilePos(win::HFILE file, int32_t* position) {
 
 int SeekFile(win::HFILE file, int mode, int32_t offset) {
     win::LONG at = win::_llseek(file, offset, mode);
-    if (mode == 0) return at == offset ? 0 : -1;
+    if (mode == 0) return at >= 0 && at == offset ? 0 : -1;
     return at < 0 ? -1 : 0;
 }
 
