@@ -17,6 +17,7 @@
 
 #include "platform/npapi/npapi.h"
 #include "platform/win/clock.h"
+#include "platform/win/gdi.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -252,8 +253,11 @@ int main(int argc, char** argv) {
 namespace {
 
 bool WriteWindowPicture(win::HWND window, const std::string& path) {
-    std::fprintf(stderr, "swhost: window pictures need the drawing layer's PNG writer\n");
-    return false;
+    win::HDC dc = win::GetDC(window);
+    if (!dc) return false;
+    bool written = win::testing::WritePng(dc, path.c_str());
+    win::ReleaseDC(window, dc);
+    return written;
 }
 
 }  // namespace

@@ -3,19 +3,21 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "display/palettes.h"
 #include "display/screen_bitmap.h"
 #include "display/zoom_view.h"
-#include "document/card_list.h"
-#include "document/stack_file.h"
+#include "document/open_stack_pending.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
 #include "host/main_handler.h"
 #include "host/shell_pending.h"
 #include "host/player_startup.h"
 #include "objects/field_editing.h"
+#include "objects/field_text.h"
 #include "objects/paint_text.h"
+#include "host/resources_pending.h"
 #include "platform/win/gdi.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
@@ -40,6 +42,17 @@ win::HMODULE gPlayerDLLs[kPlayerDLLCount] = {};
 int gDrawingToWindow = 0;
 
 constexpr int kRegisterClassFailed = 4157;
+
+// The player's state lives as long as the library and is released when the
+// library goes away, when no player code can run any more.
+struct PlayerStateRelease {
+    ~PlayerStateRelease() {
+        if (!gPlayerStarted) return;
+        ShutdownTextEngine();
+        DisposeAllHandles();
+        gPlayerStarted = 0;
+    }
+};
 
 void FillIdentityColorMaps() {
     for (int i = 0; i < 256; ++i) {
@@ -88,6 +101,7 @@ void AttachPlayerWindow(win::HWND window) {
         TraceStartupStep("InitPlayer");
         InitPlayer(gInstance, window, &gExtrasList);
         gPlayerStarted = 1;
+        static PlayerStateRelease release;
     }
     TraceStartupStep("SetTimer");
     win::SetTimer(window, kPlayerTimerId, kPlayerTimerPeriod, nullptr);

@@ -5,11 +5,12 @@
 #include "host/plugin_entry.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "document/stack_open.h"
+#include "document/open_stack_pending.h"
 #include "host/byte_order.h"
 #include "host/file_slots.h"
 #include "host/player_shell.h"
@@ -37,6 +38,7 @@ struct InstanceFiles {
     NPP instance = nullptr;
     StreamFile current;
     std::vector<std::string> handedOver;
+    bool openWhenAttached = false;  // the newest one, once the player runs
 };
 
 std::vector<InstanceFiles> gInstanceFiles;
@@ -58,6 +60,21 @@ void AbandonStreamFile(StreamFile& stream) {
     if (stream.file != win::HFILE_ERROR) win::_lclose(stream.file);
     if (!stream.path.empty()) win::DeleteFile(stream.path.c_str());
     stream = StreamFile{};
+}
+
+// Names the instance's newest complete stream in slot 1 and opens it.
+void OpenStreamedStack(InstanceFiles& files) {
+    files.openWhenAttached = false;
+    if (files.handedOver.empty()) return;
+    char windowsPath[sizeof FileSlot::path];
+    if (!gFileSlots || !MapFromHostPath(files.handedOver.back().c_str(), windowsPath, sizeof windowsPath)) {
+        win::DeleteFile(files.handedOver.back().c_str());
+        files.handedOver.pop_back();
+        return;
+    }
+    std::snprintf(gFileSlots[1].path, sizeof gFileSlots[1].path, "%s", windowsPath);
+    OpenStack(0);
+    win::UpdateWindow(gPlayerWindow);
 }
 
 // Files of earlier processes that were never deleted.
@@ -188,6 +205,8 @@ NPError NPP_SetWindow(NPP instance, NPWindow* window) {
     if (GetNative32(record) != 0 || hwnd == 0) return NPERR_NO_ERROR;
     PutNative32(record, hwnd);
     AttachPlayerWindow(hwnd);
+    InstanceFiles* files = FindInstanceFiles(instance);
+    if (files && files->openWhenAttached && IsPlayerStarted()) OpenStreamedStack(*files);
     return NPERR_NO_ERROR;
 }
 
@@ -232,21 +251,18 @@ NPError NPP_DestroyStream(NPP instance, NPStream* stream, NPReason reason) {
     StreamFile& current = files->current;
     bool closed = win::_lclose(current.file) != win::HFILE_ERROR;
     current.file = win::HFILE_ERROR;
-    char windowsPath[sizeof FileSlot::path];
-    bool complete = reason == NPRES_DONE && !current.failed && closed &&
-                    MapFromHostPath(current.path.c_str(), windowsPath, sizeof windowsPath);
-    if (!complete) {
+    if (reason != NPRES_DONE || current.failed || !closed) {
         // A partial or damaged stack is never opened; the player keeps what
         // it shows.
         AbandonStreamFile(current);
         return NPERR_NO_ERROR;
     }
-    std::strncpy(gFileSlots[1].path, windowsPath, sizeof gFileSlots[1].path - 1);
-    gFileSlots[1].path[sizeof gFileSlots[1].path - 1] = 0;
     files->handedOver.push_back(current.path);
     current = StreamFile{};
-    OpenStack(0);
-    win::UpdateWindow(gPlayerWindow);
+    // Before the instance has a window the player may not run yet; the
+    // stack is opened when the window comes.
+    if (IsPlayerStarted()) OpenStreamedStack(*files);
+    else files->openWhenAttached = true;
     return NPERR_NO_ERROR;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <strings.h>
 #include <sys/resource.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "host/player_shell.h"
 #include "host/player_startup.h"
 #include "host/plugin_entry.h"
+#include "platform/win/files.h"
 #include "platform/win/window.h"
 #include "plugin/plugin_library.h"
 #include "support/temp_folder.h"
@@ -106,7 +108,7 @@ TEST(PlayerStartup, AttachingToSomethingThatIsNotAWindowDoesNothing) {
 
 TEST(PlayerStartup, TheAdvancedUserFlagReadsYesInAnyCase) {
     swtest::TempFolder folder;
-    for (const char* value : {"Yes", "yES", "No", "", nullptr}) {
+    for (const char* value : std::vector<const char*>{"Yes", "yES", "No", "", nullptr}) {
         std::string prefs = "[user]\n";
         if (value) prefs += std::string("advancedUser=") + value + "\n";
         folder.Write("SWPREFS.INI", prefs);
@@ -202,10 +204,38 @@ TEST_F(StreamIntake, ANewStreamGivesUpAnUnfinishedOne) {
     NPStream s{};
     uint16_t stype = NP_NORMAL;
     ASSERT_EQ(NPP_NewStream(&instance_, nullptr, &s, 0, &stype), NPERR_NO_ERROR);
-    std::string first = InstanceStreamFilePath(&instance_);
+    char data[] = "unfinished";
+    ASSERT_EQ(NPP_Write(&instance_, &s, 0, 10, data), 10);
     ASSERT_EQ(NPP_NewStream(&instance_, nullptr, &s, 0, &stype), NPERR_NO_ERROR);
-    EXPECT_FALSE(swtest::TempFolder::Exists(first));
     EXPECT_EQ(tmp_.StreamFileCount(), 1);
+    EXPECT_EQ(swtest::TempFolder::Read(InstanceStreamFilePath(&instance_)), "");
+}
+
+TEST(StreamBeforeWindow, TheStackWaitsForTheWindow) {
+    plugintest::ScopedTempFolder tmp;
+    NPNetscapeFuncs browser = plugintest::Browser::Table();
+    ASSERT_EQ(NP_Initialize(&browser), NPERR_NO_ERROR);
+    NPP_t inst{};
+    ASSERT_EQ(NPP_New(nullptr, &inst, NP_EMBED, 0, nullptr, nullptr, nullptr), NPERR_NO_ERROR);
+    NPStream s{};
+    uint16_t stype = NP_NORMAL;
+    ASSERT_EQ(NPP_NewStream(&inst, nullptr, &s, 0, &stype), NPERR_NO_ERROR);
+    char data[] = "stack";
+    ASSERT_EQ(NPP_Write(&inst, &s, 0, 5, data), 5);
+    ASSERT_EQ(NPP_DestroyStream(&inst, &s, NPRES_DONE), NPERR_NO_ERROR);
+    std::string host = InstanceStreamFilePath(&inst);
+    EXPECT_TRUE(swtest::TempFolder::Exists(host));
+    win::HWND page = NewPage();
+    NPWindow w{};
+    w.window = NPHandleField(page);
+    ASSERT_EQ(NPP_SetWindow(&inst, &w), NPERR_NO_ERROR);
+    char windows[260];
+    ASSERT_TRUE(MapFromHostPath(host.c_str(), windows, sizeof windows));
+    EXPECT_STREQ(gFileSlots[1].path, windows);
+    NPP_Destroy(&inst, nullptr);
+    EXPECT_FALSE(swtest::TempFolder::Exists(host));
+    NP_Shutdown();
+    win::DestroyWindow(page);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/npapi/npapi.h"
 #include "platform/win/clock.h"
+#include "platform/win/gdi.h"
 #include "platform/win/window.h"
 #include "plugin/plugin_library.h"
 #include "support/temp_folder.h"
@@ -28,6 +29,8 @@ struct EntryPointsCase {
     size_t size;
     NPError expected;
 };
+
+void PrintTo(const EntryPointsCase& c, std::ostream* os) { *os << c.name; }
 
 class EntryPointsTable : public ::testing::TestWithParam<EntryPointsCase> {};
 
@@ -71,6 +74,8 @@ struct InitializeCase {
     size_t size;
     NPError expected;
 };
+
+void PrintTo(const InitializeCase& c, std::ostream* os) { *os << c.name; }
 
 class InitializeTable : public ::testing::TestWithParam<InitializeCase> {
 protected:
@@ -387,6 +392,24 @@ TEST_F(Plugin, FullPagePrintingIsLeftToTheBrowser) {
     print.print.fullPrint.pluginPrinted = 1;
     funcs_.print(inst, &print);
     EXPECT_EQ(print.print.fullPrint.pluginPrinted, 0);
+}
+
+TEST_F(Plugin, EmbeddedPrintingDrawsOneLine) {
+    NPP inst = NewInstance(NP_EMBED);
+    win::HDC dc = win::CreateCompatibleDC(0);
+    win::HBITMAP bitmap = win::CreateCompatibleBitmap(dc, 600, 600);
+    win::HGDIOBJ old = win::SelectObject(dc, bitmap);
+    win::PatBlt(dc, 0, 0, 600, 600, win::WHITENESS);
+    NPPrint print{};
+    print.mode = NP_EMBED;
+    print.print.embedPrint.window.window = NPHandleField(dc);
+    funcs_.print(inst, &print);
+    EXPECT_EQ(win::testing::SurfaceColor(dc, 250, 250), win::RGB(0, 0, 0));
+    EXPECT_EQ(win::testing::SurfaceColor(dc, 250, 260), win::RGB(255, 255, 255));
+    EXPECT_EQ(win::testing::SurfaceColor(dc, 550, 550), win::RGB(255, 255, 255));
+    win::SelectObject(dc, old);
+    win::DeleteObject(bitmap);
+    win::DeleteDC(dc);
 }
 
 TEST(PluginStartUp, LeftoverStreamFilesAreRemoved) {
