@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/byte_order.h"
+#include "host/player_shell.h"
 
 namespace {
 
@@ -167,21 +168,7 @@ void FlipDIB(uint8_t* dib) { FlipRows(dib, nullptr); }
 
 void FlipDIBAndRemapWith(uint8_t* dib, const uint8_t* map) { FlipRows(dib, map); }
 
-namespace {
-const uint8_t* gFlipColorMap = nullptr;
-}  // namespace
-
-void SetFlipColorMap(const uint8_t* map) { gFlipColorMap = map; }
-
-void FlipDIBAndRemap(uint8_t* dib) {
-    if (gFlipColorMap) {
-        FlipRows(dib, gFlipColorMap);
-        return;
-    }
-    uint8_t identity[256];
-    for (int i = 0; i < 256; ++i) identity[i] = uint8_t(i);
-    FlipRows(dib, identity);
-}
+void FlipDIBAndRemap(uint8_t* dib) { FlipRows(dib, gIdentityColorMap2); }
 
 void AvoidStaticColors(uint8_t* dib) {
     if (DIBBitCount(dib) != 8) return;

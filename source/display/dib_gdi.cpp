@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "display/card_picture.h"
+#include "display/compression.h"
+#include "display/packbits.h"
 #include "display/palettes.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
+#include "host/player_startup.h"
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
 #include "platform/win/gdi.h"
@@ -123,6 +126,28 @@ win::HBITMAP DeviceBitmapOf(win::HDC hdc, const uint8_t* dib, win::HPALETTE pale
     if (!bitmap) return 0;
     PaletteSelection selection(hdc, palette);
     if (win::SetDIBits(hdc, bitmap, 0, win::UINT(height), DIBBits(dib), &info, win::DIB_RGB_COLORS) < height) {
+        win::DeleteObject(bitmap);
+        return 0;
+    }
+    return bitmap;
+}
+
+// A display-compatible bitmap of width x height with the DIB stretched into
+// it (colour table as RGB, SRCCOPY) with the palette realised; 0 on failure.
+win::HBITMAP StretchedBitmap(win::HDC hdc, const uint8_t* dib, int32_t width, int32_t height,
+                             win::HPALETTE palette) {
+    win::BITMAPINFO info;
+    if (!hdc || !dib || width <= 0 || height <= 0 || !ReadInfo(dib, &info)) return 0;
+    win::HBITMAP bitmap = win::CreateCompatibleBitmap(hdc, width, height);
+    if (!bitmap) return 0;
+    bool drawn;
+    {
+        MemoryDC memory(hdc, bitmap, palette);
+        drawn = memory.get() && win::StretchDIBits(memory.get(), 0, 0, width, height, 0, 0, DIBWidth(dib),
+                                                   DIBHeight(dib), DIBBits(dib), &info, win::DIB_RGB_COLORS,
+                                                   win::SRCCOPY) != 0;
+    }
+    if (!drawn) {
         win::DeleteObject(bitmap);
         return 0;
     }
@@ -251,24 +276,12 @@ DIBHandle DIBToDeviceDIB(DIBHandle dib) {
 }
 
 DIBHandle StretchDIBHandle(const uint8_t* dib, int32_t width, int32_t height) {
-    win::BITMAPINFO info;
-    if (!dib || width <= 0 || height <= 0 || !ReadInfo(dib, &info)) return 0;
     WindowDC hdc;
-    win::HBITMAP bitmap = hdc.get() ? win::CreateCompatibleBitmap(hdc.get(), width, height) : 0;
+    win::HBITMAP bitmap = StretchedBitmap(hdc.get(), dib, width, height, MainPalette);
     if (!bitmap) return 0;
-    bool drawn;
-    {
-        MemoryDC memory(hdc.get(), bitmap, MainPalette);
-        drawn = memory.get() && win::StretchDIBits(memory.get(), 0, 0, width, height, 0, 0, DIBWidth(dib),
-                                                   DIBHeight(dib), DIBBits(dib), &info, win::DIB_RGB_COLORS,
-                                                   win::SRCCOPY) != 0;
-    }
-    DIBHandle result = 0;
-    if (drawn) {
-        win::HGLOBAL packed = BitmapToDIB(bitmap);
-        result = GlobalDIBToHandle(packed);
-        if (packed) win::GlobalFree(packed);
-    }
+    win::HGLOBAL packed = BitmapToDIB(bitmap);
+    DIBHandle result = GlobalDIBToHandle(packed);
+    if (packed) win::GlobalFree(packed);
     win::DeleteObject(bitmap);
     return result;
 }
@@ -749,4 +762,115 @@ int CreateFillMask(win::HBITMAP bitmap, int32_t x, int32_t y, win::HBITMAP* mask
     win::DeleteObject(whole);
     *rect = bounds;
     return 1;
+}
+
+// ---- Card pictures ---------------------------------------------------------
+
+namespace {
+
+// Graphic object record fields (host order in memory).
+constexpr size_t kGraphicPictureFlagsAt = 28;
+constexpr size_t kGraphicBoundsRightAt = 34;
+constexpr size_t kGraphicBoundsBottomAt = 36;
+constexpr size_t kGraphicDepthAt = 54;
+constexpr size_t kGraphicPictureAt = 80;
+constexpr uint16_t kPictureInRows = 0x10;
+
+}  // namespace
+
+void SetDIBCardColorsFrom(const uint8_t* holder, uint32_t holderSize, uint8_t* dib) {
+    uint32_t length = 0;
+    const uint8_t* table = CardColorTable(holder, holderSize, &length);
+    if (!table) return;
+    uint32_t stored = uint32_t(GetBE16(table + 6)) + 1;
+    uint32_t count = std::min(stored, DIBColorTableBytes(dib) / 4);
+    uint8_t* out = dib + GetLE32(dib);
+    // Entries: u16 value, then red, green, blue, of which the first bytes count.
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* e = table + 8 + 8 * size_t(i);
+        PutColor(out + 4 * i, e[2], e[4], e[6]);
+    }
+}
+
+int UnpackCardPictureFrom(const uint8_t* holder, uint32_t holderSize, DIBHandle* dib, int depth, int flip,
+                          int cardColours) {
+    *dib = 0;
+    int rc = UnpackCardPictureRecord(holder, holderSize, gCardRect.right, gCardRect.bottom, depth, flip, dib);
+    if (rc != 0 || !*dib || !cardColours) return rc;
+    HandleLock d(*dib);
+    uint32_t length = 0;
+    if (CardColorTable(holder, holderSize, &length)) {
+        SetDIBCardColorsFrom(holder, holderSize, d.get());
+    } else if (GetNative32(holder + kCardPictureOffset + 16) != 0) {
+        // A colour table that claims more entries than it holds.
+        DisposeHandle(*dib);
+        *dib = 0;
+        return -1;
+    } else if (DIBBitCount(d.get()) <= 8) {
+        // No stored colours: an empty colour table, as the card has no palette.
+        std::memset(d.get() + GetLE32(d.get()), 0, DIBColorTableBytes(d.get()));
+    }
+    return 0;
+}
+
+win::HBITMAP GraphicToBitmapFrom(const uint8_t* record, size_t recordSize, const uint8_t* holder,
+                                 uint32_t holderSize, win::HPALETTE palette) {
+    if (!record || recordSize < kGraphicPictureAt) return 0;
+    int32_t width = int16_t(GetNative16(record + kGraphicBoundsRightAt));
+    int32_t height = int16_t(GetNative16(record + kGraphicBoundsBottomAt));
+    int depth = GetNative16(record + kGraphicDepthAt);
+    win::RECT r{0, 0, width, height};
+    DIBHandle dib = NewDIB(&r, depth);
+    if (!dib) return 0;
+    win::HBITMAP bitmap = 0;
+    {
+        HandleLock l(dib);
+        uint8_t* p = l.get();
+        SetDIBCardColorsFrom(holder, holderSize, p);
+        const uint8_t* picture = record + kGraphicPictureAt;
+        size_t pictureLength = recordSize - kGraphicPictureAt;
+        int rc = GetNative16(record + kGraphicPictureFlagsAt) & kPictureInRows
+                     ? DecompressDIBRows(p, picture, pictureLength)
+                     : UnpackBitsToDIB(p, picture, pictureLength);
+        win::BITMAPINFO info;
+        if (rc == 0 && ReadInfo(p, &info)) {
+            FlipDIB(p);
+            WindowDC hdc;
+            PaletteSelection selection(hdc.get(), palette ? palette : MainPalette);
+            if (hdc.get())
+                bitmap = win::CreateDIBitmap(hdc.get(), &info.bmiHeader, win::CBM_INIT, DIBBits(p), &info,
+                                             win::DIB_RGB_COLORS);
+        }
+    }
+    DisposeHandle(dib);
+    return bitmap;
+}
+
+DIBHandle ExpandDIB4To8(const uint8_t* dib, win::HPALETTE palette) {
+    if (!dib || DIBBitCount(dib) != 4) return 0;
+    int32_t width = DIBWidth(dib), height = DIBHeight(dib);
+    win::RECT r{0, 0, width, height};
+    DIBHandle result = NewDIB(&r, 8);
+    if (!result) return 0;
+    HandleLock l(result);
+    uint8_t* p = l.get();
+    SetDIBPaletteColors(p, palette);
+    size_t from = size_t(DIBRowBytes(4, width)), to = size_t(DIBRowBytes(8, width));
+    const uint8_t* source = DIBBits(dib);
+    uint8_t* target = DIBBits(p);
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+            uint8_t b = source[size_t(y) * from + size_t(x / 2)];
+            target[size_t(y) * to + size_t(x)] = x & 1 ? b & 15 : b >> 4;
+        }
+    return result;
+}
+
+DIBHandle RenderDIBScaled(const uint8_t* dib, int32_t width, int32_t height, win::HPALETTE palette) {
+    WindowDC hdc;
+    win::HBITMAP bitmap = StretchedBitmap(hdc.get(), dib, width, height, palette);
+    if (!bitmap) return 0;
+    DIBHandle result = BitmapToDIBHandleDC(hdc.get(), bitmap, 0, palette);
+    win::DeleteObject(bitmap);
+    return result;
 }

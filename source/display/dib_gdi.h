@@ -87,3 +87,27 @@ win::HBITMAP CreateOutlineMask(win::HBITMAP bitmap, int width);
 // rectangle *rect (0-based, right and bottom exclusive). 1, or 0 when the
 // working memory cannot be had or (x, y) lies outside the bitmap.
 int CreateFillMask(win::HBITMAP bitmap, int32_t x, int32_t y, win::HBITMAP* mask, win::RECT* rect);
+
+// Card pictures, given the record of the card that holds the picture (the
+// card itself or its group's background card) and its size.
+//
+// The holder's Macintosh colour table into the DIB's colour table: the first
+// byte of each stored blue, green and red, as many entries as both hold.
+void SetDIBCardColorsFrom(const uint8_t* holder, uint32_t holderSize, uint8_t* dib);
+// The holder's picture at the card rectangle's size and depth, as
+// UnpackCardPictureRecord, with the card's colours when cardColours is set
+// (an empty colour table when the card stores none). 0 with *dib (0 when
+// there is no picture); -1 with *dib 0 for a damaged picture.
+int UnpackCardPictureFrom(const uint8_t* holder, uint32_t holderSize, DIBHandle* dib, int depth, int flip,
+                          int cardColours);
+// Device bitmap of a graphic object's stored picture (record of recordSize
+// bytes), in the holder's colours, made with palette selected on an 8-bit
+// display; 0 on failure or for a picture the record does not hold whole.
+win::HBITMAP GraphicToBitmapFrom(const uint8_t* record, size_t recordSize, const uint8_t* holder,
+                                 uint32_t holderSize, win::HPALETTE palette);
+// An 8-bit DIB of a 4-bit one, every byte split into two pixels (high nibble
+// first), with the palette's colours; 0 on failure.
+DIBHandle ExpandDIB4To8(const uint8_t* dib, win::HPALETTE palette);
+// The picture stretched to width x height on the player window's display
+// with the palette realised, read back at the display's depth; 0 on failure.
+DIBHandle RenderDIBScaled(const uint8_t* dib, int32_t width, int32_t height, win::HPALETTE palette);

@@ -11,6 +11,7 @@
 #include "display/dib_gdi.h"
 #include "display/palettes.h"
 #include "host/byte_order.h"
+#include "host/player_shell.h"
 #include "picture_fixture.h"
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
@@ -390,27 +391,20 @@ TEST_P(DrawingTest, EightBitCardColoursAreTheNearest) {
     win::DeleteObject(palette);
 }
 
-TEST_P(DrawingTest, FlipAndRemapUsesTheHandedMap) {
+TEST_P(DrawingTest, FlipAndRemapUsesThePlayersSecondMap) {
+    uint8_t saved[256];
+    std::memcpy(saved, gIdentityColorMap2, 256);
+    for (int i = 0; i < 256; ++i) gIdentityColorMap2[i] = uint8_t(i + 10);
     DIBHandle d = MakeDIB(4, 3, 8, [](uint32_t i) { return uint8_t(i / 4); });
-    {
-        HandleLock l(d);
-        FlipDIBAndRemap(l.get());  // identity
-    }
-    Bytes p = Pixels(d);
-    EXPECT_EQ(p[0], 2);
-    EXPECT_EQ(p[8], 0);
-    uint8_t map[256];
-    for (int i = 0; i < 256; ++i) map[i] = uint8_t(i + 10);
-    SetFlipColorMap(map);
     {
         HandleLock l(d);
         FlipDIBAndRemap(l.get());
     }
-    SetFlipColorMap(nullptr);
-    p = Pixels(d);
-    EXPECT_EQ(p[0], 10);
-    EXPECT_EQ(p[4], 11);
-    EXPECT_EQ(p[8], 12);
+    std::memcpy(gIdentityColorMap2, saved, 256);
+    Bytes p = Pixels(d);
+    EXPECT_EQ(p[0], 12);
+    EXPECT_EQ(p[4], 11);  // the middle row, mapped once
+    EXPECT_EQ(p[8], 10);
 }
 
 // ---- Masks ---------------------------------------------------------------
