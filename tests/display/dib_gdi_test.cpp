@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "display/card_picture.h"
+#include "display/compression.h"
+#include "display/packbits.h"
 #include "display/dib_gdi.h"
 #include "display/palettes.h"
 #include "host/byte_order.h"
 #include "host/player_shell.h"
+#include "host/player_startup.h"
 #include "picture_fixture.h"
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
@@ -546,6 +549,213 @@ TEST_P(DrawingTest, FillMaskCoversTheConnectedArea) {
         EXPECT_EQ(mask, 0u);
     }
     win::DeleteObject(picture);
+}
+
+// ---- Card pictures ---------------------------------------------------------
+
+// A Macintosh colour table of the colours (16-bit components, first byte
+// the colour).
+Bytes MacTable(const std::vector<win::COLORREF>& colours) {
+    Bytes t(8 + 8 * colours.size());
+    PutBE16(t.data() + 6, uint16_t(colours.size() - 1));
+    for (size_t i = 0; i < colours.size(); ++i) {
+        uint8_t* e = t.data() + 8 + 8 * i;
+        PutBE16(e, uint16_t(i));
+        PutBE16(e + 2, uint16_t(win::GetRValue(colours[i]) * 0x0101));
+        PutBE16(e + 4, uint16_t(win::GetGValue(colours[i]) * 0x0101));
+        PutBE16(e + 6, uint16_t(win::GetBValue(colours[i]) * 0x0101));
+    }
+    return t;
+}
+
+// A card record (head, then the picture block the system's packer makes) of
+// top-down Macintosh rows.
+Bytes CardRecord(const Bytes& macRows, const Bytes& table) {
+    Handle block = BuildCardPictureBlock(macRows.data(), uint32_t(macRows.size()), table.data(),
+                                         uint32_t(table.size()));
+    Bytes record(96, 0);
+    PutNative16(record.data() + 6, 1);
+    {
+        HandleLock l(block);
+        record.insert(record.end(), l.get(), l.get() + GetHandlSize(block));
+    }
+    DisposeHandle(block);
+    record.insert(record.end(), {0, 0, 0xFA, 0xCE});
+    PutNative32(record.data() + 2, uint32_t(record.size()));
+    return record;
+}
+
+const std::vector<win::COLORREF> kCardColours = {win::RGB(255, 255, 255), win::RGB(255, 0, 0), win::RGB(0, 255, 0),
+                                                 win::RGB(0, 0, 255)};
+
+class CardDrawingTest : public DrawingTest {
+protected:
+    void SetUp() override {
+        DrawingTest::SetUp();
+        saved_ = gCardRect;
+        // Not a multiple of 16 wide: the picture comes back in bitmap rows.
+        gCardRect = win::RECT{0, 0, 20, 6};
+    }
+    void TearDown() override {
+        gCardRect = saved_;
+        DrawingTest::TearDown();
+    }
+    // 8-bit top-down Macintosh rows of the card: entry (x + y) % 4.
+    static Bytes CardRows() {
+        size_t row = size_t(MacRowBytes(8, 20));
+        Bytes rows(row * 6, 0);
+        for (int32_t y = 0; y < 6; ++y)
+            for (int32_t x = 0; x < 20; ++x) rows[size_t(y) * row + size_t(x)] = uint8_t((x + y) % 4);
+        return rows;
+    }
+    win::RECT saved_{};
+};
+
+INSTANTIATE_TEST_SUITE_P(Depths, CardDrawingTest, ::testing::Values(8, 16, 32),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Display" + std::to_string(i.param); });
+
+TEST_P(CardDrawingTest, CardPictureToDeviceDIBInItsPalette) {
+    Bytes record = CardRecord(CardRows(), MacTable(kCardColours));
+    MainPalette = MakePalette(kCardColours);
+    DIBHandle dib = 0;
+    ASSERT_EQ(UnpackCardPictureFrom(record.data(), uint32_t(record.size()), &dib, 8, 1, 1), 0);
+    ASSERT_NE(dib, 0u);
+    {
+        HandleLock l(dib);
+        EXPECT_EQ(DIBWidth(l.get()), 20);
+        EXPECT_EQ(DIBBitCount(l.get()), 8);
+        EXPECT_EQ(GetLE32(l.get() + 40 + 4), 0x00FF0000u);  // entry 1: red as blue, green, red, 0
+    }
+    DIBHandle device = DIBToDeviceDIB(dib);
+    ASSERT_NE(device, 0u);
+    {
+        HandleLock l(device);
+        EXPECT_EQ(DIBBitCount(l.get()), GetParam());
+    }
+    // Bottom-up: DIB row r is card row 5 - r.
+    for (int32_t r = 0; r < 6; ++r)
+        for (int32_t x = 0; x < 20; ++x)
+            ASSERT_EQ(ColourAt(device, x, r), kCardColours[(x + 5 - r) % 4]) << x << "," << r;
+
+    // Without the card's colours: the index table.
+    DIBHandle indices = 0;
+    ASSERT_EQ(UnpackCardPictureFrom(record.data(), uint32_t(record.size()), &indices, 8, 0, 0), 0);
+    HandleLock l(indices);
+    EXPECT_EQ(GetLE32(l.get() + 40 + 4 * 3), 3u);
+    EXPECT_EQ(DIBBits(l.get())[1], 1);  // top row first without flip
+}
+
+TEST_P(CardDrawingTest, CardColourTablesAreChecked) {
+    // No stored colours: an empty colour table.
+    Bytes bare = CardRecord(CardRows(), {});
+    DIBHandle dib = 0;
+    ASSERT_EQ(UnpackCardPictureFrom(bare.data(), uint32_t(bare.size()), &dib, 8, 1, 1), 0);
+    {
+        HandleLock l(dib);
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(GetLE32(l.get() + 40 + 4 * i), 0u);
+    }
+    // A table that claims more entries than it holds.
+    Bytes table = MacTable(kCardColours);
+    PutBE16(table.data() + 6, 200);
+    Bytes claims = CardRecord(CardRows(), table);
+    dib = 7;
+    EXPECT_EQ(UnpackCardPictureFrom(claims.data(), uint32_t(claims.size()), &dib, 8, 1, 1), -1);
+    EXPECT_EQ(dib, 0u);
+    // The picture itself without colours stays readable.
+    EXPECT_EQ(UnpackCardPictureFrom(claims.data(), uint32_t(claims.size()), &dib, 8, 1, 0), 0);
+    EXPECT_NE(dib, 0u);
+    // A table longer than the DIB's fills only the DIB's entries.
+    std::vector<win::COLORREF> many(300, win::RGB(1, 2, 3));
+    Bytes big = CardRecord(Bytes(size_t(MacRowBytes(4, 20)) * 6, 0x11), MacTable(many));
+    ASSERT_EQ(UnpackCardPictureFrom(big.data(), uint32_t(big.size()), &dib, 4, 1, 1), 0);
+    HandleLock l(dib);
+    EXPECT_EQ(DIBBits(l.get()) - l.get(), 40 + 64);
+    EXPECT_EQ(GetLE32(l.get() + 40 + 4 * 15), 0x00010203u);
+}
+
+// A graphic object record holding a stored picture.
+Bytes GraphicRecord(int32_t width, int32_t height, int depth, uint16_t pictureFlags, const Bytes& picture) {
+    Bytes r(80, 0);
+    PutNative16(r.data(), 16);
+    PutNative16(r.data() + 28, pictureFlags);
+    PutNative16(r.data() + 34, uint16_t(width));
+    PutNative16(r.data() + 36, uint16_t(height));
+    PutNative16(r.data() + 54, uint16_t(depth));
+    r.resize(80 + picture.size());
+    if (!picture.empty()) std::memcpy(r.data() + 80, picture.data(), picture.size());
+    PutNative32(r.data() + 12, uint32_t(r.size()));
+    return r;
+}
+
+TEST_P(CardDrawingTest, GraphicPicturesInBothStoredForms) {
+    Bytes holder = CardRecord(CardRows(), MacTable(kCardColours));
+    // A top-down 8-bit picture 5 x 3: entry (x * y) % 4.
+    DIBHandle top = MakeDIB(5, 3, 8, [](uint32_t i) { return (i % 8) * (i / 8) % 4; });
+    Handle packed, rows;
+    {
+        HandleLock l(top);
+        packed = PackBitsFromDIB(l.get());
+        rows = CompressDIBRows(l.get());
+    }
+    for (auto [flags, stored] : {std::pair<uint16_t, Handle>{0x10, rows}, {0, packed}}) {
+        Bytes record = GraphicRecord(5, 3, 8, flags, HandleBytes(stored));
+        // A fresh palette each time: the drawing layer's realisation loses
+        // the mapping of a foreground palette realised a second time.
+        if (MainPalette) win::DeleteObject(MainPalette);
+        MainPalette = MakePalette(kCardColours);
+        win::HBITMAP bm = GraphicToBitmapFrom(record.data(), record.size(), holder.data(), uint32_t(holder.size()), 0);
+        ASSERT_NE(bm, 0u) << flags;
+        for (int32_t y = 0; y < 3; ++y)
+            for (int32_t x = 0; x < 5; ++x)
+                EXPECT_EQ(win::testing::SurfaceColor(bm, x, y), kCardColours[(x * y) % 4]) << flags << " " << x << "," << y;
+        win::DeleteObject(bm);
+        // A record cut inside its picture gives none.
+        Bytes cut(record.begin(), record.begin() + 82);
+        EXPECT_EQ(GraphicToBitmapFrom(cut.data(), cut.size(), holder.data(), uint32_t(holder.size()), 0), 0u);
+    }
+    Bytes head = GraphicRecord(5, 3, 8, 0, {});
+    EXPECT_EQ(GraphicToBitmapFrom(head.data(), 60, holder.data(), uint32_t(holder.size()), 0), 0u);
+    Bytes huge = GraphicRecord(-5, 3, 8, 0, HandleBytes(packed));
+    EXPECT_EQ(GraphicToBitmapFrom(huge.data(), huge.size(), holder.data(), uint32_t(holder.size()), 0), 0u);
+}
+
+TEST_P(CardDrawingTest, FourBitPicturesSplitIntoEightBitPixels) {
+    win::HPALETTE palette = MakePalette(std::vector<win::COLORREF>(kCardColours));
+    DIBHandle four = MakeDIB(6, 2, 4, [](uint32_t i) { return uint8_t(i * 0x12 + 0x30); });
+    DIBHandle eight;
+    {
+        HandleLock l(four);
+        eight = ExpandDIB4To8(l.get(), palette);
+        EXPECT_EQ(ExpandDIB4To8(nullptr, palette), 0u);
+    }
+    ASSERT_NE(eight, 0u);
+    Bytes p = Pixels(eight), q = Pixels(four);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 6; ++x) {
+            uint8_t b = q[size_t(y) * 4 + size_t(x / 2)];
+            EXPECT_EQ(p[size_t(y) * 8 + size_t(x)], x % 2 ? b & 15 : b >> 4);
+        }
+    HandleLock l(eight);
+    EXPECT_EQ(GetLE32(l.get() + 40 + 4 * 3), 0x000000FFu);  // entry 3: blue
+    win::DeleteObject(palette);
+}
+
+TEST_P(CardDrawingTest, ScaledRenderingReadsBackAtTheDisplayDepth) {
+    win::HPALETTE palette = MakePalette(kCardColours);
+    DIBHandle source = MakeColourDIB(2, 1, [](int32_t x, int32_t) { return kCardColours[1 + x]; });
+    DIBHandle scaled;
+    {
+        HandleLock l(source);
+        scaled = RenderDIBScaled(l.get(), 6, 2, palette);
+    }
+    ASSERT_NE(scaled, 0u);
+    {
+        HandleLock l(scaled);
+        EXPECT_EQ(DIBBitCount(l.get()), GetParam());
+    }
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(ColourAt(scaled, x, y), kCardColours[1 + x / 3]);
+    win::DeleteObject(palette);
 }
 
 }  // namespace
