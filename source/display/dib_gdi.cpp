@@ -7,7 +7,7 @@
 #include "display/card_picture.h"
 #include "display/compression.h"
 #include "display/packbits.h"
-#include "display/palettes.h"
+#include "display/palette.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
 #include "host/player_startup.h"
@@ -252,10 +252,7 @@ DIBHandle CardImageToDIBOf(win::HBITMAP screenBitmap) {
     if (!screenBitmap) return 0;
     win::HPALETTE palette = MainPalette, copy = 0;
     if (GetWindowsKind() == 2) {
-        WindowDC hdc;
-        win::LOGPALETTE log;
-        log.palNumEntries = 256;
-        if (win::GetSystemPaletteEntries(hdc.get(), 0, 256, log.palPalEntry) == 256) copy = win::CreatePalette(&log);
+        copy = SystemPaletteCopy(gPlayerWindow);
         if (copy) palette = copy;
     }
     DIBHandle dib = BitmapToDIBHandle(screenBitmap, 0, palette);
@@ -783,13 +780,17 @@ void SetDIBCardColorsFrom(const uint8_t* holder, uint32_t holderSize, uint8_t* d
     const uint8_t* table = CardColorTable(holder, holderSize, &length);
     if (!table) return;
     uint32_t stored = uint32_t(GetBE16(table + 6)) + 1;
-    uint32_t count = std::min(stored, DIBColorTableBytes(dib) / 4);
-    uint8_t* out = dib + GetLE32(dib);
-    // Entries: u16 value, then red, green, blue, of which the first bytes count.
+    uint32_t count = std::min({stored, DIBColorTableBytes(dib) / 4, 256u});
+    // Entries: u16 value, then red, green, blue, of which the first bytes
+    // count; a 16-bit display shows its own rendering of them.
+    win::PALETTEENTRY entries[256];
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* e = table + 8 + 8 * size_t(i);
-        PutColor(out + 4 * i, e[2], e[4], e[6]);
+        entries[i] = {e[2], e[4], e[6], 0};
     }
+    MatchHiColorPalette(int(count), entries);
+    uint8_t* out = dib + GetLE32(dib);
+    for (uint32_t i = 0; i < count; ++i) PutColor(out + 4 * i, entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
 }
 
 int UnpackCardPictureFrom(const uint8_t* holder, uint32_t holderSize, DIBHandle* dib, int depth, int flip,

@@ -11,7 +11,7 @@
 #include "display/compression.h"
 #include "display/packbits.h"
 #include "display/dib_gdi.h"
-#include "display/palettes.h"
+#include "display/palette.h"
 #include "host/byte_order.h"
 #include "host/player_shell.h"
 #include "host/player_startup.h"
@@ -665,12 +665,12 @@ TEST_P(CardDrawingTest, CardColourTablesAreChecked) {
     EXPECT_EQ(UnpackCardPictureFrom(claims.data(), uint32_t(claims.size()), &dib, 8, 1, 0), 0);
     EXPECT_NE(dib, 0u);
     // A table longer than the DIB's fills only the DIB's entries.
-    std::vector<win::COLORREF> many(300, win::RGB(1, 2, 3));
+    std::vector<win::COLORREF> many(300, win::RGB(8, 16, 24));  // shown exactly at 16 bits too
     Bytes big = CardRecord(Bytes(size_t(MacRowBytes(4, 20)) * 6, 0x11), MacTable(many));
     ASSERT_EQ(UnpackCardPictureFrom(big.data(), uint32_t(big.size()), &dib, 4, 1, 1), 0);
     HandleLock l(dib);
     EXPECT_EQ(DIBBits(l.get()) - l.get(), 40 + 64);
-    EXPECT_EQ(GetLE32(l.get() + 40 + 4 * 15), 0x00010203u);
+    EXPECT_EQ(GetLE32(l.get() + 40 + 4 * 15), 0x00081018u);
 }
 
 // A graphic object record holding a stored picture.
