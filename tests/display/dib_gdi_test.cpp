@@ -163,6 +163,29 @@ TEST_P(DrawingTest, BitmapRoundTripKeepsEveryPixel) {
     win::DeleteObject(bm);
 }
 
+TEST_P(DrawingTest, EightBitRoundTripThroughTheMainPalette) {
+    // Colours outside the static ones: an 8-bit display shows them only
+    // through a realised palette; a 16-bit display rounds them.
+    if (GetParam() == 16) GTEST_SKIP() << "16-bit displays round these colours";
+    const std::vector<win::COLORREF> colours = {win::RGB(10, 200, 30), win::RGB(90, 40, 160), win::RGB(250, 130, 60)};
+    win::LOGPALETTE log;
+    log.palNumEntries = 3;
+    for (int i = 0; i < 3; ++i)
+        log.palPalEntry[i] = {win::GetRValue(colours[i]), win::GetGValue(colours[i]), win::GetBValue(colours[i]), 0};
+    MainPalette = win::CreatePalette(&log);
+    DIBHandle source = MakeDIB(5, 2, 8, [](uint32_t i) { return i % 3; });
+    {
+        HandleLock l(source);
+        for (int i = 0; i < 3; ++i) PutLE32(l.get() + 40 + 4 * i, win::GetRValue(colours[i]) << 16 |
+                                                                      win::GetGValue(colours[i]) << 8 |
+                                                                      win::GetBValue(colours[i]));
+    }
+    DIBHandle device = DIBToDeviceDIB(source);
+    ASSERT_NE(device, 0u);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(ColourAt(device, x, y), colours[(size_t(y) * 8 + size_t(x)) % 3]);
+}
+
 TEST_P(DrawingTest, DeviceDIBIsAtTheDisplayDepth) {
     DIBHandle source = MakeColourDIB(9, 4, Pattern);
     DIBHandle device = DIBToDeviceDIB(source);
