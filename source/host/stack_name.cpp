@@ -1,0 +1,3 @@
+#include "host/stack_name.h"
+
+void SetUntitledStackName() {}

@@ -1,0 +1,3 @@
+#include "modules/extras_list.h"
+
+void DisposeExtrasList() {}

@@ -1,0 +1,3 @@
+#include "modules/module_cache.h"
+
+void CloseZEBs(int) {}
