@@ -81,9 +81,9 @@ bool IsSprite(const Bytes& d) {
 Bytes ActionBytes(const Action& a, Lengths* lf) {
     W w;
     w.zeros(32);
-    PutFields(w, a.u16, a.u32, a.rects);
-    w.at16(0, a.kind);
     w.bytes(a.data);
+    PutFields(w, a.u16, a.u32, a.rects);  // fields may lie in the data too
+    w.at16(0, a.kind);
     uint16_t flags = a.u16.count(22) ? a.u16.at(22) : 0;
     if (a.padOdd && (a.data.size() & 1)) {
         w.u8(0);
@@ -447,8 +447,8 @@ Built Build(const Stack& s) {
 
 Stack SmallStack() {
     Stack s;
-    s.cardWidth = 64;
-    s.cardHeight = 40;
+    s.cardWidth = 128;
+    s.cardHeight = 48;
     s.lastResID = 0;
 
     Card& c1 = s.AddCard(1);
@@ -456,10 +456,10 @@ Stack SmallStack() {
     c1.bkgndKind = 1;
     c1.picture.colourTable = MacColourTable(4, true);
     c1.picture.prefix[0] = 0x01010101;
-    c1.picture.prefix[1] = 2048;
+    c1.picture.prefix[1] = 5632;
     c1.picture.prefix[2] = 0x02020202;
     c1.picture.prefix[3] = 200;
-    Bytes middle(64 * 40 - 2048 - 200);
+    Bytes middle(128 * 48 - 5632 - 200);
     for (size_t i = 0; i < middle.size(); ++i) middle[i] = uint8_t(i * 3);
     c1.picture.data = StoredLZRW1(middle);
     Object sound = Button(10, {4, 4, 40, 20}, "Bell");
