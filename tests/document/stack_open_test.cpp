@@ -240,9 +240,10 @@ TEST_F(StackOpenTest, EveryLengthFieldDamaged) {
             int rc = LoadAgain(bytes);
             if (link || actn) {
                 EXPECT_EQ(rc, 0);
-                if (value != 0)
+                if (value != 0) {
                     EXPECT_EQ(link ? GetResource(sb::Type("Hlnk"), 2) : GetResource(sb::Type("Actn"), 1),
                               0u);
+                }
             }
             ExpectSoundOutcome(rc, handles, value != 0 && !link && !actn);
         }
