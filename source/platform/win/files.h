@@ -1,0 +1,109 @@
+// Files of the host: handles named by HFILE ids, temporary names, attributes,
+// folder listings, the library's own file name and the drive table. Paths
+// given here are host paths; the system's Windows-form paths are mapped to
+// them in one place of the host code.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "win_types.h"
+
+namespace win {
+
+constexpr DWORD MAX_PATH = 260;
+
+// _lopen modes; the share bits are accepted and ignored.
+constexpr int OF_READ = 0x0000;
+constexpr int OF_WRITE = 0x0001;
+constexpr int OF_READWRITE = 0x0002;
+constexpr int OF_SHARE_COMPAT = 0x0000;
+constexpr int OF_SHARE_EXCLUSIVE = 0x0010;
+constexpr int OF_SHARE_DENY_WRITE = 0x0020;
+constexpr int OF_SHARE_DENY_READ = 0x0030;
+constexpr int OF_SHARE_DENY_NONE = 0x0040;
+
+constexpr int FILE_BEGIN = 0;
+constexpr int FILE_CURRENT = 1;
+constexpr int FILE_END = 2;
+
+constexpr UINT HFILE_ERROR_COUNT = 0xFFFFFFFFu;
+
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x0001;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x0010;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x0080;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+constexpr HANDLE INVALID_HANDLE_VALUE = 0xFFFFFFFFu;
+
+// Opens an existing file. A file whose read-only attribute is set cannot be
+// opened for writing, whoever runs the process.
+HFILE _lopen(const char* hostPath, int mode);
+// Creates or truncates a file and opens it for reading and writing;
+// attribute 1 makes it read-only once closed.
+HFILE _lcreat(const char* hostPath, int attribute);
+// Bytes moved, or HFILE_ERROR_COUNT.
+UINT _lread(HFILE file, void* buffer, UINT count);
+UINT _lwrite(HFILE file, const void* buffer, UINT count);
+// The new position, or -1. Positions past 2 GB are refused.
+LONG _llseek(HFILE file, LONG offset, int origin);
+HFILE _lclose(HFILE file);
+// Ends the file at its current position.
+BOOL SetEndOfFile(HFILE file);
+// Size of an open file (low 32 bits; high in *high), 0xFFFFFFFF on error.
+DWORD GetFileSize(HFILE file, DWORD* high);
+
+// The temporary folder ($TMPDIR, else /tmp), ending with "/"; the length
+// written, or the size needed when the buffer is too small.
+DWORD GetTempPath(DWORD size, char* buffer);
+// folder + the first three characters of prefix + four hex digits + ".TMP".
+// With unique 0 a free number is found and the file is created (empty);
+// otherwise the name is made from unique and nothing is created. The number
+// used, or 0 when no name fits in MAX_PATH or nothing could be created.
+UINT GetTempFileName(const char* folder, const char* prefix, UINT unique, char* out);
+BOOL DeleteFile(const char* hostPath);
+DWORD GetFileAttributes(const char* hostPath);
+// Only FILE_ATTRIBUTE_READONLY is meaningful.
+BOOL SetFileAttributes(const char* hostPath, DWORD attributes);
+BOOL CreateDirectory(const char* hostPath, void* security);
+
+// Folder listing. The pattern's last component may hold * and ?, matched
+// ignoring case.
+struct WIN32_FIND_DATA {
+    DWORD dwFileAttributes = 0;
+    DWORD nFileSizeHigh = 0;
+    DWORD nFileSizeLow = 0;
+    char cFileName[MAX_PATH] = {};
+};
+HANDLE FindFirstFile(const char* hostPattern, WIN32_FIND_DATA* data);
+BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
+BOOL FindClose(HANDLE find);
+
+// The library's own file (a host path); the length, 0 on error or when it
+// does not fit.
+DWORD GetModuleFileName(HMODULE module, char* buffer, DWORD size);
+
+// Drives: a letter names a host folder. C: is the host root "/" unless set
+// otherwise; other letters are unmapped until set.
+void SetDriveRoot(char letter, const char* hostRoot);  // null unmaps
+// The host folder of a drive letter, ending with "/"; null when unmapped.
+const char* GetDriveRoot(char letter);
+// Bit 0 for A: and so on.
+DWORD GetLogicalDrives();
+// rootPath: "X:\". Counts are clamped to 32 bits.
+BOOL GetDiskFreeSpace(const char* rootPath, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
+                      DWORD* freeClusters, DWORD* totalClusters);
+
+namespace testing {
+// The library's own file; by default the executable's folder + "NPSWW.DLL".
+void SetModulePath(const char* hostPath);
+// Back to C: = "/" only.
+void ResetDrives();
+// Open file handles (for leak checks in tests).
+size_t OpenFileCount();
+// While on, every GetFileAttributes path is kept, oldest first (turning it
+// on clears the list).
+void RecordAttributeQueries(bool on);
+const std::vector<std::string>& AttributeQueries();
+}  // namespace testing
+
+}  // namespace win

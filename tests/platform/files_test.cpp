@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "platform/win/files.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using swtest::TempFolder;
+
+TEST(Files, ReadWriteSeekTruncate) {
+    TempFolder t;
+    std::string path = t / "data.bin";
+    win::HFILE f = win::_lcreat(path.c_str(), 0);
+    ASSERT_NE(f, win::HFILE_ERROR);
+    EXPECT_EQ(win::_lwrite(f, "0123456789", 10), 10u);
+    EXPECT_EQ(win::_llseek(f, 0, win::FILE_CURRENT), 10);
+    EXPECT_EQ(win::_llseek(f, -3, win::FILE_END), 7);
+    char buf[8] = {};
+    EXPECT_EQ(win::_lread(f, buf, 8), 3u);  // short read at the end
+    EXPECT_STREQ(buf, "789");
+    EXPECT_EQ(win::_llseek(f, -1, win::FILE_BEGIN), -1);
+    EXPECT_EQ(win::_llseek(f, 4, win::FILE_BEGIN), 4);
+    EXPECT_TRUE(win::SetEndOfFile(f));
+    EXPECT_EQ(win::GetFileSize(f, nullptr), 4u);
+    EXPECT_EQ(win::_lclose(f), 0);
+    EXPECT_EQ(win::_lclose(f), win::HFILE_ERROR);
+    EXPECT_EQ(win::_lread(f, buf, 1), win::HFILE_ERROR_COUNT);
+    EXPECT_EQ(TempFolder::Read(path), "0123");
+}
+
+TEST(Files, ReadOnlyAttributeRefusesWritingEvenForTheSuperuser) {
+    TempFolder t;
+    std::string path = t.Write("locked.txt", "x");
+    ASSERT_TRUE(win::SetFileAttributes(path.c_str(), win::FILE_ATTRIBUTE_READONLY));
+    EXPECT_TRUE(win::GetFileAttributes(path.c_str()) & win::FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(win::_lopen(path.c_str(), win::OF_READWRITE), win::HFILE_ERROR);
+    EXPECT_EQ(win::_lcreat(path.c_str(), 0), win::HFILE_ERROR);
+    win::HFILE f = win::_lopen(path.c_str(), win::OF_READ);
+    EXPECT_NE(f, win::HFILE_ERROR);
+    win::_lclose(f);
+    EXPECT_EQ(win::GetFileAttributes((t / "none").c_str()), win::INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(win::GetFileAttributes(t.path().c_str()), win::FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST(Files, TempNamesAreUniqueAndCreated) {
+    TempFolder t;
+    std::set<std::string> names;
+    for (int i = 0; i < 5; ++i) {
+        char out[win::MAX_PATH];
+        win::UINT n = win::GetTempFileName(t.path().c_str(), "skxtra", 0, out);
+        ASSERT_NE(n, 0u);
+        std::string name = out;
+        EXPECT_EQ(name.rfind(t.path() + "skx", 0), 0u) << name;
+        EXPECT_EQ(name.substr(name.size() - 4), ".TMP");
+        EXPECT_TRUE(TempFolder::Exists(name));
+        names.insert(name);
+    }
+    EXPECT_EQ(names.size(), 5u);
+    char out[win::MAX_PATH];
+    EXPECT_EQ(win::GetTempFileName(t.path().c_str(), "SWT", 0x1A, out), 0x1Au);
+    EXPECT_EQ(std::string(out), t.path() + "SWT1A.TMP");
+    EXPECT_FALSE(TempFolder::Exists(out));
+    std::string deep = t.path() + std::string(250, 'd');
+    EXPECT_EQ(win::GetTempFileName(deep.c_str(), "SWT", 0, out), 0u);
+}
+
+TEST(Files, TempPathFollowsTmpdir) {
+    TempFolder t;
+    const char* old = getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    setenv("TMPDIR", t.path().substr(0, t.path().size() - 1).c_str(), 1);
+    char out[win::MAX_PATH];
+    EXPECT_EQ(win::GetTempPath(sizeof out, out), t.path().size());
+    EXPECT_EQ(std::string(out), t.path());
+    EXPECT_EQ(win::GetTempPath(3, out), t.path().size() + 1);  // too small: the size needed
+    if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+}
+
+TEST(Files, FolderListingMatchesIgnoringCase) {
+    TempFolder t;
+    t.Write("Dog.BMP", "12");
+    t.Write("cat.bmp");
+    t.Write("notes.txt");
+    win::WIN32_FIND_DATA d;
+    win::HANDLE h = win::FindFirstFile((t / "*.bmp").c_str(), &d);
+    ASSERT_NE(h, win::INVALID_HANDLE_VALUE);
+    std::set<std::string> seen{d.cFileName};
+    while (win::FindNextFile(h, &d)) seen.insert(d.cFileName);
+    EXPECT_TRUE(win::FindClose(h));
+    EXPECT_EQ(seen, (std::set<std::string>{"Dog.BMP", "cat.bmp"}));
+    EXPECT_EQ(win::FindFirstFile((t / "*.wav").c_str(), &d), win::INVALID_HANDLE_VALUE);
+}
+
+TEST(Files, ModulePathAndDrives) {
+    char out[win::MAX_PATH];
+    win::testing::SetModulePath("");
+    ASSERT_GT(win::GetModuleFileName(0, out, sizeof out), 0u);
+    EXPECT_EQ(std::string(out).substr(std::string(out).size() - 10), "/NPSWW.DLL");
+    win::testing::SetModulePath("/opt/sw/NPSWW.DLL");
+    EXPECT_EQ(win::GetModuleFileName(0, out, 5), 0u);
+    EXPECT_EQ(win::GetModuleFileName(0, out, sizeof out), 17u);
+
+    win::testing::ResetDrives();
+    EXPECT_EQ(win::GetLogicalDrives(), 1u << 2);
+    EXPECT_STREQ(win::GetDriveRoot('c'), "/");
+    win::SetDriveRoot('D', "/tmp");
+    EXPECT_STREQ(win::GetDriveRoot('D'), "/tmp/");
+    EXPECT_EQ(win::GetLogicalDrives(), (1u << 2) | (1u << 3));
+    win::DWORD spc = 0, bps = 0, freeC = 0, total = 0;
+    EXPECT_TRUE(win::GetDiskFreeSpace("D:\\", &spc, &bps, &freeC, &total));
+    EXPECT_GT(bps, 0u);
+    EXPECT_FALSE(win::GetDiskFreeSpace("Q:\\", &spc, &bps, &freeC, &total));
+    win::testing::ResetDrives();
+}
+
+}  // namespace
