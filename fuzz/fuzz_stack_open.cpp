@@ -9,10 +9,11 @@
 
 #include "document/card_list.h"
 #include "document/object_lookup.h"
-#include "document/pending_host.h"
+#include "host/file_slots.h"
 #include "document/resource_store.h"
 #include "document/stack_open.h"
 #include "document/stack_resources.h"
+#include "host/file_slots.h"
 #include "host/handles.h"
 
 namespace {
@@ -44,7 +45,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) return 0;
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
-    pending_host::ClearAlerts();
     if (LoadStack() == 0) {
         for (int i = 1; i <= CountCards(); ++i) {
             Handle card = GetCardByIndex(i);

@@ -2,9 +2,10 @@
 
 #include <cstring>
 
-#include "document/pending_host.h"
+#include "host/alerts.h"
 #include "document/stack_file.h"
 #include "host/byte_order.h"
+#include "host/mac_helpers.h"
 
 Handle gStackHeader = 0;
 Handle gCardList = 0;
@@ -17,8 +18,6 @@ namespace {
 
 Handle EntryCard(const uint8_t* list, int i) { return GetNative32(list + size_t(i) * kCardListEntrySize); }
 
-uint8_t UpperAZ(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
-
 uint16_t CardField16(Handle card, uint32_t offset) {
     if (GetHandlSize(card) < offset + 2) return 0;
     HandleLock l(card);
@@ -26,13 +25,6 @@ uint16_t CardField16(Handle card, uint32_t offset) {
 }
 
 }  // namespace
-
-int EqualPString(const uint8_t* a, const uint8_t* b) {
-    if (!a || !b || a[0] != b[0]) return 0;
-    for (int i = 1; i <= a[0]; ++i)
-        if (UpperAZ(a[i]) != UpperAZ(b[i])) return 0;
-    return 1;
-}
 
 int EqualNameField(const uint8_t* field, uint32_t fieldWidth, const uint8_t* name, int trim) {
     uint8_t copy[256];

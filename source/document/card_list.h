@@ -51,9 +51,6 @@ uint8_t* GetFirstObjectPtr(Handle card);
 uint8_t* DerefHandle(Handle h);
 int CTabSizeForDepth();
 
-// Counted strings equal without regard to the case of A to Z.
-int EqualPString(const uint8_t* a, const uint8_t* b);
-
 // Walks over a card's object records. The offset of the record after the
 // one at p, or 0 when the list ends there (kind 0) or the record's length
 // would leave the card.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "document/pending_host.h"
+#include "host/file_slots.h"
 #include "host/byte_order.h"
 
 uint32_t StoredFileRefLength(const uint8_t* p, uint32_t available) {

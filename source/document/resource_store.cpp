@@ -7,6 +7,7 @@
 #include "document/stack_file.h"
 #include "document/stack_save.h"
 #include "host/byte_order.h"
+#include "platform/win/files.h"
 #include "platform/win/memory.h"
 
 namespace {
@@ -221,9 +222,13 @@ int OpenStackResFile(const FileSlot* slot, uint32_t base) { return OpenResFile(s
 
 int OpenScratchResFile() {
     FileSlot slot{};
-    char path[260];
-    GetTempFilePath("SWT", path);
-    if (!path[0]) return 0;
+    char folder[260], host[260], path[260];
+    if (win::GetTempPath(sizeof folder, folder) >= sizeof folder) return 0;
+    if (!win::GetTempFileName(folder, "SWT", 0, host)) return 0;
+    if (!MapFromHostPath(host, path, sizeof path)) {
+        win::DeleteFile(host);
+        return 0;
+    }
     size_t n = std::strlen(path);
     if (n >= 2 && path[1] == ':' && path[2] != '\\' && n + 1 < sizeof slot.path) {
         std::memcpy(slot.path, path, 2);

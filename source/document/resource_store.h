@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/pending_host.h"
+#include "host/file_slots.h"
 #include "host/handles.h"
 
 constexpr uint32_t kBlobHeaderSize = 68;

@@ -4,13 +4,14 @@
 #include "document/card_list.h"
 #include "document/card_navigation.h"
 #include "document/font_map.h"
-#include "document/pending_host.h"
+#include "host/alerts.h"
+#include "host/mac_helpers.h"
+#include "host/file_slots.h"
 #include "document/stack_file.h"
 #include "document/stack_resources.h"
 #include "document/stack_save.h"
 #include "host/byte_order.h"
 #include "host/player_settings.h"
-#include "host/stack_name.h"
 #include "media/laser_player.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "document/card_list.h"
 #include "document/object_lookup.h"
-#include "document/pending_host.h"
+#include "host/file_slots.h"
 #include "document/resource_store.h"
 #include "document/stack_file.h"
 #include "document/stack_resources.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/card_list.h"
-#include "document/pending_host.h"
+#include "host/file_slots.h"
 #include "document/resource_store.h"
 #include "document/stack_resources.h"
 #include "host/byte_order.h"
@@ -302,6 +302,9 @@ TEST_F(ResourceStoreTest, DamagedRecordsInResourcesAreNotHandedOut) {
         r.type = c.type;
         r.id = 3;
         r.data = c.data;
+        LoadWith({r});
+        DiscardStack();
+        CloseStackResources(0);
         uint32_t before = HandleCount();
         LoadWith({r});
         EXPECT_EQ(GetResource(c.type, 3), 0u);

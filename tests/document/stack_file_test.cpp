@@ -7,7 +7,7 @@
 
 #include "document/card_list.h"
 #include "document/file_ref.h"
-#include "document/pending_host.h"
+#include "host/file_slots.h"
 #include "document/stack_file.h"
 #include "document/stack_resources.h"
 #include "host/byte_order.h"

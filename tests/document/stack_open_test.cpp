@@ -10,7 +10,7 @@
 
 #include "document/card_list.h"
 #include "document/object_lookup.h"
-#include "document/pending_host.h"
+#include "host/file_slots.h"
 #include "document/resource_store.h"
 #include "document/stack_open.h"
 #include "document/stack_resources.h"
@@ -35,6 +35,13 @@ protected:
             close(fd);
         }
         return LoadStack();
+    }
+    // The handles left once the process-wide ones (the alerts' once-only
+    // list) exist: a refused load first makes them.
+    uint32_t SettledHandleCount() {
+        LoadAgain({});
+        Reset();
+        return HandleCount();
     }
     void Reset() {
         DiscardStack();
@@ -137,20 +144,20 @@ TEST_F(StackOpenTest, SmallCardsAskToBeEnlarged) {
     sb::Stack s = sb::SmallStack();
     s.cardWidth = 30;
     s.cardHeight = 30;
-    pending_host::SetMinWindowSize(20, 20);
-    pending_host::PushAlertAnswer(2);  // No
+    SetMinWindowSize(20, 20);
+    PushAlertAnswer(2);  // No
     EXPECT_EQ(Load(s), -12);
     EXPECT_EQ(Alerts(), std::vector<int>{2334});
     Reset();
-    pending_host::PushAlertAnswer(1);  // Yes
+    PushAlertAnswer(1);  // Yes
     EXPECT_EQ(Load(s), 0);
     EXPECT_EQ(Alerts(), std::vector<int>{2334});
     Reset();
     // A minimum window above 40 is the minimum itself.
-    pending_host::SetMinWindowSize(112, 27);
+    SetMinWindowSize(112, 27);
     s.cardWidth = 100;
     s.cardHeight = 40;
-    pending_host::PushAlertAnswer(2);
+    PushAlertAnswer(2);
     EXPECT_EQ(Load(s), -12);
     EXPECT_EQ(Alerts(), std::vector<int>{2334});
 }
@@ -186,7 +193,7 @@ TEST_F(StackOpenTest, OpenStackArrivesOrMakesAnEmptyStackOnce) {
     std::string damaged = WriteTemp(bad);
     char windowsPath[260];
     ASSERT_TRUE(MapFromHostPath(damaged.c_str(), windowsPath, sizeof windowsPath));
-    pending_host::PushStackFileDialogAnswer(windowsPath);
+    PushStackFileDialogAnswer(windowsPath);
     EXPECT_EQ(OpenStack(1), -12);
     EXPECT_EQ(Alerts(), (std::vector<int>{2235, 2305}));
     EXPECT_EQ(CountCards(), 1);
@@ -195,7 +202,7 @@ TEST_F(StackOpenTest, OpenStackArrivesOrMakesAnEmptyStackOnce) {
     // A cancelled dialog changes nothing.
     ClearAlerts();
     Handle before = gCurCard;
-    pending_host::PushStackFileDialogAnswer("");
+    PushStackFileDialogAnswer("");
     EXPECT_EQ(OpenStack(1), 0);
     EXPECT_EQ(gCurCard, before);
     EXPECT_STREQ(gFileSlots[1].path, windowsPath);
@@ -213,7 +220,7 @@ TEST_F(StackOpenTest, EveryTruncationOpensWithAnAlert) {
     sb::Bytes whole = sb::Build(sb::SmallStack()).bytes;
     ASSERT_EQ(LoadAgain(whole), 0);
     Reset();
-    uint32_t handles = HandleCount();
+    uint32_t handles = SettledHandleCount();
     for (size_t n = 0; n < whole.size(); ++n) {
         SCOPED_TRACE(n);
         int rc = LoadAgain(sb::Bytes(whole.begin(), whole.begin() + long(n)));
@@ -226,7 +233,7 @@ TEST_F(StackOpenTest, EveryLengthFieldDamaged) {
     sb::Built built = sb::Build(sb::SmallStack());
     ASSERT_EQ(LoadAgain(built.bytes), 0);
     Reset();
-    uint32_t handles = HandleCount();
+    uint32_t handles = SettledHandleCount();
     for (const sb::LengthField& f : built.lengths) {
         uint32_t big = f.width == 1 ? 0xFF : 0xFFFF;
         for (uint32_t value : {0u, big, f.pastContainer}) {
@@ -255,7 +262,7 @@ TEST_F(StackOpenTest, RandomByteDamageNeverEscapes) {
     uint32_t seed = 12345;
     ASSERT_EQ(LoadAgain(whole), 0);
     Reset();
-    uint32_t handles = HandleCount();
+    uint32_t handles = SettledHandleCount();
     for (int round = 0; round < 300; ++round) {
         sb::Bytes bytes = whole;
         for (int k = 0; k < 4; ++k) {

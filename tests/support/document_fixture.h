@@ -23,8 +23,14 @@ protected:
     int Load(const stack_builder::Stack& s) { return Load(stack_builder::Build(s).bytes); }
     std::string WriteTemp(const stack_builder::Bytes& bytes);
 
+    // The string ids of the alerts shown since the last ClearAlerts.
     static std::vector<int> Alerts();
     static void ClearAlerts();
+    // The next alert presses its button'th button (1-3); the first without.
+    static void PushAlertAnswer(int button);
+    static void SetMinWindowSize(int width, int height);
+    // The next file dialog chooses this path ("" cancels).
+    static void PushStackFileDialogAnswer(const char* windowsPath);
 
     std::vector<std::string> temps_;
 };

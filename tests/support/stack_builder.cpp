@@ -536,10 +536,10 @@ Stack SmallStack() {
 }
 
 std::string WriteTempFile(const Bytes& bytes, const std::string& tag) {
-    std::string pattern = "/tmp/sw_" + tag + "_XXXXXX";
+    std::string pattern = "/tmp/sw_" + tag + "_XXXXXX.skx";
     std::vector<char> buf(pattern.begin(), pattern.end());
     buf.push_back(0);
-    int fd = mkstemp(buf.data());
+    int fd = mkstemps(buf.data(), 4);
     if (fd < 0) throw std::runtime_error("mkstemp failed");
     size_t done = 0;
     while (done < bytes.size()) {

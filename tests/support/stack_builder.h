@@ -162,7 +162,8 @@ Bytes ButtonRecord(const Object& button);
 // 'Actn' and an 'Hlnk' resource.
 Stack SmallStack();
 
-// Writes the bytes to a new file in the temporary folder; its host path.
+// Writes the bytes to a new file (extension .skx) in the temporary folder;
+// its host path.
 std::string WriteTempFile(const Bytes& bytes, const std::string& tag = "stk");
 
 }  // namespace stack_builder

@@ -1,3 +1,0 @@
-#include "host/stack_name.h"
-
-void SetUntitledStackName() {}
