@@ -9,12 +9,16 @@
 
 #include "document/card_list.h"
 #include "document/object_lookup.h"
+#include "host/alerts.h"
 #include "host/file_slots.h"
 #include "document/resource_store.h"
 #include "document/stack_open.h"
 #include "document/stack_resources.h"
+#include "host/alerts.h"
 #include "host/file_slots.h"
 #include "host/handles.h"
+#include "platform/win/headless.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -45,6 +49,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!f) return 0;
     if (size) std::fwrite(data, 1, size, f);
     std::fclose(f);
+    // A refused stack shows up to two alerts; each is answered at once.
+    for (int i = 0; i < 4; ++i)
+        win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
+            win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(kAlertButton1), 0);
+        });
     if (LoadStack() == 0) {
         for (int i = 1; i <= CountCards(); ++i) {
             Handle card = GetCardByIndex(i);
@@ -64,5 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CloseStackResources(0);
     DisposeHandle(gCardList);  // made again by the next load
     gCardList = 0;
+    FreeAlertList();
+    win::headless::ClearScript();
     return 0;
 }
