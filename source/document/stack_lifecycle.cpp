@@ -11,7 +11,7 @@
 #include "document/stack_resources.h"
 #include "document/stack_save.h"
 #include "host/byte_order.h"
-#include "host/player_settings.h"
+#include "host/player_startup.h"
 #include "media/laser_player.h"
 
 namespace {

@@ -1,0 +1,3 @@
+#include "display/palettes.h"
+
+win::HPALETTE MainPalette = 0;
