@@ -5,7 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "display/palettes.h"
+#include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "display/zoom_view.h"
 #include "document/card_list.h"

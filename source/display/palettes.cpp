@@ -1,3 +1,0 @@
-#include "display/palettes.h"
-
-win::HPALETTE MainPalette = 0;
