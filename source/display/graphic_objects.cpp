@@ -1,0 +1,5 @@
+#include "display/graphic_objects.h"
+
+void InitGraphicObjects() {}
+
+void FreeGraphicObjects() {}

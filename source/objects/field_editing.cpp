@@ -1,0 +1,3 @@
+#include "objects/field_editing.h"
+
+void DeactivateField() {}
