@@ -226,6 +226,28 @@ TEST_P(DrawingTest, GlobalPackedDIBHasNoSpareBytes) {
     EXPECT_EQ(BitmapToDIBHandle(0, 0, 0), 0u);
 }
 
+TEST_P(DrawingTest, MakersGiveNothingWhenMemoryIsShort) {
+    DIBHandle source = MakeColourDIB(40, 30, Pattern);
+    win::HBITMAP bm = BitmapOf(source);
+    win::HBITMAP mask = MonoBitmap({"#.#.", ".#.#"});
+    win::testing::SetGlobalMemoryLimit(win::testing::GlobalBytesInUse() + 64);
+    EXPECT_EQ(BitmapToDIBHandle(bm, 0, 0), 0u);
+    EXPECT_EQ(BitmapToDIB(bm), 0u);
+    EXPECT_EQ(DIBToDeviceDIB(source), 0u);
+    {
+        HandleLock l(source);
+        EXPECT_EQ(StretchDIBHandle(l.get(), 80, 60), 0u);
+    }
+    uint32_t size = 1;
+    win::HGLOBAL packed = 1;
+    EXPECT_EQ(PackMask(mask, 0, 0, &size, &packed), -1);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(packed, 0u);
+    win::testing::SetGlobalMemoryLimit(0);
+    win::DeleteObject(mask);
+    win::DeleteObject(bm);
+}
+
 TEST_P(DrawingTest, StretchRepeatsPixels) {
     // Four colours in a 2 x 2 picture, stretched 2 x 3 times.
     DIBHandle source = MakeColourDIB(2, 2, [](int32_t x, int32_t y) { return kColours[2 + x + 2 * y]; });
