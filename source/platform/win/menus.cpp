@@ -262,4 +262,8 @@ UINT EnableMenuItem(HMENU menu, UINT item, UINT enable) {
     return old;
 }
 
+namespace testing {
+size_t LiveMenuCount() { return M().menus.size(); }
+}  // namespace testing
+
 }  // namespace win

@@ -618,6 +618,8 @@ void SetScreenSize(int width, int height);
 void SetSystemMetric(int index, int value);
 void SetSystemVersion(int major, int minor, bool family95);
 int CursorShowCount();
+// Menus made and not yet destroyed (submenus included).
+size_t LiveMenuCount();
 // The number of messages waiting (posted and timer messages).
 size_t QueuedMessageCount();
 }  // namespace testing
