@@ -1,0 +1,3 @@
+#include "document/stack_fixups.h"
+
+void FinishStackOpen() {}

@@ -1,0 +1,3 @@
+// Preparing a loaded stack for playing.
+#pragma once
+void FinishStackOpen();
