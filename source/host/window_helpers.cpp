@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "display/dib_gdi.h"
 #include "host/file_slots.h"
 #include "host/player_globals.h"
 #include "platform/win/files.h"
@@ -188,6 +189,13 @@ int GetScreenDepth() {
 }
 
 void SetScreenDepth(int bits) { gScreenDepth = bits; }
+
+win::HBITMAP CopyBitmap(win::HBITMAP bitmap) {
+    win::BITMAP bm;
+    if (!bitmap || !win::GetObject(bitmap, sizeof bm, &bm)) return 0;
+    win::RECT whole{0, 0, bm.bmWidth, bm.bmHeight};
+    return CutOutBitmap(bitmap, &whole);
+}
 
 win::HPALETTE SelectRealizePalette(win::HDC dc, win::HPALETTE palette, win::BOOL background) {
     if (GetScreenDepth() != 8) return palette;

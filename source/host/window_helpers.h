@@ -50,6 +50,8 @@ win::LRESULT NumberedListBoxProc(win::HWND hwnd, win::UINT msg, win::WPARAM wPar
 // Bits per pixel of the display, asked once and cached.
 int GetScreenDepth();
 void SetScreenDepth(int bits);
+// A new bitmap with a copy of the whole bitmap; 0 for 0.
+win::HBITMAP CopyBitmap(win::HBITMAP bitmap);
 // On an 8-bit display selects the palette (as a background palette when
 // asked) and realizes it, answering the previous one; on other displays
 // does nothing and answers the given palette.

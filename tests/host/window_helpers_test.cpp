@@ -186,6 +186,32 @@ TEST_F(WindowHelpers, TheSystemFontIsTheContextsOwnAndNothingIsLeftBehind) {
     EXPECT_TRUE(DeleteObject(menu));
 }
 
+TEST_F(WindowHelpers, CopyBitmapCopiesTheWholePicture) {
+    EXPECT_EQ(CopyBitmap(0), 0u);
+    for (int bpp : {1, 32}) {
+        SCOPED_TRACE(bpp);
+        HBITMAP original = CreateBitmap(7, 5, 1, bpp, nullptr);
+        HDC dc = CreateCompatibleDC(0);
+        HGDIOBJ old = SelectObject(dc, original);
+        PatBlt(dc, 0, 0, 7, 5, WHITENESS);
+        SetPixelV(dc, 6, 4, RGB(0, 0, 0));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        HBITMAP copy = CopyBitmap(original);
+        ASSERT_NE(copy, 0u);
+        ASSERT_NE(copy, original);
+        BITMAP bm;
+        GetObject(copy, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidth, 7);
+        EXPECT_EQ(bm.bmHeight, 5);
+        EXPECT_EQ(bm.bmBitsPixel, bpp);
+        EXPECT_EQ(win::testing::SurfaceColor(copy, 6, 4), RGB(0, 0, 0));
+        EXPECT_EQ(win::testing::SurfaceColor(copy, 0, 0), RGB(255, 255, 255));
+        DeleteObject(copy);
+        DeleteObject(original);
+    }
+}
+
 TEST_F(WindowHelpers, TheMiniCaptionStrip) {
     HWND w = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 60);
     const int h = GetMiniCaptionHeight();
