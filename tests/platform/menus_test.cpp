@@ -156,8 +156,8 @@ TEST_F(Menus, MalformedTextLoadsNothingAndLeavesNothing) {
         "POPUP \"P\", CHECKED\nEND\n",                // popups are not checked
         "MENUITEMS \"A\", 1\n",                       // not a statement
         "BUTTON \"A\", 1\n",
-        "POPUP \"1\"\nPOPUP \"2\"\nPOPUP \"3\"\nPOPUP \"4\"\nPOPUP \"5\"\nPOPUP \"6\"\nPOPUP \"7\"\n"
-        "POPUP \"8\"\nPOPUP \"9\"\nEND\nEND\nEND\nEND\nEND\nEND\nEND\nEND\nEND\n",  // too deep
+        ("POPUP \"1\"\nPOPUP \"2\"\nPOPUP \"3\"\nPOPUP \"4\"\nPOPUP \"5\"\nPOPUP \"6\"\nPOPUP \"7\"\n"
+         "POPUP \"8\"\nPOPUP \"9\"\nEND\nEND\nEND\nEND\nEND\nEND\nEND\nEND\nEND\n"),  // too deep
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);

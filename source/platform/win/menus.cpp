@@ -7,6 +7,7 @@
 // Texts take "&" before the mnemonic and "\t" before the shortcut text; the
 // escapes are \t, \\ and \". The top-level statements make the menu bar.
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -200,7 +201,12 @@ bool Parse(std::string_view text, HMENU bar) {
 }  // namespace
 
 HMENU LoadMenu(HINSTANCE, const char* name) {
-    if (!name || IS_INTRESOURCE(name)) return 0;
+    if (!name) return 0;
+    char number[16];
+    if (IS_INTRESOURCE(name)) {
+        std::snprintf(number, sizeof number, "#%u", unsigned(reinterpret_cast<uintptr_t>(name)));
+        name = number;
+    }
     size_t size = 0;
     const uint8_t* data = FindResourceData("MENU", name, &size);
     if (!data) return 0;
