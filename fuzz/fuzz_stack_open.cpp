@@ -1,5 +1,6 @@
 // Opens any bytes as a stack: the loader, the card conversion, the resource
-// map and the lazily converted 'Actn' and 'Hlnk' resources.
+// map and the lazily converted 'Actn' and 'Hlnk' resources; then the same
+// bytes through the one-card reader and as another stack's resource file.
 #include <unistd.h>
 
 #include <cstddef>
@@ -22,18 +23,42 @@
 
 namespace {
 
-std::string gPath;
+std::string gPath;   // slot 1: the stack to load
+std::string gOther;  // slot 2: the same bytes as some other stack
+
+std::string TempStackFile(int slot) {
+    char pattern[] = "/tmp/fuzz_stack_XXXXXX.skx";
+    int fd = mkstemps(pattern, 4);
+    if (fd < 0) abort();
+    close(fd);
+    MapFromHostPath(pattern, gFileSlots[slot].path, sizeof gFileSlots[slot].path);
+    GetPathFileName(gFileSlots[slot].path, gFileSlots[slot].name);
+    return pattern;
+}
+
+void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    if (size) std::fwrite(data, 1, size, f);
+    std::fclose(f);
+}
+
+void PushAlertAnswers() {
+    for (int i = 0; i < 4; ++i)
+        win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
+            win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(kAlertButton1), 0);
+        });
+}
 
 void Prepare() {
     InitHandles();
     InitFileSlots();
-    char pattern[] = "/tmp/fuzz_stack_XXXXXX";
-    int fd = mkstemp(pattern);
-    if (fd < 0) abort();
-    close(fd);
-    gPath = pattern;
-    MapFromHostPath(gPath.c_str(), gFileSlots[1].path, sizeof gFileSlots[1].path);
-    std::atexit([] { unlink(gPath.c_str()); });
+    gPath = TempStackFile(1);
+    gOther = TempStackFile(2);
+    std::atexit([] {
+        unlink(gPath.c_str());
+        unlink(gOther.c_str());
+    });
 }
 
 }  // namespace
@@ -45,15 +70,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(gPath.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    WriteAll(gPath, data, size);
+    WriteAll(gOther, data, size);
     // A refused stack shows up to two alerts; each is answered at once.
-    for (int i = 0; i < 4; ++i)
-        win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
-            win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(kAlertButton1), 0);
-        });
+    PushAlertAnswers();
     if (LoadStack() == 0) {
         for (int i = 1; i <= CountCards(); ++i) {
             Handle card = GetCardByIndex(i);
@@ -71,6 +91,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     DiscardStack();
     CloseStackResources(0);
+    win::headless::ClearScript();
+    PushAlertAnswers();
+    int16_t depth, version;
+    uint32_t resArea;
+    Handle card = 0;
+    uint16_t id = size >= 2 ? uint16_t(data[size - 1] | data[size - 2] << 8) : 1;
+    if (ReadCardFromFile(2, id, int(size % 5), &depth, &version, &resArea, &card) == 0)
+        DisposeCard(card);
+    if (int ref = OpenSlotResFile(2)) {
+        for (uint32_t type : {0x4163746Eu, 0x486C6E6Bu})
+            for (int i = 1; i <= CountResources(type); ++i) GetIndResource(type, i);
+        CloseResFile(ref);
+    }
     DisposeHandle(gCardList);  // made again by the next load
     gCardList = 0;
     FreeAlertList();
