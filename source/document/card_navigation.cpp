@@ -1,5 +1,8 @@
 #include "document/card_navigation.h"
 
+uint16_t gHomeCardID = 0;
+int gHomeStackKnown = 0;
+
 void CloseCard(int) {}
 void ArriveAtCard(int, int, int) {}
 void FlushCard(int) {}
