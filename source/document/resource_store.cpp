@@ -7,6 +7,7 @@
 
 #include "document/stack_file.h"
 #include "document/stack_save.h"
+#include "host/alerts.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
 #include "platform/win/files.h"
@@ -247,7 +248,7 @@ int OpenSamplesFile() {
     std::snprintf(samples.name, sizeof samples.name, "%s", kSamplesName);
     uint32_t base = path[0] ? ResAreaOffsetOf(&samples) : 0;
     if (base == 0) {
-        AlertByIdFromFiles(2292);
+        AlertById(2292);
         return 0;
     }
     return OpenStackResFile(&samples, base);

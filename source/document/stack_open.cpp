@@ -97,13 +97,12 @@ struct WaitCursor {
 
 // The refusal of a header in host order: 0, an alert id, or -12 when the
 // user declined to enlarge a too-small card.
-int HeaderRefusal(const uint8_t* h, int askToEnlarge) {
+int HeaderRefusal(const uint8_t* h) {
     int16_t version = HeaderField(h, stack_header::kVersion);
     int minWidth = MinCardSide(win::SM_CXMIN), minHeight = MinCardSide(win::SM_CYMIN);
     if (!ValidStackHeader(h)) return 2268;
     if (HeaderField(h, stack_header::kDepth) == 1) return 2256;
-    if (askToEnlarge &&
-        (HeaderField(h, stack_header::kCardWidth) < minWidth ||
+    if ((HeaderField(h, stack_header::kCardWidth) < minWidth ||
          HeaderField(h, stack_header::kCardHeight) < minHeight) &&
         AlertById(2334) != 1)
         return -12;
@@ -174,7 +173,7 @@ int LoadStack() {
             HandleLock l(gStackHeader);
             uint8_t* h = l.get();
             FlipStackHeader(h);
-            refusal = HeaderRefusal(h, 1);
+            refusal = HeaderRefusal(h);
             cardCount = GetNative16(h + stack_header::kCardCount);
             resAreaOffset = GetNative32(h + stack_header::kResAreaOffset);
         }
