@@ -58,6 +58,7 @@ void Prepare() {
     std::atexit([] {
         unlink(gPath.c_str());
         unlink(gOther.c_str());
+        DisposeAllHandles();
     });
 }
 

@@ -177,6 +177,8 @@ uint32_t GetFirstObjOffset(Handle card) {
     uint32_t p = card_record::kHeadSize;
     uint16_t kind = GetBkgndKind(card);
     if (kind != 0 && kind != 3) {
+        // Too short to hold a picture block's length: no objects.
+        if (size < card_record::kPicLength + 4) return size - 4;
         HandleLock l(card);
         uint32_t block = l ? GetNative32(l.get() + card_record::kPicLength) : 0;
         // A picture block that would leave the card ends the list at once.

@@ -171,6 +171,28 @@ TEST_F(CardListTest, ObjectsByKindAndId) {
     EXPECT_EQ(GetObjListEnd(c1), GetHandlSize(c1) - 4);
 }
 
+// A card whose kind says it has a picture but whose record is too short to
+// hold the block's length: its list is empty, and nothing past it is read.
+TEST_F(CardListTest, ShortCardOfAnOddKindHasNoObjects) {
+    for (uint16_t kind : {1, 2, 7}) {
+        for (uint32_t n : {98u, 106u, 109u}) {
+            Handle card = NewCardHandle(n);
+            ASSERT_NE(card, 0u);
+            {
+                HandleLock l(card);
+                PutNative16(l.get() + 6, kind);
+            }
+            EXPECT_EQ(GetFirstObjOffset(card), n + 2 - 4) << kind << " " << n;
+            DisposeCard(card);
+        }
+    }
+    // Loaded from a file: kind 2 on a bare card.
+    sb::Stack s;
+    s.AddCard(1).bkgndKind = 2;
+    ASSERT_EQ(Load(s), 0);
+    EXPECT_EQ(GetFirstObjOffset(GetCardByIndex(1)), 96u);
+}
+
 TEST_F(CardListTest, RecordWithIdZeroMatchesAnyId) {
     sb::Stack s;
     s.AddCard(1).Add(sb::Field(0)).Add(sb::Field(9));
