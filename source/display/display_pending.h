@@ -1,0 +1,41 @@
+// Services of other parts of the system that card display calls and that
+// are still being written: the zoom view, the tool state, undo, automatic
+// timers, card movies, sprites and frame animations, the active text
+// field. Same names and signatures as their owners will give them; each
+// goes away when its owner lands.
+#pragma once
+
+#include <cstdint>
+
+#include "host/handles.h"
+#include "platform/win/win_types.h"
+
+// Zoom view: 1, 2, 4 or 8.
+int GetZoomFactor();
+// Tool state: 18 is the browse tool.
+uint32_t GetCurrentTool();
+// Undo record.
+void ClearUndo();
+// Automatic timers of the shown card.
+void CollectTimers();
+// Card movies.
+void StartCardMovies();
+int OpenObjectMovie(const uint8_t* action, uint16_t objectId, int beforeTransition,
+                    uint32_t mediaCaps);
+void DrawMoviePoster(uint16_t objectId, win::HDC hdc);
+// Sprites and frame animations drawn with the card.
+void DrawSpriteOnCard(const uint8_t* spriteData, win::HDC hdc);
+win::HBITMAP FirstFrameToBitmap(const uint8_t* action);
+// Running a button's actions.
+int DoButtonById(win::HWND window, uint16_t id, int mode);
+
+// The player window (player shell).
+extern win::HWND gPlayerWindow;
+
+// Picture operations of the card picture code: graphic object pictures,
+// masks and their outlines, and icons.
+win::HBITMAP GraphicToBitmap(const uint8_t* record, Handle card);
+void UnpackMask(const uint8_t* block, win::HBITMAP* bitmap, uint16_t* x, uint16_t* y);
+win::HBITMAP CreateOutlineMask(win::HBITMAP bitmap, int width);
+int PtInMask(win::HWND window, win::HBITMAP mask, int x, int y);
+Handle GetIconResource(uint16_t id);
