@@ -1,0 +1,105 @@
+#include "display/packbits.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint32_t kFirstSize = 50000;
+constexpr uint32_t kGrowth = 5000;
+constexpr uint32_t kHeadroom = 200;
+
+// The DIB's rows seen as Macintosh rows: columns past the bitmap row read 0.
+struct MacRowView {
+    const uint8_t* bits;
+    size_t dibRow, macRow, total;
+    uint8_t operator[](size_t i) const {
+        size_t row = i / macRow, column = i % macRow;
+        return column < dibRow ? bits[row * dibRow + column] : 0;
+    }
+};
+
+}  // namespace
+
+int UnpackBitsToDIB(uint8_t* dib, const uint8_t* source, size_t sourceLength) {
+    int bpp = DIBBitCount(dib);
+    int32_t width = DIBWidth(dib), height = std::abs(DIBHeight(dib));
+    size_t macRow = size_t(MacRowBytes(bpp, width));
+    size_t dibRow = size_t(DIBRowBytes(bpp, width));
+    size_t total = macRow * size_t(height);
+    // Bytes of each Macintosh row that belong to the bitmap row. For one-bit
+    // pictures the Macintosh row can be the shorter: every pixel still fits.
+    size_t kept = std::min(macRow, dibRow);
+    uint8_t* bits = DIBBits(dib);
+    size_t written = 0, in = 0;
+    auto put = [&](uint8_t b) {
+        size_t column = written % macRow;
+        if (column < kept) bits[(written / macRow) * dibRow + column] = b;
+        ++written;
+    };
+    while (written < total) {
+        if (in >= sourceLength) return -1;
+        int n = int8_t(source[in++]);
+        if (n >= 0) {
+            size_t count = std::min<size_t>(size_t(n) + 1, total - written);
+            if (count > sourceLength - in) return -1;
+            for (size_t k = 0; k < count; ++k) put(source[in + k]);
+            in += count;  // a run cut by the picture's end is not read further
+        } else if (n != -128) {
+            if (in >= sourceLength) return -1;
+            size_t count = std::min<size_t>(size_t(1 - n), total - written);
+            for (size_t k = 0; k < count; ++k) put(source[in]);
+            ++in;
+        }
+    }
+    return 0;
+}
+
+Handle PackBitsFromDIB(const uint8_t* dib) {
+    int bpp = DIBBitCount(dib);
+    int32_t width = DIBWidth(dib), height = std::abs(DIBHeight(dib));
+    MacRowView input{DIBBits(dib), size_t(DIBRowBytes(bpp, width)), size_t(MacRowBytes(bpp, width)), 0};
+    input.total = input.macRow * size_t(height);
+    if (input.macRow == 0) return 0;
+
+    Handle out = NewHandle(kFirstSize);
+    if (!out) return 0;
+    uint32_t size = kFirstSize;
+    uint8_t* p = HLock(out);
+    uint32_t used = 1;  // the count byte of the first run
+    uint32_t countAt = 0;
+    size_t i = 0;
+    const size_t n = input.total;
+    auto same = [&](size_t at) { return at + 1 < n && input[at] == input[at + 1]; };
+    while (i < n) {
+        if (same(i)) {
+            int k = 0;
+            while (same(i) && k < 127) {
+                ++k;
+                ++i;
+            }
+            p[countAt] = uint8_t(-k);
+            p[used++] = input[i++];
+        } else {
+            int taken = 0;
+            while (i < n && !same(i) && taken < 128) {
+                p[used++] = input[i++];
+                ++taken;
+            }
+            p[countAt] = uint8_t(taken - 1);
+        }
+        countAt = used++;
+        if (used > size - kHeadroom) {
+            HUnlock(out);
+            if (SetHandleSize(out, size + kGrowth) != 0) {
+                DisposeHandle(out);
+                return 0;
+            }
+            size += kGrowth;
+            p = HLock(out);
+        }
+    }
+    HUnlock(out);
+    SetHandleSize(out, used);
+    return out;
+}
