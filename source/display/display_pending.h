@@ -39,3 +39,27 @@ void UnpackMask(const uint8_t* block, win::HBITMAP* bitmap, uint16_t* x, uint16_
 win::HBITMAP CreateOutlineMask(win::HBITMAP bitmap, int width);
 int PtInMask(win::HWND window, win::HBITMAP mask, int x, int y);
 Handle GetIconResource(uint16_t id);
+
+// Palettes and colour.
+extern win::HPALETTE MainPalette;
+extern win::HPALETTE CardPalette;
+win::COLORREF IndexToColorRef(int index);
+int SystemPaletteMatches(win::HDC hdc, win::HPALETTE palette);
+void SetFadeColors(const win::PALETTEENTRY* entries);
+// Colour tables of card pictures.
+win::HPALETTE CTabToPalette(const uint8_t* colourTable);
+Handle PaletteToCTab(win::HPALETTE palette, int remap);
+void MapDIBToPalette(uint8_t* dib, win::HPALETTE palette);
+
+// Player shell, alerts, stack services.
+uint32_t GetMediaCaps();
+int HasMenuBar();
+void ToggleMenuBarIfUnlocked(Handle stackHeader);
+int DoAlert(win::HWND owner, int id, int onceOnly, int force, int withIcon);
+void UngroupCard(Handle card);
+void FlushCard(int arriving);
+void StopLaserPlayer();
+Handle GetResource(uint32_t type, uint16_t id);
+void ReleaseResource(Handle h);
+void InvalidateZoomNav();
+void SetCardSize(int width, int height, int depth);

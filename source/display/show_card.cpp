@@ -174,7 +174,42 @@ void ForEachAction(const uint8_t* holder, uint32_t length, uint16_t kind, F f) {
     }
 }
 
+// The Macintosh colour table of the record into the DIB's colour table, as
+// many entries as both hold: the first byte of each colour component.
+void CardColoursToDIB(const uint8_t* record, uint32_t size, uint8_t* dib) {
+    uint32_t length = 0;
+    const uint8_t* table = CardColorTable(record, size, &length);
+    uint32_t entries = DIBColorTableBytes(dib) / 4;
+    if (!table || !entries) return;
+    uint32_t count = uint32_t(GetBE16(table + 6)) + 1;
+    if (count > entries) count = entries;
+    uint8_t* out = dib + 40;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* e = table + 8 + 8 * i;
+        out[4 * i] = e[6];
+        out[4 * i + 1] = e[4];
+        out[4 * i + 2] = e[2];
+        out[4 * i + 3] = 0;
+    }
+}
+
 }  // namespace
+
+int UnpackCardPictureAt(Handle card, Handle* dib, int width, int height, int depth) {
+    *dib = 0;
+    if (!card || GetHandlSize(card) < card_record::kHeadSize || GetBkgndKind(card) == 0) return 0;
+    Handle background = GetBackgroundCard(card);
+    if (!background || GetBkgndKind(background) != 1) return 0;
+    HandleLock l(background);
+    if (!l) return 0;
+    uint32_t size = GetHandlSize(background);
+    int result = UnpackCardPictureRecord(l.get(), size, width, height, depth, 1, dib);
+    if (*dib && depth <= 8) {
+        HandleLock d(*dib);
+        if (d) CardColoursToDIB(l.get(), size, d.get());
+    }
+    return result;
+}
 
 Handle GetBackgroundCard(Handle card) {
     if (!card || GetHandlSize(card) < card_record::kHeadSize) return 0;
@@ -204,7 +239,8 @@ void ShowCard(Handle card, int16_t effect, int16_t speed, uint32_t arriving) {
     win::HDC windowDC = win::GetDC(gPlayerWindow);
     int depth = DisplayDepth(windowDC);
     DIBHandle dib = 0;
-    if (card) UnpackCardPicture(card, &dib, depth, 1, 1);
+    win::RECT cardRect = CardRect();
+    if (card) UnpackCardPictureAt(card, &dib, cardRect.right, cardRect.bottom, depth);
     uint8_t* bits = dib ? HLock(dib) : nullptr;
     size_t dibSize = dib ? GetHandlSize(dib) : 0;
     if (bits && !DIBIsWhole(bits, dibSize)) bits = nullptr;
@@ -227,7 +263,6 @@ void ShowCard(Handle card, int16_t effect, int16_t speed, uint32_t arriving) {
         DrawCardMedia(card, screen);
         ReleaseScreenDC(screen);
     }
-    win::RECT cardRect = CardRect();
     DoTransition(effect, speed, gPlayerWindow, &cardRect, GetScreenBitmap(), 1);
 
     // From here on repaints draw the objects over the bare picture.

@@ -17,5 +17,9 @@ void OpenMoviesAfterTransition(Handle card, win::HDC hdc);
 // A new palette from the colour table of the card's picture, or 0; the
 // caller deletes it.
 win::HPALETTE GetCardPalette(Handle card);
+// The picture that the card shows, unpacked at width x height and depth into
+// a new bottom-up DIB with the card's colours. 0 with *dib set, or 0 with
+// *dib 0 when the card shows no picture; -1 for a damaged picture.
+int UnpackCardPictureAt(Handle card, Handle* dib, int width, int height, int depth);
 // The card whose record holds the picture that this card shows.
 Handle GetBackgroundCard(Handle card);
