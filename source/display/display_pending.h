@@ -8,10 +8,9 @@
 #include <cstdint>
 
 #include "host/handles.h"
+#include "display/zoom_view.h"
 #include "platform/win/win_types.h"
 
-// Zoom view: 1, 2, 4 or 8.
-int GetZoomFactor();
 // Tool state: 18 is the browse tool.
 uint32_t GetCurrentTool();
 // Undo record.
@@ -63,3 +62,4 @@ Handle GetResource(uint32_t type, uint16_t id);
 void ReleaseResource(Handle h);
 void InvalidateZoomNav();
 void SetCardSize(int width, int height, int depth);
+extern win::HINSTANCE gInstance;

@@ -1,0 +1,7 @@
+#include "display/zoom_view.h"
+
+int GetZoomFactor() { return 1; }
+
+void ZoomToCardPoint(win::POINT* point) {}
+
+void ZoomRectToDC(win::HDC destination, win::HDC source, const win::RECT* cardRect) {}
