@@ -4,9 +4,29 @@
 resources/strings.txt      string table: "<id> <text>" per line, '#' starts a
                            comment line, escapes \\n \\t \\\\ \\xHH; the text is
                            stored in code page 1252.
+resources/DIALOG/<NAME>.txt  a dialog template in text form (below), compiled
+                           to the binary form that the window core reads.
 resources/<TYPE>/<NAME>.*  any other resource: its bytes, found by type and
                            name (upper case, without the extension).
+
+Dialog template text form, one statement a line, '#' starts a comment line,
+coordinates in dialog units, styles as names or numbers joined by '|' ("NOT
+name" removes a default style):
+    DIALOG x, y, cx, cy               the client area
+    STYLE DS_MODALFRAME | WS_POPUP | WS_CAPTION
+    EXSTYLE ...
+    CAPTION "text"
+    FONT points, "face"
+    LTEXT|CTEXT|RTEXT "text", id, x, y, cx, cy [, styles]
+    ICON|BITMAP "", id, x, y, cx, cy [, styles]           (static picture)
+    PUSHBUTTON|DEFPUSHBUTTON|CHECKBOX|AUTOCHECKBOX|RADIOBUTTON|AUTORADIOBUTTON|
+    GROUPBOX "text", id, x, y, cx, cy [, styles]
+    EDITTEXT id, x, y, cx, cy [, styles]
+    LISTBOX id, x, y, cx, cy [, styles]
+    CONTROL "text", id, "CLASS", styles, x, y, cx, cy [, exstyles]
+Strings take the escapes of strings.txt and \" for a quote.
 """
+import struct
 import os
 import re
 import sys
@@ -44,6 +64,200 @@ def unescape(text, where):
     return bytes(out)
 
 
+STYLES = {
+    'WS_OVERLAPPED': 0, 'WS_POPUP': 0x80000000, 'WS_CHILD': 0x40000000,
+    'WS_MINIMIZE': 0x20000000, 'WS_VISIBLE': 0x10000000, 'WS_DISABLED': 0x08000000,
+    'WS_CLIPSIBLINGS': 0x04000000, 'WS_CLIPCHILDREN': 0x02000000,
+    'WS_MAXIMIZE': 0x01000000, 'WS_CAPTION': 0x00C00000, 'WS_BORDER': 0x00800000,
+    'WS_DLGFRAME': 0x00400000, 'WS_VSCROLL': 0x00200000, 'WS_HSCROLL': 0x00100000,
+    'WS_SYSMENU': 0x00080000, 'WS_THICKFRAME': 0x00040000, 'WS_GROUP': 0x00020000,
+    'WS_TABSTOP': 0x00010000, 'WS_MINIMIZEBOX': 0x00020000, 'WS_MAXIMIZEBOX': 0x00010000,
+    'WS_EX_DLGMODALFRAME': 0x1, 'WS_EX_TOPMOST': 0x8, 'WS_EX_TOOLWINDOW': 0x80,
+    'DS_SYSMODAL': 0x2, 'DS_3DLOOK': 0x4, 'DS_SETFONT': 0x40, 'DS_MODALFRAME': 0x80,
+    'DS_CENTER': 0x800,
+    'BS_PUSHBUTTON': 0, 'BS_DEFPUSHBUTTON': 1, 'BS_CHECKBOX': 2, 'BS_AUTOCHECKBOX': 3,
+    'BS_RADIOBUTTON': 4, 'BS_GROUPBOX': 7, 'BS_AUTORADIOBUTTON': 9, 'BS_OWNERDRAW': 0xB,
+    'SS_LEFT': 0, 'SS_CENTER': 1, 'SS_RIGHT': 2, 'SS_ICON': 3, 'SS_BLACKRECT': 4,
+    'SS_BITMAP': 0xE, 'SS_NOPREFIX': 0x80,
+    'ES_LEFT': 0, 'ES_MULTILINE': 4, 'ES_AUTOHSCROLL': 0x80, 'ES_READONLY': 0x800,
+    'ES_NUMBER': 0x2000,
+    'LBS_NOTIFY': 1, 'LBS_SORT': 2,
+}
+
+CHILD = 0x40000000 | 0x10000000
+SHORTHANDS = {
+    # keyword: (class, default style, takes text)
+    'LTEXT': ('STATIC', CHILD | 0x00020000 | 0x0, True),
+    'CTEXT': ('STATIC', CHILD | 0x00020000 | 0x1, True),
+    'RTEXT': ('STATIC', CHILD | 0x00020000 | 0x2, True),
+    'ICON': ('STATIC', CHILD | 0x3, True),
+    'BITMAP': ('STATIC', CHILD | 0xE, True),
+    'PUSHBUTTON': ('BUTTON', CHILD | 0x00010000 | 0, True),
+    'DEFPUSHBUTTON': ('BUTTON', CHILD | 0x00010000 | 1, True),
+    'CHECKBOX': ('BUTTON', CHILD | 0x00010000 | 2, True),
+    'AUTOCHECKBOX': ('BUTTON', CHILD | 0x00010000 | 3, True),
+    'RADIOBUTTON': ('BUTTON', CHILD | 4, True),
+    'AUTORADIOBUTTON': ('BUTTON', CHILD | 9, True),
+    'GROUPBOX': ('BUTTON', CHILD | 7, True),
+    'EDITTEXT': ('EDIT', CHILD | 0x00800000 | 0x00010000 | 0x80, False),
+    'LISTBOX': ('LISTBOX', CHILD | 0x00800000 | 0x00200000 | 1, False),
+}
+
+
+def tokens(line, where):
+    """Split a statement into words, numbers, strings, ',' and '|'."""
+    out = []
+    i = 0
+    while i < len(line):
+        c = line[i]
+        if c.isspace():
+            i += 1
+        elif c in ',|':
+            out.append(c)
+            i += 1
+        elif c == '"':
+            j = i + 1
+            raw = ''
+            while j < len(line) and line[j] != '"':
+                if line[j] == '\\' and j + 1 < len(line) and line[j + 1] == '"':
+                    raw += '"'
+                    j += 2
+                    continue
+                if line[j] == '\\' and j + 1 < len(line):
+                    raw += line[j:j + 2]
+                    j += 2
+                    continue
+                raw += line[j]
+                j += 1
+            if j >= len(line):
+                sys.exit(f"{where}: unterminated string")
+            out.append(('str', unescape(raw, where)))
+            i = j + 1
+        else:
+            j = i
+            while j < len(line) and not line[j].isspace() and line[j] not in ',|"':
+                j += 1
+            out.append(line[i:j])
+            i = j
+    return out
+
+
+def split_args(toks):
+    """Comma-separated arguments, each a list of tokens."""
+    args = [[]]
+    for t in toks:
+        if t == ',':
+            args.append([])
+        else:
+            args[-1].append(t)
+    return args
+
+
+def number(arg, where):
+    if len(arg) != 1 or isinstance(arg[0], tuple):
+        sys.exit(f"{where}: expected a number")
+    try:
+        return int(arg[0], 0)
+    except ValueError:
+        sys.exit(f"{where}: expected a number, not {arg[0]}")
+
+
+def string(arg, where):
+    if len(arg) != 1 or not isinstance(arg[0], tuple):
+        sys.exit(f"{where}: expected a quoted string")
+    return arg[0][1]
+
+
+def styles(arg, base, where):
+    value = base
+    negate = False
+    for t in arg:
+        if t == '|':
+            continue
+        if isinstance(t, tuple):
+            sys.exit(f"{where}: a style cannot be a string")
+        if t == 'NOT':
+            negate = True
+            continue
+        if t in STYLES:
+            v = STYLES[t]
+        else:
+            try:
+                v = int(t, 0)
+            except ValueError:
+                sys.exit(f"{where}: unknown style {t}")
+        value = (value & ~v) if negate else (value | v)
+        negate = False
+    return value & 0xFFFFFFFF
+
+
+def pack_str(data):
+    if len(data) > 0xFFFF:
+        sys.exit("dialog string too long")
+    return struct.pack('<H', len(data)) + data
+
+
+def compile_dialog(text, where):
+    head = {'rect': None, 'style': 0x80000000 | 0x00C00000 | 0x80, 'exstyle': 0,
+            'caption': b'', 'points': 8, 'face': b''}
+    controls = []
+    for n, line in enumerate(text.splitlines(), 1):
+        at = f"{where}:{n}"
+        stripped = line.strip()
+        if not stripped or stripped.startswith('#'):
+            continue
+        toks = tokens(stripped, at)
+        key = toks[0]
+        rest = toks[1:]
+        if key in ('STYLE', 'EXSTYLE'):
+            head['style' if key == 'STYLE' else 'exstyle'] = styles(rest, 0, at)
+            continue
+        args = split_args(rest)
+        if key == 'DIALOG':
+            if len(args) != 4:
+                sys.exit(f"{at}: DIALOG x, y, cx, cy")
+            head['rect'] = [number(a, at) for a in args]
+        elif key == 'CAPTION':
+            head['caption'] = string(args[0], at)
+        elif key == 'FONT':
+            head['points'] = number(args[0], at)
+            head['face'] = string(args[1], at) if len(args) > 1 else b''
+        elif key == 'CONTROL':
+            if len(args) not in (8, 9):
+                sys.exit(f"{at}: CONTROL \"text\", id, \"class\", styles, x, y, cx, cy [, ex]")
+            cls = string(args[2], at).decode('cp1252').upper()
+            controls.append((styles(args[3], CHILD, at),
+                             styles(args[8], 0, at) if len(args) == 9 else 0,
+                             [number(a, at) for a in args[4:8]], number(args[1], at),
+                             cls.encode('cp1252'), string(args[0], at)))
+        elif key in SHORTHANDS:
+            cls, base, has_text = SHORTHANDS[key]
+            label = b''
+            if has_text:
+                label = string(args[0], at)
+                args = args[1:]
+            if len(args) not in (5, 6):
+                form = '"text", ' if has_text else ''
+                sys.exit(f"{at}: {key} {form}id, x, y, cx, cy [, styles]")
+            style = styles(args[5], base, at) if len(args) == 6 else base
+            controls.append((style, 0, [number(a, at) for a in args[1:5]], number(args[0], at),
+                             cls.encode('cp1252'), label))
+        else:
+            sys.exit(f"{at}: unknown statement {key}")
+    if head['rect'] is None:
+        sys.exit(f"{where}: no DIALOG line")
+    if len(controls) > 0xFFFF:
+        sys.exit(f"{where}: too many controls")
+    out = bytearray(b'DLG1')
+    out += struct.pack('<II4hHH', head['style'], head['exstyle'], *head['rect'],
+                       head['points'], len(controls))
+    out += pack_str(head['caption']) + pack_str(head['face'])
+    for style, ex, rect, cid, cls, label in controls:
+        out += struct.pack('<II4hi', style, ex, *rect, cid)
+        out += pack_str(cls) + pack_str(label)
+    return bytes(out)
+
+
 def c_bytes(data):
     parts = []
     for k in range(0, len(data), 20):
@@ -78,7 +292,10 @@ def main():
             full = os.path.join(folder, name)
             if os.path.isfile(full):
                 with open(full, 'rb') as f:
-                    blobs.append((entry.upper(), os.path.splitext(name)[0].upper(), f.read()))
+                    data = f.read()
+                if entry.upper() == 'DIALOG' and name.lower().endswith('.txt'):
+                    data = compile_dialog(data.decode('utf-8'), full)
+                blobs.append((entry.upper(), os.path.splitext(name)[0].upper(), data))
 
     os.makedirs(os.path.dirname(dst), exist_ok=True)
     out = ['// Generated by tools/rescomp.py; do not edit.',

@@ -98,7 +98,9 @@ int UnpackCardPictureRecord(const uint8_t* record, uint32_t recordSize, int32_t 
         return rc;
     }
     DIBHandle result = macDib;
-    if (width % 16 != 0) {
+    // Whole 16-pixel groups make Macintosh rows bitmap rows, except at one
+    // bit, where a group is 2 bytes and a bitmap row a multiple of 4.
+    if (MacRowBytes(depth, width) != DIBRowBytes(depth, width)) {
         {
             HandleLock l(macDib);
             result = MacRowDIBToDIB(l.get());

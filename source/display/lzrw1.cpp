@@ -51,14 +51,17 @@ void LZRW1Compress(void* hashTable, const uint8_t* source, uint32_t sourceLength
     unsigned items = 0;  // items in the current group
     uint32_t pos = 0;
 
-    while (pos != sourceLength) {
+    for (;;) {
+        // The overrun test comes first, so an empty input and a last group
+        // that passes the source length both end in the copied form.
         if (dst > dstLimit) {
             destination[0] = kFlagCopied;
             destination[1] = destination[2] = destination[3] = 0;
-            std::memcpy(destination + 4, source, sourceLength);
+            if (sourceLength) std::memcpy(destination + 4, source, sourceLength);
             *destinationLength = sourceLength + 4;
             return;
         }
+        if (pos == sourceLength) break;
         uint32_t remaining = sourceLength - pos;
         unsigned pass = remaining >= 16 * kMaxCopy ? 16 - items : 1;
         for (unsigned k = 0; k < pass && pos != sourceLength; ++k) {
@@ -115,6 +118,45 @@ int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* desti
     unsigned bits = 0;
     int rc = 0;
     while (in < sourceLength) {
+        // Whole groups while neither the source nor the room can run out
+        // inside one: 2 + 16 x 2 source bytes, 16 x 18 output bytes and the
+        // overshoot of the 8-byte copies.
+        if (bits == 0 && sourceLength - in >= 34 && room - out >= 16 * kMaxCopy + 8) {
+            uint32_t word = uint32_t(source[in]) | (uint32_t(source[in + 1]) << 8);
+            uint32_t at = in + 2;
+            uint32_t produced = out;
+            bool damaged = false;
+            for (unsigned k = 0; k < 16; ++k, word >>= 1) {
+                if (word & 1) {
+                    uint32_t b0 = source[at], b1 = source[at + 1];
+                    uint32_t offset = ((b0 & 0xF0) << 4) | b1;
+                    if (offset == 0 || offset > produced) {
+                        damaged = true;
+                        break;
+                    }
+                    uint8_t* d = destination + produced;
+                    const uint8_t* from = d - offset;
+                    uint32_t length = (b0 & 0x0F) + 3;
+                    if (offset >= 8) {
+                        // 8 bytes at a time; up to 6 bytes past the item are
+                        // written inside the room and overwritten later.
+                        for (uint32_t i = 0; i < length; i += 8) std::memcpy(d + i, from + i, 8);
+                    } else {
+                        for (uint32_t i = 0; i < length; ++i) d[i] = from[i];
+                    }
+                    produced += length;
+                    at += 2;
+                } else {
+                    destination[produced++] = source[at++];
+                }
+            }
+            if (!damaged) {
+                in = at;
+                out = produced;
+                continue;
+            }
+            // The careful loop below finds the failing item again and stops there.
+        }
         if (bits == 0) {
             if (sourceLength - in < 2) {
                 rc = -1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -32,10 +33,28 @@ int UnpackBitsToDIB(uint8_t* dib, const uint8_t* source, size_t sourceLength) {
     size_t kept = std::min(macRow, dibRow);
     uint8_t* bits = DIBBits(dib);
     size_t written = 0, in = 0;
-    auto put = [&](uint8_t b) {
-        size_t column = written % macRow;
-        if (column < kept) bits[(written / macRow) * dibRow + column] = b;
-        ++written;
+    size_t row = 0, column = 0;
+    // count bytes, copied from literal or repeating value; split at row ends.
+    auto put = [&](const uint8_t* literal, uint8_t value, size_t count) {
+        written += count;
+        while (count) {
+            size_t chunk = std::min(count, macRow - column);
+            if (column < kept) {
+                size_t n = std::min(chunk, kept - column);
+                uint8_t* d = bits + row * dibRow + column;
+                if (literal)
+                    std::memcpy(d, literal, n);
+                else
+                    std::memset(d, value, n);
+            }
+            if (literal) literal += chunk;
+            column += chunk;
+            count -= chunk;
+            if (column == macRow) {
+                column = 0;
+                ++row;
+            }
+        }
     };
     while (written < total) {
         if (in >= sourceLength) return -1;
@@ -43,13 +62,11 @@ int UnpackBitsToDIB(uint8_t* dib, const uint8_t* source, size_t sourceLength) {
         if (n >= 0) {
             size_t count = std::min<size_t>(size_t(n) + 1, total - written);
             if (count > sourceLength - in) return -1;
-            for (size_t k = 0; k < count; ++k) put(source[in + k]);
+            put(source + in, 0, count);
             in += count;  // a run cut by the picture's end is not read further
         } else if (n != -128) {
             if (in >= sourceLength) return -1;
-            size_t count = std::min<size_t>(size_t(1 - n), total - written);
-            for (size_t k = 0; k < count; ++k) put(source[in]);
-            ++in;
+            put(nullptr, source[in++], std::min<size_t>(size_t(1 - n), total - written));
         }
     }
     return 0;

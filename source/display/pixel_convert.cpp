@@ -20,7 +20,7 @@ struct Pixel {
 
 Pixel ReadMac16(const uint8_t* p) {
     unsigned v = (unsigned(p[0]) << 8) | p[1];
-    return {Expand5To8((v >> 10) & 31), Expand5To8((v >> 5) & 31), Expand5To8(v & 31)};
+    return {gExpand5[(v >> 10) & 31], gExpand5[(v >> 5) & 31], gExpand5[v & 31]};
 }
 Pixel ReadBGR(const uint8_t* p) { return {p[2], p[1], p[0]}; }
 Pixel ReadXRGB(const uint8_t* p) { return {p[1], p[2], p[3]}; }
@@ -50,6 +50,7 @@ void Write0RGB(uint8_t* p, Pixel c) {
 template <int fromBpp, Pixel (*read)(const uint8_t*), int toBpp, void (*write)(uint8_t*, Pixel)>
 DIBHandle ConvertPixels(const uint8_t* dib) {
     if (!dib || DIBBitCount(dib) != fromBpp) return 0;
+    if (gExpand5[0]) FillExpandTable();
     int32_t width = DIBWidth(dib), height = std::abs(DIBHeight(dib));
     DIBHandle out = NewDIBWithRows(width, height, toBpp, DIBRowBytes(toBpp, width));
     if (!out) return 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/file_slots.h"
+#include "host/player_globals.h"
 #include "host/mac_helpers.h"
 #include "platform/win/codepage.h"
 #include "platform/win/commdlg.h"
@@ -85,7 +86,7 @@ std::string CutAtLastDot(std::string name) {
     return name;
 }
 
-win::HWND PlayerWindow() { return gPlayerWindowHook ? gPlayerWindowHook() : 0; }
+win::HWND PlayerWindow() { return gPlayerWindowHook ? gPlayerWindowHook() : gPlayerWindow; }
 
 // Puts candidate in slot d when the file is there and the stack may name it.
 bool TakeCandidate(const std::string& candidate, int d) {
@@ -185,7 +186,7 @@ int PutFileDialog(win::HWND owner, int kind, char* fullPathOut, int size) {
     if (info.counter >= 0) {
         uint8_t& n = gNameCounters[info.counter];
         n = n >= 99 ? 1 : uint8_t(n + 1);
-        char digits[3];
+        char digits[4];
         std::snprintf(digits, sizeof digits, "%02d", n);
         suggested = IndString(info.baseName, 16) + digits + "." + info.extension;
     } else {

@@ -12,6 +12,7 @@
 #include "host/mac_helpers.h"
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"
+#include "host/alerts.h"
 #include "platform/win/memory.h"
 #include "platform/win/window.h"
 
@@ -142,22 +143,6 @@ bool SlotHostPath(const FileSlot* s, char* host, size_t size) {
 
 constexpr size_t kHostPathSize = 4096;
 
-// Text of an alert message without its two digits and its buttons; the
-// number of its default button.
-int PlainAlert(int id) {
-    char text[1000];
-    GetIndString(unsigned(id), text, sizeof text);
-    if (!text[0]) return 1;
-    char* labels = std::strchr(text, '~');
-    int answer = 1, n = 0;
-    for (char* p = labels; p; p = std::strchr(p + 1, '~')) {
-        ++n;
-        if (p[1] == '^' && n <= 3) answer = n;
-    }
-    if (labels) *labels = 0;
-    ErrorBox(std::strlen(text) >= 2 ? text + 2 : text);
-    return answer;
-}
 
 bool CanAllocate(size_t size) {
     win::HGLOBAL b = win::GlobalAlloc(win::GMEM_MOVEABLE, size);
@@ -201,12 +186,10 @@ void ReportFileErrorFromFiles(int code) {
         gReportFileErrorHook(code);
         return;
     }
-    if (code == 0 || code == -12) return;
-    int id = code == -2688 ? 62848 : (code >= 2680 && code <= 2693 ? code : 2235);
-    PlainAlert(id);
+    ReportFileError(code);
 }
 
-int AlertByIdFromFiles(int id) { return gAlertByIdHook ? gAlertByIdHook(id) : PlainAlert(id); }
+int AlertByIdFromFiles(int id) { return gAlertByIdHook ? gAlertByIdHook(id) : AlertById(id); }
 
 // Slot table and references.
 
@@ -589,7 +572,7 @@ int GetFilePos(win::HFILE file, int32_t* position) {
 
 int SeekFile(win::HFILE file, int mode, int32_t offset) {
     win::LONG at = win::_llseek(file, offset, mode);
-    if (mode == 0) return at == offset ? 0 : -1;
+    if (mode == 0) return at >= 0 && at == offset ? 0 : -1;
     return at < 0 ? -1 : 0;
 }
 

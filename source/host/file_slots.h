@@ -35,11 +35,11 @@ static_assert(offsetof(FileSlot, name) == 304);
 
 extern FileSlot* gFileSlots;  // 20 slots, in one locked handle
 
-// Services of other parts of the host, reached through these until those
-// parts are linked in; null hooks fall back as noted.
-extern void (*gReportFileErrorHook)(int code);  // null: plain error box with the message
-extern int (*gAlertByIdHook)(int id);           // null: plain error box, default answer
-extern win::HWND (*gPlayerWindowHook)();        // null: no owner window
+// Services of other parts of the host. Tests set these to watch the calls;
+// null hooks take the default noted.
+extern void (*gReportFileErrorHook)(int code);  // null: ReportFileError
+extern int (*gAlertByIdHook)(int id);           // null: AlertById
+extern win::HWND (*gPlayerWindowHook)();        // null: gPlayerWindow
 extern void (*gSetStackTitleHook)(int force);   // null: nothing
 extern void (*gHomeStackNotedHook)();           // null: nothing
 // Creates the temporary save file of a slot; null: a unique name in the

@@ -5,6 +5,7 @@
 
 #include "host/byte_order.h"
 #include "host/file_slots.h"
+#include "host/player_globals.h"
 #include "platform/win/clock.h"
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"
@@ -54,7 +55,7 @@ void LoadModuleString(win::HINSTANCE module, unsigned id, char* buffer, size_t s
 void ErrorBox(const char* text) {
     char caption[128];
     GetIndString(4132, caption, sizeof caption);
-    win::HWND owner = gPlayerWindowHook ? gPlayerWindowHook() : 0;
+    win::HWND owner = gPlayerWindowHook ? gPlayerWindowHook() : gPlayerWindow;
     win::MessageBox(owner, text, caption, win::MB_OK | win::MB_ICONSTOP);
 }
 
@@ -238,14 +239,15 @@ void SetPrefString(const char* section, const char* key, const char* value) {
 }
 
 win::HMODULE LoadSlotDLL(const char* fileName, int slot) {
-    if (!gFileSlots || slot < 0 || slot >= kFileSlotCount || !fileName || !gLoadLibraryHook) return 0;
+    if (!gFileSlots || slot < 0 || slot >= kFileSlotCount || !fileName) return 0;
     char path[kSlotPathSize];
     size_t n = strnlen(gFileSlots[slot].path, kSlotPathSize - 1), m = std::strlen(fileName);
     if (n + m >= sizeof path) return 0;
     std::memcpy(path, gFileSlots[slot].path, n);
     std::memcpy(path + n, fileName, m + 1);
     char host[1024];
-    return MapToHostPath(path, host, sizeof host) ? gLoadLibraryHook(host) : 0;
+    if (!MapToHostPath(path, host, sizeof host)) return 0;
+    return gLoadLibraryHook ? gLoadLibraryHook(host) : win::LoadLibrary(host);
 }
 
 int SetSlotFromString(win::HINSTANCE module, int fromSlot, unsigned stringId, int toSlot) {

@@ -25,6 +25,8 @@ HFILE gNextFile = 1;
 std::string gModulePath;
 std::array<std::string, 26> gDrives;
 bool gDrivesReady = false;
+bool gRecordQueries = false;
+std::vector<std::string> gQueries;
 
 struct FindState {
     std::vector<WIN32_FIND_DATA> entries;
@@ -248,6 +250,7 @@ BOOL DeleteFile(const char* hostPath) {
 }
 
 DWORD GetFileAttributes(const char* hostPath) {
+    if (gRecordQueries && hostPath) gQueries.push_back(hostPath);
     struct stat st;
     if (!hostPath || stat(hostPath, &st) != 0) return INVALID_FILE_ATTRIBUTES;
     return AttributesOf(st);
@@ -271,7 +274,7 @@ HANDLE FindFirstFile(const char* hostPattern, WIN32_FIND_DATA* data) {
     size_t slash = pattern.rfind('/');
     std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
     std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
-    if (mask == "*.*") mask = "*";
+    if (mask == "*.*") mask.erase(1);
     DIR* dir = opendir(folder.c_str());
     if (!dir) return INVALID_HANDLE_VALUE;
     FindState state;
@@ -366,6 +369,13 @@ void ResetDrives() {
 }
 
 size_t OpenFileCount() { return gFiles.size(); }
+
+void RecordAttributeQueries(bool on) {
+    gRecordQueries = on;
+    if (on) gQueries.clear();
+}
+
+const std::vector<std::string>& AttributeQueries() { return gQueries; }
 
 }  // namespace testing
 

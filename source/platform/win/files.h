@@ -4,6 +4,9 @@
 // them in one place of the host code.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "win_types.h"
 
 namespace win {
@@ -97,6 +100,10 @@ void SetModulePath(const char* hostPath);
 void ResetDrives();
 // Open file handles (for leak checks in tests).
 size_t OpenFileCount();
+// While on, every GetFileAttributes path is kept, oldest first (turning it
+// on clears the list).
+void RecordAttributeQueries(bool on);
+const std::vector<std::string>& AttributeQueries();
 }  // namespace testing
 
 }  // namespace win

@@ -1,0 +1,7 @@
+#include "host/player_globals.h"
+
+#include "platform/win/window.h"
+
+win::HINSTANCE gInstance = win::kLibraryModule;
+win::HWND gPlayerWindow = 0;
+int gAdvancedUser = 0;

@@ -1,0 +1,130 @@
+#include "host/window_helpers.h"
+
+#include <cstring>
+
+#include "host/file_slots.h"
+#include "host/player_globals.h"
+#include "platform/win/files.h"
+#include "platform/win/window.h"
+
+int gFileListFilterMode = 0;
+
+namespace {
+
+win::UINT gFileNameOKMsg = 0;
+win::UINT gLBSelChangedMsg = 0;
+int gScreenDepth = 0;
+
+void CenterOn(win::HWND hwnd, const win::RECT& on) {
+    using namespace win;
+    RECT r;
+    if (!GetWindowRect(hwnd, &r)) return;
+    int w = r.right - r.left, h = r.bottom - r.top;
+    POINT p{on.left + ((on.right - on.left) - w) / 2, on.top + ((on.bottom - on.top) - h) / 2};
+    // A child is placed in its parent's client coordinates.
+    if (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) ScreenToClient(GetParent(hwnd), &p);
+    SetWindowPos(hwnd, 0, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A name whose character before its last "." is a digit.
+bool IsNumberedName(const char* name) {
+    if (!name) return false;
+    const char* dot = std::strrchr(name, '.');
+    return dot && dot > name && dot[-1] >= '0' && dot[-1] <= '9';
+}
+
+}  // namespace
+
+win::INT_PTR DoDialog(win::HWND owner, win::DLGPROC proc, const char* templateName) {
+    return DoDialogParam(owner, proc, templateName, 0);
+}
+
+win::INT_PTR DoDialogParam(win::HWND owner, win::DLGPROC proc, const char* templateName,
+                           win::LPARAM param) {
+    return win::DialogBoxParam(gInstance, templateName, owner, proc, param);
+}
+
+void CenterWindowOnScreen(win::HWND hwnd) {
+    using namespace win;
+    CenterOn(hwnd, RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)});
+}
+
+void CenterWindowOnParent(win::HWND hwnd) {
+    win::RECT on;
+    if (win::GetWindowRect(win::GetParent(hwnd), &on)) CenterOn(hwnd, on);
+}
+
+void GetModuleFolder(char* buffer) {
+    if (!buffer) return;
+    buffer[0] = 0;
+    char host[4096];
+    if (!win::GetModuleFileName(gInstance, host, sizeof host) || !MapFromHostPath(host, buffer, 260)) {
+        buffer[0] = 0;
+        return;
+    }
+    char* slash = std::strrchr(buffer, '\\');
+    if (slash)
+        *slash = 0;
+    else
+        buffer[0] = 0;
+}
+
+int GetMiniCaptionHeight() { return win::GetSystemMetrics(win::SM_CYCAPTION) / 3 + 4; }
+
+int HitMiniCaption(win::HWND hwnd, win::LPARAM screenPoint, int closeBoxOnly) {
+    using namespace win;
+    RECT client;
+    if (!GetClientRect(hwnd, &client)) return 0;
+    POINT p{GET_X_LPARAM(screenPoint), GET_Y_LPARAM(screenPoint)};
+    ScreenToClient(hwnd, &p);
+    const int h = GetMiniCaptionHeight();
+    const int right = closeBoxOnly ? h * 3 / 2 : client.right;
+    return p.y >= 0 && p.y < h && p.x >= 0 && p.x < right;
+}
+
+void RegisterFileNameOKMsg() { gFileNameOKMsg = win::RegisterWindowMessage("commdlg_FileNameOK"); }
+void RegisterLBSelChangedMsg() {
+    gLBSelChangedMsg = win::RegisterWindowMessage("commdlg_LBSelChangedNotify");
+}
+win::UINT GetFileNameOKMsg() { return gFileNameOKMsg; }
+win::UINT GetLBSelChangedMsg() { return gLBSelChangedMsg; }
+
+void FilterNumberedFiles(win::HWND listBox) {
+    using namespace win;
+    if (gFileListFilterMode != 1) return;
+    LRESULT count = SendMessage(listBox, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = count - 1; i >= 0; --i) {
+        LRESULT len = SendMessage(listBox, LB_GETTEXTLEN, WPARAM(i), 0);
+        if (len < 0 || len > 1024) continue;
+        char name[1025];
+        SendMessage(listBox, LB_GETTEXT, WPARAM(i), LPARAM(name));
+        if (!IsNumberedName(name)) SendMessage(listBox, LB_DELETESTRING, WPARAM(i), 0);
+    }
+}
+
+win::LRESULT NumberedListBoxProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam,
+                                 win::LPARAM lParam) {
+    using namespace win;
+    if ((msg == LB_ADDSTRING || msg == LB_INSERTSTRING) && gFileListFilterMode == 1 &&
+        !IsNumberedName(reinterpret_cast<const char*>(lParam)))
+        return LB_ERR;
+    WNDCLASS listBox;
+    if (!GetClassInfo(0, "LISTBOX", &listBox)) return 0;
+    return CallWindowProc(listBox.lpfnWndProc, hwnd, msg, wParam, lParam);
+}
+
+int GetScreenDepth() {
+    if (gScreenDepth == 0) gScreenDepth = 32;
+    return gScreenDepth;
+}
+
+void SetScreenDepth(int bits) { gScreenDepth = bits; }
+
+void AnimatePaletteStub(int, int, const void*) {}
+
+int GetWindowsKind() {
+    win::DWORD v = win::GetVersion();
+    int major = int(v & 0xFF), minor = int((v >> 8) & 0xFF);
+    if (major != 4 && minor != 95) return 0;
+    return (v & 0x80000000u) ? 1 : 2;
+}

@@ -1,0 +1,135 @@
+// StackLogo node memory: fixed-size nodes in blocks of 1000, a free list and
+// a mark-and-sweep collector. Values are 32-bit node indices (0 = no value),
+// never pointers, so they stay 32 bits on a 64-bit build.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+using LogoRef = uint32_t;
+
+struct LogoNode {
+    uint8_t flags;
+    uint8_t spare;   // carries nothing
+    uint16_t unused;
+    uint32_t a;      // list: rest; word: next chunk; integer: value; free: next free
+    uint32_t b;      // list: element; word: four characters
+};
+
+constexpr uint8_t kNodeList = 0x01;
+constexpr uint8_t kNodeWord = 0x02;
+constexpr uint8_t kNodeReal = 0x04;
+constexpr uint8_t kNodeInt = 0x08;
+constexpr uint8_t kNodeHeld = 0x40;
+constexpr uint8_t kNodeMark = 0x80;
+constexpr uint8_t kNodeTypes = 0x0F;
+
+constexpr uint32_t kNodesPerBlock = 1000;
+
+// Static nodes live in block 0, which is never swept.
+constexpr LogoRef kLogoTrue = 1;
+constexpr LogoRef kLogoFalse = 2;  // "FALS" -> "E" (3)
+constexpr LogoRef kLogoZero = 4;
+constexpr LogoRef kLogoEmptyList = 5;
+constexpr LogoRef kLogoEmptyWord = 6;
+constexpr LogoRef kLogoErrorWord = 7;  // "ERRO" -> "R" (8)
+
+// Index -1 of the input checks names the math operations; the silent marker
+// asks the question without reporting.
+constexpr int kMathArg = -1;
+constexpr int kSilentArg = -2;
+
+extern std::vector<LogoNode*> gNodeTable;  // [0] static nodes, then the blocks, oldest first
+
+inline LogoNode& Node(LogoRef r) { return gNodeTable[r / kNodesPerBlock][r % kNodesPerBlock]; }
+inline uint8_t NodeType(LogoRef r) { return r ? (Node(r).flags & kNodeTypes) : 0; }
+inline bool IsListNode(LogoRef r) { return r && (Node(r).flags & kNodeList); }
+inline bool IsWordNode(LogoRef r) { return r && (Node(r).flags & kNodeWord); }
+inline bool IsIntNode(LogoRef r) { return r && (Node(r).flags & kNodeInt); }
+inline bool IsRealNode(LogoRef r) { return r && (Node(r).flags & kNodeReal); }
+inline bool IsNumberNode(LogoRef r) { return r && (Node(r).flags & (kNodeInt | kNodeReal)); }
+inline LogoRef ListRest(LogoRef r) { return Node(r).a; }
+inline LogoRef ListElem(LogoRef r) { return Node(r).b; }
+inline LogoRef* ListElemSlot(LogoRef r) { return &Node(r).b; }
+inline LogoRef ChunkNext(LogoRef r) { return Node(r).a; }
+inline char* ChunkChars(LogoRef r) { return reinterpret_cast<char*>(&Node(r).b); }
+inline int32_t IntValue(LogoRef r) { return static_cast<int32_t>(Node(r).a); }
+double RealValue(LogoRef r);
+// The empty list: the static node or any cell with no element and no rest.
+inline bool IsEmptyListNode(LogoRef r) { return IsListNode(r) && !ListElem(r) && !ListRest(r); }
+// Drops the held bit of one node that a rooted structure now keeps.
+inline void Unhold(LogoRef r) { if (r >= kNodesPerBlock) Node(r).flags &= ~kNodeHeld; }
+
+// Allocation and collection.
+int InitLogoMemory();
+void DisposeNodeBlocks();
+LogoRef NewNode();
+void NewNodeBlock();
+LogoRef NewIntNode(int32_t value);
+LogoRef NewRealNode(double value);
+LogoRef NewListCell(LogoRef element, LogoRef rest);
+void RecycleNodes();
+uint32_t FreeNodeCount();
+LogoRef PrimRecycle(LogoRef* in);
+LogoRef PrimNodes(LogoRef* in);
+
+// Collector roots owned by other modules register their slots once at start-up.
+void LogoAddRoots(LogoRef* slots, size_t count);
+
+// Values in flight: native code that keeps a value across an allocation puts
+// it on this stack; a scope gives back everything pushed inside it.
+extern std::vector<LogoRef> gValueRoots;
+inline LogoRef PushRoot(LogoRef v) { gValueRoots.push_back(v); return v; }
+inline size_t RootMark() { return gValueRoots.size(); }
+inline void RootRestore(size_t mark) { gValueRoots.resize(mark); }
+struct LogoRootScope {
+    size_t mark = RootMark();
+    ~LogoRootScope() { RootRestore(mark); }
+};
+
+// Holding (the walks stop at nodes already in the wanted state, so shared
+// tails are visited once and a list that contains itself ends the walk).
+void HoldNode(LogoRef v);
+void ReleaseNode(LogoRef v);
+void UnmarkNode(LogoRef v);
+
+// Words.
+void BeginWord();
+void AddWordChar(char c);
+LogoRef EndWord();
+void BeginWordRead(LogoRef word);
+char NextWordChar();
+LogoRef CStrToWord(const char* s);
+LogoRef PStrToWord(const unsigned char* counted);
+LogoRef MakeWord(std::string_view text);
+LogoRef WordButFirst(LogoRef word);
+LogoRef NumToWord(LogoRef value);
+int CompareWords(LogoRef a, LogoRef b);
+int CompareAndShareWord(LogoRef* slot, LogoRef b);
+std::string WordText(LogoRef word);
+char FirstWordChar(LogoRef word);
+std::string AtomText(LogoRef value);  // a word's characters or a number's text
+
+// Tests.
+int IsList(LogoRef v);
+int IsEmptyList(LogoRef v);
+int IsColonWord(LogoRef v);
+int IsTrue(LogoRef v);
+int IsFalse(LogoRef v);
+bool IsNumericText(std::string_view text);
+
+// Input checks; index is the reporting primitive's table entry.
+int CheckWordArg(LogoRef v, int index);
+int CheckNumber(LogoRef v, int index);
+int32_t GetIntArg(LogoRef v, int index);
+double GetRealArg(LogoRef v, int index);
+
+// Limits for hosts and tests: at most this many blocks (0: no limit), and a
+// mode in which every allocation runs the collector first.
+void SetLogoNodeBlockLimit(uint32_t blocks);
+void SetLogoCollectEveryAlloc(bool on);
+bool LogoCollectEveryAlloc();
