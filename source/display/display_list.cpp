@@ -221,7 +221,7 @@ DataBaseHandle AddButtonToDataBase(const uint8_t* record, int position) {
         uint32_t maskLength = 0;
         const uint8_t* block = FindButtonAction(record, length, kMaskAction, &maskLength);
         uint16_t x = 0, y = 0;
-        if (block && MaskBlockIsWhole(block, maskLength) && (UnpackMask(block, &b.mask, &x, &y), b.mask))
+        if (block && MaskBlockIsWhole(block, maskLength) && UnpackMask(block, maskLength, &b.mask, &x, &y) == 0 && b.mask)
             b.outline = CreateOutlineMask(b.mask, 1);
     }
     return FinishNode(handle);

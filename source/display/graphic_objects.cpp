@@ -92,7 +92,7 @@ void SetUpGraphicNode(const uint8_t* record, DataBaseNode* node) {
     if (!(GetNative16(record + kRecFlags) & kFlagFileRef)) g.picture = GraphicToBitmap(record, gCurCard);
     uint32_t offset = 0, length = 0;
     if (FindGraphicMaskBlock(record, &offset, &length)) {
-        UnpackMask(record + offset, &g.mask, &g.maskX, &g.maskY);
+        UnpackMask(record + offset, length, &g.mask, &g.maskX, &g.maskY);
         if (g.mask && g.frameWidth) g.outline = CreateOutlineMask(g.mask, g.frameWidth);
     }
 }

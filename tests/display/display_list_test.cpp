@@ -263,7 +263,7 @@ class CursorTest : public ::testing::TestWithParam<CursorCase> {};
 TEST_P(CursorTest, OnlyTheTwentyThreeObjectCursorsLoad) {
     win::HCURSOR c = LoadObjectCursor(GetParam().id);
     EXPECT_EQ(c != 0, GetParam().known) << GetParam().id;
-    if (c) EXPECT_EQ(LoadObjectCursor(GetParam().id), c);
+    EXPECT_EQ(LoadObjectCursor(GetParam().id), c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, CursorTest,
