@@ -6,6 +6,7 @@
 #include "display/display_pending.h"
 #include "display/graphic_objects.h"
 #include "display/card_picture.h"
+#include "display/graphic_pictures.h"
 #include "display/screen_bitmap.h"
 #include "document/card_list.h"
 #include "document/object_lookup.h"

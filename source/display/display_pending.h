@@ -34,9 +34,7 @@ extern win::HWND gPlayerWindow;
 
 // Picture operations of the card picture code: graphic object pictures,
 // masks and their outlines, and icons.
-win::HBITMAP GraphicToBitmap(const uint8_t* record, Handle card);
 int UnpackMask(const uint8_t* block, size_t blockSize, win::HBITMAP* bitmap, uint16_t* x, uint16_t* y);
-win::HBITMAP CreateOutlineMask(win::HBITMAP bitmap, int width);
 int PtInMask(win::HWND window, win::HBITMAP mask, int32_t x, int32_t y);
 Handle GetIconResource(uint16_t id);
 

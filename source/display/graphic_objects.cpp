@@ -1,6 +1,7 @@
 #include "display/graphic_objects.h"
 
 #include "display/card_picture.h"
+#include "display/graphic_pictures.h"
 #include "display/display_pending.h"
 #include "document/card_list.h"
 #include "host/byte_order.h"

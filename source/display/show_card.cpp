@@ -5,6 +5,7 @@
 #include "display/card_picture.h"
 #include "display/clip_region.h"
 #include "display/dib.h"
+#include "display/graphic_pictures.h"
 #include "display/display_list.h"
 #include "display/display_pending.h"
 #include "display/screen_bitmap.h"
@@ -174,25 +175,6 @@ void ForEachAction(const uint8_t* holder, uint32_t length, uint16_t kind, F f) {
     }
 }
 
-// The Macintosh colour table of the record into the DIB's colour table, as
-// many entries as both hold: the first byte of each colour component.
-void CardColoursToDIB(const uint8_t* record, uint32_t size, uint8_t* dib) {
-    uint32_t length = 0;
-    const uint8_t* table = CardColorTable(record, size, &length);
-    uint32_t entries = DIBColorTableBytes(dib) / 4;
-    if (!table || !entries) return;
-    uint32_t count = uint32_t(GetBE16(table + 6)) + 1;
-    if (count > entries) count = entries;
-    uint8_t* out = dib + 40;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* e = table + 8 + 8 * i;
-        out[4 * i] = e[6];
-        out[4 * i + 1] = e[4];
-        out[4 * i + 2] = e[2];
-        out[4 * i + 3] = 0;
-    }
-}
-
 }  // namespace
 
 int UnpackCardPictureAt(Handle card, Handle* dib, int width, int height, int depth) {
@@ -206,7 +188,7 @@ int UnpackCardPictureAt(Handle card, Handle* dib, int width, int height, int dep
     int result = UnpackCardPictureRecord(l.get(), size, width, height, depth, 1, dib);
     if (*dib && depth <= 8) {
         HandleLock d(*dib);
-        if (d) CardColoursToDIB(l.get(), size, d.get());
+        if (d) SetDIBCardColors(card, d.get());
     }
     return result;
 }
