@@ -21,7 +21,9 @@ constexpr uint16_t kFlagPad = 0x0200, kRowBlocks = 0x10;
 
 // The bytes of the stored picture: from offset 80 to the mask block, or to
 // the data after it and the pad byte.
-bool PictureExtent(const uint8_t* record, uint32_t* length) {
+}  // namespace
+
+bool GraphicPictureExtent(const uint8_t* record, uint32_t* length) {
     uint32_t recordLength = GetNative32(record + kRecLength);
     uint32_t offset = 0, maskLength = 0;
     uint32_t end = 0;
@@ -38,8 +40,6 @@ bool PictureExtent(const uint8_t* record, uint32_t* length) {
     *length = end - kPictureData;
     return true;
 }
-
-}  // namespace
 
 void SetDIBCardColors(Handle card, uint8_t* dib) {
     Handle background = GetBackgroundCard(card);
@@ -61,27 +61,42 @@ void SetDIBCardColors(Handle card, uint8_t* dib) {
     }
 }
 
-win::HBITMAP GraphicToBitmap(const uint8_t* record, Handle card) {
+DIBHandle GraphicToDIB(const uint8_t* record, Handle card) {
     int32_t width = int16_t(GetNative16(record + kBounds + 4));
     int32_t height = int16_t(GetNative16(record + kBounds + 6));
     int depth = GetNative16(record + kDepth);
     uint32_t length = 0;
-    if (width <= 0 || height <= 0 || !PictureExtent(record, &length)) return 0;
+    if (width <= 0 || height <= 0 || !GraphicPictureExtent(record, &length)) return 0;
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return 0;
     win::RECT r{0, 0, width, height};
     DIBHandle dib = NewDIB(&r, depth);
     if (!dib) return 0;
-    win::HBITMAP bitmap = 0;
+    int decoded = -1;
     {
         HandleLock l(dib);
         uint8_t* p = l.get();
         if (depth <= 8) SetDIBIndexColors(p);
         SetDIBCardColors(card, p);
         const uint8_t* source = record + kPictureData;
-        int decoded = (GetNative16(record + kPictureFlags) & kRowBlocks) ? DecompressDIBRows(p, source, length)
-                                                                         : UnpackBitsToDIB(p, source, length);
+        decoded = (GetNative16(record + kPictureFlags) & kRowBlocks) ? DecompressDIBRows(p, source, length)
+                                                                     : UnpackBitsToDIB(p, source, length);
+    }
+    if (decoded != 0) {
+        DisposeHandle(dib);
+        return 0;
+    }
+    return dib;
+}
+
+win::HBITMAP GraphicToBitmap(const uint8_t* record, Handle card) {
+    DIBHandle dib = GraphicToDIB(record, card);
+    if (!dib) return 0;
+    win::HBITMAP bitmap = 0;
+    {
+        HandleLock l(dib);
+        uint8_t* p = l.get();
         static win::BITMAPINFO info;
-        if (decoded == 0 && win::ReadBitmapInfo(p, GetHandlSize(dib), win::DIB_RGB_COLORS, &info)) {
+        if (win::ReadBitmapInfo(p, GetHandlSize(dib), win::DIB_RGB_COLORS, &info)) {
             FlipDIB(p);
             win::HDC windowDC = win::GetDC(gPlayerWindow);
             win::HPALETTE palette = CardPalette ? CardPalette : MainPalette;

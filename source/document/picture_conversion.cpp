@@ -8,6 +8,7 @@
 #include "display/dib.h"
 #include "display/display_pending.h"
 #include "display/graphic_objects.h"
+#include "display/graphic_pictures.h"
 #include "display/packbits.h"
 #include "display/pixel_convert.h"
 #include "display/show_card.h"
@@ -22,6 +23,7 @@ uint32_t gStackConverted = 0;
 namespace {
 
 constexpr uint32_t kCardDepth = 18, kCardWidth = 20, kCardHeight = 22, kRecordLength = 2;
+constexpr uint32_t kGraphicHead = 80;
 constexpr uint32_t kObjColourGraphic = 24, kObjTextColour = 66, kObjFillColour = 68, kObjFieldColour = 30;
 
 int DisplayDepth() {
@@ -294,11 +296,40 @@ void RemapCardColors(Handle card, win::HPALETTE palette) {
 }
 
 void RemapGraphicPicture(Handle card, uint32_t objectOffset, win::HPALETTE palette) {
-    // Graphic pictures are made with the shown card's colours when drawn; a
-    // remapped palette reaches them through the card's colour table.
-    (void)card;
-    (void)objectOffset;
-    (void)palette;
+    uint32_t size = GetHandlSize(card);
+    uint32_t pictureLength = 0;
+    DIBHandle dib = 0;
+    {
+        HandleLock l(card);
+        if (!l || objectOffset > size || size - objectOffset < kGraphicHead) return;
+        const uint8_t* record = l.get() + objectOffset;
+        if (GetNative16(record) != 16 || (GetNative16(record + 22) & 0x40)) return;
+        if (!GraphicPictureExtent(record, &pictureLength)) return;
+        dib = GraphicToDIB(record, card);
+    }
+    if (!dib) return;
+    Handle rows = 0;
+    {
+        HandleLock d(dib);
+        if (d && DIBBitCount(d.get()) <= 8) {
+            MapDIBToPalette(d.get(), palette);
+            rows = CompressDIBRows(d.get());
+        }
+    }
+    DisposeHandle(dib);
+    if (!rows) return;
+    // The new picture replaces the old one in place; the mask block and what
+    // follows it stay behind it.
+    uint32_t newLength = GetHandlSize(rows);
+    if (ReplaceHandleRange(card, rows, objectOffset + kGraphicHead, pictureLength) == 0) {
+        int64_t delta = int64_t(newLength) - int64_t(pictureLength);
+        HandleLock l(card);
+        uint8_t* record = l.get() + objectOffset;
+        PutNative32(record + 12, uint32_t(int64_t(GetNative32(record + 12)) + delta));
+        PutNative16(record + 28, uint16_t(GetNative16(record + 28) | 0x10));
+        PutNative32(l.get() + kRecordLength, uint32_t(int64_t(GetNative32(l.get() + kRecordLength)) + delta));
+    }
+    DisposeHandle(rows);
 }
 
 void RemapAllCards(win::HPALETTE palette) {
