@@ -61,3 +61,4 @@ void BM_ShowCard(benchmark::State& state) {
 BENCHMARK(BM_ShowCard)->Args({32, 1})->Args({8, 1})->Args({32, 3})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
+BENCHMARK_MAIN();

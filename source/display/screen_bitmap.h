@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "display/display_list.h"
 #include "platform/win/win_types.h"
 
 // Makes a new screen bitmap of width x (height + 2), white, and resets the

@@ -76,14 +76,14 @@ void AdaptToSystemPalette(win::HDC windowDC, Handle card, uint8_t* dib) {
     Handle background = GetBackgroundCard(card);
     if (!background) return;
     RemapCardColors(background, CardPalette);
-    if (dib) MapDIBToPalette(dib, CardPalette);
+    // The adapted picture is stored with its new colour table at once, so
+    // that the record never pairs the new table with the old pixels.
+    if (!dib) return;
+    MapDIBToPalette(dib, CardPalette);
     Handle table = PaletteToCTab(CardPalette, 0);
-    if (table) {
-        HandleLock t(table);
-        // The block's lengths follow the 256-entry table that replaces the old one.
-        if (t) ReplaceCardColorTable(background, t.get(), GetHandlSize(table));
-    }
-    if (table) DisposeHandle(table);
+    if (!table) return;
+    StoreCardPictureDIB(background, dib, table, 8);
+    DisposeHandle(table);
     SetBackgroundChanged();
 }
 

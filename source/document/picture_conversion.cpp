@@ -77,25 +77,10 @@ DIBHandle RenderAtDepth(const uint8_t* dib, size_t size, int toDepth, int width,
 
 // A bottom-up DIB packed as the card's picture with its colour table.
 int StorePicture(Handle card, uint8_t* dib, int fromDepth, int toDepth) {
-    FlipDIB(dib);
-    DIBHandle macRows = DIBToMacRowDIB(dib);
-    FlipDIB(dib);
-    if (!macRows) return -1;
     Handle table = CardPaletteToCTab(gPlayerWindow, card, fromDepth, toDepth);
-    int result = -1;
-    {
-        HandleLock m(macRows), t(table);
-        if (m && t) {
-            uint32_t length = uint32_t(MacRowBytes(toDepth, DIBWidth(m.get()))) * uint32_t(DIBHeight(m.get()));
-            Handle block = BuildCardPictureBlock(DIBBits(m.get()), length, t.get(), GetHandlSize(table));
-            if (block) {
-                result = SetCardPictureBlock(card, block, toDepth);
-                DisposeHandle(block);
-            }
-        }
-    }
-    if (table) DisposeHandle(table);
-    DisposeHandle(macRows);
+    if (!table) return -1;
+    int result = StoreCardPictureDIB(card, dib, table, toDepth);
+    DisposeHandle(table);
     return result;
 }
 
@@ -113,6 +98,27 @@ void RemapField(uint8_t* record, uint32_t offset, win::HPALETTE from, win::HPALE
 }
 
 }  // namespace
+
+int StoreCardPictureDIB(Handle card, uint8_t* dib, Handle colourTable, int depth) {
+    FlipDIB(dib);
+    DIBHandle macRows = DIBToMacRowDIB(dib);
+    FlipDIB(dib);
+    if (!macRows) return -1;
+    int result = -1;
+    {
+        HandleLock m(macRows), t(colourTable);
+        if (m && t) {
+            uint32_t length = uint32_t(MacRowBytes(depth, DIBWidth(m.get()))) * uint32_t(DIBHeight(m.get()));
+            Handle block = BuildCardPictureBlock(DIBBits(m.get()), length, t.get(), GetHandlSize(colourTable));
+            if (block) {
+                result = SetCardPictureBlock(card, block, depth);
+                DisposeHandle(block);
+            }
+        }
+    }
+    DisposeHandle(macRows);
+    return result;
+}
 
 int AdaptStackDepth(int* converted) {
     *converted = 0;

@@ -23,6 +23,9 @@ Handle CardPaletteToCTab(win::HWND window, Handle card, int fromDepth, int toDep
 // Replaces the card's picture block by a packed picture and its colour
 // table. 0, or -1 with the card unchanged.
 int SetCardPictureBlock(Handle card, Handle block, int depth);
+// A bottom-up DIB packed as the card's picture at depth with a colour table.
+// 0, or -1 with the card unchanged.
+int StoreCardPictureDIB(Handle card, uint8_t* dib, Handle colourTable, int depth);
 void RemapCardColors(Handle card, win::HPALETTE palette);
 void RemapGraphicPicture(Handle card, uint32_t objectOffset, win::HPALETTE palette);
 void RemapAllCards(win::HPALETTE palette);

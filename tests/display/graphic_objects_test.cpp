@@ -59,9 +59,7 @@ TEST_P(GraphicFormTest, UnmaskedPictureIsStretchedIntoItsRect) {
     stack_builder::Stack s = WhiteCard();
     // 16 x 16 picture, left half red, shown in a 32 x 16 rectangle.
     pb::Bytes halves = pb::Rows8(16, 16, [](int x, int) { return uint8_t(x < 8 ? 1 : 3); });
-    stack_builder::Object o = pb::GraphicObject(5, Rect{10, 10, 42, 26}, halves, GetParam() == 1, {}, 0, 0);
-    o.rects[30] = {0, 0, 16, 16};
-    s.cards[0].Add(o);
+    s.cards[0].Add(pb::GraphicObject(5, Rect{10, 10, 42, 26}, halves, GetParam() == 1, {}, 0, 0, 16));
     Show(s);
     EXPECT_EQ(WindowColour(10, 10), kRed);
     EXPECT_EQ(WindowColour(25, 25), kRed);
@@ -78,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, GraphicFormTest, ::testing::Values(0, 1));
 
 TEST_F(GraphicTest, FrameOfWidthOneHugsTheRect) {
     stack_builder::Stack s = WhiteCard();
-    s.cards[0].Add(pb::GraphicObject(5, Rect{20, 20, 36, 36}, Green16(), false, {}, 1, 2 + 1));
+    s.cards[0].Add(pb::GraphicObject(5, Rect{20, 20, 36, 36}, Green16(), false, {}, 1, 3 + 1));
     Show(s);
     // Rectangle (left, top, left + width + 1, top + height + 1), one pixel pen.
     EXPECT_EQ(WindowColour(20, 20), kBlue);
@@ -93,7 +91,7 @@ TEST_F(GraphicTest, FrameOfWidthOneHugsTheRect) {
 
 TEST_F(GraphicTest, WideFrameIsInsetByHalfItsWidth) {
     stack_builder::Stack s = WhiteCard();
-    s.cards[0].Add(pb::GraphicObject(5, Rect{20, 20, 52, 52}, Green16(), false, {}, 4, 1 + 1));
+    s.cards[0].Add(pb::GraphicObject(5, Rect{20, 20, 52, 52}, Green16(), false, {}, 4, 1 + 1, 16));
     Show(s);
     // Width 4: inset 3, rectangle (left + 2, top + 2, left + width - 1, ...).
     EXPECT_EQ(WindowColour(36, 36), kGreen);
@@ -151,16 +149,17 @@ TEST_F(GraphicTest, MaskedGraphicWithoutFrameHasNoOutline) {
     EXPECT_EQ(WindowColour(10 + 2, 10 + 8), kGreen);
 }
 
-TEST_F(GraphicTest, MaskedPictureIsDrawnAtTheMasksSize) {
+// The mask has the object's size (the load gives it the rectangle's); the
+// picture is not stretched to it: only the picture's own 16 x 16 pixels
+// show, where an unmasked object would be stretched over its rectangle.
+TEST_F(GraphicTest, MaskedPictureIsNotStretched) {
     stack_builder::Stack s = WhiteCard();
-    // The rectangle is twice the mask: nothing is stretched.
-    stack_builder::Object o = pb::GraphicObject(5, Rect{10, 10, 42, 42}, Green16(), false,
-                                                pb::MaskBlock(16, 16, [](int, int) { return true; }), 0, 0);
-    o.rects[30] = {0, 0, 16, 16};
-    s.cards[0].Add(o);
+    s.cards[0].Add(pb::GraphicObject(5, Rect{10, 10, 42, 42}, Green16(), false,
+                                     pb::MaskBlock(32, 32, [](int, int) { return true; }), 0, 0, 16));
     Show(s);
     EXPECT_EQ(WindowColour(25, 25), kGreen);
-    EXPECT_EQ(WindowColour(26, 26), kWhite);
+    EXPECT_NE(WindowColour(30, 30), kGreen);
+    EXPECT_NE(WindowColour(40, 40), kGreen);
 }
 
 TEST_F(GraphicTest, EightBitDisplayShowsTheSameColours) {

@@ -165,9 +165,11 @@ Bytes MaskBlock(int width, int height, const std::function<bool(int, int)>& insi
 
 stack_builder::Object GraphicObject(uint16_t id, stack_builder::Rect rect, const Bytes& rows8,
                                     bool lzrw1Rows, const Bytes& mask, uint16_t frameWidth,
-                                    uint16_t frameColour) {
+                                    uint16_t frameColour, int pictureWidth) {
     stack_builder::Object o = stack_builder::Graphic(id, rect);
-    int width = rect.right - rect.left;
+    int width = pictureWidth ? pictureWidth : rect.right - rect.left;
+    int height = int(rows8.size()) / MacRowBytes(8, width);
+    o.rects[30] = {0, 0, int16_t(width), int16_t(height)};
     uint16_t flags = lzrw1Rows ? 0x10 : 0;
     if (!mask.empty()) flags |= 0x02;
     o.U16(16, frameWidth).U16(24, frameColour).U16(28, flags).U16(54, 8);

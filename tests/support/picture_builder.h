@@ -43,10 +43,11 @@ stack_builder::Picture CardPicture(const Bytes& rows, const Bytes& colourTable);
 // A stored mask block: inside(x, y) sets a pixel.
 Bytes MaskBlock(int width, int height, const std::function<bool(int, int)>& inside);
 
-// A graphic object of an 8-bit picture; lzrw1Rows selects the row-block form
-// (else PackBits); with a mask the picture flag 0x02 is set.
+// A graphic object of an 8-bit picture pictureWidth wide (the rectangle's
+// width when 0); lzrw1Rows selects the row-block form (else PackBits); with
+// a mask the picture flag 0x02 is set.
 stack_builder::Object GraphicObject(uint16_t id, stack_builder::Rect rect, const Bytes& rows8,
                                     bool lzrw1Rows, const Bytes& mask, uint16_t frameWidth,
-                                    uint16_t frameColour);
+                                    uint16_t frameColour, int pictureWidth = 0);
 
 }  // namespace picture_builder
