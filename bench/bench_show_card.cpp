@@ -28,6 +28,7 @@ void BM_ShowCard(benchmark::State& state) {
     int index = int(state.range(1));
     InitHandles();
     InitFileSlots();
+    gCardList = NewHandle(0);
     win::SetDisplayDepth(depth);
     win::WNDCLASS wc;
     wc.lpfnWndProc = Proc;
