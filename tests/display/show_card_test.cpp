@@ -126,7 +126,7 @@ TEST_P(NoPictureTest, CardShowsWhite) {
     ShowCard(GetCardByIndex(2), 3, 8, 1);
     EXPECT_EQ(WindowColour(5, 5), 0xFFFFFFu);
     EXPECT_EQ(WindowColour(45, 30), 0xFFFFFFu);
-    EXPECT_EQ(ScreenColour(kW - 1, kH + 1), 0xFFFFFFu);
+    EXPECT_EQ(ScreenColour(kW - 1, kH - 1), 0xFFFFFFu);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoPictureTest,
