@@ -10,6 +10,8 @@
 
 #include "host/handles.h"
 #include "display/zoom_view.h"
+#include "host/alerts.h"
+#include "host/player_globals.h"
 #include "platform/win/win_types.h"
 
 // Tool state: 18 is the browse tool.
@@ -28,9 +30,6 @@ void DrawSpriteOnCard(const uint8_t* spriteData, win::HDC hdc);
 win::HBITMAP FirstFrameToBitmap(const uint8_t* action);
 // Running a button's actions.
 int DoButtonById(win::HWND window, uint16_t id, int mode);
-
-// The player window (player shell).
-extern win::HWND gPlayerWindow;
 
 // Picture operations of the card picture code: graphic object pictures,
 // masks and their outlines, and icons.
@@ -53,7 +52,6 @@ void MapDIBToPalette(uint8_t* dib, win::HPALETTE palette);
 uint32_t GetMediaCaps();
 int HasMenuBar();
 void ToggleMenuBarIfUnlocked(Handle stackHeader);
-int DoAlert(win::HWND owner, int id, int onceOnly, int force, int withIcon);
 void UngroupCard(Handle card);
 void FlushCard(int arriving);
 void StopLaserPlayer();
@@ -61,4 +59,3 @@ Handle GetResource(uint32_t type, uint16_t id);
 void ReleaseResource(Handle h);
 void InvalidateZoomNav();
 void SetCardSize(int width, int height, int depth);
-extern win::HINSTANCE gInstance;

@@ -5,6 +5,7 @@
 #include "document/card_list.h"
 #include "document/stack_file.h"
 #include "host/byte_order.h"
+#include "host/window_helpers.h"
 #include "objects/field_draw.h"
 #include "platform/win/window.h"
 
@@ -27,8 +28,10 @@ win::HCURSOR LoadObjectCursor(uint16_t id) {
     if (id < kFirstCursor || (id - kFirstCursor) % kCursorStep != 0) return 0;
     int slot = (id - kFirstCursor) / kCursorStep;
     if (slot >= kCursorCount) return 0;
+    // Windows 95 and NT 4 take the icon form of the same picture.
     if (!ObjectCursorCache[slot])
-        ObjectCursorCache[slot] = win::LoadCursor(gInstance, win::MAKEINTRESOURCE(id));
+        ObjectCursorCache[slot] = GetWindowsKind() != 0 ? win::LoadIcon(gInstance, win::MAKEINTRESOURCE(id))
+                                                        : win::LoadCursor(gInstance, win::MAKEINTRESOURCE(id));
     return ObjectCursorCache[slot];
 }
 

@@ -199,8 +199,8 @@ void RestoreImageRect(win::HDC hdc, win::HBITMAP bitmap, int left, int top, int 
 void EraseBackground(int askGroup) {
     if (askGroup && gCurCard && IsGroupCard(gCurCard)) {
         int answer = DoAlert(gPlayerWindow, kGroupEraseAlert, 0, 1, 1);
-        if (answer == 3) return;
-        if (answer == 1) UngroupCard(gCurCard);
+        if (answer == kAlertButton3) return;
+        if (answer == kAlertButton1) UngroupCard(gCurCard);
     }
     if (gEraseColor == 9999)
         gEraseColor = MainPalette ? uint16_t(win::GetNearestPaletteIndex(MainPalette, win::RGB(255, 255, 255)))
