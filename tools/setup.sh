@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(build-essential cmake ninja-build pkg-config python3 git
       libgtest-dev libgmock-dev libbenchmark-dev
       libfreetype-dev libfontconfig-dev fonts-dejavu-core
-      libpng-dev libjpeg-dev zlib1g-dev libgif-dev libtiff-dev
+      libpng-dev libjpeg-dev zlib1g-dev libgif-dev libtiff-dev libimagequant-dev
       libsdl2-dev clang libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,5 +1,14 @@
-// The plug-in's exported entry points live in the system library; this file
-// only gives the shared library a translation unit of its own.
-namespace npsww {
-int LibraryAnchor() { return 0; }
+// The plug-in library's load and unload: the library keeps its own module
+// handle, as the system's loader tells a library when it attaches it.
+#include "host/player_shell.h"
+#include "platform/win/window.h"
+
+namespace {
+
+__attribute__((constructor)) void AttachLibrary() {
+    DllMain(win::GetModuleHandle(nullptr), kDllProcessAttach, nullptr);
 }
+
+__attribute__((destructor)) void DetachLibrary() { DllMain(0, kDllProcessDetach, nullptr); }
+
+}  // namespace

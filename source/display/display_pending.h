@@ -9,9 +9,12 @@
 #include <cstdint>
 
 #include "host/handles.h"
+#include "display/palette.h"
 #include "display/zoom_view.h"
 #include "host/alerts.h"
 #include "host/player_globals.h"
+#include "host/player_shell.h"
+#include "host/player_startup.h"
 #include "platform/win/win_types.h"
 
 // Tool state: 18 is the browse tool.
@@ -37,25 +40,15 @@ int UnpackMask(const uint8_t* block, size_t blockSize, win::HBITMAP* bitmap, uin
 int PtInMask(win::HWND window, win::HBITMAP mask, int32_t x, int32_t y);
 Handle GetIconResource(uint16_t id);
 
-// Palettes and colour.
-extern win::HPALETTE MainPalette;
-extern win::HPALETTE CardPalette;
-win::COLORREF IndexToColorRef(int index);
-int SystemPaletteMatches(win::HDC hdc, win::HPALETTE palette);
-void SetFadeColors(const win::PALETTEENTRY* entries);
 // Colour tables of card pictures.
 win::HPALETTE CTabToPalette(const uint8_t* colourTable);
 Handle PaletteToCTab(win::HPALETTE palette, int remap);
 void MapDIBToPalette(uint8_t* dib, win::HPALETTE palette);
 
 // Player shell, alerts, stack services.
-uint32_t GetMediaCaps();
-int HasMenuBar();
-void ToggleMenuBarIfUnlocked(Handle stackHeader);
 void UngroupCard(Handle card);
 void FlushCard(int arriving);
 void StopLaserPlayer();
 Handle GetResource(uint32_t type, uint16_t id);
 void ReleaseResource(Handle h);
 void InvalidateZoomNav();
-void SetCardSize(int width, int height, int depth);

@@ -109,7 +109,7 @@ int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* desti
     if (source[0] == kFlagCopied) {
         uint32_t n = sourceLength - 4;
         if (n > room) return -1;
-        std::memcpy(destination, source + 4, n);
+        if (n) std::memcpy(destination, source + 4, n);
         *destinationLength = n;
         return 0;
     }

@@ -466,3 +466,11 @@ double GetRealArg(LogoRef v, int index) {
 void SetLogoNodeBlockLimit(uint32_t blocks) { gBlockLimit = blocks; }
 void SetLogoCollectEveryAlloc(bool on) { gCollectEveryAlloc = on; }
 bool LogoCollectEveryAlloc() { return gCollectEveryAlloc; }
+
+namespace {
+// Defined last: the blocks go back before the tables that list them are
+// destroyed.
+struct BlocksAtExit {
+    ~BlocksAtExit() { DisposeNodeBlocks(); }
+} gBlocksAtExit;
+}  // namespace

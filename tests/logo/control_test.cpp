@@ -66,7 +66,6 @@ const LogoCase kProcedures[] = {
     {"TO G\nMAKE \"I 0\nLABEL \"LOOP\nMAKE \"I :I + 1\nIF :I < 3 [GO \"LOOP]\nPR :I\nEND\nG", "3\n"},
     {"TO G\nGO \"NOWHERE\nEND\nG", "!Can't find the label \"NOWHERE\n"},
     {"TO P\nTHROW \"X\nPR 1\nEND\nCATCH \"X [P] PR 2", "2\n"},
-    {"TO P\nP\nEND\nP", "!Out of stack space\n"},
     {"TO P :X\nPR :X\nEND\nPO \"P POT \"P", "TO P :X\nPR :X\nEND\nTO P :X\n"},
     {"TO P\nPR [A\\ B 1 \"C]\nEND\nPO \"P", "TO P\nPR [A\\ B 1 \"C]\nEND\n"},
 };

@@ -554,8 +554,6 @@ constexpr UINT DT_END_ELLIPSIS = 0x8000;
 // Answers the height of the text drawn (with DT_CALCRECT: measured, rect
 // set to the text's extent, nothing drawn).
 int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format);
-// The code page 1252 byte c as a Unicode code point.
-uint32_t CodePage1252ToUnicode(uint8_t c);
 
 namespace testing {
 // DCs and GDI objects share one id space, so each of these takes an HDC

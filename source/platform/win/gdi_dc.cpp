@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "gdi_internal.h"
-#include "gdi_window_bridge.h"
+#include "window.h"
 
 namespace win {
 namespace gdi {

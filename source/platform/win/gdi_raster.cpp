@@ -268,7 +268,7 @@ void PaintSpans(DC& dc, Surface& s, const std::vector<Span>& spans, uint8_t rop,
 
 uint32_t Conversion::Convert(uint32_t v) const {
     if (identity) return v;
-    if (!table.empty()) return table[v % table.size()];
+    if (!table.empty()) return table[v & (table.size() - 1)];  // sizes are powers of two
     if (toMono) return v == monoBk ? 1 : 0;
     if (direct) return ColorToDirectValue(dstBpp, ValueToColor(*src, v));
     return matcher->Match(ValueToColor(*src, v));
@@ -462,6 +462,22 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
     if (srcTable) {
         conv.identity = false;
         conv.table = *srcTable;
+    }
+    if (rop == 0xCC && conv.identity && !merge && W == SW && H == SH && !mirrorX && !mirrorY &&
+        src->bpp == dst.bpp && dst.bpp >= 8) {
+        // A plain copy between surfaces of one format: whole rows of bytes.
+        size_t bytes = size_t(dst.bpp / 8);
+        std::vector<RECT> clips;
+        ClipList(dstDC, dst, clips);
+        for (const RECT& c : clips) {
+            RECT r;
+            if (!IntersectRect(&r, &area, &c)) continue;
+            for (int y = r.top; y < r.bottom; ++y)
+                std::memmove(dst.Row(y) + size_t(r.left) * bytes,
+                             src->Row(y - dy0 + sy0) + size_t(r.left - dx0 + sx0) * bytes,
+                             size_t(r.right - r.left) * bytes);
+        }
+        return;
     }
     StretchRows rowsSrc(*src, conv, dx0, dy0, std::move(cols), std::move(rows), std::move(colEnds),
                         std::move(rowEnds), merge);

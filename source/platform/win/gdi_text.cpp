@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "codepage.h"
 #include "gdi_internal.h"
 
 namespace win {
@@ -44,11 +45,6 @@ namespace {
 FT_Library gFreeType = nullptr;
 bool gFontconfigReady = false;
 std::map<std::string, std::unique_ptr<FontFace>> gFaces;
-
-const uint16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 std::string Lower(const char* s) {
     std::string out;
@@ -224,7 +220,7 @@ const LOGFONT* LogFontOf(DC& dc) {
     return font ? &font->lf : nullptr;
 }
 
-int Advance(FontFace& f, uint8_t c) { return GlyphFor(f, CodePage1252ToUnicode(c)).advance; }
+int Advance(FontFace& f, uint8_t c) { return GlyphFor(f, cp1252::ToUnicode(c)).advance; }
 
 int Width(FontFace& f, const char* text, int n) {
     int w = 0;
@@ -241,7 +237,7 @@ void DrawRun(DC& dc, Surface& s, FontFace& f, int x, int baseline, const char* t
     std::vector<Span> spans;
     int penX = x;
     for (int i = 0; i < n; ++i) {
-        const Glyph& g = GlyphFor(f, CodePage1252ToUnicode(uint8_t(text[i])));
+        const Glyph& g = GlyphFor(f, cp1252::ToUnicode(uint8_t(text[i])));
         for (int gy = 0; gy < g.h; ++gy) {
             int y = baseline - g.top + gy;
             int run = -1;
@@ -339,11 +335,6 @@ void ResetFonts() { gFaces.clear(); }
 }  // namespace gdi
 
 using namespace gdi;
-
-uint32_t CodePage1252ToUnicode(uint8_t c) {
-    if (c >= 0x80 && c < 0xA0) return kCp1252High[c - 0x80];
-    return c;
-}
 
 HFONT CreateFontIndirect(const LOGFONT* font) {
     if (!font) return 0;

@@ -1,0 +1,263 @@
+// The browser's side: loads the plug-in library, gives it a window inside a
+// page, streams a stack file into it in blocks, runs the page's message loop
+// and takes the plug-in down again, in the order a browser does.
+//
+// The platform layer is the system both sides share: this program exports
+// it (see its link options) and the library binds to it when it is loaded.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/npapi/npapi.h"
+#include "platform/win/clock.h"
+#include "platform/win/gdi.h"
+#include "platform/win/window.h"
+
+namespace {
+
+struct Options {
+    std::string plugin;
+    std::string stack;
+    std::string png;
+    long block = 4096;
+    long runMs = 3000;
+};
+
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: swhost [--plugin libNPSWW.so] [--block bytes] [--run ms] [--png file.png] stack.skx\n"
+                 "  --plugin  the plug-in library (default: libNPSWW.so beside swhost)\n"
+                 "  --block   bytes per NPP_Write (default 4096)\n"
+                 "  --run     how long the page runs, in milliseconds (default 3000)\n"
+                 "  --png     write the plug-in window's picture there at the end\n");
+}
+
+bool ParseNumber(const char* text, long low, long* out) {
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (!text[0] || *end || v < low || v == LONG_MAX) return false;
+    *out = v;
+    return true;
+}
+
+bool ParseOptions(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (a == "--plugin" && hasValue) o->plugin = argv[++i];
+        else if (a == "--png" && hasValue) o->png = argv[++i];
+        else if (a == "--block" && hasValue) {
+            if (!ParseNumber(argv[++i], 1, &o->block) || o->block > INT32_MAX) return false;
+        } else if (a == "--run" && hasValue) {
+            if (!ParseNumber(argv[++i], 0, &o->runMs)) return false;
+        } else if (!a.empty() && a[0] != '-' && o->stack.empty()) o->stack = a;
+        else return false;
+    }
+    return !o->stack.empty();
+}
+
+std::string BesideThisProgram(const char* name) {
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return name;
+    self[n] = 0;
+    std::string path(self);
+    size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + name;
+}
+
+// The browser's services.
+void* HostMemAlloc(uint32_t size) { return std::malloc(size ? size : 1); }
+void HostMemFree(void* p) { std::free(p); }
+uint32_t HostMemFlush(uint32_t) { return 0; }
+const char* HostUserAgent(NPP) { return "swhost/1.0"; }
+void HostStatus(NPP, const char* message) { std::fprintf(stderr, "status: %s\n", message ? message : ""); }
+NPError HostGetURL(NPP, const char*, const char*) { return NPERR_GENERIC_ERROR; }
+NPError HostPostURL(NPP, const char*, const char*, uint32_t, const char*, NPBool) { return NPERR_GENERIC_ERROR; }
+NPError HostRequestRead(NPStream*, NPByteRange*) { return NPERR_STREAM_NOT_SEEKABLE; }
+NPError HostNewStream(NPP, NPMIMEType, const char*, NPStream**) { return NPERR_GENERIC_ERROR; }
+int32_t HostWrite(NPP, NPStream*, int32_t, void*) { return -1; }
+NPError HostDestroyStream(NPP, NPStream*, NPReason) { return NPERR_NO_ERROR; }
+void HostReloadPlugins(NPBool) {}
+
+NPNetscapeFuncs MakeBrowserFuncs() {
+    NPNetscapeFuncs f{};
+    f.size = uint16_t(sizeof f);
+    f.version = NP_VERSION_MINOR;  // major 0
+    f.geturl = HostGetURL;
+    f.posturl = HostPostURL;
+    f.requestread = HostRequestRead;
+    f.newstream = HostNewStream;
+    f.write = HostWrite;
+    f.destroystream = HostDestroyStream;
+    f.status = HostStatus;
+    f.uagent = HostUserAgent;
+    f.memalloc = HostMemAlloc;
+    f.memfree = HostMemFree;
+    f.memflush = HostMemFlush;
+    f.reloadplugins = HostReloadPlugins;
+    return f;
+}
+
+win::LRESULT PageProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
+    if (msg == win::WM_DESTROY && win::GetParent(hwnd) == 0) win::PostQuitMessage(0);
+    return win::DefWindowProc(hwnd, msg, wParam, lParam);
+}
+
+constexpr int kEmbedWidth = 512;
+constexpr int kEmbedHeight = 342;
+constexpr win::DWORD kLoopStep = 5;
+
+// Dispatches what is queued; false once the page has gone.
+bool PumpMessages(win::HWND page) {
+    win::MSG msg;
+    while (win::PeekMessage(&msg, 0, 0, 0, win::PM_REMOVE)) {
+        if (msg.message == win::WM_QUIT) return false;
+        win::TranslateMessage(&msg);
+        win::DispatchMessage(&msg);
+    }
+    return win::IsWindow(page) != 0;
+}
+
+bool ReadFile(const std::string& path, std::vector<char>* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool WriteWindowPicture(win::HWND window, const std::string& path);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!ParseOptions(argc, argv, &o)) {
+        Usage();
+        return 2;
+    }
+    std::vector<char> data;
+    if (!ReadFile(o.stack, &data)) {
+        std::fprintf(stderr, "swhost: cannot read %s\n", o.stack.c_str());
+        return 1;
+    }
+    if (o.plugin.empty()) o.plugin = BesideThisProgram("libNPSWW.so");
+    void* library = dlopen(o.plugin.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        std::fprintf(stderr, "swhost: cannot load %s: %s\n", o.plugin.c_str(), dlerror());
+        return 1;
+    }
+    auto getEntryPoints = reinterpret_cast<NP_GetEntryPointsFunc>(dlsym(library, "NP_GetEntryPoints"));
+    auto initialize = reinterpret_cast<NP_InitializeFunc>(dlsym(library, "NP_Initialize"));
+    auto shutdown = reinterpret_cast<NP_ShutdownFunc>(dlsym(library, "NP_Shutdown"));
+    if (!getEntryPoints || !initialize || !shutdown) {
+        std::fprintf(stderr, "swhost: %s is not a plug-in\n", o.plugin.c_str());
+        dlclose(library);
+        return 1;
+    }
+
+    NPNetscapeFuncs browser = MakeBrowserFuncs();
+    NPPluginFuncs plugin{};
+    plugin.size = uint16_t(sizeof plugin);
+    NPError err = getEntryPoints(&plugin);
+    if (err == NPERR_NO_ERROR) err = initialize(&browser);
+    if (err != NPERR_NO_ERROR) {
+        std::fprintf(stderr, "swhost: the plug-in refused to start (%d)\n", err);
+        dlclose(library);
+        return 1;
+    }
+
+    win::WNDCLASS wc{};
+    wc.lpfnWndProc = PageProc;
+    wc.lpszClassName = "SWHostPage";
+    win::RegisterClass(&wc);
+    win::HWND page = win::CreateWindowEx(0, "SWHostPage", "swhost", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE,
+                                         0, 0, kEmbedWidth + 40, kEmbedHeight + 80, 0, 0, 0, nullptr);
+    win::HWND embed = win::CreateWindowEx(0, "SWHostPage", "", win::WS_CHILD | win::WS_VISIBLE, 20, 20,
+                                          kEmbedWidth, kEmbedHeight, page, 0, 0, nullptr);
+
+    NPP_t instance{};
+    char mime[] = "application/swck";
+    int status = 0;
+    err = plugin.newp(mime, &instance, NP_EMBED, 0, nullptr, nullptr, nullptr);
+    if (err != NPERR_NO_ERROR) {
+        std::fprintf(stderr, "swhost: NPP_New failed (%d)\n", err);
+        status = 1;
+    } else {
+        NPWindow window{};
+        window.window = NPHandleField(embed);
+        window.width = kEmbedWidth;
+        window.height = kEmbedHeight;
+        window.clipRect = NPRect{0, 0, uint16_t(kEmbedHeight), uint16_t(kEmbedWidth)};
+        window.type = NPWindowTypeWindow;
+        plugin.setwindow(&instance, &window);
+
+        NPStream stream{};
+        std::string url = "file://" + o.stack;
+        stream.url = url.c_str();
+        stream.end = uint32_t(data.size());
+        uint16_t stype = NP_NORMAL;
+        NPReason reason = NPRES_DONE;
+        if (plugin.newstream(&instance, mime, &stream, 0, &stype) != NPERR_NO_ERROR) {
+            std::fprintf(stderr, "swhost: the plug-in refused the stream\n");
+            status = 1;
+        } else {
+            size_t offset = 0;
+            int stalls = 0;
+            while (offset < data.size()) {
+                int32_t ready = plugin.writeready(&instance, &stream);
+                size_t len = std::min<size_t>(data.size() - offset, size_t(o.block));
+                if (ready > 0) len = std::min<size_t>(len, size_t(ready));
+                int32_t taken = plugin.write(&instance, &stream, int32_t(offset), int32_t(len), data.data() + offset);
+                if (taken < 0) {
+                    std::fprintf(stderr, "swhost: the plug-in failed a write at %zu\n", offset);
+                    reason = NPRES_NETWORK_ERR;
+                    status = 1;
+                    break;
+                }
+                offset += size_t(taken);
+                // A plug-in that takes nothing for long is given up on.
+                if (taken == 0 && ++stalls > 1000) {
+                    reason = NPRES_USER_BREAK;
+                    status = 1;
+                    break;
+                }
+                if (taken == 0) PumpMessages(page);
+            }
+            plugin.destroystream(&instance, &stream, reason);
+        }
+
+        for (long t = 0; t < o.runMs && PumpMessages(page); t += long(kLoopStep))
+            win::testing::AdvanceClock(kLoopStep);
+        PumpMessages(page);
+        if (!o.png.empty() && win::IsWindow(embed) && !WriteWindowPicture(embed, o.png)) {
+            std::fprintf(stderr, "swhost: cannot write %s\n", o.png.c_str());
+            status = 1;
+        }
+        plugin.destroy(&instance, nullptr);
+    }
+    shutdown();
+    if (win::IsWindow(page)) win::DestroyWindow(page);
+    PumpMessages(page);
+    dlclose(library);
+    return status;
+}
+
+namespace {
+
+bool WriteWindowPicture(win::HWND window, const std::string& path) {
+    win::HDC dc = win::GetDC(window);
+    if (!dc) return false;
+    bool written = win::testing::WritePng(dc, path.c_str());
+    win::ReleaseDC(window, dc);
+    return written;
+}
+
+}  // namespace

@@ -1,0 +1,343 @@
+// The plug-in functions and the intake of the stack stream. Each instance
+// writes its stream into a temporary file of its own ("skx" prefix) and
+// deletes its files when it is destroyed; a stream is opened as a stack only
+// when it ended normally and every block reached the file.
+#include "host/plugin_entry.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "document/open_stack_pending.h"
+#include "host/byte_order.h"
+#include "host/file_slots.h"
+#include "host/player_shell.h"
+#include "platform/win/files.h"
+#include "platform/win/gdi.h"
+#include "platform/win/window.h"
+
+const char* const kPluginMimeTypes[2] = {"Stackwright", "application/swck"};
+
+namespace {
+
+NPNetscapeFuncs* gBrowserFuncs = nullptr;
+
+constexpr char kStreamFilePrefix[] = "skx";
+
+struct StreamFile {
+    std::string path;
+    win::HFILE file = win::HFILE_ERROR;  // open while the stream runs
+    bool failed = false;                 // a block did not reach the file
+};
+
+// Per instance: the file being written, then the files the stack reader
+// may still read from.
+struct InstanceFiles {
+    NPP instance = nullptr;
+    StreamFile current;
+    std::vector<std::string> handedOver;
+    bool openWhenAttached = false;  // the newest one, once the player runs
+};
+
+std::vector<InstanceFiles> gInstanceFiles;
+
+InstanceFiles* FindInstanceFiles(NPP instance) {
+    for (auto& entry : gInstanceFiles)
+        if (entry.instance == instance) return &entry;
+    return nullptr;
+}
+
+InstanceFiles& InstanceFilesFor(NPP instance) {
+    if (InstanceFiles* entry = FindInstanceFiles(instance)) return *entry;
+    gInstanceFiles.push_back(InstanceFiles{instance, {}, {}});
+    return gInstanceFiles.back();
+}
+
+// Closes an unfinished stream file and deletes it.
+void AbandonStreamFile(StreamFile& stream) {
+    if (stream.file != win::HFILE_ERROR) win::_lclose(stream.file);
+    if (!stream.path.empty()) win::DeleteFile(stream.path.c_str());
+    stream = StreamFile{};
+}
+
+// Names the instance's newest complete stream in slot 1 and opens it.
+void OpenStreamedStack(InstanceFiles& files) {
+    files.openWhenAttached = false;
+    if (files.handedOver.empty()) return;
+    char windowsPath[sizeof FileSlot::path];
+    if (!gFileSlots || !MapFromHostPath(files.handedOver.back().c_str(), windowsPath, sizeof windowsPath)) {
+        win::DeleteFile(files.handedOver.back().c_str());
+        files.handedOver.pop_back();
+        return;
+    }
+    std::snprintf(gFileSlots[1].path, sizeof gFileSlots[1].path, "%s", windowsPath);
+    OpenStack(0);
+    win::UpdateWindow(gPlayerWindow);
+}
+
+// Files of earlier processes that were never deleted.
+void SweepLeftoverStreamFiles() {
+    char folder[win::MAX_PATH];
+    win::DWORD n = win::GetTempPath(sizeof folder, folder);
+    if (n == 0 || n >= sizeof folder) return;
+    std::string pattern = std::string(folder) + kStreamFilePrefix + "*.TMP";
+    win::WIN32_FIND_DATA found;
+    win::HANDLE find = win::FindFirstFile(pattern.c_str(), &found);
+    if (find == win::INVALID_HANDLE_VALUE) return;
+    std::vector<std::string> names;
+    do {
+        if (!(found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    } while (win::FindNextFile(find, &found));
+    win::FindClose(find);
+    for (const auto& name : names) win::DeleteFile((std::string(folder) + name).c_str());
+}
+
+// A browser slot is used only when the table the browser declared reaches
+// its end.
+bool BrowserHasSlot(size_t offset, size_t width) {
+    return gBrowserFuncs && size_t(gBrowserFuncs->size) >= offset + width;
+}
+
+#define BROWSER_SLOT(field) \
+    (BrowserHasSlot(offsetof(NPNetscapeFuncs, field), sizeof(NPNetscapeFuncs::field)) ? gBrowserFuncs->field : nullptr)
+
+uint8_t* InstanceRecord(const NPP instance) { return static_cast<uint8_t*>(instance->pdata); }
+
+}  // namespace
+
+uint32_t InstanceRecordWindow(const NPP instance) {
+    return instance && instance->pdata ? GetNative32(InstanceRecord(instance)) : 0;
+}
+
+uint16_t InstanceRecordMode(const NPP instance) {
+    return instance && instance->pdata ? GetNative16(InstanceRecord(instance) + 4) : 0;
+}
+
+const NPNetscapeFuncs* GetBrowserFuncs() { return gBrowserFuncs; }
+
+int InstanceStreamFileCount(NPP instance) {
+    const InstanceFiles* entry = FindInstanceFiles(instance);
+    if (!entry) return 0;
+    return int(entry->handedOver.size()) + (entry->current.path.empty() ? 0 : 1);
+}
+
+const char* InstanceStreamFilePath(NPP instance) {
+    const InstanceFiles* entry = FindInstanceFiles(instance);
+    if (!entry) return "";
+    if (!entry->current.path.empty()) return entry->current.path.c_str();
+    return entry->handedOver.empty() ? "" : entry->handedOver.back().c_str();
+}
+
+NP_EXPORT NPError NP_GetEntryPoints(NPPluginFuncs* pluginFuncs) {
+    if (!pluginFuncs || pluginFuncs->size < kMinPluginFuncsSize) return NPERR_INVALID_FUNCTABLE_ERROR;
+    pluginFuncs->version = uint16_t((NP_VERSION_MAJOR << 8) | NP_VERSION_MINOR);
+    pluginFuncs->newp = NPP_New;
+    pluginFuncs->destroy = NPP_Destroy;
+    pluginFuncs->setwindow = NPP_SetWindow;
+    pluginFuncs->newstream = NPP_NewStream;
+    pluginFuncs->destroystream = NPP_DestroyStream;
+    pluginFuncs->asfile = NPP_StreamAsFile;
+    pluginFuncs->writeready = NPP_WriteReady;
+    pluginFuncs->write = NPP_Write;
+    pluginFuncs->print = NPP_Print;
+    pluginFuncs->event = nullptr;
+    return NPERR_NO_ERROR;
+}
+
+NP_EXPORT NPError NP_Initialize(NPNetscapeFuncs* browserFuncs) {
+    if (!browserFuncs) return NPERR_INVALID_FUNCTABLE_ERROR;
+    gBrowserFuncs = browserFuncs;
+    if ((browserFuncs->version >> 8) > NP_VERSION_MAJOR) return NPERR_INCOMPATIBLE_VERSION_ERROR;
+    if (browserFuncs->size < kMinNetscapeFuncsSize) return NPERR_INVALID_FUNCTABLE_ERROR;
+    // Leftovers are swept while this library holds no stream file of its own.
+    if (gInstanceFiles.empty()) SweepLeftoverStreamFiles();
+    return NPP_Initialize();
+}
+
+NP_EXPORT NPError NP_Shutdown() {
+    NPP_Shutdown();
+    gBrowserFuncs = nullptr;
+    return NPERR_NO_ERROR;
+}
+
+NPError NPP_Initialize() { return NPERR_NO_ERROR; }
+
+void NPP_Shutdown() {}
+
+NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc, char* argn[],
+                char* argv[], NPSavedData* saved) {
+    if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
+    auto* record = static_cast<uint8_t*>(NPN_MemAlloc(kInstanceRecordSize));
+    if (!record) return NPERR_OUT_OF_MEMORY_ERROR;
+    PutNative32(record, 0);
+    PutNative16(record + 4, mode);
+    instance->pdata = record;
+    return NPERR_NO_ERROR;
+}
+
+NPError NPP_Destroy(NPP instance, NPSavedData** save) {
+    if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
+    if (instance->pdata) {
+        uint8_t* record = InstanceRecord(instance);
+        DetachPlayerWindow(GetNative32(record));
+        PutNative32(record, 0);
+        NPN_MemFree(record);
+        instance->pdata = nullptr;
+    }
+    for (auto it = gInstanceFiles.begin(); it != gInstanceFiles.end(); ++it) {
+        if (it->instance != instance) continue;
+        AbandonStreamFile(it->current);
+        for (const auto& path : it->handedOver) win::DeleteFile(path.c_str());
+        gInstanceFiles.erase(it);
+        break;
+    }
+    return NPERR_NO_ERROR;
+}
+
+NPError NPP_SetWindow(NPP instance, NPWindow* window) {
+    if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
+    if (!window || !instance->pdata) return NPERR_GENERIC_ERROR;
+    uint8_t* record = InstanceRecord(instance);
+    win::HWND hwnd = NPHandleId(window->window);
+    // Each instance keeps the first window it is given.
+    if (GetNative32(record) != 0 || hwnd == 0) return NPERR_NO_ERROR;
+    PutNative32(record, hwnd);
+    AttachPlayerWindow(hwnd);
+    InstanceFiles* files = FindInstanceFiles(instance);
+    if (files && files->openWhenAttached && IsPlayerStarted()) OpenStreamedStack(*files);
+    return NPERR_NO_ERROR;
+}
+
+NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream* stream, NPBool seekable, uint16_t* stype) {
+    if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
+    InstanceFiles& files = InstanceFilesFor(instance);
+    // A stream that never ended is given up.
+    AbandonStreamFile(files.current);
+    char folder[win::MAX_PATH];
+    win::DWORD n = win::GetTempPath(sizeof folder, folder);
+    if (n == 0 || n >= sizeof folder) return NPERR_GENERIC_ERROR;
+    char path[win::MAX_PATH];
+    if (win::GetTempFileName(folder, kStreamFilePrefix, 0, path) == 0) return NPERR_GENERIC_ERROR;
+    win::HFILE file = win::_lcreat(path, 0);
+    if (file == win::HFILE_ERROR) {
+        win::DeleteFile(path);
+        return NPERR_GENERIC_ERROR;
+    }
+    files.current.path = path;
+    files.current.file = file;
+    files.current.failed = false;
+    return NPERR_NO_ERROR;
+}
+
+int32_t NPP_WriteReady(NPP instance, NPStream* stream) { return kStreamWriteReady; }
+
+int32_t NPP_Write(NPP instance, NPStream* stream, int32_t offset, int32_t len, void* buffer) {
+    InstanceFiles* files = FindInstanceFiles(instance);
+    if (!files || files->current.file == win::HFILE_ERROR || files->current.failed) return -1;
+    if (len <= 0) return len == 0 ? 0 : -1;
+    if (!buffer || win::_lwrite(files->current.file, buffer, win::UINT(len)) != win::UINT(len)) {
+        files->current.failed = true;
+        return -1;
+    }
+    return len;
+}
+
+NPError NPP_DestroyStream(NPP instance, NPStream* stream, NPReason reason) {
+    if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
+    InstanceFiles* files = FindInstanceFiles(instance);
+    if (!files || files->current.file == win::HFILE_ERROR) return NPERR_NO_ERROR;
+    StreamFile& current = files->current;
+    bool closed = win::_lclose(current.file) != win::HFILE_ERROR;
+    current.file = win::HFILE_ERROR;
+    if (reason != NPRES_DONE || current.failed || !closed) {
+        // A partial or damaged stack is never opened; the player keeps what
+        // it shows.
+        AbandonStreamFile(current);
+        return NPERR_NO_ERROR;
+    }
+    files->handedOver.push_back(current.path);
+    current = StreamFile{};
+    // Before the instance has a window the player may not run yet; the
+    // stack is opened when the window comes.
+    if (IsPlayerStarted()) OpenStreamedStack(*files);
+    else files->openWhenAttached = true;
+    return NPERR_NO_ERROR;
+}
+
+void NPP_StreamAsFile(NPP instance, NPStream* stream, const char* fname) {}
+
+void NPP_Print(NPP instance, NPPrint* platformPrint) {
+    if (!instance || !platformPrint) return;
+    if (InstanceRecordMode(instance) == NP_FULL) {
+        platformPrint->print.fullPrint.pluginPrinted = 0;
+        return;
+    }
+    win::HDC dc = NPHandleId(platformPrint->print.embedPrint.window.window);
+    win::MoveToEx(dc, 0, 0, nullptr);
+    win::LineTo(dc, 500, 500);
+}
+
+int16_t NPP_HandleEvent(NPP instance, void* event) { return 0; }
+
+void NPN_Version(int* pluginMajor, int* pluginMinor, int* browserMajor, int* browserMinor) {
+    uint16_t version = gBrowserFuncs ? gBrowserFuncs->version : 0;
+    if (pluginMajor) *pluginMajor = NP_VERSION_MAJOR;
+    if (pluginMinor) *pluginMinor = NP_VERSION_MINOR;
+    if (browserMajor) *browserMajor = version >> 8;
+    if (browserMinor) *browserMinor = version & 0xFF;
+}
+
+NPError NPN_GetURL(NPP instance, const char* url, const char* target) {
+    auto call = BROWSER_SLOT(geturl);
+    return call ? call(instance, url, target) : NPERR_INVALID_FUNCTABLE_ERROR;
+}
+
+NPError NPN_PostURL(NPP instance, const char* url, const char* target, uint32_t len, const char* buf,
+                    NPBool file) {
+    auto call = BROWSER_SLOT(posturl);
+    return call ? call(instance, url, target, len, buf, file) : NPERR_INVALID_FUNCTABLE_ERROR;
+}
+
+NPError NPN_RequestRead(NPStream* stream, NPByteRange* rangeList) {
+    auto call = BROWSER_SLOT(requestread);
+    return call ? call(stream, rangeList) : NPERR_INVALID_FUNCTABLE_ERROR;
+}
+
+NPError NPN_NewStream(NPP instance, NPMIMEType type, const char* target, NPStream** stream) {
+    auto call = BROWSER_SLOT(newstream);
+    return call ? call(instance, type, target, stream) : NPERR_INVALID_FUNCTABLE_ERROR;
+}
+
+int32_t NPN_Write(NPP instance, NPStream* stream, int32_t len, void* buffer) {
+    auto call = BROWSER_SLOT(write);
+    return call ? call(instance, stream, len, buffer) : -1;
+}
+
+NPError NPN_DestroyStream(NPP instance, NPStream* stream, NPReason reason) {
+    auto call = BROWSER_SLOT(destroystream);
+    return call ? call(instance, stream, reason) : NPERR_INVALID_FUNCTABLE_ERROR;
+}
+
+void NPN_Status(NPP instance, const char* message) {
+    if (auto call = BROWSER_SLOT(status)) call(instance, message);
+}
+
+const char* NPN_UserAgent(NPP instance) {
+    auto call = BROWSER_SLOT(uagent);
+    return call ? call(instance) : nullptr;
+}
+
+void* NPN_MemAlloc(uint32_t size) {
+    auto call = BROWSER_SLOT(memalloc);
+    return call ? call(size) : nullptr;
+}
+
+void NPN_MemFree(void* ptr) {
+    if (auto call = BROWSER_SLOT(memfree)) call(ptr);
+}
+
+void NPN_ReloadPlugins(NPBool reloadPages) {
+    if (auto call = BROWSER_SLOT(reloadplugins)) call(reloadPages);
+}

@@ -1,0 +1,3 @@
+#include "media/sound_kit.h"
+
+int InitSoundKit() { return 0; }

@@ -1,0 +1,3 @@
+#include "modules/extras_list.h"
+
+win::HGLOBAL LoadExtrasList(win::HINSTANCE module) { return 0; }

@@ -1,0 +1,3 @@
+#include "modules/module_cache.h"
+
+void FlushZEBCache(int freeLibraries) {}

@@ -1,0 +1,5 @@
+// The action modules' cache. Filled by the module loader.
+#pragma once
+
+// Empties the cache; with freeLibraries, frees the cached libraries first.
+void FlushZEBCache(int freeLibraries);

@@ -1,0 +1,3 @@
+#include "objects/clipboard.h"
+
+void InitClipboard() {}

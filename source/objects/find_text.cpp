@@ -1,0 +1,3 @@
+#include "objects/find_text.h"
+
+int InitFindText(win::HWND window) { return 0; }

@@ -1,0 +1,5 @@
+#include "objects/paint_text.h"
+
+void InitSampleText() {}
+
+void EndTextTool() {}

@@ -1,0 +1,5 @@
+#include "objects/tool_state.h"
+
+win::HCURSOR gBrowseCursor = 0;
+
+void LoadBrowseCursor(win::HINSTANCE module) {}

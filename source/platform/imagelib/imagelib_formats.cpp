@@ -1,0 +1,126 @@
+// The table of picture formats and the file and buffer calls over it.
+// Formats without a codec yet answer IMG_UNSUPPORTED.
+#include <cstdio>
+#include <cstring>
+
+#include "imagelib_internal.h"
+#include "platform/win/memory.h"
+
+namespace imagelib {
+
+namespace {
+
+const Format kFormats[] = {
+    {"bmp", nullptr, nullptr, nullptr}, {"tif", nullptr, nullptr, nullptr},
+    {"jpg", JpegInfo, JpegLoad, JpegSave}, {"gif", nullptr, nullptr, nullptr},
+    {"pcx", nullptr, nullptr, nullptr}, {"bif", nullptr, nullptr, nullptr},
+    {"tga", nullptr, nullptr, nullptr}, {"png", nullptr, nullptr, PngSave},
+};
+
+// Picture files are bounded so that a stray path cannot exhaust memory.
+constexpr long kMaxFileBytes = 256L << 20;
+
+int ReadFile(const char* path, std::vector<uint8_t>& out) {
+    if (!path) return IMG_BADARG;
+    FILE* f = std::fopen(path, "rb");
+    if (!f) return IMG_NOFILE;
+    int result = IMG_OK;
+    if (std::fseek(f, 0, SEEK_END) != 0) result = IMG_NOFILE;
+    long size = result == IMG_OK ? std::ftell(f) : -1;
+    if (size < 0 || size > kMaxFileBytes) result = size < 0 ? IMG_NOFILE : IMG_BADFILE;
+    if (result == IMG_OK) {
+        out.resize(size_t(size));
+        std::rewind(f);
+        if (size > 0 && std::fread(out.data(), 1, out.size(), f) != out.size()) result = IMG_NOFILE;
+    }
+    std::fclose(f);
+    return result;
+}
+
+int WriteFile(const char* path, const std::vector<uint8_t>& bytes) {
+    if (!path) return IMG_BADARG;
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return IMG_NOFILE;
+    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok ? IMG_OK : IMG_NOFILE;
+}
+
+int InfoFile(const char* name, const char* path, ImageInfo* info) {
+    const Format* fmt = FindFormat(name);
+    if (!fmt || !fmt->info) return IMG_UNSUPPORTED;
+    std::vector<uint8_t> bytes;
+    if (int r = ReadFile(path, bytes)) return r;
+    return fmt->info(bytes.data(), bytes.size(), info);
+}
+
+int LoadFile(const char* name, const char* path, ImageDes* image) {
+    const Format* fmt = FindFormat(name);
+    if (!fmt || !fmt->load) return IMG_UNSUPPORTED;
+    std::vector<uint8_t> bytes;
+    if (int r = ReadFile(path, bytes)) return r;
+    return fmt->load(bytes.data(), bytes.size(), image);
+}
+
+int SaveFile(const char* name, const char* path, const ImageDes* image, int option) {
+    const Format* fmt = FindFormat(name);
+    if (!fmt || !fmt->save) return IMG_UNSUPPORTED;
+    std::vector<uint8_t> bytes;
+    if (int r = fmt->save(image, option, &bytes)) return r;
+    return WriteFile(path, bytes);
+}
+
+}  // namespace
+
+const Format* FindFormat(const char* name) {
+    for (const Format& f : kFormats)
+        if (name && std::strcmp(f.name, name) == 0) return &f;
+    return nullptr;
+}
+
+int bmpinfo(const char* path, ImageInfo* info) { return InfoFile("bmp", path, info); }
+int tiffinfo(const char* path, ImageInfo* info) { return InfoFile("tif", path, info); }
+int jpeginfo(const char* path, ImageInfo* info) { return InfoFile("jpg", path, info); }
+int pcxinfo(const char* path, ImageInfo* info) { return InfoFile("pcx", path, info); }
+int tgainfo(const char* path, ImageInfo* info) { return InfoFile("tga", path, info); }
+int loadbmp(const char* path, ImageDes* image) { return LoadFile("bmp", path, image); }
+int loadtif(const char* path, ImageDes* image) { return LoadFile("tif", path, image); }
+int loadjpg(const char* path, ImageDes* image) { return LoadFile("jpg", path, image); }
+int loadpcx(const char* path, ImageDes* image) { return LoadFile("pcx", path, image); }
+int loadbif(const char* path, ImageDes* image) { return LoadFile("bif", path, image); }
+int loadtga(const char* path, ImageDes* image) { return LoadFile("tga", path, image); }
+int savebmp(const char* path, const ImageDes* image, int compression) {
+    return SaveFile("bmp", path, image, compression);
+}
+int savejpg(const char* path, const ImageDes* image, int quality) {
+    return SaveFile("jpg", path, image, quality);
+}
+int savetga(const char* path, const ImageDes* image, int compression) {
+    return SaveFile("tga", path, image, compression);
+}
+int savegif(const char* path, const ImageDes* image) { return SaveFile("gif", path, image, 0); }
+int savepcx(const char* path, const ImageDes* image) { return SaveFile("pcx", path, image, 0); }
+int savebif(const char* path, const ImageDes* image) { return SaveFile("bif", path, image, 0); }
+int savepng(const char* path, const ImageDes* image) { return SaveFile("png", path, image, 0); }
+
+int jpeginfofrombuffer(const uint8_t* bytes, size_t size, ImageInfo* info) {
+    return JpegInfo(bytes, size, info);
+}
+
+int loadjpgfrombuffer(const uint8_t* bytes, size_t size, ImageDes* image) {
+    return JpegLoad(bytes, size, image);
+}
+
+int savejpgtobuffer(win::HGLOBAL* out, const ImageDes* image, int quality) {
+    if (!out) return IMG_BADARG;
+    std::vector<uint8_t> bytes;
+    if (int r = JpegSave(image, quality, &bytes)) return r;
+    win::HGLOBAL mem = win::GlobalAlloc(win::GMEM_MOVEABLE, bytes.size());
+    if (!mem) return IMG_NOMEM;
+    std::memcpy(win::GlobalLock(mem), bytes.data(), bytes.size());
+    win::GlobalUnlock(mem);
+    *out = mem;
+    return IMG_OK;
+}
+
+}  // namespace imagelib

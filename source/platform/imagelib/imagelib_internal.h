@@ -1,0 +1,36 @@
+// Inner workings shared by the image library's files.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "imagelib.h"
+
+namespace imagelib {
+
+struct ImageBuffer {
+    win::BITMAPINFOHEADER header;
+    win::RGBQUAD palette[256];
+    std::vector<uint8_t> pixels;
+};
+
+// One picture format: any of its codecs may be missing.
+struct Format {
+    const char* name;
+    int (*info)(const uint8_t* bytes, size_t size, ImageInfo* info);
+    int (*load)(const uint8_t* bytes, size_t size, ImageDes* image);
+    int (*save)(const ImageDes* image, int option, std::vector<uint8_t>* out);
+};
+const Format* FindFormat(const char* name);
+
+bool ValidImage(const ImageDes* image);
+// Colours of memory row y (0 is the bottom row) as R, G, B triples.
+void ReadRowRGB(const ImageDes& image, int y, uint8_t* rgb);
+bool SizeAllowed(int64_t width, int64_t height);
+
+int JpegInfo(const uint8_t* bytes, size_t size, ImageInfo* info);
+int JpegLoad(const uint8_t* bytes, size_t size, ImageDes* image);
+int JpegSave(const ImageDes* image, int quality, std::vector<uint8_t>* out);
+int PngSave(const ImageDes* image, int option, std::vector<uint8_t>* out);
+
+}  // namespace imagelib

@@ -1,0 +1,142 @@
+// File primitives in a temporary stack folder, LOAD and SAVE, and TOOT.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "logo_fixture.h"
+#include "logo/logo_files.h"
+#include "platform/midi/midi.h"
+
+namespace logo_test {
+namespace {
+
+class FilesTest : public LogoTest {
+  protected:
+    void SetUp() override {
+        LogoTest::SetUp();
+        char pattern[] = "/tmp/logo_filesXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        SetLogoFileFolder(folder_.c_str());
+    }
+    void TearDown() override {
+        LogoTest::TearDown();
+        if (DIR* d = opendir(folder_.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") std::remove((folder_ + "/" + n).c_str());
+            }
+            closedir(d);
+        }
+        rmdir(folder_.c_str());
+    }
+    std::string Bytes(const std::string& name) {
+        std::ifstream f(folder_ + "/" + name, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    void Write(const std::string& name, const std::string& bytes) {
+        std::ofstream(folder_ + "/" + name, std::ios::binary) << bytes;
+    }
+    std::string folder_;
+};
+
+TEST_P(FilesTest, WriterFilesEndLinesWithCR) {
+    EXPECT_EQ(RunText("OPEN \"OUT.TXT SETWRITE \"OUT.TXT PR [HELLO WORLD] (TYPE 1 2) SHOW [A]\n"
+                      "SETWRITE [] PR \"SCREEN CLOSE \"OUT.TXT"),
+              "SCREEN\n");
+    EXPECT_EQ(Bytes("OUT.TXT"), "HELLO WORLD\r12[A]\r");
+}
+
+TEST_P(FilesTest, ReaderReadsLinesAndPositions) {
+    Write("IN.TXT", "A\r\nB\nlast");
+    EXPECT_EQ(RunText("OPEN \"IN.TXT SETREAD \"IN.TXT\n"
+                      "SHOW READWORD SHOW READWORD SHOW READWORD SHOW READPOS SHOW READWORD SHOW KEYP\n"
+                      "SETREADPOS 0 SHOW READLIST SHOW FILELEN \"IN.TXT CLOSE \"IN.TXT SHOW READER"),
+              "A\n\nB\n5\nlast\nFALSE\n[A]\n9\n[]\n");
+}
+
+TEST_P(FilesTest, NinthOpenFails) {
+    std::string text;
+    for (int i = 1; i <= 8; i++) text += "OPEN \"F" + std::to_string(i) + " ";
+    EXPECT_EQ(RunText(text + "OPEN \"F9"), "!Too many files are open\n");
+    EXPECT_EQ(RunText("CLOSEALL SHOW ALLOPEN"), "[]\n");
+}
+
+TEST_P(FilesTest, SameNameTwiceTakesTwoSlotsAndAllopenGivesPaths) {
+    std::string path = folder_ + "/A.TXT";
+    EXPECT_EQ(RunText("OPEN \"A.TXT OPEN \"a.txt CLOSE \"A.TXT SHOW COUNT ALLOPEN SHOW FIRST ALLOPEN"),
+              "1\n" + folder_ + "/a.txt\n");
+    EXPECT_EQ(RunText("SHOW FILEP \"A.TXT SHOW FILEP \"NONE CLOSEALL ERASEFILE \"A.TXT SHOW FILEP \"A.TXT"),
+              "TRUE\nFALSE\nFALSE\n");
+    EXPECT_EQ(RunText("ERASEFILE \"NONE"), "!Disk IO Error\n");
+}
+
+TEST_P(FilesTest, NamesCannotLeaveTheStackFolder) {
+    EXPECT_EQ(RunText("OPEN \"../ESCAPE"), "!OPEN doesn't like \"../ESCAPE as input\n");
+    EXPECT_EQ(RunText("OPEN \"/etc/passwd"), "!OPEN doesn't like \"/etc/passwd as input\n");
+    EXPECT_EQ(RunText("OPEN \"C:\\\\X"), "!OPEN doesn't like \"C:\\X as input\n");
+    EXPECT_EQ(RunText("OPEN \"SUB\\\\..\\\\..\\\\X"), "!OPEN doesn't like \"SUB\\..\\..\\X as input\n");
+    EXPECT_EQ(RunText("LOAD \"../X"), "!LOAD doesn't like \"../X as input\n");
+    EXPECT_EQ(RunText("SAVE \"/tmp/X"), "!SAVE doesn't like \"/tmp/X as input\n");
+    EXPECT_EQ(RunText("ERASEFILE \"../X"), "!ERASEFILE doesn't like \"../X as input\n");
+    EXPECT_EQ(RunText("SHOW FILEP \"/etc/passwd"), "!FILEP doesn't like \"/etc/passwd as input\nFALSE\n");
+    SetLogoFileFolder(nullptr);
+    EXPECT_EQ(RunText("OPEN \"A"), "!OPEN doesn't like \"A as input\n");
+}
+
+TEST_P(FilesTest, SaveWritesTheWorkspaceWithLF) {
+    EXPECT_EQ(RunText("MAKE \"X 5 PPROP \"P \"A [1 2]\nTO Q :N\nPR :N\nEND\nSAVE \"WS.LGO PR \"DONE"), "DONE\n");
+    EXPECT_EQ(Bytes("WS.LGO"), "MAKE \"X 5\n\nSETPLIST \"P [A [1 2]]\n\nTO Q :N\nPR :N\nEND\n");
+}
+
+TEST_P(FilesTest, LoadRunsTheFileLines) {
+    Write("WS.LGO", "MAKE \"Y 7\nTO SHOWY\nPR :Y\nEND\nSHOWY\n");
+    EXPECT_EQ(RunText("LOAD \"WS.LGO"), "7\n");
+    EXPECT_EQ(RunText("LOAD \"MISSING.LGO"), "!Can't read from \"MISSING.LGO\n");
+}
+
+TEST_P(FilesTest, PositionsNeedAReaderOrWriter) {
+    EXPECT_EQ(RunText("SHOW READPOS"), "!READPOS wants a reader file\n\n");
+    EXPECT_EQ(RunText("SHOW WRITEPOS"), "!WRITEPOS wants a writer file\n\n");
+    EXPECT_EQ(RunText("SETREAD \"NOTOPEN"), "!NOTOPEN is not open\n");
+    EXPECT_EQ(RunText("OPEN \"W SETWRITE \"W TYPE \"ABC SETWRITE [] SETWRITE \"W MAKE \"P WRITEPOS SETWRITE [] SHOW :P"), "3\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, FilesTest, LOGO_MODES);
+
+using TootTest = LogoTest;
+
+uint32_t gNow = 0;
+uint32_t StepClock() { return gNow += 5; }
+
+TEST_P(TootTest, BadNoteIsReportedAndNote49Plays) {
+    win::testing::SetMidiDevices({win::MOD_MIDIPORT, win::MOD_SWSYNTH, win::MOD_SWSYNTH});
+    win::testing::ClearMidiEvents();
+    SetLogoClock(StepClock);
+    EXPECT_EQ(RunText("TOOT 200 60"), "!TOOT doesn't like 200 as input\n");
+    SetLogoClock(nullptr);
+    using E = win::testing::MidiEvent;
+    const auto& ev = win::testing::MidiEvents();
+    ASSERT_EQ(ev.size(), 5u);
+    EXPECT_EQ(ev[0].kind, E::Open);
+    EXPECT_EQ(ev[0].device, 1u);
+    EXPECT_EQ(ev[1].message, 0x90u | 49u << 8 | 0x40u << 16);
+    EXPECT_EQ(ev[2].message, 0x80u | 49u << 8 | 0x40u << 16);
+    EXPECT_EQ(ev[3].kind, E::Reset);
+    EXPECT_EQ(ev[4].kind, E::Close);
+    win::testing::SetMidiDevices({});
+    win::testing::ClearMidiEvents();
+    EXPECT_EQ(RunText("TOOT 60 1"), "");
+    EXPECT_TRUE(win::testing::MidiEvents().empty());
+    win::testing::SetMidiDevices({win::MOD_SWSYNTH});
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, TootTest, LOGO_MODES);
+
+}  // namespace
+}  // namespace logo_test

@@ -1,0 +1,205 @@
+// Node memory, the collector and the faults around it: values in flight,
+// lists that contain themselves, dead frames after THROW, runaway programs.
+#include <pthread.h>
+
+#include <string>
+
+#include "logo_fixture.h"
+#include "logo/logo_control.h"
+#include "logo/logo_prims.h"
+
+namespace logo_test {
+namespace {
+
+using MemoryTest = LogoTest;
+
+TEST_P(MemoryTest, WordsAreChainsOfFourCharacterChunks) {
+    ASSERT_EQ(StartLogo(), 1);
+    LogoRef w = CStrToWord("TRUE");
+    EXPECT_EQ(ChunkNext(w), 0u);
+    EXPECT_EQ(CompareWords(w, kLogoTrue), 0);
+    LogoRef abc = CStrToWord("abc"), ABC = CStrToWord("ABC"), ab = CStrToWord("AB");
+    LogoRef abcd = CStrToWord("ABCD"), abcde = CStrToWord("ABCDE");
+    EXPECT_EQ(CompareWords(abc, ABC), 0);
+    EXPECT_EQ(CompareWords(ab, ABC), -1);
+    EXPECT_EQ(CompareWords(abcd, abcde), -1);
+    EXPECT_EQ(WordButFirst(CStrToWord("A")), kLogoEmptyWord);
+    LogoRef bf = WordButFirst(CStrToWord("ABCDEF"));
+    EXPECT_EQ(std::string(ChunkChars(bf), 4), "BCDE");
+    EXPECT_EQ(WordText(ChunkNext(bf)), "F");
+    BeginWord();
+    LogoRef empty = EndWord();
+    EXPECT_NE(empty, kLogoEmptyWord);
+    EXPECT_EQ(ChunkChars(empty)[0], 0);
+}
+
+TEST_P(MemoryTest, NumericWords) {
+    ASSERT_EQ(StartLogo(), 1);
+    for (const char* yes : {"-12", "\"3.5", "1E+3", ".5", "."}) EXPECT_TRUE(CheckNumber(MakeWord(yes), kSilentArg)) << yes;
+    for (const char* no : {"-", "E5", "12ABC", "1E"}) EXPECT_FALSE(CheckNumber(MakeWord(no), kSilentArg)) << no;
+    EXPECT_EQ(GetIntArg(MakeWord("2.7"), kSilentArg), 2);
+    EXPECT_EQ(GetIntArg(NewRealNode(2.7), kSilentArg), 2);
+    EXPECT_EQ(GetIntArg(NewRealNode(-2.7), kSilentArg), -2);
+    EXPECT_EQ(GetIntArg(MakeWord("1E3"), kSilentArg), 1);
+    EXPECT_EQ(GetRealArg(MakeWord("\"1E3"), kSilentArg), 1000.0);
+}
+
+TEST_P(MemoryTest, ReleasedValuesComeBackHeldOnesSurvive) {
+    ASSERT_EQ(StartLogo(), 1);
+    RecycleNodes();
+    uint32_t before = FreeNodeCount();
+    LogoRef kept = MakeWord("KEEP THIS WORD");
+    LogoRef dropped = MakeWord("DROP THIS WORD");
+    ReleaseNode(dropped);
+    for (int i = 0; i < 3; i++) RecycleNodes();
+    EXPECT_EQ(FreeNodeCount(), before - 4);
+    EXPECT_EQ(WordText(kept), "KEEP THIS WORD");
+    ReleaseNode(kept);
+    RecycleNodes();
+    EXPECT_EQ(FreeNodeCount(), before);
+}
+
+TEST_P(MemoryTest, NodesReportsTheFreeList) {
+    std::string out = RunText("RECYCLE NODES");
+    EXPECT_EQ(out.rfind("There are ", 0), 0u) << out;
+    EXPECT_NE(out.find(" free nodes.\n"), std::string::npos) << out;
+}
+
+// The value given to OUTPUT stays alive while the rest of the line calls a
+// procedure that collects.
+TEST_P(MemoryTest, OutputValueSurvivesCollectionsLaterOnItsLine) {
+    EXPECT_EQ(RunText("TO Q\nRECYCLE\nMAKE \"G LIST \"X \"Y\nRECYCLE\nOUTPUT 5\nEND\n"
+                      "TO P\nOUTPUT (LIST \"A \"B (WORD \"C \"D)) PR Q\nEND\nSHOW P"),
+              "5\n[A B CD]\n");
+}
+
+// A pending left operand and shared tails survive a collection made while
+// the right side is evaluated.
+TEST_P(MemoryTest, OperandsInFlightSurviveCollection) {
+    EXPECT_EQ(RunText("TO R\nRECYCLE\nOUTPUT \"XY\nEND\nSHOW (WORD \"X \"Y) = R"), "TRUE\n");
+    EXPECT_EQ(RunText("MAKE \"L [A B C]\nTO R :X\nRECYCLE\nOUTPUT :X\nEND\n"
+                      "SHOW SE (FPUT 1 BF :L) R FPUT 2 BF BF :L"),
+              "[1 B C 2 C]\n");
+}
+
+TEST_P(MemoryTest, NoValuesStayRootedAfterARun) {
+    RunText("TO F :N\nIF :N < 2 [OUTPUT :N]\nOUTPUT (F :N - 1) + F :N - 2\nEND\nPR F 10");
+    EXPECT_TRUE(gValueRoots.empty());
+}
+
+TEST_P(MemoryTest, ListThatContainsItselfEndsEveryWalk) {
+    std::string out = RunText(
+        "MAKE \"L [A 1] SETPLIST \"P :L PPROP \"P \"B :L\n"
+        "MAKE \"M [A 1] SETPLIST \"Q :M PPROP \"Q \"B :M\n"
+        "RECYCLE SHOW EQUALP :L :L SHOW EQUALP :L :M SHOW COUNT :L\n"
+        "SHOW :L");
+    EXPECT_EQ(out.rfind("TRUE\nFALSE\n4\n[A 1 B [A 1 B [", 0), 0u) << out.substr(0, 80);
+    EXPECT_NE(out.find("..."), std::string::npos);
+    std::string err = RunText("IF :L [PR 1]");
+    EXPECT_EQ(err.rfind("![A 1 B [A 1 B", 0), 0u) << err.substr(0, 80);
+    EXPECT_NE(err.find(" is not TRUE or FALSE\n"), std::string::npos);
+    std::string listing = RunText("PPS");
+    EXPECT_EQ(listing.rfind("SETPLIST \"Q [A 1 B [A 1 B", 0), 0u) << listing.substr(0, 80);
+}
+
+bool gFramesCut = false;
+void ProbeFrames(int32_t) { gFramesCut = gFrameChain == gCurrentFrame && gFrameChain && !ListElem(gFrameChain); }
+uint32_t gFakeNow = 0;
+uint32_t FakeClock() { return gFakeNow += 10; }
+
+TEST_P(MemoryTest, ThrowCutsTheFrameChainBackToTheCatch) {
+    gLogoHostCallBack = ProbeFrames;
+    SetLogoClock(FakeClock);
+    EXPECT_EQ(RunText("TO DEEP :N\nIF :N = 0 [THROW \"X]\nDEEP :N - 1\nEND\n"
+                      "TO OUTER\nCATCH \"X [DEEP 5]\nWAIT 1\nPR \"BACK\nEND\nOUTER"),
+              "BACK\n");
+    EXPECT_TRUE(gFramesCut);
+    gLogoHostCallBack = nullptr;
+    SetLogoClock(nullptr);
+}
+
+TEST_P(MemoryTest, StepBudgetStopsARunawayLoopSilently) {
+    SetLogoStepBudget(20000);
+    EXPECT_EQ(RunText("REPEAT 2000000000 [MAKE \"X 1]\nPR \"NEVER"), "");
+    EXPECT_TRUE(LogoHalted());
+    SetLogoStepBudget(0);
+    EXPECT_EQ(RunText("PR \"AGAIN"), "AGAIN\n");
+}
+
+void StopFromHost(int32_t) { RequestLogoStop(); }
+
+TEST_P(MemoryTest, HostStopRequestEndsWaitAndLoops) {
+    gLogoHostCallBack = StopFromHost;
+    SetLogoClock([] { return uint32_t{0}; });
+    EXPECT_EQ(RunText("WAIT 1000000 PR \"NEVER"), "");
+    gLogoHostCallBack = nullptr;
+    SetLogoClock(nullptr);
+}
+
+TEST_P(MemoryTest, RunningOutOfNodesIsReportedOnceAndStops) {
+    SetLogoNodeBlockLimit(3);
+    std::string out = RunText("MAKE \"L [] REPEAT 100000 [MAKE \"L FPUT 1 :L]\nPR \"NEVER");
+    EXPECT_EQ(out.rfind("!Out of space\n", 0), 0u) << out;
+    EXPECT_EQ(out.find("NEVER"), std::string::npos);
+}
+
+// Runs on a thread with a small machine stack, so that a modest nesting
+// reaches its end.
+void* DeepNesting(void* result) {
+    std::string& out = *static_cast<std::string*>(result);
+    std::string parens(3000, '(');
+    out += RunText("PR " + parens + "1") + "|";
+    std::string minus;
+    for (int i = 0; i < 3000; i++) minus += "- ";
+    out += RunText("PR " + minus + "1") + "|";
+    std::string brackets(3000, '[');
+    out += RunText("SHOW COUNT " + brackets + "A") + "|";
+    std::string shown = RunText("SHOW " + brackets + "A");
+    out += shown.find("...") != std::string::npos ? "bounded|" : shown.substr(0, 40);
+    out += RunText("TO P\nP\nEND\nP");
+    return nullptr;
+}
+
+TEST_P(MemoryTest, DeepNestingNeverExhaustsTheMachineStack) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    std::string out;
+    ASSERT_EQ(pthread_create(&thread, &attr, DeepNesting, &out), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    EXPECT_EQ(out, "!Out of stack space\n\n|!Out of stack space\n\n|1\n|bounded|!Out of stack space\n");
+}
+
+TEST_P(MemoryTest, ToWithoutAConsoleReportsAtOnce) {
+    EXPECT_EQ(RunText("TO P"), "!You used a TO without an END\n");
+    ConsoleInput() = {"PR 1", ">PR 2", "END"};
+    EXPECT_EQ(RunText("TO P", true), ">>>");
+    EXPECT_EQ(RunText("P"), "1\n2\n");
+    ConsoleInput() = {"PR 1"};
+    EXPECT_EQ(RunText("TO Q", true), ">>!You used a TO without an END\n");
+}
+
+TEST_P(MemoryTest, ConsoleReadersTakeScriptedLines) {
+    ConsoleInput() = {"HELLO THERE", "A [B C]"};
+    EXPECT_EQ(RunText("SHOW READWORD SHOW READLIST", true), "HELLO THERE\n[A [B C]]\n");
+    EXPECT_EQ(RunText("SHOW READWORD"), "\n");
+}
+
+TEST_P(MemoryTest, ErrorBoxShowsTheLineBeingRun) {
+    RunText("PR 1 FD");
+    EXPECT_EQ(LastBox(), "Logo Error: Not enough inputs to FD\n\nAt: PR 1 FD");
+}
+
+TEST_P(MemoryTest, TimeWordUsesTwelveHourClock) {
+    ASSERT_EQ(StartLogo(), 1);
+    LogoRef t = LogoTimeList(0, 5, 9);
+    EXPECT_EQ(ValueToCString(t), "0 5 9 12:05:09 AM");
+    EXPECT_EQ(ValueToCString(LogoTimeList(13, 0, 0)), "13 0 0 1:00:00 PM");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, MemoryTest, LOGO_MODES);
+
+}  // namespace
+}  // namespace logo_test

@@ -1,0 +1,75 @@
+#include "plugin/plugin_library.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace plugintest {
+
+const PluginLibrary& Library() {
+    static PluginLibrary library = [] {
+        PluginLibrary l;
+        l.handle = dlopen(SW_NPSWW_PATH, RTLD_NOW | RTLD_LOCAL);
+        if (!l.handle) throw std::runtime_error(std::string("cannot load the plug-in: ") + dlerror());
+        l.getEntryPoints = reinterpret_cast<NP_GetEntryPointsFunc>(dlsym(l.handle, "NP_GetEntryPoints"));
+        l.initialize = reinterpret_cast<NP_InitializeFunc>(dlsym(l.handle, "NP_Initialize"));
+        l.shutdown = reinterpret_cast<NP_ShutdownFunc>(dlsym(l.handle, "NP_Shutdown"));
+        return l;
+    }();
+    return library;
+}
+
+int Browser::allocations = 0;
+int Browser::frees = 0;
+bool Browser::refuseAllocation = false;
+uint32_t Browser::lastSize = 0;
+
+namespace {
+
+void* CountingAlloc(uint32_t size) {
+    Browser::lastSize = size;
+    if (Browser::refuseAllocation) return nullptr;
+    ++Browser::allocations;
+    return std::malloc(size);
+}
+
+void CountingFree(void* p) {
+    if (!p) return;
+    ++Browser::frees;
+    std::free(p);
+}
+
+}  // namespace
+
+NPNetscapeFuncs Browser::Table() {
+    NPNetscapeFuncs f{};
+    f.size = uint16_t(sizeof f);
+    f.version = NP_VERSION_MINOR;
+    f.memalloc = CountingAlloc;
+    f.memfree = CountingFree;
+    return f;
+}
+
+ScopedTempFolder::ScopedTempFolder() {
+    if (const char* t = std::getenv("TMPDIR")) {
+        had_ = true;
+        saved_ = t;
+    }
+    setenv("TMPDIR", folder_.path().c_str(), 1);
+}
+
+ScopedTempFolder::~ScopedTempFolder() {
+    if (had_) setenv("TMPDIR", saved_.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
+
+int ScopedTempFolder::StreamFileCount() const {
+    int n = 0;
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(folder_.path(), ec))
+        if (e.path().filename().string().rfind("skx", 0) == 0) ++n;
+    return n;
+}
+
+}  // namespace plugintest

@@ -1,0 +1,47 @@
+// The real plug-in library, loaded as a browser loads it, with a browser
+// table whose memory services count what they hand out.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/npapi/npapi.h"
+#include "support/temp_folder.h"
+
+namespace plugintest {
+
+struct PluginLibrary {
+    void* handle = nullptr;
+    NP_GetEntryPointsFunc getEntryPoints = nullptr;
+    NP_InitializeFunc initialize = nullptr;
+    NP_ShutdownFunc shutdown = nullptr;
+};
+
+// Loaded once per process; stays loaded (as a browser keeps it).
+const PluginLibrary& Library();
+
+// The browser's side: a full table and the allocation counts.
+struct Browser {
+    static int allocations;
+    static int frees;
+    static bool refuseAllocation;
+    static uint32_t lastSize;
+    static NPNetscapeFuncs Table();
+};
+
+// Points the system's temporary folder at a fresh folder for one test.
+class ScopedTempFolder {
+public:
+    ScopedTempFolder();
+    ~ScopedTempFolder();
+    const std::string& path() const { return folder_.path(); }
+    // Names in the folder that start with "skx".
+    int StreamFileCount() const;
+
+private:
+    swtest::TempFolder folder_;
+    std::string saved_;
+    bool had_ = false;
+};
+
+}  // namespace plugintest
