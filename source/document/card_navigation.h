@@ -1,0 +1,12 @@
+// Leaving and arriving at cards, the moves, the Back history and the named
+// actions of the stack and its cards.
+#pragma once
+
+#include <cstdint>
+
+void CloseCard(int remember);
+void ArriveAtCard(int transition, int speed, int stackArrive);
+void FlushCard(int arriving);
+void GoToCardID(uint16_t id, int transition, int speed);
+int PushCardHistory();
+int DoNamedAction(uint16_t actionID, int a, int waitAtEnd, int labelStringID);
