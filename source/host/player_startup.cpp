@@ -3,7 +3,7 @@
 #include <strings.h>
 
 #include "display/graphic_objects.h"
-#include "document/open_stack_pending.h"
+#include "document/card_list.h"
 #include "document/startup_pending.h"
 #include "host/alerts.h"
 #include "host/file_slots.h"

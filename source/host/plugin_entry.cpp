@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "document/open_stack_pending.h"
+#include "document/stack_open.h"
 #include "host/byte_order.h"
 #include "host/file_slots.h"
 #include "host/player_shell.h"

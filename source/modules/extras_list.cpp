@@ -1,3 +1,4 @@
 #include "modules/extras_list.h"
 
 win::HGLOBAL LoadExtrasList(win::HINSTANCE module) { return 0; }
+void DisposeExtrasList() {}

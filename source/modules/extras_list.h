@@ -5,3 +5,4 @@
 
 // The list's global memory block, or 0.
 win::HGLOBAL LoadExtrasList(win::HINSTANCE module);
+void DisposeExtrasList();

@@ -1,3 +1,4 @@
 #include "modules/module_cache.h"
 
 void FlushZEBCache(int freeLibraries) {}
+void CloseZEBs(int) {}

@@ -3,3 +3,5 @@
 
 // Empties the cache; with freeLibraries, frees the cached libraries first.
 void FlushZEBCache(int freeLibraries);
+// Closes the open stack's modules when the stack is left.
+void CloseZEBs(int arg);

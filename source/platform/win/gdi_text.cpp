@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
@@ -76,7 +77,12 @@ std::string Family(const LOGFONT& lf) {
 
 bool Locate(const std::string& family, bool bold, bool italic, std::string& path, int& index,
             bool& haveBold, bool& haveItalic) {
-    if (!gFontconfigReady) gFontconfigReady = FcInit() == FcTrue;
+    if (!gFontconfigReady) {
+        gFontconfigReady = FcInit() == FcTrue;
+        // The configuration lives until exit; handing it back then keeps
+        // leak checkers quiet about what its parser keeps.
+        if (gFontconfigReady) std::atexit(FcFini);
+    }
     if (!gFontconfigReady) return false;
     FcPattern* pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));

@@ -1,0 +1,3 @@
+#include "document/background_groups.h"
+
+void UngroupCard(Handle) {}

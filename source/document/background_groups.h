@@ -1,0 +1,3 @@
+#pragma once
+#include "host/handles.h"
+void UngroupCard(Handle card);

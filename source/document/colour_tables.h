@@ -1,0 +1,19 @@
+// Macintosh colour tables of card pictures (u32 seed, u16 flags, u16 entry
+// count - 1, then 8-byte entries of u16 value, red, green, blue; the first
+// byte of each component is the colour) turned into palettes and DIB
+// colours. Every reader takes the table's length and reads no entry past it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win/win_types.h"
+
+// The number of entries the table says it has, cut to what its length holds
+// (at most 256).
+int CTabEntryCount(const uint8_t* colourTable, uint32_t length);
+// A palette of the table's colours, entries from 10 on marked not to
+// collapse; 0 for a table without entries.
+win::HPALETTE CTabToPalette(const uint8_t* colourTable, uint32_t length);
+// Copies the table's colours into the colour table of a locked DIB, as many
+// as both hold; the number copied.
+int CTabToDIBColors(const uint8_t* colourTable, uint32_t length, uint8_t* dib);

@@ -1,0 +1,4 @@
+#include "document/font_map.h"
+
+void ResetFontMap() {}
+void LoadFontMap() {}

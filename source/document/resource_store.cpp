@@ -1,0 +1,581 @@
+#include "document/resource_store.h"
+
+#include <cassert>
+#include <cstring>
+#include <list>
+
+#include "document/stack_file.h"
+#include "document/stack_save.h"
+#include "host/byte_order.h"
+#include "platform/win/files.h"
+#include "platform/win/memory.h"
+
+namespace {
+
+std::list<ResFileRec> gResFiles;   // head first: the most recently opened
+ResFileRec* gCurrent = nullptr;
+int gResLoad = 1;
+uint32_t gNextRefNum = 1;
+
+constexpr uint32_t kActn = 0x4163746Eu;  // 'Actn'
+constexpr uint32_t kHlnk = 0x486C6E6Bu;  // 'Hlnk'
+
+uint32_t RoundUp4(uint32_t n) { return (n + 3) & ~3u; }
+
+// A file kept open for the span of one operation.
+struct OpenFile {
+    win::HFILE f = win::HFILE_ERROR;
+    OpenFile(const FileSlot* slot, int mode) {
+        if (OpenFileSlot(slot, mode, &f) != 0) f = win::HFILE_ERROR;
+    }
+    ~OpenFile() {
+        if (f != win::HFILE_ERROR) CloseFile(f);
+    }
+    explicit operator bool() const { return f != win::HFILE_ERROR; }
+};
+
+int ReadAt(win::HFILE f, uint32_t offset, void* buffer, uint32_t count) {
+    if (offset > 0x7FFFFFFFu || count > 0x7FFFFFFFu) return -1;
+    if (SeekFile(f, 0, int32_t(offset)) != 0) return -1;
+    int32_t n = int32_t(count);
+    return ReadFileBytes(f, &n, buffer);
+}
+
+int WriteAt(win::HFILE f, uint32_t offset, const void* buffer, uint32_t count) {
+    if (offset > 0x7FFFFFFFu || count > 0x7FFFFFFFu) return -1;
+    if (SeekFile(f, 0, int32_t(offset)) != 0) return -1;
+    int32_t n = int32_t(count);
+    return WriteFileBytes(f, &n, buffer);
+}
+
+int WriteBE(const FileSlot* slot, uint32_t offset, uint32_t value, int width) {
+    OpenFile file(slot, 2);
+    if (!file) return 16;
+    uint8_t b[4];
+    if (width == 2) PutBE16(b, uint16_t(value));
+    else PutBE32(b, value);
+    return WriteAt(file.f, offset, b, uint32_t(width)) == 0 ? 0 : 16;
+}
+
+void CopyName(uint8_t* out, const uint8_t* name) {
+    std::memset(out, 0, 32);
+    if (!name) return;
+    uint8_t n = name[0] > 31 ? 31 : name[0];
+    out[0] = n;
+    std::memcpy(out + 1, name + 1, n);
+}
+
+uint8_t UpperAZ(uint8_t c) { return c >= 'a' && c <= 'z' ? uint8_t(c - 32) : c; }
+
+bool SameName(const uint8_t* a, const uint8_t* b) {
+    if (a[0] != b[0]) return false;
+    for (int i = 1; i <= a[0]; ++i)
+        if (UpperAZ(a[i]) != UpperAZ(b[i])) return false;
+    return true;
+}
+
+enum class Find { kId, kName, kIndex, kHandle };
+
+BlobInfo* FindResEntry(Find mode, uint32_t type, uint32_t idOrIndex, const uint8_t* name, Handle h) {
+    if (!gCurrent) return nullptr;
+    uint32_t seen = 0;
+    for (BlobInfo& e : gCurrent->map) {
+        if (mode == Find::kHandle) {
+            if (h && e.handle == h) return &e;
+            continue;
+        }
+        if ((e.attributes & kResDeleted) || e.type != type) continue;
+        if (mode == Find::kId && e.id == idOrIndex) return &e;
+        if (mode == Find::kName && name && SameName(e.name, name)) return &e;
+        if (mode == Find::kIndex && ++seen == idOrIndex) return &e;
+    }
+    return nullptr;
+}
+
+Handle LoadResource(ResFileRec* file, BlobInfo* e) {
+    Handle h = NewHandle(e->size);
+    if (!h) return 0;
+    int rc = -1;
+    {
+        OpenFile f(&file->slot, 0);
+        HandleLock l(h);
+        if (f && l) rc = ReadAt(f.f, e->offset + kBlobHeaderSize, l.get(), e->size);
+    }
+    if (rc != 0 || FixLoadedResource(e->type, h) != 0) {
+        DisposeHandle(h);
+        return 0;
+    }
+    e->handle = h;
+    return h;
+}
+
+Handle LookupResource(Find mode, uint32_t type, uint32_t idOrIndex, const uint8_t* name) {
+    BlobInfo* e = FindResEntry(mode, type, idOrIndex, name, 0);
+    if (!e) return 0;
+    if (e->handle && gResLoad && (IsHandlePurged(e->handle) || GetHandlSize(e->handle) == 0) &&
+        e->size != 0) {
+        DisposeHandle(e->handle);
+        e->handle = 0;
+    }
+    if (!e->handle) {
+        if (gResLoad) return LoadResource(gCurrent, e);
+        e->handle = NewHandle(0);
+    }
+    return e->handle;
+}
+
+ResFileRec* FindFile(int refNum) {
+    for (ResFileRec& r : gResFiles)
+        if (int(r.refNum) == refNum) return &r;
+    return nullptr;
+}
+
+// The write buffer's fields.
+struct Buffer {
+    uint8_t* base = nullptr;
+    win::HGLOBAL block = 0;
+    explicit Buffer(win::HGLOBAL b) : base(static_cast<uint8_t*>(win::GlobalLock(b))), block(b) {}
+    ~Buffer() {
+        if (base) win::GlobalUnlock(block);
+    }
+    uint32_t capacity() const { return GetNative32(base); }
+    uint32_t used() const { return GetNative32(base + 4); }
+    void setUsed(uint32_t n) { PutNative32(base + 4, n); }
+    uint8_t* data() { return base + 8; }
+};
+
+int FlushBuffer(win::HFILE f, Buffer& b, uint32_t* writePos) {
+    if (b.used() == 0) return 0;
+    if (WriteAt(f, *writePos, b.data(), b.used()) != 0) return 2680;
+    *writePos += b.used();
+    b.setUsed(0);
+    return 0;
+}
+
+// Copies n bytes from one place of a file to another in chunks of the
+// buffer's size, from the end backwards when the data moves up.
+int CopyWithin(win::HFILE f, uint32_t from, uint32_t to, uint32_t n, Buffer& b) {
+    uint32_t chunk = b.capacity();
+    if (chunk == 0) return 16;
+    uint32_t done = 0;
+    while (done < n) {
+        uint32_t step = n - done < chunk ? n - done : chunk;
+        uint32_t at = to > from ? n - done - step : done;
+        if (ReadAt(f, from + at, b.data(), step) != 0) return 2680;
+        if (WriteAt(f, to + at, b.data(), step) != 0) return 2680;
+        done += step;
+    }
+    return 0;
+}
+
+}  // namespace
+
+uint32_t BlobDiskSize(const BlobInfo* e) { return kBlobHeaderSize + RoundUp4(e->size); }
+
+int OpenResFile(const FileSlot* slot, uint32_t base, uint32_t countFieldOffset,
+                uint32_t idFieldOffset) {
+    if (!slot) return 0;
+    ResFileRec rec{};
+    rec.slot = *slot;
+    rec.base = base;
+    rec.countFieldOffset = countFieldOffset;
+    rec.idFieldOffset = idFieldOffset;
+    {
+        OpenFile f(slot, 0);
+        if (!f) return 0;
+        uint32_t length = uint32_t(GetFileLength(f.f));
+        uint8_t b[kBlobHeaderSize];
+        if (ReadAt(f.f, countFieldOffset, b, 4) != 0) return 0;
+        rec.count = GetBE32(b);
+        if (ReadAt(f.f, idFieldOffset, b, 2) != 0) return 0;
+        rec.lastID = GetBE16(b);
+        // Every blob takes at least its header: a count the area cannot
+        // hold is refused before anything is made for it.
+        if (rec.count != 0 && (base > length || rec.count > (length - base) / kBlobHeaderSize))
+            return 0;
+        rec.map.reserve(rec.count);
+        uint32_t offset = base;
+        for (uint32_t i = 0; i < rec.count; ++i) {
+            if (length - offset < kBlobHeaderSize) return 0;
+            if (ReadAt(f.f, offset, b, kBlobHeaderSize) != 0) return 0;
+            BlobInfo e{};
+            e.type = GetBE32(b);
+            e.id = GetBE16(b + 4);
+            e.reserved = GetNative16(b + 6);
+            CopyName(e.name, b + 8);
+            e.attributes = GetBE32(b + 40);
+            e.size = GetBE32(b + 44);
+            uint32_t next = GetBE32(b + 48);
+            if (e.size > next || next > length - offset - kBlobHeaderSize) return 0;
+            e.offset = offset;
+            rec.map.push_back(e);
+            offset += kBlobHeaderSize + next;
+        }
+    }
+    rec.refNum = gNextRefNum++;
+    gResFiles.push_front(std::move(rec));
+    gCurrent = &gResFiles.front();
+    return int(gCurrent->refNum);
+}
+
+int OpenStackResFile(const FileSlot* slot, uint32_t base) { return OpenResFile(slot, base, 64, 68); }
+
+int OpenScratchResFile() {
+    FileSlot slot{};
+    char folder[260], host[260], path[260];
+    if (win::GetTempPath(sizeof folder, folder) >= sizeof folder) return 0;
+    if (!win::GetTempFileName(folder, "SWT", 0, host)) return 0;
+    if (!MapFromHostPath(host, path, sizeof path)) {
+        win::DeleteFile(host);
+        return 0;
+    }
+    size_t n = std::strlen(path);
+    if (n >= 2 && path[1] == ':' && path[2] != '\\' && n + 1 < sizeof slot.path) {
+        std::memcpy(slot.path, path, 2);
+        slot.path[2] = '\\';
+        std::memcpy(slot.path + 3, path + 2, n - 2 + 1);
+    } else {
+        std::memcpy(slot.path, path, n + 1);
+    }
+    uint8_t header[128] = {};
+    PutBE32(header + 60, 128);
+    PutBE32(header + 64, 0);
+    PutBE32(header + 68, 1);
+    int ok;
+    {
+        OpenFile f(&slot, 1);
+        ok = f && WriteAt(f.f, 0, header, 128) == 0;
+    }
+    int ref = ok ? OpenResFile(&slot, 128, 64, 68) : 0;
+    if (!ref) {
+        DeletePathFile(slot.path);
+        return 0;
+    }
+    gCurrent->resFileFlags |= kResFileTemporary;
+    return ref;
+}
+
+void CloseResFile(int refNum) {
+    for (auto it = gResFiles.begin(); it != gResFiles.end(); ++it) {
+        if (int(it->refNum) != refNum) continue;
+        for (BlobInfo& e : it->map) DisposeHandle(e.handle);
+        if (it->resFileFlags & kResFileTemporary) DeletePathFile(it->slot.path);
+        bool wasCurrent = gCurrent == &*it;
+        gResFiles.erase(it);
+        if (wasCurrent) gCurrent = gResFiles.empty() ? nullptr : &gResFiles.front();
+        return;
+    }
+}
+
+ResFileRec* GetResFileRec(int refNum) { return FindFile(refNum); }
+
+int CurResFile() { return gCurrent ? int(gCurrent->refNum) : 0; }
+
+Handle GetResource(uint32_t type, uint16_t id) { return LookupResource(Find::kId, type, id, nullptr); }
+
+Handle GetIndResource(uint32_t type, int index) {
+    return index < 1 ? 0 : LookupResource(Find::kIndex, type, uint32_t(index), nullptr);
+}
+
+Handle GetNamedResource(uint32_t type, const uint8_t* name) {
+    return LookupResource(Find::kName, type, 0, name);
+}
+
+void SetResLoad(int flag) { gResLoad = flag ? 1 : 0; }
+
+int GetResInfo(Handle h, uint32_t* type, uint16_t* id, uint8_t* name, uint32_t* attributes) {
+    BlobInfo* e = FindResEntry(Find::kHandle, 0, 0, nullptr, h);
+    if (!e) return 16;
+    if (type) *type = e->type;
+    if (id) *id = e->id;
+    if (name) std::memcpy(name, e->name, size_t(e->name[0]) + 1);
+    if (attributes) *attributes = e->attributes;
+    return 0;
+}
+
+int CountResources(uint32_t type) {
+    int n = 0;
+    if (gCurrent)
+        for (const BlobInfo& e : gCurrent->map)
+            if (e.type == type && !(e.attributes & kResDeleted)) ++n;
+    return n;
+}
+
+int GetResIndex(int refNum, uint32_t type, uint16_t id) {
+    ResFileRec* r = FindFile(refNum);
+    if (!r) return 0;
+    int n = 0;
+    for (const BlobInfo& e : r->map) {
+        if (e.type != type || (e.attributes & kResDeleted)) continue;
+        ++n;
+        if (e.id == id) return n;
+    }
+    return 0;
+}
+
+uint32_t GetResSize(int refNum, uint32_t type, uint16_t id) {
+    ResFileRec* r = FindFile(refNum);
+    if (r)
+        for (const BlobInfo& e : r->map)
+            if (e.type == type && e.id == id && !(e.attributes & kResDeleted)) return e.size;
+    return 0;
+}
+
+uint32_t GetResFileDataSize(int refNum) {
+    ResFileRec* r = FindFile(refNum);
+    uint32_t total = 0;
+    if (r)
+        for (const BlobInfo& e : r->map) total += BlobDiskSize(&e);
+    return total;
+}
+
+uint16_t UniqueID(ResFileRec* file) {
+    if (!file) return 0;
+    // Ids are unique across every type of the file, deleted ones included;
+    // a file that uses all 65535 of them has none to give.
+    for (uint32_t tries = 0; tries < 65535; ++tries) {
+        file->lastID = uint16_t(file->lastID == 65535 ? 1 : file->lastID + 1);
+        bool used = false;
+        for (const BlobInfo& e : file->map)
+            if (e.id == file->lastID) {
+                used = true;
+                break;
+            }
+        if (used) continue;
+        WriteBE(&file->slot, file->idFieldOffset, file->lastID, 2);
+        return file->lastID;
+    }
+    return 0;
+}
+
+namespace {
+
+// Appends the entry's blob at the end of the file; 0 or an error code, the
+// file cut back to its former length on failure.
+int WriteBlob(ResFileRec* file, BlobInfo* e) {
+    OpenFile f(&file->slot, 2);
+    if (!f) return 2680;
+    int32_t oldLength = GetFileLength(f.f);
+    if (oldLength < 0) return 2680;
+    uint32_t offset = uint32_t(oldLength);
+    uint32_t next = RoundUp4(e->size);
+    if (uint64_t(offset) + kBlobHeaderSize + next > 0x7FFFFFFFu) return 2685;
+    int rc = SetFileLength(f.f, int32_t(offset + kBlobHeaderSize + e->size)) == 0 ? 0 : 2685;
+    uint8_t head[kBlobHeaderSize] = {};
+    PutBE32(head, e->type);
+    PutBE16(head + 4, e->id);
+    std::memcpy(head + 8, e->name, 32);
+    PutBE32(head + 40, e->attributes);
+    PutBE32(head + 44, e->size);
+    PutBE32(head + 48, next);
+    if (rc == 0 && WriteAt(f.f, offset, head, kBlobHeaderSize) != 0) rc = 2680;
+    if (rc == 0) {
+        if (e->type == kActn || e->type == kHlnk) {
+            // Records with numbers in them go through the stack writer.
+            if (SeekFile(f.f, 0, int32_t(offset + kBlobHeaderSize)) != 0 ||
+                WriteResourceRecord(e->type, e->handle, f.f) != 0)
+                rc = 2680;
+        } else {
+            assert(GetHandlSize(e->handle) <= next);
+            HandleLock l(e->handle);
+            if (!l && e->size) rc = 2683;
+            else if (WriteAt(f.f, offset + kBlobHeaderSize, l.get(), e->size) != 0) rc = 2680;
+        }
+    }
+    if (rc == 0 && next > e->size) {
+        static const uint8_t zeros[4] = {};
+        if (WriteAt(f.f, offset + kBlobHeaderSize + e->size, zeros, next - e->size) != 0) rc = 2680;
+    }
+    if (rc != 0) {
+        SetFileLength(f.f, oldLength);
+        return rc;
+    }
+    e->offset = offset;
+    return 0;
+}
+
+}  // namespace
+
+int AddResource(Handle h, uint32_t attributes, uint32_t type, const uint16_t* id,
+                const uint8_t* name) {
+    if (!gCurrent || !IsHandleValid(h)) return 16;
+    BlobInfo e{};
+    e.type = type;
+    e.attributes = attributes;
+    e.size = GetHandlSize(h);
+    e.handle = h;
+    e.id = id && *id ? *id : UniqueID(gCurrent);
+    if (e.id == 0) return 16;
+    CopyName(e.name, name);
+    if (WriteBlob(gCurrent, &e) != 0) return 16;
+    gCurrent->map.push_back(e);
+    gCurrent->count = uint32_t(gCurrent->map.size());
+    WriteBE(&gCurrent->slot, gCurrent->countFieldOffset, gCurrent->count, 4);
+    return 0;
+}
+
+void RemoveResource(uint32_t type, uint16_t id) {
+    BlobInfo* e = FindResEntry(Find::kId, type, id, nullptr, 0);
+    if (!e) return;
+    DisposeHandle(e->handle);
+    e->handle = 0;
+    e->attributes |= kResDeleted;
+    WriteBE(&gCurrent->slot, e->offset + 40, e->attributes, 4);
+}
+
+void ReleaseResource(Handle h) {
+    if (BlobInfo* e = FindResEntry(Find::kHandle, 0, 0, nullptr, h)) {
+        DisposeHandle(e->handle);
+        e->handle = 0;
+    }
+}
+
+void DetachResource(Handle h) {
+    if (BlobInfo* e = FindResEntry(Find::kHandle, 0, 0, nullptr, h)) e->handle = 0;
+}
+
+void SetResName(uint32_t type, uint16_t id, const uint8_t* name) {
+    BlobInfo* e = FindResEntry(Find::kId, type, id, nullptr, 0);
+    if (e && name && name[0] < 32) CopyName(e->name, name);
+}
+
+int MoveBlob(win::HFILE file, BlobInfo* e, uint32_t* writePos, uint32_t newOffset,
+             win::HGLOBAL buffer) {
+    Buffer b(buffer);
+    if (!b.base) return 16;
+    uint32_t n = BlobDiskSize(e);
+    int rc = 0;
+    if (n > b.capacity() - b.used()) rc = FlushBuffer(file, b, writePos);
+    if (rc == 0) {
+        if (n <= b.capacity() - b.used()) {
+            if (ReadAt(file, e->offset, b.data() + b.used(), n) != 0) rc = 2680;
+            else b.setUsed(b.used() + n);
+        } else {
+            rc = CopyWithin(file, e->offset, *writePos, n, b);
+            *writePos += n;
+        }
+    }
+    if (rc == 0) e->offset = newOffset;
+    return rc;
+}
+
+int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
+    ResFileRec* r = FindFile(refNum);
+    if (!r) return 16;
+    OpenFile f(&r->slot, 2);
+    if (!f) return 2680;
+    uint32_t live = 0;
+    for (const BlobInfo& e : r->map)
+        if (!(e.attributes & kResDeleted)) live += BlobDiskSize(&e);
+    int rc = 0;
+    uint32_t fileLength = uint32_t(GetFileLength(f.f));
+    if (newBase > r->base) {
+        if (uint64_t(r->base) + live <= fileLength) {
+            uint32_t writePos = r->base, at = r->base;
+            for (BlobInfo& e : r->map) {
+                if (rc || (e.attributes & kResDeleted)) continue;
+                rc = MoveBlob(f.f, &e, &writePos, at, buffer);
+                at += BlobDiskSize(&e);
+            }
+            if (rc == 0) {
+                Buffer b(buffer);
+                rc = b.base ? FlushBuffer(f.f, b, &writePos) : 16;
+            }
+        }
+        if (rc == 0 && SetFileLength(f.f, int32_t(newBase + live)) != 0) rc = 2685;
+        uint32_t end = newBase + live;
+        for (auto it = r->map.rbegin(); rc == 0 && it != r->map.rend(); ++it) {
+            if (it->attributes & kResDeleted) continue;
+            uint32_t n = BlobDiskSize(&*it);
+            end -= n;
+            Buffer b(buffer);
+            rc = b.base ? CopyWithin(f.f, it->offset, end, n, b) : 16;
+            it->offset = end;
+        }
+    } else {
+        uint32_t writePos = newBase, at = newBase;
+        for (BlobInfo& e : r->map) {
+            if (rc || (e.attributes & kResDeleted)) continue;
+            rc = MoveBlob(f.f, &e, &writePos, at, buffer);
+            at += BlobDiskSize(&e);
+        }
+        if (rc == 0) {
+            Buffer b(buffer);
+            rc = b.base ? FlushBuffer(f.f, b, &writePos) : 16;
+        }
+        if (rc == 0 && SetFileLength(f.f, int32_t(at)) != 0) rc = 2685;
+    }
+    size_t before = r->map.size();
+    std::vector<BlobInfo> kept;
+    for (BlobInfo& e : r->map) {
+        if (e.attributes & kResDeleted) DisposeHandle(e.handle);
+        else kept.push_back(e);
+    }
+    r->map.swap(kept);
+    if (r->map.size() != before) {
+        r->count = uint32_t(r->map.size());
+        uint8_t b[4];
+        PutBE32(b, r->count);
+        if (WriteAt(f.f, r->countFieldOffset, b, 4) != 0 && rc == 0) rc = 2680;
+    }
+    return rc;
+}
+
+int CopyResFileData(win::HFILE srcFile, win::HFILE dstFile, ResFileRec* file, uint32_t dstOffset,
+                    win::HGLOBAL buffer) {
+    if (!file) return 16;
+    if (file->map.empty()) return SetFileLength(dstFile, int32_t(dstOffset)) == 0 ? 0 : 2685;
+    uint32_t from = file->map.front().offset, total = 0;
+    for (const BlobInfo& e : file->map) total += BlobDiskSize(&e);
+    Buffer b(buffer);
+    if (!b.base || b.capacity() == 0) return 16;
+    uint32_t writePos = dstOffset;
+    for (uint32_t done = 0; done < total;) {
+        uint32_t step = total - done;
+        if (step > b.capacity() - b.used()) step = b.capacity() - b.used();
+        if (step == 0) {
+            if (int rc = FlushBuffer(dstFile, b, &writePos)) return rc;
+            continue;
+        }
+        if (ReadAt(srcFile, from + done, b.data() + b.used(), step) != 0) return 2680;
+        b.setUsed(b.used() + step);
+        done += step;
+    }
+    if (int rc = FlushBuffer(dstFile, b, &writePos)) return rc;
+    return SetFileLength(dstFile, int32_t(writePos)) == 0 ? 0 : 2685;
+}
+
+int FixLoadedResource(uint32_t type, Handle h) {
+    uint32_t size = GetHandlSize(h);
+    if (type == kActn) {
+        if (size < object_record::kButtonHead) return -1;
+        {
+            HandleLock l(h);
+            if (!l) return -1;
+            PutNative16(l.get(), GetBE16(l.get()));
+            FlipObjectHead(l.get());
+        }
+        return FlipButton(h, 0);
+    }
+    if (type != kHlnk) return 0;
+    if (size < 24) return -1;
+    uint32_t button;
+    bool hasButton;
+    {
+        HandleLock l(h);
+        if (!l) return -1;
+        uint8_t* p = l.get();
+        for (int o : {0, 2, 4, 6}) PutNative16(p + o, GetBE16(p + o));
+        uint32_t second = GetNative16(p + 4), word = GetNative16(p + 6);
+        if (24 + word + second > size) return -1;
+        std::memmove(p + 24, p + 23, word);
+        button = 24 + word + second;
+        hasButton = GetNative16(p + 8) != 0;
+        if (hasButton) {
+            if (size - button < object_record::kButtonHead) return -1;
+            PutNative16(p + button, GetBE16(p + button));
+            FlipObjectHead(p + button);
+        }
+    }
+    return hasButton ? FlipButton(h, button) : 0;
+}

@@ -1,0 +1,3 @@
+#include "media/laser_player.h"
+
+void StopLaserPlayer() {}

@@ -1,0 +1,3 @@
+#include "media/sound_player.h"
+
+void SoundIdle() {}
