@@ -40,9 +40,6 @@ int UnpackMask(const uint8_t* block, size_t blockSize, win::HBITMAP* bitmap, uin
 int PtInMask(win::HWND window, win::HBITMAP mask, int32_t x, int32_t y);
 Handle GetIconResource(uint16_t id);
 
-// Colour tables of card pictures.
-win::HPALETTE CTabToPalette(const uint8_t* colourTable);
-Handle PaletteToCTab(win::HPALETTE palette, int remap);
 void MapDIBToPalette(uint8_t* dib, win::HPALETTE palette);
 
 // Player shell, alerts, stack services.

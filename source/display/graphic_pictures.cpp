@@ -10,6 +10,7 @@
 #include "display/graphic_objects.h"
 #include "display/packbits.h"
 #include "display/show_card.h"
+#include "document/colour_tables.h"
 #include "host/byte_order.h"
 #include "platform/win/gdi.h"
 
@@ -48,17 +49,7 @@ void SetDIBCardColors(Handle card, uint8_t* dib) {
     if (!l) return;
     uint32_t length = 0;
     const uint8_t* table = CardColorTable(l.get(), GetHandlSize(background), &length);
-    uint32_t entries = DIBColorTableBytes(dib) / 4;
-    if (!table || !entries) return;
-    uint32_t count = std::min<uint32_t>(uint32_t(GetBE16(table + 6)) + 1, entries);
-    uint8_t* out = dib + 40;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* e = table + 8 + 8 * i;
-        out[4 * i] = e[6];
-        out[4 * i + 1] = e[4];
-        out[4 * i + 2] = e[2];
-        out[4 * i + 3] = 0;
-    }
+    if (table) CTabToDIBColors(table, length, dib);
 }
 
 DIBHandle GraphicToDIB(const uint8_t* record, Handle card) {

@@ -11,6 +11,7 @@
 #include "display/screen_bitmap.h"
 #include "display/transition.h"
 #include "document/card_list.h"
+#include "document/colour_tables.h"
 #include "document/object_lookup.h"
 #include "document/picture_conversion.h"
 #include "document/stack_file.h"
@@ -209,7 +210,7 @@ win::HPALETTE GetCardPalette(Handle card) {
     if (!l) return 0;
     uint32_t length = 0;
     const uint8_t* table = CardColorTable(l.get(), GetHandlSize(background), &length);
-    return table ? CTabToPalette(table) : 0;
+    return table ? CTabToPalette(table, length) : 0;
 }
 
 void ShowCard(Handle card, int16_t effect, int16_t speed, uint32_t arriving) {

@@ -9,6 +9,7 @@
 #include "display/display_pending.h"
 #include "display/graphic_objects.h"
 #include "display/graphic_pictures.h"
+#include "display/palette.h"
 #include "display/packbits.h"
 #include "display/pixel_convert.h"
 #include "display/show_card.h"
@@ -17,6 +18,7 @@
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
 #include "platform/win/gdi.h"
+#include "platform/win/memory.h"
 
 uint32_t gStackConverted = 0;
 
@@ -95,6 +97,30 @@ uint16_t NearestIndex(win::HPALETTE from, win::HPALETTE to, uint16_t index) {
 
 void RemapField(uint8_t* record, uint32_t offset, win::HPALETTE from, win::HPALETTE to) {
     PutNative16(record + offset, NearestIndex(from, to, GetNative16(record + offset)));
+}
+
+// A colour table of this system's form: seed, flags 0, count - 1, entries
+// of a value (1, or the index with valueIsIndex) and 0-255 components in
+// host order.
+Handle MakeColourTable(const win::PALETTEENTRY* entries, int count, bool valueIsIndex) {
+    Handle table = NewHandle(8 + 8 * uint32_t(count));
+    HandleLock t(table);
+    if (!t) {
+        if (table) DisposeHandle(table);
+        return 0;
+    }
+    uint8_t* p = t.get();
+    PutBE32(p, TickCount());
+    PutBE16(p + 4, 0);
+    PutBE16(p + 6, uint16_t(count - 1));
+    for (int i = 0; i < count; ++i) {
+        uint8_t* e = p + 8 + 8 * i;
+        PutNative16(e, valueIsIndex ? uint16_t(i) : uint16_t(1));
+        PutNative16(e + 2, entries[i].peRed);
+        PutNative16(e + 4, entries[i].peGreen);
+        PutNative16(e + 6, entries[i].peBlue);
+    }
+    return table;
 }
 
 }  // namespace
@@ -213,32 +239,43 @@ void SetConvertSizeFromCard(Handle card) { (void)card; }
 
 Handle CardPaletteToCTab(win::HWND, Handle card, int from, int to) {
     win::PALETTEENTRY entries[256] = {};
-    for (auto& e : entries) e.peRed = e.peGreen = e.peBlue = 255;
+    win::HGLOBAL defaults = MakeDefaultPalette();
+    if (defaults) {
+        win::HPALETTE palette = PaletteFromRecord(defaults);
+        if (palette) {
+            win::GetPaletteEntries(palette, 0, 256, entries);
+            win::DeleteObject(palette);
+        }
+        win::GlobalFree(defaults);
+    }
     win::HPALETTE palette = GetCardPalette(card);
     if (palette) {
         int n = from >= 16 ? 256 : (1 << (from > 8 ? 8 : from));
         win::GetPaletteEntries(palette, 0, win::UINT(n), entries);
         win::DeleteObject(palette);
     }
-    int count = to > 8 ? 256 : (1 << to);
-    Handle table = NewHandle(8 + 8 * uint32_t(count));
-    HandleLock t(table);
-    if (!t) {
-        if (table) DisposeHandle(table);
-        return 0;
+    return MakeColourTable(entries, to > 8 ? 256 : (1 << to), false);
+}
+
+Handle PaletteToCTab(win::HPALETTE palette, int remap) {
+    int count = 256;
+    if (gStackHeader) {
+        HandleLock h(gStackHeader);
+        if (h && GetNative16(h.get() + stack_header::kDepth) == 4) count = 16;
     }
-    uint8_t* p = t.get();
-    PutBE32(p, TickCount());
-    PutBE16(p + 4, 0);
-    PutBE16(p + 6, uint16_t(count - 1));
-    for (int i = 0; i < count; ++i) {
-        uint8_t* e = p + 8 + 8 * i;
-        PutNative16(e, 1);
-        e[2] = entries[i].peRed;
-        e[4] = entries[i].peGreen;
-        e[6] = entries[i].peBlue;
+    win::PALETTEENTRY entries[256] = {};
+    win::HDC dc = win::GetDC(gPlayerWindow);
+    bool palettised = win::GetDeviceCaps(dc, win::BITSPIXEL) <= 8;
+    if (palette) win::GetPaletteEntries(palette, 0, 256, entries);
+    else if (palettised) win::GetSystemPaletteEntries(dc, 0, 256, entries);
+    else if (MainPalette) win::GetPaletteEntries(MainPalette, 0, 256, entries);
+    if (dc) win::ReleaseDC(gPlayerWindow, dc);
+    if (remap && palettised) {
+        win::PALETTEENTRY mapped[256];
+        for (int i = 0; i < 256; ++i) mapped[i] = entries[PaletteColorMap[i]];
+        return MakeColourTable(mapped, count, true);
     }
-    return table;
+    return MakeColourTable(entries, count, true);
 }
 
 int SetCardPictureBlock(Handle card, Handle block, int depth) {
