@@ -1,6 +1,7 @@
 // Card picture decoding against a plain copy of the same bytes: LZRW1 and
-// PackBits decoding of a 512 x 342 card, and the Macintosh-to-Windows pixel
-// conversions that follow.
+// PackBits decoding of a 512 x 342 card, the Macintosh-to-Windows pixel
+// conversions that follow, and the 8-bit card written into a 32-bit display
+// bitmap (SetDIBits through the colour table), beside the 4-byte memcpy.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "display/packbits.h"
 #include "display/pixel_convert.h"
 #include "host/handles.h"
+#include "platform/win/gdi.h"
 
 namespace {
 
@@ -117,6 +119,32 @@ void BM_Convert(benchmark::State& state) {
 BENCHMARK(BM_Convert<32, Convert32To32>)->Name("BM_Convert32To32");
 BENCHMARK(BM_Convert<16, Convert16To24>)->Name("BM_Convert16To24");
 BENCHMARK(BM_Convert<32, Convert32To24Swap>)->Name("BM_Convert32To24Swap");
+
+// The unpacked 8-bit card into a display bitmap of a 32-bit display: what
+// showing a card costs beyond decoding. Bytes are those written (4 a pixel).
+void BM_SetDIBits8To32(benchmark::State& state) {
+    win::SetDisplayDepth(32);
+    DIBHandle dib = MakeDIB(8, CardPixels());
+    HandleLock l(dib);
+    uint8_t* p = l.get();
+    for (int i = 0; i < 256; ++i) {
+        p[40 + 4 * i] = uint8_t(i);
+        p[41 + 4 * i] = uint8_t(255 - i);
+        p[42 + 4 * i] = uint8_t(i * 7);
+    }
+    win::BITMAPINFO info;
+    win::ReadBitmapInfo(p, 40 + 1024, win::DIB_RGB_COLORS, &info);
+    win::HDC screen = win::GetDC(0);
+    win::HBITMAP bitmap = win::CreateCompatibleBitmap(screen, kWidth, kHeight);
+    for (auto _ : state) {
+        int rows = win::SetDIBits(screen, bitmap, 0, kHeight, DIBBits(p), &info, win::DIB_RGB_COLORS);
+        benchmark::DoNotOptimize(rows);
+    }
+    win::DeleteObject(bitmap);
+    win::ReleaseDC(0, screen);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kWidth * kHeight * 4);
+}
+BENCHMARK(BM_SetDIBits8To32);
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/byte_order.h"
+#include "host/player_shell.h"
 
 namespace {
 
@@ -166,6 +167,8 @@ void FlipRows(uint8_t* dib, const uint8_t* map) {
 void FlipDIB(uint8_t* dib) { FlipRows(dib, nullptr); }
 
 void FlipDIBAndRemapWith(uint8_t* dib, const uint8_t* map) { FlipRows(dib, map); }
+
+void FlipDIBAndRemap(uint8_t* dib) { FlipRows(dib, gIdentityColorMap2); }
 
 void AvoidStaticColors(uint8_t* dib) {
     if (DIBBitCount(dib) != 8) return;

@@ -59,6 +59,9 @@ void SetDIBIndexColors(uint8_t* dib);
 void FlipDIB(uint8_t* dib);
 // The same with every byte of both rows passed through map (256 entries).
 void FlipDIBAndRemapWith(uint8_t* dib, const uint8_t* map);
+// FlipDIBAndRemapWith the player's second colour map (gIdentityColorMap2,
+// filled when the player window is attached).
+void FlipDIBAndRemap(uint8_t* dib);
 
 // 8-bit DIBs whose pixels are shown through palette animation: move pixels
 // off the twenty static entries (0-9, 246-255) to the nearest other entry.
