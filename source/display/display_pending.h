@@ -9,6 +9,8 @@
 #include <cstdint>
 
 #include "host/handles.h"
+#include "display/dib_card.h"
+#include "display/dib_gdi.h"
 #include "display/palette.h"
 #include "display/zoom_view.h"
 #include "host/alerts.h"
@@ -34,13 +36,9 @@ win::HBITMAP FirstFrameToBitmap(const uint8_t* action);
 // Running a button's actions.
 int DoButtonById(win::HWND window, uint16_t id, int mode);
 
-// Picture operations of the card picture code: graphic object pictures,
-// masks and their outlines, and icons.
-int UnpackMask(const uint8_t* block, size_t blockSize, win::HBITMAP* bitmap, uint16_t* x, uint16_t* y);
-int PtInMask(win::HWND window, win::HBITMAP mask, int32_t x, int32_t y);
+// Icons.
 Handle GetIconResource(uint16_t id);
 
-void MapDIBToPalette(uint8_t* dib, win::HPALETTE palette);
 
 // Player shell, alerts, stack services.
 void UngroupCard(Handle card);

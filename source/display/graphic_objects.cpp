@@ -3,6 +3,7 @@
 #include "display/card_picture.h"
 #include "display/graphic_pictures.h"
 #include "display/display_pending.h"
+#include "display/show_card.h"
 #include "document/card_list.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
@@ -66,6 +67,23 @@ void BlitWithBlackBrush(win::HDC dest, int x, int y, int width, int height, win:
     win::SelectObject(dest, oldBrush);
 }
 
+bool Holds(Handle card, const uint8_t* record) {
+    if (!card) return false;
+    HandleLock l(card);
+    return l && record >= l.get() && record < l.get() + GetHandlSize(card);
+}
+
+// The card whose record holds an object record: the shown card, its
+// background card, or any other card of the stack.
+Handle CardHolding(const uint8_t* record) {
+    if (Holds(gCurCard, record)) return gCurCard;
+    Handle background = GetBackgroundCard(gCurCard);
+    if (Holds(background, record)) return background;
+    for (int i = 1, n = CountCards(); i <= n; ++i)
+        if (Holds(GetCardByIndex(i), record)) return GetCardByIndex(i);
+    return 0;
+}
+
 }  // namespace
 
 bool FindGraphicMaskBlock(const uint8_t* record, uint32_t* offset, uint32_t* length) {
@@ -90,7 +108,7 @@ void SetUpGraphicNode(const uint8_t* record, DataBaseNode* node) {
     g.cursorId = GetNative16(record + kCursorID);
     // A picture from an outside file needs the picture file reader; without
     // it the object is not drawn but still takes clicks.
-    if (!(GetNative16(record + kRecFlags) & kFlagFileRef)) g.picture = GraphicToBitmap(record, gCurCard);
+    if (!(GetNative16(record + kRecFlags) & kFlagFileRef)) g.picture = GraphicToBitmap(record, CardHolding(record));
     uint32_t offset = 0, length = 0;
     if (FindGraphicMaskBlock(record, &offset, &length)) {
         UnpackMask(record + offset, length, &g.mask, &g.maskX, &g.maskY);

@@ -1,7 +1,6 @@
 #include "display/graphic_pictures.h"
 
-#include <algorithm>
-#include <vector>
+#include "display/dib_card.h"
 
 #include "display/card_picture.h"
 #include "display/compression.h"
@@ -20,10 +19,9 @@ constexpr uint32_t kRecLength = 12, kRecFlags = 22, kPictureFlags = 28, kBounds 
 constexpr uint32_t kAfterMaskLength = 64, kPictureData = 80;
 constexpr uint16_t kFlagPad = 0x0200, kRowBlocks = 0x10;
 
-// The bytes of the stored picture: from offset 80 to the mask block, or to
-// the data after it and the pad byte.
 }  // namespace
 
+// From offset 80 to the mask block, or to the data after it and the pad byte.
 bool GraphicPictureExtent(const uint8_t* record, uint32_t* length) {
     uint32_t recordLength = GetNative32(record + kRecLength);
     uint32_t offset = 0, maskLength = 0;
@@ -40,16 +38,6 @@ bool GraphicPictureExtent(const uint8_t* record, uint32_t* length) {
     if (end < kPictureData) return false;
     *length = end - kPictureData;
     return true;
-}
-
-void SetDIBCardColors(Handle card, uint8_t* dib) {
-    Handle background = GetBackgroundCard(card);
-    if (!background || !dib) return;
-    HandleLock l(background);
-    if (!l) return;
-    uint32_t length = 0;
-    const uint8_t* table = CardColorTable(l.get(), GetHandlSize(background), &length);
-    if (table) CTabToDIBColors(table, length, dib);
 }
 
 DIBHandle GraphicToDIB(const uint8_t* record, Handle card) {
@@ -79,80 +67,3 @@ DIBHandle GraphicToDIB(const uint8_t* record, Handle card) {
     return dib;
 }
 
-win::HBITMAP GraphicToBitmap(const uint8_t* record, Handle card) {
-    DIBHandle dib = GraphicToDIB(record, card);
-    if (!dib) return 0;
-    win::HBITMAP bitmap = 0;
-    {
-        HandleLock l(dib);
-        uint8_t* p = l.get();
-        static win::BITMAPINFO info;
-        if (win::ReadBitmapInfo(p, GetHandlSize(dib), win::DIB_RGB_COLORS, &info)) {
-            FlipDIB(p);
-            win::HDC windowDC = win::GetDC(gPlayerWindow);
-            win::HPALETTE palette = CardPalette ? CardPalette : MainPalette;
-            win::HPALETTE old = palette ? win::SelectPalette(windowDC, palette, win::FALSE) : 0;
-            bitmap = win::CreateDIBitmap(windowDC, &info.bmiHeader, win::CBM_INIT, DIBBits(p), &info,
-                                         win::DIB_RGB_COLORS);
-            if (old) win::SelectPalette(windowDC, old, win::FALSE);
-            if (windowDC) win::ReleaseDC(gPlayerWindow, windowDC);
-        }
-    }
-    DisposeHandle(dib);
-    return bitmap;
-}
-
-win::HBITMAP CreateOutlineMask(win::HBITMAP bitmap, int width) {
-    win::BITMAP bm;
-    if (!bitmap || width <= 0 || !win::GetObject(bitmap, sizeof bm, &bm)) return 0;
-    int w = bm.bmWidth, h = bm.bmHeight;
-    if (w <= 0 || h <= 0) return 0;
-    size_t row = size_t((w * bm.bmBitsPixel + 15) / 16) * 2;
-    std::vector<uint8_t> bits(row * size_t(h));
-    if (win::GetBitmapBits(bitmap, win::LONG(bits.size()), bits.data()) <= 0) return 0;
-    // A pixel is set when its value is non-zero (one bit per pixel here; a
-    // deeper bitmap counts any of its bytes).
-    int bytesPer = bm.bmBitsPixel >= 8 ? bm.bmBitsPixel / 8 : 0;
-    auto set = [&](int x, int y) {
-        const uint8_t* p = bits.data() + size_t(y) * row;
-        if (bytesPer == 0) return (p[x / 8] & (0x80 >> (x % 8))) != 0;
-        for (int k = 0; k < std::min(bytesPer, 3); ++k)
-            if (p[size_t(x) * size_t(bytesPer) + size_t(k)]) return true;
-        return false;
-    };
-    size_t outRow = size_t((w + 15) / 16) * 2;
-    std::vector<uint8_t> out(outRow * size_t(h), 0);
-    auto mark = [&](int x, int y) { out[size_t(y) * outRow + size_t(x / 8)] |= uint8_t(0x80 >> (x % 8)); };
-    // Both ends of a run: width pixels inwards from each end.
-    auto band = [&](int first, int last, const auto& put) {
-        if (first == last) {
-            put(first);
-            return;
-        }
-        for (int i = first; i < std::min(first + width, last); ++i) put(i);
-        for (int i = last; i > std::max(last - width, first); --i) put(i);
-    };
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w;) {
-            if (!set(x, y)) {
-                ++x;
-                continue;
-            }
-            int first = x;
-            while (x + 1 < w && set(x + 1, y)) ++x;
-            band(first, x, [&](int i) { mark(i, y); });
-            ++x;
-        }
-    for (int x = 0; x < w; ++x)
-        for (int y = 0; y < h;) {
-            if (!set(x, y)) {
-                ++y;
-                continue;
-            }
-            int first = y;
-            while (y + 1 < h && set(x, y + 1)) ++y;
-            band(first, y, [&](int i) { mark(x, i); });
-            ++y;
-        }
-    return win::CreateBitmap(w, h, 1, 1, out.data());
-}

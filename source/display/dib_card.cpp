@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "display/card_picture.h"
+#include "display/compression.h"
 #include "display/dib_gdi.h"
 #include "display/palette.h"
 #include "display/screen_bitmap.h"
