@@ -1,8 +1,8 @@
-// Services of other parts of the system that card display calls and that
-// are still being written: the zoom view, the tool state, undo, automatic
-// timers, card movies, sprites and frame animations, the active text
-// field. Same names and signatures as their owners will give them; each
-// goes away when its owner lands.
+// The services card display calls: those of the other parts (included), and
+// stand-ins for those still being written (the tool state, undo, automatic
+// timers, card movies, sprites and frame animations, button actions, icons,
+// the zoom navigator), under the names their owners will give them; each
+// stand-in goes away when its owner lands.
 #pragma once
 
 #include <cstddef>
@@ -13,10 +13,14 @@
 #include "display/dib_gdi.h"
 #include "display/palette.h"
 #include "display/zoom_view.h"
+#include "document/background_groups.h"
+#include "document/card_navigation.h"
+#include "document/resource_store.h"
 #include "host/alerts.h"
 #include "host/player_globals.h"
 #include "host/player_shell.h"
 #include "host/player_startup.h"
+#include "media/laser_player.h"
 #include "platform/win/win_types.h"
 
 // Tool state: 18 is the browse tool.
@@ -39,11 +43,5 @@ int DoButtonById(win::HWND window, uint16_t id, int mode);
 // Icons.
 Handle GetIconResource(uint16_t id);
 
-
-// Player shell, alerts, stack services.
-void UngroupCard(Handle card);
-void FlushCard(int arriving);
-void StopLaserPlayer();
-Handle GetResource(uint32_t type, uint16_t id);
-void ReleaseResource(Handle h);
+// Zoom navigator.
 void InvalidateZoomNav();
