@@ -20,6 +20,7 @@ TEST(CardFirstObject, ShortRecordWithAPictureEndsTheList) {
         EXPECT_EQ(GetFirstObjOffset(card), size - 4) << size;
         DisposeHandle(card);
     }
+    DisposeAllHandles();
 }
 
 }  // namespace
