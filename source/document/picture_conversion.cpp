@@ -235,8 +235,6 @@ void ConvertCardPicture(Handle card, int from, int to, int width, int height) {
     DisposeHandle(converted);
 }
 
-void SetConvertSizeFromCard(Handle card) { (void)card; }
-
 Handle CardPaletteToCTab(win::HWND, Handle card, int from, int to) {
     win::PALETTEENTRY entries[256] = {};
     win::HGLOBAL defaults = MakeDefaultPalette();

@@ -15,8 +15,6 @@ extern uint32_t gStackConverted;
 int AdaptStackDepth(int* converted);
 void ConvertAllCards(int fromDepth, int toDepth, int width, int height);
 void ConvertCardPicture(Handle card, int fromDepth, int toDepth, int width, int height);
-// The card's stored size becomes the size pictures are unpacked at.
-void SetConvertSizeFromCard(Handle card);
 // A colour table of the palette's colours (16 entries for a 4-bit stack,
 // else 256): from the system palette without one on 8-bit displays, else
 // from the main palette; remap takes entry i's colour through the colour map.
