@@ -8,6 +8,7 @@
 #include "display/compression.h"
 #include "display/packbits.h"
 #include "display/palette.h"
+#include "document/colour_tables.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
 #include "host/player_startup.h"
@@ -779,18 +780,14 @@ void SetDIBCardColorsFrom(const uint8_t* holder, uint32_t holderSize, uint8_t* d
     uint32_t length = 0;
     const uint8_t* table = CardColorTable(holder, holderSize, &length);
     if (!table) return;
-    uint32_t stored = uint32_t(GetBE16(table + 6)) + 1;
-    uint32_t count = std::min({stored, DIBColorTableBytes(dib) / 4, 256u});
-    // Entries: u16 value, then red, green, blue, of which the first bytes
-    // count; a 16-bit display shows its own rendering of them.
+    uint32_t count = uint32_t(CTabToDIBColors(table, length, dib));
+    // A 16-bit display shows its own rendering of the colours.
     win::PALETTEENTRY entries[256];
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* e = table + 8 + 8 * size_t(i);
-        entries[i] = {e[2], e[4], e[6], 0};
-    }
-    MatchHiColorPalette(int(count), entries);
-    uint8_t* out = dib + GetLE32(dib);
-    for (uint32_t i = 0; i < count; ++i) PutColor(out + 4 * i, entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+    uint8_t* quads = dib + GetLE32(dib);
+    for (uint32_t i = 0; i < count && i < 256; ++i) entries[i] = {quads[4 * i + 2], quads[4 * i + 1], quads[4 * i], 0};
+    MatchHiColorPalette(int(std::min(count, 256u)), entries);
+    for (uint32_t i = 0; i < count && i < 256; ++i)
+        PutColor(quads + 4 * i, entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
 }
 
 int UnpackCardPictureFrom(const uint8_t* holder, uint32_t holderSize, DIBHandle* dib, int depth, int flip,

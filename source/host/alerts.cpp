@@ -9,7 +9,9 @@
 #include "host/handles.h"
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
+#include "platform/win/gdi.h"
 #include "platform/win/resources.h"
+#include "platform/win/system_look.h"
 #include "platform/win/window.h"
 
 const char* gAlertText = nullptr;
@@ -68,17 +70,6 @@ void FormatMinimumSize(char* text, size_t size, int width, int height) {
     }
     out[o] = 0;
     snprintf(text, size, "%s", out);
-}
-
-// The size of a bitmap resource (a bitmap file image); false when missing.
-bool BitmapResourceSize(const char* name, int* width, int* height) {
-    size_t size = 0;
-    const uint8_t* data = win::FindResourceData("BITMAP", name, &size);
-    if (!data || size < 26) return false;
-    *width = int(int32_t(GetLE32(data + 18)));
-    *height = int(int32_t(GetLE32(data + 22)));
-    if (*height < 0) *height = -*height;
-    return *width > 0 && *height > 0;
 }
 
 void PlaceItem(win::HWND dlg, int id, int x, int y, int w, int h) {
@@ -144,10 +135,11 @@ void SetUpAlert(win::HWND dlg, const AlertRequest& req) {
     if (gAlertIconKind == 1) gAlertIcon = LoadIcon(0, IDI_HAND);
     if (gAlertIconKind == 3) gAlertIcon = LoadIcon(0, IDI_EXCLAMATION);
     if (gAlertIconKind == 4) {
-        int bw = 0, bh = 0;
-        if (BitmapResourceSize("DOGGIE", &bw, &bh)) {
-            picW = bw / 2;
-            picH = bh;
+        gAlertIcon = LoadBitmap(gInstance, "DOGGIE");
+        BITMAP bm;
+        if (gAlertIcon && GetObject(gAlertIcon, sizeof bm, &bm)) {
+            picW = bm.bmWidth / 2;
+            picH = bm.bmHeight;
         }
     }
 
@@ -156,7 +148,8 @@ void SetUpAlert(win::HWND dlg, const AlertRequest& req) {
     int textLeft = 4;
     if (gAlertIconKind) {
         PlaceItem(dlg, kPicture, 4, 4, picW, picH);
-        if (gAlertIcon) SendDlgItemMessage(dlg, kPicture, STM_SETICON, WPARAM(gAlertIcon), 0);
+        if (gAlertIcon && gAlertIconKind != 4)
+            SendDlgItemMessage(dlg, kPicture, STM_SETICON, WPARAM(gAlertIcon), 0);
         textLeft = picW + 12;
     } else {
         ShowWindow(GetDlgItem(dlg, kPicture), SW_HIDE);
@@ -184,12 +177,53 @@ void SetUpAlert(win::HWND dlg, const AlertRequest& req) {
     CenterWindowOnScreen(dlg);
 }
 
+// The picture at (4, 4): a system icon, or the left half of "DOGGIE" through
+// the mask in its right half, so that the mask's white keeps the box's
+// background.
+void PaintAlertPicture(win::HDC dc) {
+    using namespace win;
+    if (gAlertIconKind == 1 || gAlertIconKind == 3) {
+        DrawIcon(dc, 4, 4, gAlertIcon);
+        return;
+    }
+    BITMAP bm;
+    if (gAlertIconKind != 4 || !gAlertIcon || !GetObject(gAlertIcon, sizeof bm, &bm)) return;
+    const int w = bm.bmWidth / 2, h = bm.bmHeight;
+    HDC mem = CreateCompatibleDC(dc);
+    HGDIOBJ old = SelectObject(mem, gAlertIcon);
+    COLORREF oldBk = SetBkColor(dc, RGB(255, 255, 255));
+    COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
+    BitBlt(dc, 4, 4, w, h, mem, 0, 0, SRCINVERT);
+    BitBlt(dc, 4, 4, w, h, mem, w, 0, SRCAND);
+    BitBlt(dc, 4, 4, w, h, mem, 0, 0, SRCINVERT);
+    SetTextColor(dc, oldText);
+    SetBkColor(dc, oldBk);
+    SelectObject(mem, old);
+    DeleteDC(mem);
+}
+
+void ForgetAlertPicture() {
+    if (gAlertIconKind == 4 && gAlertIcon) win::DeleteObject(gAlertIcon);
+    gAlertIcon = 0;
+    gAlertIconKind = 0;
+}
+
 win::INT_PTR AlertDlgProc(win::HWND dlg, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
     using namespace win;
     switch (msg) {
     case WM_INITDIALOG:
         SetUpAlert(dlg, *reinterpret_cast<const AlertRequest*>(lp));
         return FALSE;  // the focus is set
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(dlg, &ps);
+        if (dc) PaintAlertPicture(dc);
+        EndPaint(dlg, &ps);
+        return TRUE;
+    }
+    case WM_DESTROY:
+        ForgetAlertPicture();
+        return FALSE;
     case WM_COMMAND: {
         int id = LOWORD(wp);
         if (id >= kAlertButton1 && id <= kAlertButton3) EndDialog(dlg, id);

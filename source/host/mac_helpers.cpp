@@ -5,10 +5,13 @@
 
 #include "host/byte_order.h"
 #include "host/file_slots.h"
+#include "host/memory_helpers.h"
 #include "host/player_globals.h"
 #include "platform/win/clock.h"
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"
+#include "platform/win/gdi.h"
+#include "platform/win/memory.h"
 #include "platform/win/profile.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
@@ -58,6 +61,10 @@ void ErrorBox(const char* text) {
     win::HWND owner = gPlayerWindowHook ? gPlayerWindowHook() : gPlayerWindow;
     win::MessageBox(owner, text, caption, win::MB_OK | win::MB_ICONSTOP);
 }
+
+win::BOOL SafeDeleteObject(win::HGDIOBJ object) { return object ? win::DeleteObject(object) : win::TRUE; }
+win::BOOL SafeDestroyCursor(win::HCURSOR cursor) { return cursor ? win::DestroyCursor(cursor) : win::TRUE; }
+win::BOOL SafeDestroyIcon(win::HICON icon) { return icon ? win::DestroyIcon(icon) : win::TRUE; }
 
 void SwapShort(void* p) {
     auto* b = static_cast<uint8_t*>(p);
@@ -320,5 +327,53 @@ int MoveCodeForIndex(int index) {
 }
 
 int GetButtonToolCount() { return 2; }
+void ScreenRectToClient(win::HWND hwnd, win::RECT* r) {
+    if (!r) return;
+    win::POINT a{r->left, r->top};
+    win::POINT b{r->right, r->bottom};
+    win::ScreenToClient(hwnd, &a);
+    win::ScreenToClient(hwnd, &b);
+    *r = win::RECT{a.x, a.y, b.x, b.y};
+}
+
+namespace {
+
+size_t CursorMaskBytes() {
+    return size_t(std::max(win::GetSystemMetrics(win::SM_CXCURSOR) / 8, 0)) *
+           size_t(std::max(win::GetSystemMetrics(win::SM_CYCURSOR), 0));
+}
+
+}  // namespace
+
+win::BOOL CreateCursorBitmaps(win::HGLOBAL* andMask, win::HGLOBAL* xorMask) {
+    if (andMask) *andMask = 0;
+    if (xorMask) *xorMask = 0;
+    if (!andMask || !xorMask) return win::FALSE;
+    const size_t bytes = CursorMaskBytes();
+    win::HGLOBAL a = GlobalAllocOrWarn(bytes);
+    if (!a) return win::FALSE;
+    win::HGLOBAL x = GlobalAllocOrWarn(bytes);
+    if (!x) {
+        char text[128];
+        GetIndString(4133, text, sizeof text);
+        ErrorBox(text);
+        win::GlobalFree(a);
+        return win::FALSE;
+    }
+    *andMask = a;
+    *xorMask = x;
+    return win::TRUE;
+}
+
+// Rows are cursor height / 8 bytes, as the masks were always laid out; a
+// bit that would fall outside the block is not set.
+void SetCursorMaskBit(uint8_t* mask, int x, int y) {
+    const int rowBytes = win::GetSystemMetrics(win::SM_CYCURSOR) / 8;
+    if (!mask || x < 0 || y < 0 || x >= rowBytes * 8) return;
+    const size_t at = size_t(y) * size_t(rowBytes) + size_t(x / 8);
+    if (at >= CursorMaskBytes()) return;
+    mask[at] |= uint8_t(0x80u >> (x % 8));
+}
+
 void SetButtonWindowOwner(win::HWND) {}
 int HasButtonWindow() { return 0; }

@@ -25,6 +25,11 @@ void LoadModuleString(win::HINSTANCE module, unsigned id, char* buffer, size_t s
 // Stop icon, caption string 4132, owned by the player window when there is one.
 void ErrorBox(const char* text);
 
+// Delete or destroy when not 0; TRUE for 0.
+win::BOOL SafeDeleteObject(win::HGDIOBJ object);
+win::BOOL SafeDestroyCursor(win::HCURSOR cursor);
+win::BOOL SafeDestroyIcon(win::HICON icon);
+
 // Byte order and rectangles.
 void SwapShort(void* p);
 void SwapLong(void* p);
@@ -37,6 +42,8 @@ void SwapRectAxes(win::RECT* r);
 void NormalizeRect(win::RECT* r);
 void GetRectCenter(const win::RECT* r, int16_t* h, int16_t* v);
 void CenterRectOnRect(const win::RECT* r, const win::RECT* on, win::RECT* out);
+// Both corners from screen to the window's client coordinates.
+void ScreenRectToClient(win::HWND hwnd, win::RECT* r);
 
 // Counted strings and text.
 void PStrCopy(const uint8_t* source, uint8_t* destination);
@@ -96,6 +103,13 @@ void SetConvertedFlag();
 constexpr int kJPEGImageDescSize = 86;
 uint8_t* MakeJPEGImageDesc(uint8_t* description, int width, int height, int depth);
 int GetJPEGImageDescSize();
+
+// Cursor masks: (cursor width / 8) x cursor height bytes each. TRUE when
+// both blocks were made; else both are 0 (a missing XOR block is reported).
+win::BOOL CreateCursorBitmaps(win::HGLOBAL* andMask, win::HGLOBAL* xorMask);
+// Sets bit x (from the left, highest bit first) of row y of such a mask;
+// points outside the cursor are ignored.
+void SetCursorMaskBit(uint8_t* mask, int x, int y);
 
 // Leftovers of the button and cursor code.
 constexpr size_t kButtonTemplateSize = 186;

@@ -9,7 +9,6 @@
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/player_shell.h"
-#include "host/shell_pending.h"
 #include "host/window_helpers.h"
 #include "media/movie_players.h"
 #include "media/sound_kit.h"

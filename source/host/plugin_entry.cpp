@@ -1,6 +1,7 @@
 // The plug-in functions and the intake of the stack stream. Each instance
-// writes its stream into a temporary file of its own ("skx" prefix) and
-// deletes its files when it is destroyed; a stream is opened as a stack only
+// writes its stream into a temporary file of its own ("skx" prefix), inside
+// a folder of its own so that the stack's folder holds nothing but the stack,
+// and deletes its files when it is destroyed; a stream is opened as a stack only
 // when it ended normally and every block reached the file.
 #include "host/plugin_entry.h"
 
@@ -55,10 +56,17 @@ InstanceFiles& InstanceFilesFor(NPP instance) {
     return gInstanceFiles.back();
 }
 
+// Deletes a stream file and the private folder that holds it.
+void DeleteStreamFile(const std::string& path) {
+    win::DeleteFile(path.c_str());
+    size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos && slash > 0) win::RemoveDirectory(path.substr(0, slash).c_str());
+}
+
 // Closes an unfinished stream file and deletes it.
 void AbandonStreamFile(StreamFile& stream) {
     if (stream.file != win::HFILE_ERROR) win::_lclose(stream.file);
-    if (!stream.path.empty()) win::DeleteFile(stream.path.c_str());
+    if (!stream.path.empty()) DeleteStreamFile(stream.path);
     stream = StreamFile{};
 }
 
@@ -68,7 +76,7 @@ void OpenStreamedStack(InstanceFiles& files) {
     if (files.handedOver.empty()) return;
     char windowsPath[sizeof FileSlot::path];
     if (!gFileSlots || !MapFromHostPath(files.handedOver.back().c_str(), windowsPath, sizeof windowsPath)) {
-        win::DeleteFile(files.handedOver.back().c_str());
+        DeleteStreamFile(files.handedOver.back());
         files.handedOver.pop_back();
         return;
     }
@@ -86,12 +94,28 @@ void SweepLeftoverStreamFiles() {
     win::WIN32_FIND_DATA found;
     win::HANDLE find = win::FindFirstFile(pattern.c_str(), &found);
     if (find == win::INVALID_HANDLE_VALUE) return;
-    std::vector<std::string> names;
+    std::vector<std::string> files, folders;
     do {
-        if (!(found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+        std::string path = std::string(folder) + found.cFileName;
+        if (found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) folders.push_back(path);
+        else files.push_back(path);
     } while (win::FindNextFile(find, &found));
     win::FindClose(find);
-    for (const auto& name : names) win::DeleteFile((std::string(folder) + name).c_str());
+    for (const auto& path : files) win::DeleteFile(path.c_str());
+    // A stream folder holds only its stream files.
+    for (const auto& path : folders) {
+        std::string inner = path + "/" + kStreamFilePrefix + "*.TMP";
+        find = win::FindFirstFile(inner.c_str(), &found);
+        if (find != win::INVALID_HANDLE_VALUE) {
+            std::vector<std::string> names;
+            do {
+                if (!(found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+            } while (win::FindNextFile(find, &found));
+            win::FindClose(find);
+            for (const auto& name : names) win::DeleteFile((path + "/" + name).c_str());
+        }
+        win::RemoveDirectory(path.c_str());
+    }
 }
 
 // A browser slot is used only when the table the browser declared reaches
@@ -189,7 +213,7 @@ NPError NPP_Destroy(NPP instance, NPSavedData** save) {
     for (auto it = gInstanceFiles.begin(); it != gInstanceFiles.end(); ++it) {
         if (it->instance != instance) continue;
         AbandonStreamFile(it->current);
-        for (const auto& path : it->handedOver) win::DeleteFile(path.c_str());
+        for (const auto& path : it->handedOver) DeleteStreamFile(path);
         gInstanceFiles.erase(it);
         break;
     }
@@ -218,11 +242,23 @@ NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream* stream, NPBool se
     char folder[win::MAX_PATH];
     win::DWORD n = win::GetTempPath(sizeof folder, folder);
     if (n == 0 || n >= sizeof folder) return NPERR_GENERIC_ERROR;
+    // The unique name becomes the stream's own folder.
+    char own[win::MAX_PATH];
+    if (win::GetTempFileName(folder, kStreamFilePrefix, 0, own) == 0) return NPERR_GENERIC_ERROR;
+    win::DeleteFile(own);
+    size_t ownLength = std::strlen(own);
+    if (ownLength + 2 > sizeof own || !win::CreateDirectory(own, nullptr)) return NPERR_GENERIC_ERROR;
+    own[ownLength] = '/';
+    own[ownLength + 1] = 0;
     char path[win::MAX_PATH];
-    if (win::GetTempFileName(folder, kStreamFilePrefix, 0, path) == 0) return NPERR_GENERIC_ERROR;
+    if (win::GetTempFileName(own, kStreamFilePrefix, 0, path) == 0) {
+        own[ownLength] = 0;
+        win::RemoveDirectory(own);
+        return NPERR_GENERIC_ERROR;
+    }
     win::HFILE file = win::_lcreat(path, 0);
     if (file == win::HFILE_ERROR) {
-        win::DeleteFile(path);
+        DeleteStreamFile(path);
         return NPERR_GENERIC_ERROR;
     }
     files.current.path = path;

@@ -2,9 +2,12 @@
 
 #include <cstring>
 
+#include "display/dib_gdi.h"
 #include "host/file_slots.h"
 #include "host/player_globals.h"
 #include "platform/win/files.h"
+#include "platform/win/gdi.h"
+#include "platform/win/system_look.h"
 #include "platform/win/window.h"
 
 int gFileListFilterMode = 0;
@@ -14,6 +17,7 @@ namespace {
 win::UINT gFileNameOKMsg = 0;
 win::UINT gLBSelChangedMsg = 0;
 int gScreenDepth = 0;
+win::HFONT gSystemFont = 0;
 
 void CenterOn(win::HWND hwnd, const win::RECT& on) {
     using namespace win;
@@ -69,7 +73,67 @@ void GetModuleFolder(char* buffer) {
         buffer[0] = 0;
 }
 
+void InitSystemFont() {
+    using namespace win;
+    LOGFONT iconTitle;
+    HFONT made = 0;
+    if (SystemParametersInfo(SPI_GETICONTITLELOGFONT, sizeof iconTitle, &iconTitle, 0))
+        made = CreateFontIndirect(&iconTitle);
+    HDC dc = GetDC(gPlayerWindow);
+    if (dc && made) {
+        gSystemFont = HFONT(SelectObject(dc, made));
+        SelectObject(dc, gSystemFont);
+    } else if (dc) {
+        gSystemFont = HFONT(GetCurrentObject(dc, OBJ_FONT));
+    }
+    if (dc) ReleaseDC(gPlayerWindow, dc);
+    if (made) DeleteObject(made);
+}
+
+win::HFONT GetSystemFontHandle() { return gSystemFont; }
+
+win::HFONT CreateMenuFont() {
+    win::NONCLIENTMETRICS metrics;
+    if (!win::SystemParametersInfo(win::SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return 0;
+    return win::CreateFontIndirect(&metrics.lfMenuFont);
+}
+
 int GetMiniCaptionHeight() { return win::GetSystemMetrics(win::SM_CYCAPTION) / 3 + 4; }
+
+void DrawMiniCaption(win::HWND hwnd) {
+    using namespace win;
+    RECT client;
+    if (!GetClientRect(hwnd, &client)) return;
+    HDC dc = GetDC(hwnd);
+    if (!dc) return;
+    const int h = GetMiniCaptionHeight();
+    const int box = h * 3 / 2;
+    auto fill = [dc](RECT r, COLORREF color) {
+        HBRUSH brush = CreateSolidBrush(color);
+        FillRect(dc, &r, brush);
+        DeleteObject(brush);
+    };
+    auto line = [dc](int x0, int y0, int x1, int y1) {
+        MoveToEx(dc, x0, y0, nullptr);
+        LineTo(dc, x1, y1);
+    };
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+    fill(RECT{0, 0, client.right, h},
+         GetSysColor(GetFocus() == hwnd ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    line(0, h, client.right, h);
+    // The close box, with its bar over a shadow one pixel down and right.
+    fill(RECT{0, 0, box, h}, RGB(192, 192, 192));
+    line(box, 0, box, h);
+    const int barWidth = box / 2;
+    RECT bar{(box - barWidth) / 2, (h - 3) / 2, 0, 0};
+    bar.right = bar.left + barWidth;
+    bar.bottom = bar.top + 3;
+    fill(RECT{bar.left + 1, bar.top + 1, bar.right + 1, bar.bottom + 1}, RGB(128, 128, 128));
+    fill(bar, RGB(255, 255, 255));
+    FrameRect(dc, &bar, HBRUSH(GetStockObject(BLACK_BRUSH)));
+    SelectObject(dc, oldPen);
+    ReleaseDC(hwnd, dc);
+}
 
 int HitMiniCaption(win::HWND hwnd, win::LPARAM screenPoint, int closeBoxOnly) {
     using namespace win;
@@ -114,11 +178,31 @@ win::LRESULT NumberedListBoxProc(win::HWND hwnd, win::UINT msg, win::WPARAM wPar
 }
 
 int GetScreenDepth() {
-    if (gScreenDepth == 0) gScreenDepth = 32;
+    if (gScreenDepth == 0) {
+        win::HDC ic = win::CreateIC("DISPLAY", nullptr, nullptr, nullptr);
+        if (ic) {
+            gScreenDepth = win::GetDeviceCaps(ic, win::BITSPIXEL);
+            win::DeleteDC(ic);
+        }
+    }
     return gScreenDepth;
 }
 
 void SetScreenDepth(int bits) { gScreenDepth = bits; }
+
+win::HBITMAP CopyBitmap(win::HBITMAP bitmap) {
+    win::BITMAP bm;
+    if (!bitmap || !win::GetObject(bitmap, sizeof bm, &bm)) return 0;
+    win::RECT whole{0, 0, bm.bmWidth, bm.bmHeight};
+    return CutOutBitmap(bitmap, &whole);
+}
+
+win::HPALETTE SelectRealizePalette(win::HDC dc, win::HPALETTE palette, win::BOOL background) {
+    if (GetScreenDepth() != 8) return palette;
+    win::HPALETTE old = win::SelectPalette(dc, palette, background);
+    win::RealizePalette(dc);
+    return old;
+}
 
 void AnimatePaletteStub(int, int, const void*) {}
 

@@ -15,8 +15,20 @@ void CenterWindowOnParent(win::HWND hwnd);
 // The folder of the library's own file, without the last backslash (260 bytes).
 void GetModuleFolder(char* buffer);
 
+// The icon-title font is made, selected into the player window's context
+// and taken out again, so that the context's own font is remembered; the
+// made font is deleted.
+void InitSystemFont();
+// The remembered default font of the player window's context.
+win::HFONT GetSystemFontHandle();
+// A new font from the system's menu font settings; the caller deletes it.
+win::HFONT CreateMenuFont();
+
 // The small caption strip of palette windows.
 int GetMiniCaptionHeight();
+// Draws the strip at the top of the window's client area: the active or
+// inactive caption colour, a line under it, and the close box at its left.
+void DrawMiniCaption(win::HWND hwnd);
 // Whether the screen point (as a message parameter) lies in the strip, or
 // with closeBoxOnly in its close box (the first 1.5 strip heights).
 int HitMiniCaption(win::HWND hwnd, win::LPARAM screenPoint, int closeBoxOnly);
@@ -38,6 +50,12 @@ win::LRESULT NumberedListBoxProc(win::HWND hwnd, win::UINT msg, win::WPARAM wPar
 // Bits per pixel of the display, asked once and cached.
 int GetScreenDepth();
 void SetScreenDepth(int bits);
+// A new bitmap with a copy of the whole bitmap; 0 for 0.
+win::HBITMAP CopyBitmap(win::HBITMAP bitmap);
+// On an 8-bit display selects the palette (as a background palette when
+// asked) and realizes it, answering the previous one; on other displays
+// does nothing and answers the given palette.
+win::HPALETTE SelectRealizePalette(win::HDC dc, win::HPALETTE palette, win::BOOL background);
 void AnimatePaletteStub(int start, int count, const void* entries);
 // 1 for the Windows 95 family, 2 for Windows NT 4, 0 for every other system.
 int GetWindowsKind();

@@ -10,7 +10,9 @@
 #include "display/card_picture.h"
 #include "display/compression.h"
 #include "display/packbits.h"
+#include "display/dib_card.h"
 #include "display/dib_gdi.h"
+#include "document/card_list.h"
 #include "display/palette.h"
 #include "host/byte_order.h"
 #include "host/player_shell.h"
@@ -163,6 +165,29 @@ TEST_P(DrawingTest, BitmapRoundTripKeepsEveryPixel) {
     win::DeleteObject(bm);
 }
 
+TEST_P(DrawingTest, EightBitRoundTripThroughTheMainPalette) {
+    // Colours outside the static ones: an 8-bit display shows them only
+    // through a realised palette; a 16-bit display rounds them.
+    if (GetParam() == 16) GTEST_SKIP() << "16-bit displays round these colours";
+    const std::vector<win::COLORREF> colours = {win::RGB(10, 200, 30), win::RGB(90, 40, 160), win::RGB(250, 130, 60)};
+    win::LOGPALETTE log;
+    log.palNumEntries = 3;
+    for (int i = 0; i < 3; ++i)
+        log.palPalEntry[i] = {win::GetRValue(colours[i]), win::GetGValue(colours[i]), win::GetBValue(colours[i]), 0};
+    MainPalette = win::CreatePalette(&log);
+    DIBHandle source = MakeDIB(5, 2, 8, [](uint32_t i) { return i % 3; });
+    {
+        HandleLock l(source);
+        for (int i = 0; i < 3; ++i) PutLE32(l.get() + 40 + 4 * i, win::GetRValue(colours[i]) << 16 |
+                                                                      win::GetGValue(colours[i]) << 8 |
+                                                                      win::GetBValue(colours[i]));
+    }
+    DIBHandle device = DIBToDeviceDIB(source);
+    ASSERT_NE(device, 0u);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(ColourAt(device, x, y), colours[(size_t(y) * 8 + size_t(x)) % 3]);
+}
+
 TEST_P(DrawingTest, DeviceDIBIsAtTheDisplayDepth) {
     DIBHandle source = MakeColourDIB(9, 4, Pattern);
     DIBHandle device = DIBToDeviceDIB(source);
@@ -199,6 +224,28 @@ TEST_P(DrawingTest, GlobalPackedDIBHasNoSpareBytes) {
     win::DeleteObject(bm);
     EXPECT_EQ(BitmapToDIB(0), 0u);
     EXPECT_EQ(BitmapToDIBHandle(0, 0, 0), 0u);
+}
+
+TEST_P(DrawingTest, MakersGiveNothingWhenMemoryIsShort) {
+    DIBHandle source = MakeColourDIB(40, 30, Pattern);
+    win::HBITMAP bm = BitmapOf(source);
+    win::HBITMAP mask = MonoBitmap({"#.#.", ".#.#"});
+    win::testing::SetGlobalMemoryLimit(win::testing::GlobalBytesInUse() + 64);
+    EXPECT_EQ(BitmapToDIBHandle(bm, 0, 0), 0u);
+    EXPECT_EQ(BitmapToDIB(bm), 0u);
+    EXPECT_EQ(DIBToDeviceDIB(source), 0u);
+    {
+        HandleLock l(source);
+        EXPECT_EQ(StretchDIBHandle(l.get(), 80, 60), 0u);
+    }
+    uint32_t size = 1;
+    win::HGLOBAL packed = 1;
+    EXPECT_EQ(PackMask(mask, 0, 0, &size, &packed), -1);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(packed, 0u);
+    win::testing::SetGlobalMemoryLimit(0);
+    win::DeleteObject(mask);
+    win::DeleteObject(bm);
 }
 
 TEST_P(DrawingTest, StretchRepeatsPixels) {
@@ -756,6 +803,119 @@ TEST_P(CardDrawingTest, ScaledRenderingReadsBackAtTheDisplayDepth) {
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 6; ++x) EXPECT_EQ(ColourAt(scaled, x, y), kCardColours[1 + x / 3]);
     win::DeleteObject(palette);
+}
+
+// A group: card 5 holds the picture and colours, card 6 shows them and
+// carries a graphic object.
+class CardGroupTest : public CardDrawingTest {
+protected:
+    void SetUp() override {
+        CardDrawingTest::SetUp();
+        Bytes a = CardRecord(CardRows(), MacTable(kCardColours));
+        PutNative16(a.data(), 5);
+        background_ = Make(a);
+        // The top-down 5 x 3 graphic picture: entry (x + y) % 4, PackBits.
+        DIBHandle top = MakeDIB(5, 3, 8, [](uint32_t i) { return (i % 8 + i / 8) % 4; });
+        Handle packed;
+        {
+            HandleLock l(top);
+            packed = PackBitsFromDIB(l.get());
+        }
+        Bytes b(96, 0);
+        PutNative16(b.data(), 6);
+        PutNative16(b.data() + 6, 2);
+        PutNative16(b.data() + 8, 5);
+        graphic_ = GraphicRecord(5, 3, 8, 0, HandleBytes(packed));
+        b.insert(b.end(), graphic_.begin(), graphic_.end());
+        b.insert(b.end(), {0, 0, 0xFA, 0xCE});
+        PutNative32(b.data() + 2, uint32_t(b.size()));
+        card_ = Make(b);
+        InsertCard(background_, 0);
+        InsertCard(card_, 1);
+    }
+    void TearDown() override {
+        gCardList = 0;
+        gCardCount = 0;
+        CardDrawingTest::TearDown();
+    }
+    Handle background_ = 0, card_ = 0;
+    Bytes graphic_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Depths, CardGroupTest, ::testing::Values(8, 16, 32),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Display" + std::to_string(i.param); });
+
+TEST_P(CardGroupTest, AGroupCardShowsItsBackgroundCardsPicture) {
+    DIBHandle dib = 0;
+    ASSERT_EQ(UnpackCardPicture(card_, &dib, 8, 1, 1), 0);
+    ASSERT_NE(dib, 0u);
+    for (int32_t r = 0; r < 6; ++r)
+        for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(ColourAt(dib, x, r), kCardColours[(x + 5 - r) % 4]);
+
+    // No background, or one that is not in the stack: no picture.
+    {
+        HandleLock l(card_);
+        PutNative16(l.get() + 8, 9);
+    }
+    dib = 7;
+    EXPECT_EQ(UnpackCardPicture(card_, &dib, 8, 1, 1), 0);
+    EXPECT_EQ(dib, 0u);
+    {
+        HandleLock l(card_);
+        PutNative16(l.get() + 6, 0);
+    }
+    EXPECT_EQ(UnpackCardPicture(card_, &dib, 8, 1, 1), 0);
+    EXPECT_EQ(dib, 0u);
+    EXPECT_EQ(UnpackCardPicture(0, &dib, 8, 1, 1), 0);
+}
+
+TEST_P(CardGroupTest, GraphicPicturesStayInsideTheirCard) {
+    if (MainPalette) win::DeleteObject(MainPalette);
+    MainPalette = MakePalette(kCardColours);
+    win::HBITMAP bm;
+    {
+        HandleLock l(card_);
+        bm = GraphicToBitmap(l.get() + 96, card_);
+    }
+    ASSERT_NE(bm, 0u);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(win::testing::SurfaceColor(bm, x, y), kCardColours[(x + y) % 4]);
+    win::DeleteObject(bm);
+
+    HandleLock l(card_);
+    // A record length past the card's end, a record outside the card.
+    PutNative32(l.get() + 96 + 12, uint32_t(GetHandlSize(card_)));
+    EXPECT_EQ(GraphicToBitmap(l.get() + 96, card_), 0u);
+    EXPECT_EQ(GraphicToBitmap(graphic_.data(), card_), 0u);
+}
+
+TEST_P(CardGroupTest, CardColoursReduceAndRemap) {
+    DIBHandle picture = 0;
+    ASSERT_EQ(UnpackCardPicture(card_, &picture, 8, 1, 1), 0);
+    {
+        HandleLock l(picture);
+        EXPECT_EQ(DIBNeedsRemap(card_, l.get()), 0);
+        PutLE32(l.get() + 40 + 4, 0x00123456);  // entry 1 off the card's colours
+        EXPECT_EQ(DIBNeedsRemap(card_, l.get()), 1);
+        MapDIBToCardPalette(card_, l.get());
+        EXPECT_EQ(DIBNeedsRemap(card_, l.get()), 0);
+        SetDIBCardColors(card_, l.get());
+        EXPECT_EQ(GetLE32(l.get() + 40 + 4), 0x00FF0000u);
+    }
+    DIBHandle original = 0;
+    ASSERT_EQ(UnpackCardPicture(card_, &original, 8, 1, 1), 0);
+    DIBHandle device = DIBToDeviceDIB(original);
+    ASSERT_NE(device, 0u);
+    DIBHandle reduced = ConvertTo8Bit(card_, device);
+    if (GetParam() == 8) {
+        EXPECT_EQ(reduced, 0u);
+        return;
+    }
+    ASSERT_NE(reduced, 0u);
+    EXPECT_EQ(Pixels(reduced), Pixels(original));
+    DIBHandle nearest = DIBTo8BitCardColors(card_, device);
+    ASSERT_NE(nearest, 0u);
+    EXPECT_EQ(Pixels(nearest), Pixels(original));
 }
 
 }  // namespace

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "host/alerts.h"
 #include "host/handles.h"
 #include "host/player_globals.h"
+#include "platform/win/gdi.h"
 #include "platform/win/headless.h"
+#include "platform/win/resources.h"
+#include "platform/win/system_look.h"
 #include "platform/win/window.h"
 
 using namespace win;
@@ -83,6 +88,7 @@ protected:
         gAlertText = nullptr;
         gAdvancedUser = 0;
         win::testing::ResetWindowSystem();
+        win::testing::ClearResourceOverrides();
         headless::ClearScript();
     }
     int Shown() const { return int(headless::DialogLog().size()); }
@@ -324,6 +330,7 @@ TEST_F(Alerts, TheBoxIsLaidOutFromItsSizeClassPictureAndLabels) {
     EXPECT_EQ(b.textRect.left, 4);
 
     // The picture of icon 2 without a "DOGGIE" bitmap: an empty area of icon size.
+    win::testing::OverrideResource("BITMAP", "DOGGIE", nullptr, 0);
     gAlertText = "02Dog~OK";
     Seen c;
     Expect(&c);
@@ -342,6 +349,106 @@ TEST_F(Alerts, OnlyTheAlertButtonsEndTheBox) {
         SendMessage(dlg, WM_COMMAND, 52, 0);
     });
     EXPECT_EQ(DoAlert(0, 0, 0, 1, 1), 52);
+}
+
+// The colours of the box's client area from (0, 0) to (w, h), row by row,
+// after it painted over a green background.
+std::vector<COLORREF> PaintedCorner(const char* text, int withIcon, int w, int h) {
+    std::vector<COLORREF> out;
+    gAlertText = text;
+    headless::PushDialogScript("DOGIEHELP", [&](HWND dlg) {
+        HDC dc = GetDC(dlg);
+        RECT all{0, 0, w, h};
+        HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+        FillRect(dc, &all, green);
+        DeleteObject(green);
+        ReleaseDC(dlg, dc);
+        InvalidateRect(dlg, nullptr, FALSE);
+        UpdateWindow(dlg);
+        dc = GetDC(dlg);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) out.push_back(win::testing::SurfaceColor(dc, x, y));
+        ReleaseDC(dlg, dc);
+        SendMessage(dlg, WM_COMMAND, 52, 0);
+    });
+    EXPECT_EQ(DoAlert(0, 0, 0, 1, withIcon), 52);
+    return out;
+}
+
+TEST_F(Alerts, TheSystemIconsArePaintedAtFourFour) {
+    const int n = 4 + kSystemIconSize + 2;
+    for (auto [text, icon] : {std::pair{"01Stop~OK", IDI_HAND}, std::pair{"03Careful~OK", IDI_EXCLAMATION}}) {
+        SCOPED_TRACE(text);
+        // The same icon drawn on its own over the same green.
+        HDC ref = CreateCompatibleDC(0);
+        HBITMAP bm = CreateBitmap(n, n, 1, 32, nullptr);
+        SelectObject(ref, bm);
+        RECT all{0, 0, n, n};
+        HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+        FillRect(ref, &all, green);
+        DeleteObject(green);
+        DrawIcon(ref, 4, 4, LoadIcon(0, icon));
+        std::vector<COLORREF> shown = PaintedCorner(text, 1, n, n);
+        ASSERT_EQ(shown.size(), size_t(n * n));
+        int drawn = 0;
+        for (int y = 0; y < n; ++y) {
+            for (int x = 0; x < n; ++x) {
+                COLORREF c = shown[size_t(y * n + x)];
+                ASSERT_EQ(c, win::testing::SurfaceColor(ref, x, y)) << x << "," << y;
+                drawn += c != RGB(0, 200, 0);
+            }
+        }
+        EXPECT_GT(drawn, 200);
+        DeleteDC(ref);
+        DeleteObject(bm);
+        // Without withIcon nothing is painted.
+        for (COLORREF c : PaintedCorner(text, 0, n, n)) ASSERT_EQ(c, RGB(0, 200, 0));
+    }
+}
+
+TEST_F(Alerts, TheDogIsItsPictureThroughItsMask) {
+    HBITMAP dog = LoadBitmap(0, "DOGGIE");
+    ASSERT_NE(dog, 0u);
+    BITMAP b;
+    GetObject(dog, sizeof b, &b);
+    const int w = b.bmWidth / 2, h = b.bmHeight;
+    const int n = 4 + std::max(w, h) + 2;
+    std::vector<COLORREF> shown = PaintedCorner("04Woof~OK", 1, n, n);
+    ASSERT_EQ(shown.size(), size_t(n * n));
+    int picture = 0, kept = 0;
+    for (int y = 0; y < n; ++y) {
+        for (int x = 0; x < n; ++x) {
+            COLORREF expect = RGB(0, 200, 0);
+            const int px = x - 4, py = y - 4;
+            if (px >= 0 && py >= 0 && px < w && py < h && win::testing::SurfacePixel(dog, w + px, py) == 0) {
+                // Black in the mask: the picture, white paper or black ink.
+                expect = win::testing::SurfacePixel(dog, px, py) ? RGB(255, 255, 255) : RGB(0, 0, 0);
+                ++picture;
+            } else if (px >= 0 && py >= 0 && px < w && py < h) {
+                ++kept;
+            }
+            ASSERT_EQ(shown[size_t(y * n + x)], expect) << x << "," << y;
+        }
+    }
+    EXPECT_GT(picture, 100);
+    EXPECT_GT(kept, 50);
+    DeleteObject(dog);
+
+    // Icon 2 is the dog too; with no "DOGGIE" the area stays as it was.
+    EXPECT_EQ(PaintedCorner("02Woof~OK", 1, n, n), shown);
+    win::testing::OverrideResource("BITMAP", "DOGGIE", nullptr, 0);
+    for (COLORREF c : PaintedCorner("04Woof~OK", 1, n, n)) ASSERT_EQ(c, RGB(0, 200, 0));
+}
+
+TEST_F(Alerts, TheDogsBitmapGoesWithTheBox) {
+    const size_t live = win::testing::LiveObjectCount();
+    gAlertText = "04Woof~OK";
+    headless::PushDialogScript("DOGIEHELP", [&](HWND dlg) {
+        EXPECT_GT(win::testing::LiveObjectCount(), live);
+        SendMessage(dlg, WM_COMMAND, 52, 0);
+    });
+    DoAlert(0, 0, 0, 1, 1);
+    EXPECT_EQ(win::testing::LiveObjectCount(), live);
 }
 
 }  // namespace

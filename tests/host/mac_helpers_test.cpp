@@ -8,6 +8,10 @@
 #include "host/mac_helpers.h"
 #include "host/memory_helpers.h"
 #include "platform/win/clock.h"
+#include "platform/win/gdi.h"
+#include "platform/win/headless.h"
+#include "platform/win/memory.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -224,6 +228,106 @@ TEST(Leftovers, ButtonTemplateAndMoveCodes) {
     EXPECT_EQ(MoveCodeForIndex(-1), -1);
     EXPECT_EQ(GetButtonToolCount(), 2);
     EXPECT_EQ(HasButtonWindow(), 0);
+}
+
+TEST(Platform, SafeReleasesAcceptNothing) {
+    EXPECT_TRUE(SafeDeleteObject(0));
+    EXPECT_TRUE(SafeDestroyCursor(0));
+    EXPECT_TRUE(SafeDestroyIcon(0));
+    const size_t live = win::testing::LiveObjectCount();
+    win::HBRUSH brush = win::CreateSolidBrush(win::RGB(1, 2, 3));
+    EXPECT_TRUE(SafeDeleteObject(brush));
+    EXPECT_EQ(win::testing::LiveObjectCount(), live);
+    EXPECT_TRUE(SafeDestroyCursor(win::LoadCursor(0, win::IDC_ARROW)));
+    EXPECT_TRUE(SafeDestroyIcon(win::LoadIcon(0, win::IDI_HAND)));
+}
+
+TEST(Platform, ScreenRectToClientMovesBothCorners) {
+    win::testing::ResetWindowSystem();
+    win::WNDCLASS wc;
+    wc.lpfnWndProc = win::DefWindowProc;
+    wc.lpszClassName = "RectTest";
+    win::RegisterClass(&wc);
+    win::HWND w = win::CreateWindowEx(0, "RectTest", "", win::WS_POPUP | win::WS_VISIBLE, 100, 50, 200,
+                                      100, 0, 0, 0, nullptr);
+    win::RECT r{110, 70, 300, 140};
+    ScreenRectToClient(w, &r);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right, 200);
+    EXPECT_EQ(r.bottom, 90);
+    ScreenRectToClient(w, nullptr);
+    win::testing::ResetWindowSystem();
+}
+
+class CursorMasks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        win::testing::ResetWindowSystem();
+        win::headless::ClearScript();
+    }
+    void TearDown() override {
+        win::testing::SetGlobalMemoryLimit(0);
+        win::testing::ResetWindowSystem();
+        win::headless::ClearScript();
+    }
+};
+
+TEST_F(CursorMasks, TwoBlocksOfTheCursorsSize) {
+    win::HGLOBAL a = 0, x = 0;
+    ASSERT_TRUE(CreateCursorBitmaps(&a, &x));
+    EXPECT_EQ(win::GlobalSize(a), 32u / 8 * 32);
+    EXPECT_EQ(win::GlobalSize(x), 32u / 8 * 32);
+    auto* bits = static_cast<uint8_t*>(win::GlobalLock(a));
+    SetCursorMaskBit(bits, 0, 0);
+    SetCursorMaskBit(bits, 9, 0);
+    SetCursorMaskBit(bits, 31, 31);
+    SetCursorMaskBit(bits, 32, 0);   // outside: ignored
+    SetCursorMaskBit(bits, -1, 3);
+    SetCursorMaskBit(bits, 0, 32);
+    SetCursorMaskBit(nullptr, 1, 1);
+    EXPECT_EQ(bits[0], 0x80);
+    EXPECT_EQ(bits[1], 0x40);
+    EXPECT_EQ(bits[127], 0x01);
+    for (int i = 2; i < 127; ++i) EXPECT_EQ(bits[i], 0) << i;
+    win::GlobalUnlock(a);
+    win::GlobalFree(a);
+    win::GlobalFree(x);
+}
+
+TEST_F(CursorMasks, NoBitLandsOutsideTheBlockWhenTheCursorIsNotSquare) {
+    // Rows are laid out by the cursor's height, the block by its width.
+    win::testing::SetSystemMetric(win::SM_CXCURSOR, 16);
+    win::testing::SetSystemMetric(win::SM_CYCURSOR, 32);
+    win::HGLOBAL a = 0, x = 0;
+    ASSERT_TRUE(CreateCursorBitmaps(&a, &x));
+    ASSERT_EQ(win::GlobalSize(a), 64u);
+    std::vector<uint8_t> guarded(64 + 16, 0);
+    for (int y = 0; y < 32; ++y)
+        for (int xx = 0; xx < 32; ++xx) SetCursorMaskBit(guarded.data(), xx, y);
+    for (size_t i = 64; i < guarded.size(); ++i) EXPECT_EQ(guarded[i], 0) << i;
+    win::GlobalFree(a);
+    win::GlobalFree(x);
+}
+
+TEST_F(CursorMasks, AMissingXorBlockIsReportedAndNothingIsKept) {
+    const size_t inUse = win::testing::GlobalBytesInUse();
+    win::testing::SetGlobalMemoryLimit(inUse + 128 + 64);  // room for the first only
+    win::HGLOBAL a = 7, x = 7;
+    EXPECT_FALSE(CreateCursorBitmaps(&a, &x));
+    EXPECT_EQ(a, 0u);
+    EXPECT_EQ(x, 0u);
+    EXPECT_EQ(win::testing::GlobalBytesInUse(), inUse);
+    const auto& log = win::headless::MessageBoxLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().text, "CreateCursorBitmaps: no XOR bitmap room");
+    EXPECT_EQ(log.back().caption, "Stackwright Error");
+
+    win::headless::ClearScript();
+    win::testing::SetGlobalMemoryLimit(inUse + 64);  // not even the first
+    EXPECT_FALSE(CreateCursorBitmaps(&a, &x));
+    ASSERT_EQ(win::headless::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(win::headless::MessageBoxLog()[0].text, "Stackwright has run out of RAM memory");
 }
 
 }  // namespace

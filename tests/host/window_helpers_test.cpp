@@ -6,6 +6,7 @@
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
 #include "platform/win/files.h"
+#include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
 
@@ -26,7 +27,10 @@ protected:
     void TearDown() override {
         win::testing::ResetWindowSystem();
         win::testing::SetModulePath(nullptr);
+        win::testing::ResetGdi();
         gFileListFilterMode = 0;
+        gPlayerWindow = 0;
+        SetScreenDepth(0);
     }
     HWND Make(DWORD style, int x, int y, int w, int h, HWND parent = 0) {
         return CreateWindowEx(0, "HelperTest", "", style, x, y, w, h, parent, 0, 0, nullptr);
@@ -114,12 +118,132 @@ TEST_F(WindowHelpers, NumberedFileFilterKeepsNamesWithADigitBeforeTheDot) {
     EXPECT_EQ(SendMessage(lb, LB_GETCOUNT, 0, 0), 4);
 }
 
-TEST_F(WindowHelpers, ScreenDepthIsCachedUntilSet) {
+TEST_F(WindowHelpers, ScreenDepthIsAskedOnceAndCachedUntilSet) {
     SetScreenDepth(0);
-    EXPECT_EQ(GetScreenDepth(), 32);
+    SetDisplayDepth(16);
+    EXPECT_EQ(GetScreenDepth(), 16);
+    SetDisplayDepth(8);
+    EXPECT_EQ(GetScreenDepth(), 16);  // not asked again
     SetScreenDepth(8);
     EXPECT_EQ(GetScreenDepth(), 8);
     SetScreenDepth(0);
+    EXPECT_EQ(GetScreenDepth(), 8);
+}
+
+HPALETTE MakeRedPalette() {
+    LOGPALETTE lp;
+    lp.palNumEntries = 1;
+    lp.palPalEntry[0].peRed = 200;
+    lp.palPalEntry[0].peGreen = 10;
+    lp.palPalEntry[0].peBlue = 30;
+    return CreatePalette(&lp);
+}
+
+TEST_F(WindowHelpers, PalettesAreSelectedAndRealizedOnlyOnEightBitDisplays) {
+    HWND w = Make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    struct Case {
+        int depth;
+        bool realized;
+    } cases[] = {{8, true}, {16, false}, {32, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        SetDisplayDepth(c.depth);
+        SetScreenDepth(0);
+        HPALETTE pal = MakeRedPalette();
+        HDC dc = GetDC(w);
+        const HGDIOBJ before = GetCurrentObject(dc, OBJ_PAL);
+        const int changes = win::testing::SystemPaletteChanges();
+        HPALETTE answer = SelectRealizePalette(dc, pal, FALSE);
+        if (c.realized) {
+            EXPECT_EQ(answer, before);
+            EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), pal);
+            EXPECT_GT(win::testing::SystemPaletteChanges(), changes);
+            SelectPalette(dc, answer, FALSE);
+        } else {
+            EXPECT_EQ(answer, pal);
+            EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), before);
+            EXPECT_EQ(win::testing::SystemPaletteChanges(), changes);
+        }
+        ReleaseDC(w, dc);
+        DeleteObject(pal);
+    }
+}
+
+TEST_F(WindowHelpers, TheSystemFontIsTheContextsOwnAndNothingIsLeftBehind) {
+    for (HWND player : {Make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50), HWND(0)}) {
+        gPlayerWindow = player;
+        const size_t live = win::testing::LiveObjectCount();
+        InitSystemFont();
+        EXPECT_EQ(win::testing::LiveObjectCount(), live);
+        HDC dc = GetDC(player);
+        EXPECT_EQ(GetSystemFontHandle(), GetCurrentObject(dc, OBJ_FONT));
+        ReleaseDC(player, dc);
+        EXPECT_NE(GetSystemFontHandle(), 0u);
+    }
+    HFONT menu = CreateMenuFont();
+    ASSERT_NE(menu, 0u);
+    EXPECT_EQ(GetObjectType(menu), OBJ_FONT);
+    EXPECT_TRUE(DeleteObject(menu));
+}
+
+TEST_F(WindowHelpers, CopyBitmapCopiesTheWholePicture) {
+    EXPECT_EQ(CopyBitmap(0), 0u);
+    for (int bpp : {1, 32}) {
+        SCOPED_TRACE(bpp);
+        HBITMAP original = CreateBitmap(7, 5, 1, bpp, nullptr);
+        HDC dc = CreateCompatibleDC(0);
+        HGDIOBJ old = SelectObject(dc, original);
+        PatBlt(dc, 0, 0, 7, 5, WHITENESS);
+        SetPixelV(dc, 6, 4, RGB(0, 0, 0));
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        HBITMAP copy = CopyBitmap(original);
+        ASSERT_NE(copy, 0u);
+        ASSERT_NE(copy, original);
+        BITMAP bm;
+        GetObject(copy, sizeof bm, &bm);
+        EXPECT_EQ(bm.bmWidth, 7);
+        EXPECT_EQ(bm.bmHeight, 5);
+        EXPECT_EQ(bm.bmBitsPixel, bpp);
+        EXPECT_EQ(win::testing::SurfaceColor(copy, 6, 4), RGB(0, 0, 0));
+        EXPECT_EQ(win::testing::SurfaceColor(copy, 0, 0), RGB(255, 255, 255));
+        DeleteObject(copy);
+        DeleteObject(original);
+    }
+}
+
+TEST_F(WindowHelpers, TheMiniCaptionStrip) {
+    HWND w = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 60);
+    const int h = GetMiniCaptionHeight();
+    ASSERT_EQ(h, 10);  // the points below are for a 10-pixel strip, close box 15 wide
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0), light = RGB(192, 192, 192),
+                   grey = RGB(128, 128, 128), navy = RGB(0, 0, 128);
+    for (bool focused : {false, true}) {
+        SCOPED_TRACE(focused);
+        SetFocus(focused ? w : 0);
+        DrawMiniCaption(w);
+        const COLORREF caption = focused ? navy : grey;
+        HDC dc = GetDC(w);
+        struct Point {
+            int x, y;
+            COLORREF color;
+        } points[] = {
+            {16, 0, caption}, {99, 9, caption}, {50, 5, caption},  // the strip
+            {0, 10, black},   {99, 10, black},                     // the line under it
+            {50, 11, white},  {0, 11, white},                      // below: untouched
+            {0, 0, light},    {14, 9, light},  {2, 5, light},      // the close box
+            {15, 0, black},   {15, 9, black},                      // its separating line
+            {4, 3, black},    {10, 3, black},  {4, 5, black},  {10, 5, black},  {7, 3, black},
+            {7, 5, black},    {4, 4, black},   {10, 4, black},                  // the bar's frame
+            {5, 4, white},    {9, 4, white},                                    // inside it
+            {11, 4, grey},    {11, 6, grey},   {5, 6, grey},                    // its shadow
+            {3, 3, light},    {4, 6, light},   {12, 4, light}, {11, 3, light},  // around it
+        };
+        for (const auto& p : points)
+            EXPECT_EQ(win::testing::SurfaceColor(dc, p.x, p.y), p.color) << p.x << "," << p.y;
+        ReleaseDC(w, dc);
+    }
+    DrawMiniCaption(0);  // nothing
 }
 
 TEST_F(WindowHelpers, WindowsKindComesFromTheSystemVersion) {

@@ -175,10 +175,14 @@ protected:
         return last;
     }
 
+    // Stream files sit one to a private "skx" folder.
     std::vector<std::string> StreamFiles() const {
         std::vector<std::string> names;
-        for (auto& e : std::filesystem::directory_iterator(tmp_.path()))
-            if (e.path().filename().string().rfind("skx", 0) == 0) names.push_back(e.path().string());
+        for (auto& e : std::filesystem::directory_iterator(tmp_.path())) {
+            if (e.path().filename().string().rfind("skx", 0) != 0) continue;
+            EXPECT_TRUE(e.is_directory()) << e.path();
+            for (auto& f : std::filesystem::directory_iterator(e.path())) names.push_back(f.path().string());
+        }
         return names;
     }
 
@@ -338,8 +342,13 @@ TEST_F(Plugin, TheStreamGoesIntoATemporaryFileDeletedWithItsInstance) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(swtest::TempFolder::Read(files[0]), bytes);
     EXPECT_EQ(std::filesystem::path(files[0]).extension(), ".TMP");
+    // The stack's folder, which its paths are confined to, holds only it.
+    auto folder = std::filesystem::path(files[0]).parent_path();
+    EXPECT_NE(folder, std::filesystem::path(tmp_.path()).parent_path());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
     funcs_.destroy(inst, nullptr);
     EXPECT_TRUE(StreamFiles().empty());
+    EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(Plugin, EachInstanceKeepsItsOwnFile) {
@@ -417,6 +426,8 @@ TEST(PluginStartUp, LeftoverStreamFilesAreRemoved) {
     std::ofstream(tmp.path() + "skx1A2B.TMP") << "old";
     std::ofstream(tmp.path() + "SKX0001.TMP") << "old";
     std::ofstream(tmp.path() + "other.TMP") << "keep";
+    std::filesystem::create_directory(tmp.path() + "skx0F00.TMP");
+    std::ofstream(tmp.path() + "skx0F00.TMP/skx0001.TMP") << "old";
     NPNetscapeFuncs table = Browser::Table();
     ASSERT_EQ(Library().initialize(&table), NPERR_NO_ERROR);
     EXPECT_EQ(tmp.StreamFileCount(), 0);

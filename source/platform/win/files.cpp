@@ -268,6 +268,10 @@ BOOL CreateDirectory(const char* hostPath, void*) {
     return hostPath && mkdir(hostPath, 0777) == 0 ? TRUE : FALSE;
 }
 
+BOOL RemoveDirectory(const char* hostPath) {
+    return hostPath && rmdir(hostPath) == 0 ? TRUE : FALSE;
+}
+
 HANDLE FindFirstFile(const char* hostPattern, WIN32_FIND_DATA* data) {
     if (!hostPattern || !data) return INVALID_HANDLE_VALUE;
     std::string pattern = hostPattern;

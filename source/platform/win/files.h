@@ -65,6 +65,8 @@ DWORD GetFileAttributes(const char* hostPath);
 // Only FILE_ATTRIBUTE_READONLY is meaningful.
 BOOL SetFileAttributes(const char* hostPath, DWORD attributes);
 BOOL CreateDirectory(const char* hostPath, void* security);
+// Removes an empty folder.
+BOOL RemoveDirectory(const char* hostPath);
 
 // Folder listing. The pattern's last component may hold * and ?, matched
 // ignoring case.

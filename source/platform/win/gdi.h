@@ -82,6 +82,9 @@ void ReleaseWindowSurface(HWND hwnd);
 bool CopyWindowPixels(HWND hwnd, std::vector<uint32_t>* rgb, int* width, int* height);
 
 HDC CreateCompatibleDC(HDC hdc);
+// An information context of a device: "DISPLAY" answers GetDeviceCaps as
+// the screen does; 0 for any other driver. Freed with DeleteDC.
+HDC CreateIC(const char* driver, const char* device, const char* output, const void* init);
 BOOL DeleteDC(HDC hdc);
 int SaveDC(HDC hdc);
 BOOL RestoreDC(HDC hdc, int saved);
@@ -227,6 +230,10 @@ int GetObject(HGDIOBJ object, int size, void* out);
 LONG GetBitmapBits(HBITMAP bitmap, LONG bytes, void* out);
 LONG SetBitmapBits(HBITMAP bitmap, DWORD bytes, const void* bits);
 BOOL GetBitmapDimensionEx(HBITMAP bitmap, SIZE* out);
+// A bitmap of the library's "BITMAP" resources (bitmap file images):
+// monochrome for a one-bit image in black and white, else of the display's
+// depth; 0 when missing or malformed.
+HBITMAP LoadBitmap(HINSTANCE inst, const char* name);
 
 // Rows counted from the bottom of the DIB as usual: start is the first DIB
 // row, lines the count. Answer the rows done, 0 on failure.

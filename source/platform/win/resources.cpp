@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <strings.h>
+#include <vector>
 
 #include "resource_data.h"
 
@@ -22,9 +24,31 @@ int LoadString(HINSTANCE, UINT id, char* buffer, int size) {
     return n;
 }
 
+namespace {
+
+struct Override {
+    std::string type, name;
+    bool missing = false;
+    std::vector<uint8_t> data;
+};
+
+std::vector<Override>& Overrides() {
+    static std::vector<Override> v;
+    return v;
+}
+
+}  // namespace
+
 const uint8_t* FindResourceData(const char* type, const char* name, size_t* size) {
     if (size) *size = 0;
     if (!type || !name) return nullptr;
+    for (const Override& o : Overrides()) {
+        if (strcasecmp(o.type.c_str(), type) != 0 || strcasecmp(o.name.c_str(), name) != 0) continue;
+        if (o.missing) return nullptr;
+        if (size) *size = o.data.size();
+        static const uint8_t kEmpty = 0;
+        return o.data.empty() ? &kEmpty : o.data.data();
+    }
     for (size_t i = 0; i < resdata::kBlobCount; ++i) {
         const auto& b = resdata::kBlobs[i];
         if (b.data && strcasecmp(b.type, type) == 0 && strcasecmp(b.name, name) == 0) {
@@ -34,5 +58,28 @@ const uint8_t* FindResourceData(const char* type, const char* name, size_t* size
     }
     return nullptr;
 }
+
+namespace testing {
+
+void OverrideResource(const char* type, const char* name, const uint8_t* data, size_t size) {
+    if (!type || !name) return;
+    auto& v = Overrides();
+    v.erase(std::remove_if(v.begin(), v.end(),
+                           [&](const Override& o) {
+                               return strcasecmp(o.type.c_str(), type) == 0 &&
+                                      strcasecmp(o.name.c_str(), name) == 0;
+                           }),
+            v.end());
+    Override o;
+    o.type = type;
+    o.name = name;
+    o.missing = data == nullptr;
+    if (data) o.data.assign(data, data + size);
+    v.push_back(std::move(o));
+}
+
+void ClearResourceOverrides() { Overrides().clear(); }
+
+}  // namespace testing
 
 }  // namespace win

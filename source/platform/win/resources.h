@@ -17,4 +17,11 @@ int LoadString(HINSTANCE module, UINT id, char* buffer, int size);
 // missing.
 const uint8_t* FindResourceData(const char* type, const char* name, size_t* size);
 
+namespace testing {
+// Until cleared, the named resource answers these bytes instead (data null:
+// the resource is missing). The bytes are copied.
+void OverrideResource(const char* type, const char* name, const uint8_t* data, size_t size);
+void ClearResourceOverrides();
+}  // namespace testing
+
 }  // namespace win

@@ -1,0 +1,139 @@
+#!/usr/bin/env python3
+"""Draw the library's own bitmap resources into resources/BITMAP/.
+
+DOGGIE.bmp     the alert picture: a dog's face, 32 x 32, in the left half of
+               a one-bit image and its mask (black where the face is) in the
+               right half.
+PLAYEREND.bmp  the end splash: a framed panel with "STACKWRIGHT PLAYER" and
+               "THANK YOU" in a small block font, 8 bits with four colours.
+
+Run it from the top of the tree; it writes both files again.
+"""
+import math
+import os
+import struct
+import sys
+
+
+def bmp_bytes(width, height, bpp, table, rows):
+    """A bitmap file image; rows are lists of pixel values, top row first."""
+    row_bytes = (bpp * width + 31) // 32 * 4
+    pixels = bytearray()
+    for row in reversed(rows):  # bottom row first
+        packed = bytearray(row_bytes)
+        for x, v in enumerate(row):
+            if bpp == 8:
+                packed[x] = v
+            else:  # one bit, highest bit first
+                if v:
+                    packed[x // 8] |= 0x80 >> (x % 8)
+        pixels += packed
+    colours = b''.join(struct.pack('<BBBB', b, g, r, 0) for r, g, b in table)
+    offset = 14 + 40 + len(colours)
+    header = struct.pack('<2sIHHI', b'BM', offset + len(pixels), 0, 0, offset)
+    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, bpp, 0, len(pixels),
+                       2835, 2835, len(table), len(table))
+    return header + info + colours + bytes(pixels)
+
+
+def doggie():
+    size = 32
+    ink = [[False] * size for _ in range(size)]   # black in the picture
+    solid = [[False] * size for _ in range(size)]  # black in the mask
+
+    def inside_ellipse(x, y, cx, cy, rx, ry):
+        return ((x + 0.5 - cx) / rx) ** 2 + ((y + 0.5 - cy) / ry) ** 2 <= 1.0
+
+    for y in range(size):
+        for x in range(size):
+            face = inside_ellipse(x, y, 16, 17, 10.5, 12)
+            face_inner = inside_ellipse(x, y, 16, 17, 9.3, 10.8)
+            ear = (inside_ellipse(x, y, 6, 12, 4.5, 9) or
+                   inside_ellipse(x, y, 26, 12, 4.5, 9))
+            eye = (inside_ellipse(x, y, 12, 14, 1.6, 1.9) or
+                   inside_ellipse(x, y, 20, 14, 1.6, 1.9))
+            nose = inside_ellipse(x, y, 16, 21, 3, 2)
+            # The mouth: a small arc under the nose.
+            d = math.hypot(x + 0.5 - 16, y + 0.5 - 22)
+            mouth = y >= 24 and 3.6 <= d <= 4.8 and abs(x + 0.5 - 16) <= 4
+            solid[y][x] = face or ear
+            if ear and not face_inner:
+                ink[y][x] = True
+            elif face and not face_inner:
+                ink[y][x] = True
+            elif eye or nose or mouth:
+                ink[y][x] = True
+    # One-bit table: 0 black, 1 white; picture then mask on each row.
+    rows = []
+    for y in range(size):
+        picture = [0 if ink[y][x] else 1 for x in range(size)]
+        mask = [0 if solid[y][x] else 1 for x in range(size)]
+        rows.append(picture + mask)
+    return bmp_bytes(2 * size, size, 1, [(0, 0, 0), (255, 255, 255)], rows)
+
+
+GLYPHS = {
+    'A': [" ### ", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"],
+    'C': [" ####", "#    ", "#    ", "#    ", "#    ", "#    ", " ####"],
+    'G': [" ####", "#    ", "#    ", "# ###", "#   #", "#   #", " ####"],
+    'H': ["#   #", "#   #", "#   #", "#####", "#   #", "#   #", "#   #"],
+    'I': ["#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "#####"],
+    'K': ["#   #", "#  # ", "# #  ", "##   ", "# #  ", "#  # ", "#   #"],
+    'E': ["#####", "#    ", "#    ", "#### ", "#    ", "#    ", "#####"],
+    'L': ["#    ", "#    ", "#    ", "#    ", "#    ", "#    ", "#####"],
+    'N': ["#   #", "##  #", "# # #", "#  ##", "#   #", "#   #", "#   #"],
+    'O': [" ### ", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
+    'P': ["#### ", "#   #", "#   #", "#### ", "#    ", "#    ", "#    "],
+    'R': ["#### ", "#   #", "#   #", "#### ", "# #  ", "#  # ", "#   #"],
+    'S': [" ####", "#    ", "#    ", " ### ", "    #", "    #", "#### "],
+    'T': ["#####", "  #  ", "  #  ", "  #  ", "  #  ", "  #  ", "  #  "],
+    'U': ["#   #", "#   #", "#   #", "#   #", "#   #", "#   #", " ### "],
+    'W': ["#   #", "#   #", "#   #", "# # #", "# # #", "## ##", "#   #"],
+    'Y': ["#   #", "#   #", " # # ", "  #  ", "  #  ", "  #  ", "  #  "],
+    ' ': ["     "] * 7,
+}
+
+
+def player_end():
+    width, height = 240, 90
+    background, frame, text, shadow = 0, 1, 2, 3
+    table = [(0, 0, 96), (192, 192, 192), (255, 255, 255), (0, 0, 32)]
+    rows = [[background] * width for _ in range(height)]
+    for y in range(height):
+        for x in range(width):
+            if x < 3 or y < 3 or x >= width - 3 or y >= height - 3:
+                rows[y][x] = frame
+
+    def write(line, top, scale):
+        advance = (5 + 1) * scale
+        left = (width - (len(line) * advance - scale)) // 2
+        for colour, dx in ((shadow, 1), (text, 0)):
+            for i, ch in enumerate(line):
+                glyph = GLYPHS[ch]
+                for gy, bits in enumerate(glyph):
+                    for gx, b in enumerate(bits):
+                        if b != '#':
+                            continue
+                        for sy in range(scale):
+                            for sx in range(scale):
+                                x = left + i * advance + gx * scale + sx + dx
+                                y = top + gy * scale + sy + dx
+                                rows[y][x] = colour
+
+    write("STACKWRIGHT PLAYER", 20, 2)
+    write("THANK YOU", 52, 2)
+    return bmp_bytes(width, height, 8, table, rows)
+
+
+def main():
+    out = os.path.join('resources', 'BITMAP')
+    if not os.path.isdir('resources'):
+        sys.exit("run from the top of the tree")
+    os.makedirs(out, exist_ok=True)
+    for name, data in (('DOGGIE.bmp', doggie()), ('PLAYEREND.bmp', player_end())):
+        with open(os.path.join(out, name), 'wb') as f:
+            f.write(data)
+
+
+if __name__ == '__main__':
+    main()
