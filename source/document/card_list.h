@@ -16,6 +16,21 @@ extern Handle gCurCard;
 extern uint16_t gCurCardID;
 extern uint16_t gPrevCardID;
 
+// The player's settings that a new stack header takes (or clears), kept
+// here until the Preferences code that edits them.
+extern int gStackLocked;        // the stack is locked
+extern int gAutoSave;           // save changes without asking
+extern int gIgnoreExtraClicks;  // header flag 0x02
+extern int gTimersOn;           // automatic timers and hot links
+extern int gShowCardNumber;     // the window title shows the card number
+// The presentation background in use: mode, flags and value.
+extern uint16_t gPresentMode;
+extern uint16_t gPresentFlags;
+extern uint16_t gPresentValue;
+// Object editing's per-stack note that an object was pasted; cleared with
+// every new or loaded stack.
+extern int gObjectPasted;
+
 // Stacks.
 int NewStack(int showHint);
 void MakeEmptyStack();

@@ -4,6 +4,9 @@
 #include "display/show_card.h"
 #include "document/card_list.h"
 
+uint16_t gHomeCardID = 0;
+int gHomeStackKnown = 0;
+
 // The moves, the history and the named actions come with the navigation
 // code; until then arriving shows the current card and leaving empties the
 // display list.

@@ -4,6 +4,11 @@
 
 #include <cstdint>
 
+// The home stack's card to return to, and whether a home stack was found or
+// opened (file slot 13 then holds it).
+extern uint16_t gHomeCardID;
+extern int gHomeStackKnown;
+
 void CloseCard(int remember);
 void ArriveAtCard(int transition, int speed, int stackArrive);
 void FlushCard(int arriving);

@@ -1,12 +1,14 @@
 #include "document/resource_store.h"
 
 #include <cassert>
+#include <cstdio>
 #include <cstring>
 #include <list>
 
 #include "document/stack_file.h"
 #include "document/stack_save.h"
 #include "host/byte_order.h"
+#include "host/mac_helpers.h"
 #include "platform/win/files.h"
 #include "platform/win/memory.h"
 
@@ -219,6 +221,52 @@ int OpenResFile(const FileSlot* slot, uint32_t base, uint32_t countFieldOffset,
 }
 
 int OpenStackResFile(const FileSlot* slot, uint32_t base) { return OpenResFile(slot, base, 64, 68); }
+
+namespace {
+
+uint32_t ResAreaOffsetOf(const FileSlot* slot) {
+    OpenFile f(slot, 0);
+    uint8_t b[4];
+    if (!f || ReadAt(f.f, stack_header::kResAreaOffset, b, 4) != 0) return 0;
+    return GetBE32(b);
+}
+
+}  // namespace
+
+uint32_t ReadResAreaOffset(int slot) {
+    if (slot < 0 || slot >= kFileSlotCount) return 0;
+    return ResAreaOffsetOf(&gFileSlots[slot]);
+}
+
+int OpenSamplesFile() {
+    FileSlot samples = gFileSlots[kProgramSlot];
+    char path[kSlotPathSize];
+    std::snprintf(path, sizeof path, "%s", samples.path);
+    MakePathInFolder(kSamplesName, path);
+    std::snprintf(samples.path, sizeof samples.path, "%s", path);
+    std::snprintf(samples.name, sizeof samples.name, "%s", kSamplesName);
+    uint32_t base = path[0] ? ResAreaOffsetOf(&samples) : 0;
+    if (base == 0) {
+        AlertByIdFromFiles(2292);
+        return 0;
+    }
+    return OpenStackResFile(&samples, base);
+}
+
+int OpenSlotResFile(int slot) {
+    if (slot < 0 || slot >= kFileSlotCount) return 0;
+    const FileSlot* s = &gFileSlots[slot];
+    if (GetFileTypeIndex(s->name) == kStackFileType && !SameSlotPath(slot, 1)) {
+        uint32_t base = ResAreaOffsetOf(s);
+        if (base != 0) return OpenStackResFile(s, base);
+    }
+    ResFileRec rec{};
+    rec.slot = *s;
+    rec.refNum = gNextRefNum++;
+    gResFiles.push_front(std::move(rec));
+    gCurrent = &gResFiles.front();
+    return int(gCurrent->refNum);
+}
 
 int OpenScratchResFile() {
     FileSlot slot{};

@@ -39,11 +39,22 @@ struct ResFileRec {
 };
 
 constexpr uint32_t kResFileTemporary = 0x01;
+constexpr int kProgramSlot = 6;
+constexpr int kStackFileType = 8;
+constexpr const char* kSamplesName = "Samples.skx";
 
 int OpenResFile(const FileSlot* slot, uint32_t base, uint32_t countFieldOffset,
                 uint32_t idFieldOffset);
 int OpenStackResFile(const FileSlot* slot, uint32_t base);
 int OpenScratchResFile();
+// The resource area of the samples stack beside the program (file slot 6's
+// folder); alert 2292 and 0 when it has none.
+int OpenSamplesFile();
+// A stack file other than the open one, at its resource area; any other
+// file as an empty record (no entries).
+int OpenSlotResFile(int slot);
+// The resAreaOffset of the stack file in a slot; 0 when it cannot be read.
+uint32_t ReadResAreaOffset(int slot);
 void CloseResFile(int refNum);
 ResFileRec* GetResFileRec(int refNum);
 // The current file's reference number, 0 when none is open.

@@ -11,13 +11,13 @@
 #include "document/stack_resources.h"
 #include "document/stack_save.h"
 #include "host/byte_order.h"
+#include "host/player_globals.h"
 #include "host/player_startup.h"
 #include "media/laser_player.h"
 
 namespace {
 
 bool gFirstStackMade = false;
-int gShowCardNumberSetting = 0;
 
 void Put16(Handle h, uint32_t offset, uint16_t v) {
     HandleLock l(h);
@@ -41,11 +41,22 @@ void DisposeCardsAndHeader() {
 
 }  // namespace
 
+int gStackLocked = 0;
+int gAutoSave = 0;
+int gIgnoreExtraClicks = 0;
+int gTimersOn = 0;
+int gShowCardNumber = 0;
+uint16_t gPresentMode = 0;
+uint16_t gPresentFlags = 0;
+uint16_t gPresentValue = 0;
+int gObjectPasted = 0;
+
 Handle NewStackHeader() {
     Handle h = NewHandle(stack_header::kSize);
     if (!h) return 0;
     HandleLock l(h);
     uint8_t* p = l.get();
+    PutNative16(p + stack_header::kExperiencedUser, gAdvancedUser ? 1 : 0);
     PutNative16(p + stack_header::kVersion, 5);
     PutNative16(p + stack_header::kNextCardID, 1);
     PutNative16(p + stack_header::kNextObjectID, 1);
@@ -53,12 +64,18 @@ Handle NewStackHeader() {
     PutNative16(p + stack_header::kCardWidth, uint16_t(gCardWidth));
     PutNative16(p + stack_header::kCardHeight, uint16_t(gCardHeight));
     PutNative16(p + stack_header::kTimersOn, 1);
+    gTimersOn = 1;
+    PutNative16(p + stack_header::kPresentMode, gPresentMode);
+    PutNative16(p + stack_header::kPresentFlags, gPresentFlags);
+    if (gIgnoreExtraClicks) PutNative16(p + stack_header::kFlags, 0x02);
+    gStackLocked = 0;
+    gAutoSave = 0;
     if (!gFirstStackMade) {
-        gShowCardNumberSetting = 0;
+        gShowCardNumber = 0;
         PutNative16(p + stack_header::kReserved22, 1);
         gFirstStackMade = true;
     }
-    PutNative16(p + stack_header::kShowCardNumber, uint16_t(gShowCardNumberSetting));
+    PutNative16(p + stack_header::kShowCardNumber, uint16_t(gShowCardNumber));
     return h;
 }
 
@@ -85,11 +102,13 @@ int NewStack(int showHint) {
     CloseStackResources(0);
     MakeEmptyStack();
     ClearStackChanged();
+    gObjectPasted = 0;
     gStackHasFile = 0;
     ResetFontMap();
-    if (gStackHeader)
-        Put16(gStackHeader, stack_header::kPresentFlags,
-              uint16_t(Get16(gStackHeader, stack_header::kPresentFlags) | 0x01));
+    if (gStackHeader) {
+        Put16(gStackHeader, stack_header::kPresentFlags, uint16_t(gPresentFlags | 0x01));
+        if (gPresentMode == 2) Put16(gStackHeader, stack_header::kPresentValue, gPresentValue);
+    }
     SetUntitledStackName();
     // Unforced and once only: advanced users and repeats see nothing.
     if (showHint) DoAlert(0, 2280, 1, 0, 1);

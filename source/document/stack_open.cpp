@@ -1,5 +1,6 @@
 #include "document/stack_open.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "document/card_list.h"
@@ -17,10 +18,14 @@
 #include "document/stack_resources.h"
 #include "document/stack_save.h"
 #include "host/byte_order.h"
+#include "host/mac_helpers.h"
 #include "media/laser_player.h"
 #include "media/sound_player.h"
 
 namespace {
+
+constexpr unsigned kHomeStackNames = 2804;  // string table, up to a '*' string
+constexpr int kMaxHomeStackNames = 64;
 
 int MinCardSide(int metric) {
     int m = win::GetSystemMetrics(metric);
@@ -36,23 +41,31 @@ struct FileGuard {
     ~FileGuard() { CloseFile(f); }
 };
 
-// Reads the next card record at pos into a new card handle; 0 or a code.
-int ReadCard(win::HFILE f, uint32_t fileLength, uint32_t* pos, Handle* out) {
-    *out = 0;
-    uint8_t start[6];
+// Reads the 6-byte start of the card record at *pos and gives its length,
+// which must leave room for its head and end and lie inside the file.
+int ReadCardStart(win::HFILE f, uint32_t fileLength, uint32_t pos, uint8_t* start,
+                  uint32_t* length) {
     int32_t n = 6;
     if (ReadFileBytes(f, &n, start) != 0) return -1;
-    uint32_t length = GetBE32(start + 2);
+    *length = GetBE32(start + 2);
     // A record shorter than its head and end, or longer than what is left
     // of the file, is damage: refused before anything is made for it.
-    if (length < card_record::kMinSize || length > fileLength - *pos) return -1;
+    if (*length < card_record::kMinSize || pos > fileLength || *length > fileLength - pos)
+        return -1;
+    return 0;
+}
+
+// Reads the rest of a card record whose start was read into a new card
+// handle, converted; 0 or a code.
+int ReadCardRest(win::HFILE f, const uint8_t* start, uint32_t length, Handle* out) {
+    *out = 0;
     Handle card = NewCardHandle(length - 2);
     if (!card) return -1;
     int rc;
     {
         HandleLock l(card);
         std::memcpy(l.get(), start, 6);
-        n = int32_t(length - 6);
+        int32_t n = int32_t(length - 6);
         rc = ReadFileBytes(f, &n, l.get() + 6);
     }
     if (rc == 0 && FlipCardData(card) != 0) rc = -1;
@@ -60,8 +73,42 @@ int ReadCard(win::HFILE f, uint32_t fileLength, uint32_t* pos, Handle* out) {
         DisposeCard(card);
         return rc;
     }
-    *pos += length;
     *out = card;
+    return 0;
+}
+
+// Reads the next card record at pos into a new card handle; 0 or a code.
+int ReadCard(win::HFILE f, uint32_t fileLength, uint32_t* pos, Handle* out) {
+    *out = 0;
+    uint8_t start[6];
+    uint32_t length = 0;
+    if (ReadCardStart(f, fileLength, *pos, start, &length) != 0) return -1;
+    int rc = ReadCardRest(f, start, length, out);
+    if (rc == 0) *pos += length;
+    return rc;
+}
+
+// The wait cursor for the span of a load; the previous one comes back on
+// every exit.
+struct WaitCursor {
+    win::HCURSOR previous = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
+    ~WaitCursor() { win::SetCursor(previous); }
+};
+
+// The refusal of a header in host order: 0, an alert id, or -12 when the
+// user declined to enlarge a too-small card.
+int HeaderRefusal(const uint8_t* h, int askToEnlarge) {
+    int16_t version = HeaderField(h, stack_header::kVersion);
+    int minWidth = MinCardSide(win::SM_CXMIN), minHeight = MinCardSide(win::SM_CYMIN);
+    if (!ValidStackHeader(h)) return 2268;
+    if (HeaderField(h, stack_header::kDepth) == 1) return 2256;
+    if (askToEnlarge &&
+        (HeaderField(h, stack_header::kCardWidth) < minWidth ||
+         HeaderField(h, stack_header::kCardHeight) < minHeight) &&
+        AlertById(2334) != 1)
+        return -12;
+    if (version > 5) return 2221;
+    if (version < 4) return 2222;
     return 0;
 }
 
@@ -101,11 +148,14 @@ int EnforceMinCardSize(const uint8_t* header) {
 
 int LoadStack() {
     FileGuard file{win::HFILE_ERROR};
-    if (OpenSlot(1, 0, &file.f) != 0) return -1;
+    if (int rc = OpenSlot(1, 0, &file.f); rc != 0) return rc;
 
+    if (gStackHeader && IsHomeStackName(GetStackName())) gHomeCardID = gCurCardID;
     DisposeStack();
     CloseStackResources(0);
     StopLaserPlayer();
+    gObjectPasted = 0;
+    WaitCursor wait;
 
     int32_t fileLength = GetFileLength(file.f);
     int err = 0;
@@ -124,16 +174,7 @@ int LoadStack() {
             HandleLock l(gStackHeader);
             uint8_t* h = l.get();
             FlipStackHeader(h);
-            int16_t version = HeaderField(h, stack_header::kVersion);
-            int minWidth = MinCardSide(win::SM_CXMIN), minHeight = MinCardSide(win::SM_CYMIN);
-            if (!ValidStackHeader(h)) refusal = 2268;
-            else if (HeaderField(h, stack_header::kDepth) == 1) refusal = 2256;
-            else if ((HeaderField(h, stack_header::kCardWidth) < minWidth ||
-                      HeaderField(h, stack_header::kCardHeight) < minHeight) &&
-                     AlertById(2334) != 1)
-                refusal = -12;
-            else if (version > 5) refusal = 2221;
-            else if (version < 4) refusal = 2222;
+            refusal = HeaderRefusal(h, 1);
             cardCount = GetNative16(h + stack_header::kCardCount);
             resAreaOffset = GetNative32(h + stack_header::kResAreaOffset);
         }
@@ -198,4 +239,100 @@ int OpenStack(int ask) {
     gCurCardID = GetCardID(gCurCard);
     ArriveAtCard(3, 8, 1);
     return 0;
+}
+
+int ReadCardFromFile(int slot, uint16_t id, int index, int16_t* depth, int16_t* version,
+                     uint32_t* resAreaOffset, Handle* card) {
+    *card = 0;
+    FileGuard file{win::HFILE_ERROR};
+    if (slot < 0 || slot >= kFileSlotCount || OpenSlot(slot, 0, &file.f) != 0) return -1;
+    int32_t fileLength = GetFileLength(file.f);
+    uint8_t h[stack_header::kSize];
+    int32_t n = stack_header::kSize;
+    if (fileLength < 0 || ReadFileBytes(file.f, &n, h) != 0) return -1;
+    // The open stack's own Macintosh-origin note is left alone.
+    SwapStackHeader(h);
+    if (!ValidStackHeader(h)) {
+        AlertById(2268);
+        return -12;
+    }
+    *depth = HeaderField(h, stack_header::kDepth);
+    *version = HeaderField(h, stack_header::kVersion);
+    *resAreaOffset = GetNative32(h + stack_header::kResAreaOffset);
+    if (*version != 4 && *version != 5) return 16;
+    uint32_t pos = stack_header::kSize;
+    for (int i = 1, count = GetNative16(h + stack_header::kCardCount); i <= count; ++i) {
+        uint8_t start[6];
+        uint32_t length = 0;
+        if (ReadCardStart(file.f, uint32_t(fileLength), pos, start, &length) != 0) return -1;
+        if (GetBE16(start) == id || i == index) return ReadCardRest(file.f, start, length, card);
+        pos += length;
+        if (SeekFile(file.f, 0, int32_t(pos)) != 0) return -1;
+    }
+    return 16;
+}
+
+int GetHomeStackName(int index, char* dst) {
+    dst[0] = 0;
+    if (index < 1 || index > kMaxHomeStackNames) return 0;
+    GetIndString(kHomeStackNames + unsigned(index - 1), dst, kHomeStackNameSize);
+    if (!dst[0] || dst[0] == '*') {
+        dst[0] = 0;
+        return 0;
+    }
+    return index + 1;
+}
+
+int FindHomeStack() {
+    char folder[kSlotPathSize];
+    GetSlotFolder(1, folder);
+    char name[kHomeStackNameSize];
+    for (int i = 1; (i = GetHomeStackName(i, name)) != 0;) {
+        char path[kSlotPathSize];
+        // The folder of slot 1's path: the name goes beside it.
+        if (std::snprintf(path, sizeof path, "%s\\%s", folder, name) >= int(sizeof path)) continue;
+        SetSlotName(1, name);
+        SetSlotPath(1, path);
+        if (FileExists(path)) {
+            CopyFileSlot(1, 13);
+            gHomeCardID = 0;
+            gHomeStackKnown = 1;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void OpenStackAtPath(const char* path) {
+    if (path && path[0]) {
+        CopyFileSlot(1, 0);
+        char name[kSlotPathSize];
+        GetPathFileName(path, name);
+        SetSlotPath(1, path);
+        SetSlotName(1, name);
+        if (FileExists(path)) {
+            if (LoadStack() == 0) {
+                gCurCard = GetCardByIndex(1);
+                gCurCardID = GetCardID(gCurCard);
+                ArriveAtCard(3, 8, 1);
+                return;
+            }
+        } else {
+            CopyFileSlot(0, 1);
+        }
+    }
+    if (FindHomeStack()) {
+        CopyFileSlot(13, 1);
+        CopyFileSlot(1, 0);
+        if (CheckSlotFile(1) == 0) {
+            OpenStack(0);
+            return;
+        }
+    }
+    if (GetStackFileDialog(0)) {
+        CopyFileSlot(0, 1);
+        OpenStack(0);
+    } else {
+        NewStack(0);
+    }
 }

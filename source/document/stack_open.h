@@ -3,8 +3,26 @@
 
 #include <cstdint>
 
+#include "host/handles.h"
+
 int OpenStack(int ask);
 int LoadStack();
 // The plausibility test, on a header in host order: 1 or 0.
 int ValidStackHeader(const uint8_t* header);
 int EnforceMinCardSize(const uint8_t* header);
+
+// Reads one card record (by id or by 1-based position) of the stack file in
+// a slot without opening the stack: 0, -12 (not a stack, reported), -1 (a
+// read or memory failure) or 16 (a version other than 4 or 5, or no such
+// card).
+int ReadCardFromFile(int slot, uint16_t id, int index, int16_t* depth, int16_t* version,
+                     uint32_t* resAreaOffset, Handle* card);
+// The standalone player's start: the stack at path, else the home stack,
+// else the user's choice, else a new empty stack.
+void OpenStackAtPath(const char* path);
+// Looks for a home stack beside slot 1's file; 1 when found (slot 13).
+int FindHomeStack();
+// The home-stack name at a 1-based index into dst (kHomeStackNameSize
+// bytes); the next index, 0 at the end of the list.
+constexpr int kHomeStackNameSize = 64;
+int GetHomeStackName(int index, char* dst);

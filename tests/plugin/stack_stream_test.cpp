@@ -1,0 +1,101 @@
+// A whole stack through the browser's road: streamed to the plug-in in
+// pieces, opened when the stream ends, then asked for its cards, objects and
+// resources in memory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "document/card_list.h"
+#include "document/object_lookup.h"
+#include "document/resource_store.h"
+#include "document/stack_resources.h"
+#include "host/file_slots.h"
+#include "host/plugin_entry.h"
+#include "platform/win/window.h"
+#include "plugin/plugin_library.h"
+#include "support/document_fixture.h"
+#include "support/stack_builder.h"
+
+namespace sb = stack_builder;
+
+namespace {
+
+win::LRESULT PageProc(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARAM l) {
+    return win::DefWindowProc(hwnd, msg, w, l);
+}
+
+class StackStream : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool registered = false;
+        if (!registered) {
+            win::WNDCLASS wc{};
+            wc.lpfnWndProc = PageProc;
+            wc.lpszClassName = "StackStreamPage";
+            win::RegisterClass(&wc);
+            registered = true;
+        }
+        browser_ = plugintest::Browser::Table();
+        ASSERT_EQ(NP_Initialize(&browser_), NPERR_NO_ERROR);
+        char mime[] = "application/swck";
+        ASSERT_EQ(NPP_New(mime, &instance_, NP_EMBED, 0, nullptr, nullptr, nullptr), NPERR_NO_ERROR);
+        page_ = win::CreateWindowEx(0, "StackStreamPage", "", win::WS_OVERLAPPEDWINDOW, 0, 0, 540, 400,
+                                    0, 0, 0, nullptr);
+        NPWindow w{};
+        w.window = NPHandleField(page_);
+        ASSERT_EQ(NPP_SetWindow(&instance_, &w), NPERR_NO_ERROR);
+    }
+    void TearDown() override {
+        NPP_Destroy(&instance_, nullptr);
+        NP_Shutdown();
+        win::DestroyWindow(page_);
+    }
+    // Streams the bytes in pieces of the given size and ends the stream.
+    void Stream(const sb::Bytes& bytes, size_t piece) {
+        NPStream s{};
+        uint16_t stype = NP_NORMAL;
+        ASSERT_EQ(NPP_NewStream(&instance_, nullptr, &s, 0, &stype), NPERR_NO_ERROR);
+        for (size_t at = 0; at < bytes.size(); at += piece) {
+            int32_t n = int32_t(std::min(piece, bytes.size() - at));
+            std::string chunk(bytes.begin() + long(at), bytes.begin() + long(at) + n);
+            ASSERT_EQ(NPP_Write(&instance_, &s, int32_t(at), n, chunk.data()), n);
+        }
+        ASSERT_EQ(NPP_DestroyStream(&instance_, &s, NPRES_DONE), NPERR_NO_ERROR);
+    }
+
+    plugintest::ScopedTempFolder tmp_;
+    NPNetscapeFuncs browser_{};
+    NPP_t instance_{};
+    win::HWND page_ = 0;
+};
+
+TEST_F(StackStream, AStreamedStackIsInMemoryWhole) {
+    Stream(sb::Build(sb::SmallStack()).bytes, 333);
+    ASSERT_NE(gStackHeader, 0u);
+    EXPECT_EQ(CountCards(), 3);
+    EXPECT_EQ(GetCardID(gCurCard), 1);
+    Handle second = GetCardByName(PStr("SECOND").data());
+    ASSERT_NE(second, 0u);
+    EXPECT_EQ(GetCardID(second), 2);
+    EXPECT_EQ(GetCardIndex(second), 2);
+    Handle card = 0;
+    uint32_t offset = 0;
+    ASSERT_EQ(FindObject(48, 30, &card, &offset), 1);
+    EXPECT_EQ(card, GetCardByID(3));
+    EXPECT_NE(GetObjectPtr(48, 20), nullptr);
+    ASSERT_NE(gStackResFile, 0);
+    EXPECT_EQ(CurResFile(), gStackResFile);
+    EXPECT_EQ(HandleBytes(GetResource(sb::Type("Snd "), 128)), sb::Bytes(5, 0x55));
+}
+
+TEST_F(StackStream, AStreamThatIsNotAStackLeavesAnEmptyStack) {
+    sb::Stack s = sb::SmallStack();
+    s.version = 9;
+    Stream(sb::Build(s).bytes, 4096);
+    EXPECT_EQ(CountCards(), 1);
+    EXPECT_EQ(GetHandlSize(GetCardByIndex(1)), 100u);
+    EXPECT_EQ(gStackResFile, 0);
+}
+
+}  // namespace
