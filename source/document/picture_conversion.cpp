@@ -100,9 +100,8 @@ void RemapField(uint8_t* record, uint32_t offset, win::HPALETTE from, win::HPALE
 }
 
 // A colour table of this system's form: seed, flags 0, count - 1, entries
-// of a value (1, or the index with valueIsIndex) and 0-255 components in
-// host order.
-Handle MakeColourTable(const win::PALETTEENTRY* entries, int count, bool valueIsIndex) {
+// of value 1 and 0-255 components in host order.
+Handle MakeColourTable(const win::PALETTEENTRY* entries, int count) {
     Handle table = NewHandle(8 + 8 * uint32_t(count));
     HandleLock t(table);
     if (!t) {
@@ -115,7 +114,7 @@ Handle MakeColourTable(const win::PALETTEENTRY* entries, int count, bool valueIs
     PutBE16(p + 6, uint16_t(count - 1));
     for (int i = 0; i < count; ++i) {
         uint8_t* e = p + 8 + 8 * i;
-        PutNative16(e, valueIsIndex ? uint16_t(i) : uint16_t(1));
+        PutNative16(e, 1);
         PutNative16(e + 2, entries[i].peRed);
         PutNative16(e + 4, entries[i].peGreen);
         PutNative16(e + 6, entries[i].peBlue);
@@ -252,28 +251,7 @@ Handle CardPaletteToCTab(win::HWND, Handle card, int from, int to) {
         win::GetPaletteEntries(palette, 0, win::UINT(n), entries);
         win::DeleteObject(palette);
     }
-    return MakeColourTable(entries, to > 8 ? 256 : (1 << to), false);
-}
-
-Handle PaletteToCTab(win::HPALETTE palette, int remap) {
-    int count = 256;
-    if (gStackHeader) {
-        HandleLock h(gStackHeader);
-        if (h && GetNative16(h.get() + stack_header::kDepth) == 4) count = 16;
-    }
-    win::PALETTEENTRY entries[256] = {};
-    win::HDC dc = win::GetDC(gPlayerWindow);
-    bool palettised = win::GetDeviceCaps(dc, win::BITSPIXEL) <= 8;
-    if (palette) win::GetPaletteEntries(palette, 0, 256, entries);
-    else if (palettised) win::GetSystemPaletteEntries(dc, 0, 256, entries);
-    else if (MainPalette) win::GetPaletteEntries(MainPalette, 0, 256, entries);
-    if (dc) win::ReleaseDC(gPlayerWindow, dc);
-    if (remap && palettised) {
-        win::PALETTEENTRY mapped[256];
-        for (int i = 0; i < 256; ++i) mapped[i] = entries[PaletteColorMap[i]];
-        return MakeColourTable(mapped, count, true);
-    }
-    return MakeColourTable(entries, count, true);
+    return MakeColourTable(entries, to > 8 ? 256 : (1 << to));
 }
 
 int SetCardPictureBlock(Handle card, Handle block, int depth) {

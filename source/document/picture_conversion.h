@@ -15,10 +15,6 @@ extern uint32_t gStackConverted;
 int AdaptStackDepth(int* converted);
 void ConvertAllCards(int fromDepth, int toDepth, int width, int height);
 void ConvertCardPicture(Handle card, int fromDepth, int toDepth, int width, int height);
-// A colour table of the palette's colours (16 entries for a 4-bit stack,
-// else 256): from the system palette without one on 8-bit displays, else
-// from the main palette; remap takes entry i's colour through the colour map.
-Handle PaletteToCTab(win::HPALETTE palette, int remap);
 // A colour table of 2^toDepth entries (256 above 8 bits) from the card's
 // palette over the default colours.
 Handle CardPaletteToCTab(win::HWND window, Handle card, int fromDepth, int toDepth);
