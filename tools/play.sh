@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build-desktop -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW_DESKTOP=ON -DSW_TESTS=OFF -DSW_BENCH=OFF >/dev/null
 cmake --build build-desktop -j "$(nproc)"
-exec ./build-desktop/apps/swplayer/swplayer "$@"
+exec ./build-desktop/apps/swplayer "$@"

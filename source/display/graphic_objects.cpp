@@ -1,5 +1,229 @@
 #include "display/graphic_objects.h"
 
+#include "display/card_picture.h"
+#include "display/graphic_pictures.h"
+#include "display/display_pending.h"
+#include "display/show_card.h"
+#include "document/card_list.h"
+#include "host/byte_order.h"
+#include "host/mac_helpers.h"
+#include "platform/win/gdi.h"
+
+namespace {
+
+constexpr uint32_t kRecLength = 12, kRecFlags = 22, kFrameWidth = 16, kFrameColour = 24;
+constexpr uint32_t kPictureFlags = 28, kActionID = 56, kCursorID = 58;
+constexpr uint32_t kMaskLength = 60, kAfterMaskLength = 64, kPictureData = 80;
+constexpr uint16_t kFlagFileRef = 0x40, kFlagPad = 0x0200, kPictureHasMask = 0x02;
+constexpr win::DWORD kMaskAnd = 0x008800C6;      // source AND destination
+constexpr win::DWORD kTintKeep = 0x00B8074A;     // the colour where the source is set
+constexpr win::DWORD kClearWhereSet = 0x00220326;  // destination AND NOT source
+constexpr win::DWORD kOr = 0x00EE0086;
+constexpr win::DWORD kXor = 0x00660046;
+constexpr unsigned kNoMemory = 4036;
+
+win::HPALETTE DrawingPalette() { return CardPalette ? CardPalette : MainPalette; }
+
+// A memory DC compatible with hdc holding a bitmap, optionally with a palette.
+class MemDC {
+public:
+    MemDC(win::HDC hdc, win::HBITMAP bitmap, win::HPALETTE palette) {
+        dc_ = win::CreateCompatibleDC(hdc);
+        if (!dc_) return;
+        if (palette) oldPalette_ = win::SelectPalette(dc_, palette, win::FALSE);
+        if (bitmap) oldBitmap_ = win::SelectObject(dc_, bitmap);
+    }
+    ~MemDC() {
+        if (!dc_) return;
+        if (oldBitmap_) win::SelectObject(dc_, oldBitmap_);
+        if (oldPalette_) win::SelectPalette(dc_, oldPalette_, win::FALSE);
+        win::DeleteDC(dc_);
+    }
+    MemDC(const MemDC&) = delete;
+    MemDC& operator=(const MemDC&) = delete;
+    win::HDC get() const { return dc_; }
+    explicit operator bool() const { return dc_ != 0; }
+
+private:
+    win::HDC dc_ = 0;
+    win::HGDIOBJ oldBitmap_ = 0;
+    win::HPALETTE oldPalette_ = 0;
+};
+
+bool BitmapSize(win::HBITMAP bitmap, int* width, int* height) {
+    win::BITMAP bm;
+    if (!bitmap || !win::GetObject(bitmap, sizeof bm, &bm)) return false;
+    *width = bm.bmWidth;
+    *height = bm.bmHeight;
+    return true;
+}
+
+// Combines source into the bitmap of dest with the black brush selected.
+void BlitWithBlackBrush(win::HDC dest, int x, int y, int width, int height, win::HDC source, win::DWORD rop) {
+    win::HGDIOBJ oldBrush = win::SelectObject(dest, win::GetStockObject(win::BLACK_BRUSH));
+    win::SetBkColor(dest, win::RGB(255, 255, 255));
+    win::SetTextColor(dest, win::RGB(0, 0, 0));
+    win::BitBlt(dest, x, y, width, height, source, 0, 0, rop);
+    win::SelectObject(dest, oldBrush);
+}
+
+bool Holds(Handle card, const uint8_t* record) {
+    if (!card) return false;
+    HandleLock l(card);
+    return l && record >= l.get() && record < l.get() + GetHandlSize(card);
+}
+
+// The card whose record holds an object record: the shown card, its
+// background card, or any other card of the stack.
+Handle CardHolding(const uint8_t* record) {
+    if (Holds(gCurCard, record)) return gCurCard;
+    Handle background = GetBackgroundCard(gCurCard);
+    if (Holds(background, record)) return background;
+    for (int i = 1, n = CountCards(); i <= n; ++i)
+        if (Holds(GetCardByIndex(i), record)) return GetCardByIndex(i);
+    return 0;
+}
+
+}  // namespace
+
+bool FindGraphicMaskBlock(const uint8_t* record, uint32_t* offset, uint32_t* length) {
+    uint32_t recordLength = GetNative32(record + kRecLength);
+    uint32_t maskLength = GetNative32(record + kMaskLength);
+    uint32_t after = GetNative32(record + kAfterMaskLength);
+    uint32_t pad = (GetNative16(record + kRecFlags) & kFlagPad) ? 1 : 0;
+    if (!(GetNative16(record + kPictureFlags) & kPictureHasMask) || maskLength == 0) return false;
+    // start = record length - mask length - after - pad, not before the picture.
+    uint64_t taken = uint64_t(maskLength) + after + pad;
+    if (taken > recordLength || recordLength - taken < kPictureData) return false;
+    *offset = uint32_t(recordLength - taken);
+    *length = maskLength;
+    return MaskBlockIsWhole(record + *offset, maskLength);
+}
+
+void SetUpGraphicNode(const uint8_t* record, DataBaseNode* node) {
+    GraphicNodeData& g = node->graphic;
+    g.colour = uint16_t(GetNative16(record + kFrameColour) - 1);
+    g.frameWidth = GetNative16(record + kFrameWidth);
+    g.actionId = GetNative16(record + kActionID);
+    g.cursorId = GetNative16(record + kCursorID);
+    // A picture from an outside file needs the picture file reader; without
+    // it the object is not drawn but still takes clicks.
+    if (!(GetNative16(record + kRecFlags) & kFlagFileRef)) g.picture = GraphicToBitmap(record, CardHolding(record));
+    uint32_t offset = 0, length = 0;
+    if (FindGraphicMaskBlock(record, &offset, &length)) {
+        UnpackMask(record + offset, length, &g.mask, &g.maskX, &g.maskY);
+        if (g.mask && g.frameWidth) g.outline = CreateOutlineMask(g.mask, g.frameWidth);
+    }
+}
+
+win::HBITMAP CreateMaskedCopy(win::HDC hdc, win::HDC sourceDC, int x, int y, win::HBITMAP mask) {
+    int width = 0, height = 0;
+    if (!BitmapSize(mask, &width, &height)) return 0;
+    win::HBITMAP copy = win::CreateCompatibleBitmap(hdc, width + 2, height + 2);
+    bool made = false;
+    if (copy) {
+        MemDC work(hdc, copy, MainPalette);
+        MemDC maskDC(hdc, mask, 0);
+        if (work && maskDC) {
+            win::BitBlt(work.get(), 0, 0, width, height, sourceDC, x, y, win::SRCCOPY);
+            BlitWithBlackBrush(work.get(), 0, 0, width, height, maskDC.get(), kMaskAnd);
+            made = true;
+        }
+    }
+    if (made) return copy;
+    if (copy) win::DeleteObject(copy);
+    char text[256];
+    GetIndString(kNoMemory, text, sizeof text);
+    ErrorBox(text);
+    return 0;
+}
+
+void DrawTintedGraphic(win::HDC hdc, win::HBITMAP bitmap, win::HBITMAP outline, uint16_t colourIndex) {
+    int width = 0, height = 0;
+    if (!outline || !bitmap || !BitmapSize(outline, &width, &height)) return;
+    win::HBITMAP tint = win::CreateCompatibleBitmap(hdc, width + 1, height + 1);
+    win::HBRUSH brush = win::CreateSolidBrush(IndexToColorRef(colourIndex));
+    {
+        MemDC image(hdc, bitmap, MainPalette);
+        MemDC edge(hdc, outline, 0);
+        MemDC work(hdc, tint, MainPalette);
+        if (tint && brush && image && edge && work) {
+            win::HGDIOBJ oldBrush = win::SelectObject(work.get(), brush);
+            win::HGDIOBJ oldPen = win::SelectObject(work.get(), win::GetStockObject(win::NULL_PEN));
+            win::Rectangle(work.get(), -1, -1, width + 1, height + 1);
+            win::SelectObject(work.get(), oldPen);
+            win::SelectObject(work.get(), oldBrush);
+            BlitWithBlackBrush(work.get(), 0, 0, width, height, edge.get(), kTintKeep);
+            BlitWithBlackBrush(image.get(), 0, 0, width, height, edge.get(), kClearWhereSet);
+            BlitWithBlackBrush(image.get(), 0, 0, width, height, work.get(), kOr);
+        }
+    }
+    if (brush) win::DeleteObject(brush);
+    if (tint) win::DeleteObject(tint);
+}
+
+void DrawMaskedBitmap(win::HDC hdc, win::HBITMAP image, win::HBITMAP mask, int x, int y) {
+    int width = 0, height = 0;
+    if (!image || !BitmapSize(mask, &width, &height)) return;
+    win::HBITMAP work = win::CreateCompatibleBitmap(hdc, width, height);
+    {
+        MemDC workDC(hdc, work, MainPalette);
+        MemDC maskDC(hdc, mask, 0);
+        MemDC imageDC(hdc, image, MainPalette);
+        if (work && workDC && maskDC && imageDC) {
+            win::BitBlt(workDC.get(), 0, 0, width, height, hdc, x, y, win::SRCCOPY);
+            BlitWithBlackBrush(workDC.get(), 0, 0, width, height, maskDC.get(), kClearWhereSet);
+            BlitWithBlackBrush(workDC.get(), 0, 0, width, height, imageDC.get(), kOr);
+            win::BitBlt(hdc, x, y, width, height, workDC.get(), 0, 0, win::SRCCOPY);
+        }
+    }
+    if (work) win::DeleteObject(work);
+}
+
+void DrawGraphicObject(win::HDC hdc, DataBaseNode* node) {
+    GraphicNodeData& g = node->graphic;
+    if (!g.picture) return;
+    MemDC picture(hdc, g.picture, DrawingPalette());
+    if (!picture) return;
+    const win::RECT& r = node->rect;
+    if (g.mask) {
+        win::HBITMAP copy = CreateMaskedCopy(hdc, picture.get(), 0, 0, g.mask);
+        if (!copy) return;
+        DrawTintedGraphic(hdc, copy, g.outline, g.colour);
+        DrawMaskedBitmap(hdc, copy, g.mask, r.left, r.top);
+        win::DeleteObject(copy);
+        return;
+    }
+    int width = r.right - r.left, height = r.bottom - r.top;
+    int pictureWidth = 0, pictureHeight = 0;
+    if (BitmapSize(g.picture, &pictureWidth, &pictureHeight))
+        win::StretchBlt(hdc, r.left, r.top, width, height, picture.get(), 0, 0, pictureWidth,
+                        pictureHeight, win::SRCCOPY);
+    if (g.frameWidth > 0) {
+        int w = g.frameWidth;
+        win::HPEN pen = win::CreatePen(win::PS_SOLID, w, IndexToColorRef(g.colour));
+        win::HGDIOBJ oldPen = win::SelectObject(hdc, pen);
+        win::HGDIOBJ oldBrush = win::SelectObject(hdc, win::GetStockObject(win::HOLLOW_BRUSH));
+        int i = w / 2 + 1;
+        win::Rectangle(hdc, r.left + i - 1, r.top + i - 1, r.left + width - i + 2, r.top + height - i + 2);
+        win::SelectObject(hdc, oldBrush);
+        win::SelectObject(hdc, oldPen);
+        if (pen) win::DeleteObject(pen);
+    }
+}
+
+void DrawGraphicMask(win::HDC hdc, DataBaseNode* node) {
+    GraphicNodeData& g = node->graphic;
+    const win::RECT& r = node->rect;
+    int width = 0, height = 0;
+    if (g.mask && BitmapSize(g.mask, &width, &height)) {
+        MemDC mask(hdc, g.mask, 0);
+        if (mask) win::BitBlt(hdc, r.left, r.top, width, height, mask.get(), 0, 0, kXor);
+        return;
+    }
+    win::Rectangle(hdc, r.left, r.top, r.right, r.bottom);
+}
+
 void InitGraphicObjects() {}
 
 void FreeGraphicObjects() {}

@@ -1,17 +1,244 @@
 #include "display/screen_bitmap.h"
 
-int InitDataBase(win::HWND window, int width, int height, int depth, int report) { return 0; }
+#include "display/clip_region.h"
+#include "display/display_pending.h"
+#include "document/card_list.h"
+#include "host/mac_helpers.h"
+#include "platform/win/gdi.h"
+#include "platform/win/memory.h"
+#include "platform/win/window.h"
 
-void DeleteScreenBitmap() {}
+namespace {
 
-int HasScreenBitmap() { return 0; }
+win::HBITMAP gScreenBitmap = 0;
+int gScreenWidth = 0;
+int gScreenHeight = 0;
+int gScreenDepth = 0;
 
-win::HDC GetScreenDC(win::HDC hdc) { return 0; }
+win::HDC gScreenDC = 0;
+int gScreenDCCount = 0;
+win::HGDIOBJ gScreenDCOldBitmap = 0;
+win::HPALETTE gScreenDCOldPalette = 0;
 
-void ReleaseScreenDC() {}
+uint16_t gEraseColor = 9999;
 
-void DrawDataBaseRect(win::HDC hdc, const win::RECT* rect, win::HANDLE start, int behind) {}
+constexpr unsigned kFailedToCreateDC = 4029;
+constexpr unsigned kNoRamForScreen = 4030;
+constexpr unsigned kSaveImageNoDC = 4074;
+constexpr unsigned kSaveImageNoRam = 4075;
+constexpr unsigned kImageRectNoDC = 4076;
+constexpr int kGroupEraseAlert = 2282;
 
-void ResetEraseColor() {}
+void Report(unsigned id) {
+    char text[256];
+    GetIndString(id, text, sizeof text);
+    ErrorBox(text);
+}
 
-void EraseBackground(int color) {}
+win::HPALETTE SelectIfAny(win::HDC dc, win::HPALETTE palette) {
+    return palette ? win::SelectPalette(dc, palette, win::FALSE) : 0;
+}
+
+// A memory DC compatible with hdc holding bitmap, the main palette selected.
+struct MemoryDC {
+    win::HDC dc = 0;
+    win::HGDIOBJ oldBitmap = 0;
+    win::HPALETTE oldPalette = 0;
+    MemoryDC(win::HDC hdc, win::HBITMAP bitmap) {
+        dc = win::CreateCompatibleDC(hdc);
+        if (!dc) return;
+        oldPalette = SelectIfAny(dc, MainPalette);
+        if (bitmap) oldBitmap = win::SelectObject(dc, bitmap);
+    }
+    ~MemoryDC() {
+        if (!dc) return;
+        if (oldBitmap) win::SelectObject(dc, oldBitmap);
+        if (oldPalette) win::SelectPalette(dc, oldPalette, win::FALSE);
+        win::DeleteDC(dc);
+    }
+    MemoryDC(const MemoryDC&) = delete;
+    MemoryDC& operator=(const MemoryDC&) = delete;
+};
+
+void FillScreen(win::HDC dc, win::COLORREF colour, int right, int bottom) {
+    win::HBRUSH brush = win::CreateSolidBrush(colour);
+    win::HGDIOBJ oldBrush = win::SelectObject(dc, brush);
+    win::HGDIOBJ oldPen = win::SelectObject(dc, win::GetStockObject(win::NULL_PEN));
+    win::Rectangle(dc, -1, -1, right, bottom);
+    win::SelectObject(dc, oldPen);
+    win::SelectObject(dc, oldBrush);
+    if (brush) win::DeleteObject(brush);
+}
+
+}  // namespace
+
+int InitDataBase(win::HWND window, int width, int height, int depth, int report) {
+    DeleteScreenBitmap();
+    ResetClipRegion(width, height);
+    if (width <= 0 || height <= 0 || width > 0x7FFF || height > 0x7FFF) {
+        if (report) Report(kNoRamForScreen);
+        return 0;
+    }
+    win::HDC windowDC = win::GetDC(window);
+    MemoryDC memory(windowDC, 0);
+    if (!windowDC || !memory.dc) {
+        if (windowDC) win::ReleaseDC(window, windowDC);
+        if (report) Report(kFailedToCreateDC);
+        return 0;
+    }
+    win::HBITMAP bitmap = win::CreateCompatibleBitmap(windowDC, width, height + 2);
+    if (!bitmap) {
+        win::GlobalCompact(size_t(width) * size_t(height));
+        bitmap = win::CreateCompatibleBitmap(windowDC, width, height + 2);
+    }
+    win::ReleaseDC(window, windowDC);
+    if (!bitmap) {
+        if (report) Report(kNoRamForScreen);
+        return 0;
+    }
+    win::HGDIOBJ old = win::SelectObject(memory.dc, bitmap);
+    FillScreen(memory.dc, win::PALETTERGB(255, 255, 255), width + 1, height + 2);
+    win::SelectObject(memory.dc, old);
+    gScreenBitmap = bitmap;
+    gScreenWidth = width;
+    gScreenHeight = height;
+    gScreenDepth = depth;
+    return 1;
+}
+
+win::HBITMAP GetScreenBitmap() { return gScreenBitmap; }
+
+void SetScreenBitmap(win::HBITMAP bitmap) { gScreenBitmap = bitmap; }
+
+int HasScreenBitmap() { return gScreenBitmap != 0; }
+
+void GetScreenSize(int* width, int* height, int* depth) {
+    if (width) *width = gScreenWidth;
+    if (height) *height = gScreenHeight;
+    if (depth) *depth = gScreenDepth;
+}
+
+win::HDC GetScreenDC(win::HDC hdc) {
+    if (!gScreenBitmap) return 0;
+    if (gScreenDCCount > 0) {
+        ++gScreenDCCount;
+        return gScreenDC;
+    }
+    win::HDC dc = win::CreateCompatibleDC(hdc);
+    if (!dc) {
+        Report(kNoRamForScreen);
+        return 0;
+    }
+    gScreenDCOldPalette = SelectIfAny(dc, CardPalette ? CardPalette : MainPalette);
+    gScreenDCOldBitmap = win::SelectObject(dc, gScreenBitmap);
+    gScreenDC = dc;
+    gScreenDCCount = 1;
+    return dc;
+}
+
+void ReleaseScreenDC(win::HDC) {
+    if (gScreenDCCount <= 0) return;
+    if (--gScreenDCCount > 0) return;
+    if (gScreenDCOldBitmap) win::SelectObject(gScreenDC, gScreenDCOldBitmap);
+    if (gScreenDCOldPalette) win::SelectPalette(gScreenDC, gScreenDCOldPalette, win::FALSE);
+    win::DeleteDC(gScreenDC);
+    gScreenDC = 0;
+    gScreenDCOldBitmap = 0;
+    gScreenDCOldPalette = 0;
+}
+
+void ClipRectToScreen(win::RECT* r) {
+    if (!r) return;
+    if (r->left < 0) r->left = 0;
+    if (r->top < 0) r->top = 0;
+    if (r->right > gScreenWidth) r->right = gScreenWidth;
+    if (r->bottom > gScreenHeight) r->bottom = gScreenHeight;
+}
+
+void PinRectToScreen(win::RECT* r) {
+    if (!r) return;
+    if (r->right > gScreenWidth) win::OffsetRect(r, gScreenWidth - r->right, 0);
+    if (r->bottom > gScreenHeight) win::OffsetRect(r, 0, gScreenHeight - r->bottom);
+    if (r->left < 0) win::OffsetRect(r, -r->left, 0);
+    if (r->top < 0) win::OffsetRect(r, 0, -r->top);
+}
+
+win::HBITMAP SaveImageRect(win::HDC hdc, int left, int top, int right, int bottom) {
+    if (right == left || bottom == top) return 0;
+    MemoryDC memory(hdc, 0);
+    if (!memory.dc) {
+        Report(kSaveImageNoDC);
+        return 0;
+    }
+    win::HBITMAP bitmap = win::CreateCompatibleBitmap(hdc, right - left, bottom - top);
+    if (!bitmap) {
+        Report(kSaveImageNoRam);
+        return 0;
+    }
+    win::HGDIOBJ old = win::SelectObject(memory.dc, bitmap);
+    win::BitBlt(memory.dc, 0, 0, right - left, bottom - top, hdc, left, top, win::SRCCOPY);
+    win::SelectObject(memory.dc, old);
+    return bitmap;
+}
+
+void ImageRectToDC(win::HDC hdc, win::HBITMAP bitmap, int left, int top, int right, int bottom,
+                   int sourceX, int sourceY) {
+    if (!bitmap || right == left || bottom == top) return;
+    MemoryDC memory(hdc, bitmap);
+    if (!memory.dc) {
+        Report(kImageRectNoDC);
+        return;
+    }
+    win::BitBlt(hdc, left, top, right - left, bottom - top, memory.dc, sourceX, sourceY, win::SRCCOPY);
+}
+
+void RestoreImageRect(win::HDC hdc, win::HBITMAP bitmap, int left, int top, int right, int bottom) {
+    ImageRectToDC(hdc, bitmap, left, top, right, bottom, left, top);
+}
+
+void EraseBackground(int askGroup) {
+    if (askGroup && gCurCard && IsGroupCard(gCurCard)) {
+        int answer = DoAlert(gPlayerWindow, kGroupEraseAlert, 0, 1, 1);
+        if (answer == kAlertButton3) return;
+        if (answer == kAlertButton1) UngroupCard(gCurCard);
+    }
+    if (gEraseColor == 9999)
+        gEraseColor = MainPalette ? uint16_t(win::GetNearestPaletteIndex(MainPalette, win::RGB(255, 255, 255)))
+                                  : 0;
+    if (gScreenBitmap) {
+        win::HDC windowDC = win::GetDC(gPlayerWindow);
+        win::HDC screen = GetScreenDC(windowDC);
+        if (screen) {
+            win::COLORREF colour = MainPalette ? IndexToColorRef(gEraseColor) : win::RGB(255, 255, 255);
+            win::HPEN pen = win::CreatePen(win::PS_SOLID, 1, colour);
+            win::HGDIOBJ oldPen = win::SelectObject(screen, pen);
+            win::HBRUSH brush = win::CreateSolidBrush(colour);
+            win::HGDIOBJ oldBrush = win::SelectObject(screen, brush);
+            win::Rectangle(screen, 0, 0, gScreenWidth, gScreenHeight);
+            win::SelectObject(screen, oldBrush);
+            win::SelectObject(screen, oldPen);
+            if (brush) win::DeleteObject(brush);
+            if (pen) win::DeleteObject(pen);
+            ReleaseScreenDC(screen);
+        }
+        if (windowDC) win::ReleaseDC(gPlayerWindow, windowDC);
+    }
+    if (gPlayerWindow) win::InvalidateRect(gPlayerWindow, nullptr, win::TRUE);
+    if (GetZoomFactor() != 1) InvalidateZoomNav();
+    SetCardChanged();
+}
+
+void ResetEraseColor() { gEraseColor = 9999; }
+
+uint16_t GetEraseColor() { return gEraseColor; }
+
+void SetEraseColor(uint16_t index) { gEraseColor = index; }
+
+void DataBaseNop(win::HWND) {}
+
+void DeleteScreenBitmap() {
+    if (gScreenBitmap) win::DeleteObject(gScreenBitmap);
+    gScreenBitmap = 0;
+}
+
+void DisposeScreenBitmap() { DeleteScreenBitmap(); }

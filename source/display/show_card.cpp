@@ -1,12 +1,426 @@
 #include "display/show_card.h"
 
+#include <vector>
+
+#include "display/card_picture.h"
+#include "display/clip_region.h"
+#include "display/dib.h"
+#include "display/graphic_pictures.h"
+#include "display/display_list.h"
+#include "display/display_pending.h"
+#include "display/screen_bitmap.h"
+#include "display/transition.h"
 #include "document/card_list.h"
+#include "document/colour_tables.h"
+#include "document/object_lookup.h"
+#include "document/picture_conversion.h"
 #include "document/stack_file.h"
 #include "host/byte_order.h"
+#include "host/mac_helpers.h"
+#include "objects/field_draw.h"
+#include "platform/win/gdi.h"
+#include "platform/win/window.h"
+
+namespace {
+
+constexpr uint32_t kCardMenuBar = 16;
+constexpr uint32_t kButtonActionFlags = 20, kButtonHead = 136, kActionHead = 32;
+constexpr uint32_t kGraphicActionID = 56, kFieldActionID = 102;
+constexpr uint16_t kMovieAction = 89, kAnimationAction = 56;
+constexpr uint32_t kActn = 0x4163746E;  // 'Actn'
+constexpr uint32_t kSprt = 0x53707274;  // 'Sprt'
+
+win::RECT CardRect() {
+    int width = 0, height = 0, depth = 0;
+    GetScreenSize(&width, &height, &depth);
+    return win::RECT{0, 0, width, height};
+}
+
+int DisplayDepth(win::HDC dc) { return win::GetDeviceCaps(dc, win::BITSPIXEL); }
+
+// Writes the card's picture into the screen bitmap's card rows, or white
+// when the card shows no picture.
+void PictureToScreen(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
+    win::HBITMAP screen = GetScreenBitmap();
+    if (!screen) return;
+    win::HDC dc = win::CreateCompatibleDC(windowDC);
+    if (!dc) return;
+    win::HPALETTE oldPalette = CardPalette ? win::SelectPalette(dc, CardPalette, win::FALSE) : 0;
+    win::HGDIOBJ oldBitmap = win::SelectObject(dc, screen);
+    win::RECT card = CardRect();
+    static win::BITMAPINFO info;
+    if (dib && win::ReadBitmapInfo(dib, dibSize, win::DIB_RGB_COLORS, &info)) {
+        int rows = DIBHeight(dib) < card.bottom ? DIBHeight(dib) : card.bottom;
+        win::SetDIBitsToDevice(dc, 0, 0, win::DWORD(DIBWidth(dib)), win::DWORD(rows), 0, 0, 0,
+                               win::UINT(DIBHeight(dib)), DIBBits(dib), &info, win::DIB_RGB_COLORS);
+    } else {
+        win::HBRUSH white = win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH));
+        win::RECT all{0, 0, card.right, card.bottom + 2};
+        win::FillRect(dc, &all, white);
+    }
+    win::SelectObject(dc, oldBitmap);
+    if (oldPalette) win::SelectPalette(dc, oldPalette, win::FALSE);
+    win::DeleteDC(dc);
+}
+
+// The palette from the system palette, with entries 10 to 255 kept apart,
+// for an 8-bit display whose system palette does not hold the card's.
+void AdaptToSystemPalette(win::HDC windowDC, Handle card, uint8_t* dib) {
+    win::LOGPALETTE record;
+    record.palVersion = 0x300;
+    record.palNumEntries = 256;
+    int read = int(win::GetSystemPaletteEntries(windowDC, 0, 256, record.palPalEntry));
+    if (CardPalette) win::DeleteObject(CardPalette);
+    for (int i = 10; i < 256; ++i) record.palPalEntry[i].peFlags = win::PC_NOCOLLAPSE;
+    CardPalette = win::CreatePalette(&record);
+    if (read <= 0 || !CardPalette) return;
+    Handle background = GetBackgroundCard(card);
+    if (!background) return;
+    RemapCardColors(background, CardPalette);
+    // The adapted picture is stored with its new colour table at once, so
+    // that the record never pairs the new table with the old pixels.
+    if (!dib) return;
+    MapDIBToPalette(dib, CardPalette);
+    Handle table = PaletteToCTab(CardPalette, 0);
+    if (!table) return;
+    StoreCardPictureDIB(background, dib, table, 8);
+    DisposeHandle(table);
+    SetBackgroundChanged();
+}
+
+// The fade tables take the card's colours (the main palette's without one).
+void TakeFadeColors() {
+    win::PALETTEENTRY entries[256] = {};
+    win::HPALETTE palette = CardPalette ? CardPalette : MainPalette;
+    if (palette) win::GetPaletteEntries(palette, 0, 256, entries);
+    SetFadeColors(entries);
+}
+
+void ToggleMenuBarForCard(Handle card) {
+    if (!gStackHeader) return;
+    uint16_t wanted = 0;
+    {
+        HandleLock c(card);
+        if (!c || GetHandlSize(card) < card_record::kHeadSize) return;
+        wanted = GetNative16(c.get() + kCardMenuBar);
+    }
+    if ((HasMenuBar() != 0) == (wanted != 0)) return;
+    uint16_t locked = 0;
+    {
+        HandleLock h(gStackHeader);
+        if (!h) return;
+        locked = GetNative16(h.get() + stack_header::kLocked);
+        PutNative16(h.get() + stack_header::kLocked, 0);
+    }
+    ToggleMenuBarIfUnlocked(gStackHeader);
+    HandleLock h(gStackHeader);
+    if (h) PutNative16(h.get() + stack_header::kLocked, locked);
+}
+
+// Calls f(holder record, length, object id) for the button or 'Actn' record
+// that holds each object's actions, background objects first.
+template <typename F>
+void ForEachActionHolder(Handle card, F f) {
+    std::vector<std::pair<uint16_t, uint16_t>> holders;  // object id, 'Actn' id (0: the button)
+    std::vector<uint16_t> buttons;
+    ObjectScan scan;
+    BeginObjectScan(&scan, card, 1);
+    uint8_t* record = nullptr;
+    while (NextObject(&scan, &record, 1)) {
+        uint16_t kind = GetNative16(record);
+        uint16_t id = GetNative16(record + 2);
+        if (kind == kButtonKind) holders.push_back({id, 0});
+        else if (kind == kGraphicKind && GetNative16(record + kGraphicActionID))
+            holders.push_back({id, GetNative16(record + kGraphicActionID)});
+        else if (kind == kFieldKind && GetNative16(record + kFieldActionID))
+            holders.push_back({id, GetNative16(record + kFieldActionID)});
+    }
+    EndObjectScan(&scan, card);
+    for (auto [id, actn] : holders) {
+        if (actn) {
+            Handle h = GetResource(kActn, actn);
+            if (!h) continue;
+            {
+                HandleLock l(h);
+                if (l && GetHandlSize(h) >= kButtonHead) f(l.get(), GetHandlSize(h), id);
+            }
+            ReleaseResource(h);
+        } else {
+            Handle holderCard = 0;
+            uint32_t offset = 0;
+            if (!FindObjectOnCard(kButtonKind, id, card, &offset)) {
+                holderCard = GetBackgroundCard(card);
+                if (!holderCard || !FindObjectOnCard(kButtonKind, id, holderCard, &offset)) continue;
+            } else {
+                holderCard = card;
+            }
+            HandleLock l(holderCard);
+            if (!l) continue;
+            uint32_t size = GetHandlSize(holderCard);
+            uint32_t length = GetNative32(l.get() + offset + 12);
+            if (offset > size || length > size - offset) continue;
+            f(l.get() + offset, length, id);
+        }
+    }
+}
+
+// Calls f(action, length) for each action of a holder record of a kind.
+template <typename F>
+void ForEachAction(const uint8_t* holder, uint32_t length, uint16_t kind, F f) {
+    uint32_t p = kButtonHead;
+    while (p <= length && length - p >= kActionHead) {
+        uint32_t actionLength = GetNative32(holder + p + 12);
+        if (actionLength < kActionHead || actionLength > length - p) return;
+        if (GetNative16(holder + p) == kind) f(holder + p, actionLength);
+        p += actionLength;
+    }
+}
+
+}  // namespace
+
+int UnpackCardPictureAt(Handle card, Handle* dib, int width, int height, int depth) {
+    *dib = 0;
+    if (!card || GetHandlSize(card) < card_record::kHeadSize || GetBkgndKind(card) == 0) return 0;
+    Handle background = GetBackgroundCard(card);
+    if (!background || GetBkgndKind(background) != 1) return 0;
+    HandleLock l(background);
+    if (!l) return 0;
+    uint32_t size = GetHandlSize(background);
+    int result = UnpackCardPictureRecord(l.get(), size, width, height, depth, 1, dib);
+    if (*dib && depth <= 8) {
+        HandleLock d(*dib);
+        if (d) SetDIBCardColors(card, d.get());
+    }
+    return result;
+}
 
 Handle GetBackgroundCard(Handle card) {
     if (!card || GetHandlSize(card) < card_record::kHeadSize) return 0;
     if (GetBkgndKind(card) == 1) return card;
     HandleLock l(card);
     return l ? GetCardByID(GetNative16(l.get() + card_record::kBkgndCardID)) : 0;
+}
+
+win::HPALETTE GetCardPalette(Handle card) {
+    if (!card) return 0;
+    Handle background = GetBackgroundCard(card);
+    if (!background || GetHandlSize(background) < 101) return 0;
+    if (GetBkgndKind(background) != 1) return 0;
+    HandleLock l(background);
+    if (!l) return 0;
+    uint32_t length = 0;
+    const uint8_t* table = CardColorTable(l.get(), GetHandlSize(background), &length);
+    return table ? CTabToPalette(table, length) : 0;
+}
+
+void ShowCard(Handle card, int16_t effect, int16_t speed, uint32_t arriving) {
+    ClearUndo();
+    if (arriving) StopLaserPlayer();
+    PrepareScreenForFade(effect);
+    if (card) ToggleMenuBarForCard(card);
+
+    win::HDC windowDC = win::GetDC(gPlayerWindow);
+    int depth = DisplayDepth(windowDC);
+    DIBHandle dib = 0;
+    win::RECT cardRect = CardRect();
+    if (card) UnpackCardPictureAt(card, &dib, cardRect.right, cardRect.bottom, depth);
+    uint8_t* bits = dib ? HLock(dib) : nullptr;
+    size_t dibSize = dib ? GetHandlSize(dib) : 0;
+    if (bits && !DIBIsWhole(bits, dibSize)) bits = nullptr;
+
+    CardPalette = GetCardPalette(card);
+    if (depth == 8 && !SystemPaletteMatches(windowDC, CardPalette)) AdaptToSystemPalette(windowDC, card, bits);
+    TakeFadeColors();
+    PictureToScreen(windowDC, bits, dibSize);
+
+    win::HDC screen = GetScreenDC(windowDC);
+    FieldToHighlight = 0;
+    AddCardObjects(card);
+    if (screen && GetZoomFactor() == 1) {
+        OffscreenObjectDraw = 1;
+        win::RECT all{0, 0, 10000, 10000};
+        DrawDataBaseRect(screen, &all, 0, 1);
+        OffscreenObjectDraw = 0;
+    }
+    if (screen) {
+        DrawCardMedia(card, screen);
+        ReleaseScreenDC(screen);
+    }
+    DoTransition(effect, speed, gPlayerWindow, &cardRect, GetScreenBitmap(), 1);
+
+    // From here on repaints draw the objects over the bare picture.
+    PictureToScreen(windowDC, bits, dibSize);
+    if (dib) {
+        HUnlock(dib);
+        DisposeHandle(dib);
+    }
+    if (windowDC) win::ReleaseDC(gPlayerWindow, windowDC);
+
+    if (MainPalette && MainPalette != CardPalette) win::DeleteObject(MainPalette);
+    MainPalette = CardPalette;
+    win::ValidateRect(gPlayerWindow, &cardRect);
+
+    if (FieldToHighlight) {
+        SetActiveField(FieldToHighlight);
+        HighlightActiveField();
+        FieldToHighlight = 0;
+    }
+    windowDC = win::GetDC(gPlayerWindow);
+    OpenMoviesAfterTransition(card, windowDC);
+    if (windowDC) win::ReleaseDC(gPlayerWindow, windowDC);
+    if (arriving) {
+        CollectTimers();
+        if (ObjectShowMode == 1) StartCardMovies();
+    }
+}
+
+void DrawCardMedia(Handle card, win::HDC hdc) {
+    if (!card || GetCurrentTool() != 18) return;
+    win::HPALETTE palette = CardPalette ? CardPalette : MainPalette;
+    win::HPALETTE oldPalette = palette ? win::SelectPalette(hdc, palette, win::FALSE) : 0;
+    ForEachActionHolder(card, [&](const uint8_t* holder, uint32_t length, uint16_t id) {
+        uint16_t flags = GetNative16(holder + kButtonActionFlags);
+        if (flags & 0x100) {
+            ForEachAction(holder, length, kMovieAction, [&](const uint8_t* action, uint32_t) {
+                uint16_t options = GetNative16(action + 16);
+                if ((options & 0x04) && !(options & 0x400) &&
+                    OpenObjectMovie(action, id, 1, GetMediaCaps()) == 0)
+                    DrawMoviePoster(id, hdc);
+            });
+        }
+        if (flags & 0x80) {
+            ForEachAction(holder, length, kAnimationAction, [&](const uint8_t* action, uint32_t actionLength) {
+                if (actionLength >= kActionHead + 4 && GetBE32(action + kActionHead) == kSprt) {
+                    DrawSpriteOnCard(action + kActionHead, hdc);
+                    return;
+                }
+                if (actionLength < 46) return;
+                uint16_t options = GetNative16(action + 44);
+                if (!(options & 0x02)) return;
+                win::HBITMAP frame = FirstFrameToBitmap(action);
+                if (!frame) return;
+                win::RECT r{int16_t(GetNative16(action + 4)), int16_t(GetNative16(action + 6)),
+                            int16_t(GetNative16(action + 8)), int16_t(GetNative16(action + 10))};
+                if (!(options & 0x40)) win::SelectClipRgn(hdc, GetClipRegion());
+                win::HDC memory = win::CreateCompatibleDC(hdc);
+                if (memory) {
+                    win::HGDIOBJ old = win::SelectObject(memory, frame);
+                    win::BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0,
+                                win::SRCCOPY);
+                    win::SelectObject(memory, old);
+                    win::DeleteDC(memory);
+                }
+                if (!(options & 0x40)) win::SelectClipRgn(hdc, 0);
+                win::DeleteObject(frame);
+            });
+        }
+    });
+    if (oldPalette) win::SelectPalette(hdc, oldPalette, win::FALSE);
+}
+
+void OpenMoviesAfterTransition(Handle card, win::HDC hdc) {
+    if (!card || GetCurrentTool() != 18) return;
+    ForEachActionHolder(card, [&](const uint8_t* holder, uint32_t length, uint16_t id) {
+        if (!(GetNative16(holder + kButtonActionFlags) & 0x100)) return;
+        ForEachAction(holder, length, kMovieAction, [&](const uint8_t* action, uint32_t) {
+            uint16_t options = GetNative16(action + 16);
+            if ((options & 0x04) && (options & 0x400) && OpenObjectMovie(action, id, 0, GetMediaCaps()) == 0)
+                DrawMoviePoster(id, hdc);
+        });
+    });
+}
+
+void RedrawObject(int16_t kind, uint16_t id, uint16_t effect, uint16_t speed, int16_t mode) {
+    if (GetZoomFactor() != 1) return;
+    Handle holder = 0;
+    uint32_t offset = 0;
+    if (!FindObject(uint16_t(kind), id, &holder, &offset)) return;
+    if (holder != gCurCard && holder != GetBackgroundCard(gCurCard)) return;
+    win::RECT fresh{};
+    uint16_t flags = 0;
+    {
+        HandleLock l(holder);
+        if (!l) return;
+        const uint8_t* record = l.get() + offset;
+        fresh = win::RECT{int16_t(GetNative16(record + 4)), int16_t(GetNative16(record + 6)),
+                          int16_t(GetNative16(record + 8)), int16_t(GetNative16(record + 10))};
+        flags = GetNative16(record + 22);
+    }
+    SaveCardFields();
+    DeactivateField();
+    win::RECT area = fresh;
+    DataBaseHandle old = FindDataBaseObject(uint16_t(kind), id);
+    if (old) {
+        if (GetActiveField() == old) SetActiveField(0);
+        DataBaseNode* n = LockNode(old);
+        win::RECT was = n ? n->rect : fresh;
+        UnlockNode(old);
+        if (!win::UnionRect(&area, &fresh, &was)) return;
+    }
+    win::InflateRect(&area, 2, 2);
+    RemoveDataBaseObject(old);
+
+    bool hidden = (flags & 0x20) != 0;
+    bool visible = !(flags & 0x01);
+    if (hidden) {
+        uint32_t showHidden = kind == kButtonKind  ? ShowHiddenButtons
+                              : kind == kFieldKind ? ShowHiddenFields
+                                                   : ShowHiddenGraphics;
+        visible = visible && mode == 1 && showHidden;
+    }
+    if (visible) {
+        // Behind the same objects as in card order.
+        int position = 0;
+        ObjectScan scan;
+        BeginObjectScan(&scan, gCurCard, 1);
+        uint8_t* record = nullptr;
+        const uint8_t* mine = nullptr;
+        while (NextObject(&scan, &record, 1)) {
+            if (!(GetNative16(record + 22) & 0x20)) ++position;
+            if (GetNative16(record + 2) == id) {
+                if (GetNative16(record + 22) & 0x20) ++position;
+                mine = record;
+                break;
+            }
+        }
+        if (mine) {
+            if (kind == kButtonKind) AddButtonToDataBase(mine, position);
+            else if (kind == kFieldKind) AddFieldToDataBase(mine, position);
+            else if (kind == kGraphicKind) AddGraphicToDataBase(mine, position);
+        }
+        EndObjectScan(&scan, gCurCard);
+        CreateClipRegion();
+    }
+
+    win::HDC windowDC = win::GetDC(gPlayerWindow);
+    win::HDC memory = windowDC ? win::CreateCompatibleDC(windowDC) : 0;
+    win::HBITMAP bitmap = memory ? win::CreateCompatibleBitmap(windowDC, area.right, area.bottom) : 0;
+    if (!bitmap) {
+        if (memory) win::DeleteDC(memory);
+        if (windowDC) win::ReleaseDC(gPlayerWindow, windowDC);
+        FlushCard(0);
+        return;
+    }
+    win::HPALETTE oldPalette = MainPalette ? win::SelectPalette(memory, MainPalette, win::FALSE) : 0;
+    win::HGDIOBJ oldBitmap = win::SelectObject(memory, bitmap);
+    win::HDC screen = GetScreenDC(windowDC);
+    if (screen) {
+        win::BitBlt(memory, area.left, area.top, area.right - area.left, area.bottom - area.top, screen,
+                    area.left, area.top, win::SRCCOPY);
+        ReleaseScreenDC(screen);
+    }
+    DrawDataBaseRect(memory, &area, 0, 0);
+    if (mode == 1) {
+        win::BitBlt(windowDC, area.left, area.top, area.right - area.left, area.bottom - area.top, memory,
+                    area.left, area.top, win::SRCCOPY);
+        win::SelectObject(memory, oldBitmap);
+    } else {
+        win::SelectObject(memory, oldBitmap);
+        if (!win::IsRectEmpty(&fresh))
+            DoTransition(int16_t(effect), int16_t(speed), gPlayerWindow, &fresh, bitmap, 0);
+    }
+    if (oldPalette) win::SelectPalette(memory, oldPalette, win::FALSE);
+    win::DeleteObject(bitmap);
+    win::DeleteDC(memory);
+    win::ReleaseDC(gPlayerWindow, windowDC);
 }

@@ -180,8 +180,10 @@ uint32_t GetFirstObjOffset(Handle card) {
         // Too short to hold a picture block's length: no objects.
         if (size < card_record::kPicLength + 4) return size - 4;
         HandleLock l(card);
-        uint32_t block = l ? GetNative32(l.get() + card_record::kPicLength) : 0;
-        // A picture block that would leave the card ends the list at once.
+        // A picture block that would leave the card (or whose length field
+        // does not fit in it) ends the list at once.
+        if (!l || size < card_record::kPicLength + 4) return size - 4;
+        uint32_t block = GetNative32(l.get() + card_record::kPicLength);
         p = block <= size - 4 - card_record::kHeadSize ? p + block : size - 4;
     }
     return p;

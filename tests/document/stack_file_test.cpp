@@ -11,6 +11,7 @@
 #include "document/stack_file.h"
 #include "document/stack_resources.h"
 #include "host/byte_order.h"
+#include "platform/win/gdi.h"
 #include "support/document_fixture.h"
 
 namespace sb = stack_builder;
@@ -336,14 +337,17 @@ TEST_F(StackFileTest, HeaderAndCardHeadConvert) {
     s.arrive = 3;
     s.click = 9;
     s.presentValue = 255;
+    // At the stack's own depth the open leaves the pictures as stored.
+    win::SetDisplayDepth(8);
     ASSERT_EQ(Load(s), 0);
+    win::SetDisplayDepth(32);
     HandleLock l(gStackHeader);
     const uint8_t* h = l.get();
     EXPECT_EQ(GetNative16(h + 4), 3);
     EXPECT_EQ(GetNative16(h + 8), 5);
     EXPECT_EQ(GetNative16(h + 12), 777);
     EXPECT_EQ(GetNative16(h + 14), 0x04);
-    EXPECT_EQ(GetNative16(h + 50), 255);
+    EXPECT_EQ(GetNative16(h + 50), 256);  // raised on open
     EXPECT_EQ(GetNative16(h + 56), 128);
     EXPECT_EQ(GetNative16(h + 58), 48);
     EXPECT_EQ(GetNative32(h + 60), sb::Build(s).resAreaOffset);

@@ -65,15 +65,17 @@ uint8_t NearestShared(COLORREF c) {
 
 UINT Realize(HDC hdc, DC& dc, HPALETTE id, Palette& pal) {
     size_t n = pal.entries.size();
+    bool background = dc.st.forceBackground;
+    // Realised again in the foreground unchanged: its mapping stands.
+    if (!background && !pal.stock && gForeground == id && pal.realizedIn == gGeneration && pal.map.size() == n)
+        return 0;
     pal.map.assign(n, 0);
     if (pal.stock) {
         for (size_t i = 0; i < n && i < 20; ++i) pal.map[i] = uint8_t(StaticSlot(int(i)));
         pal.realizedIn = gGeneration;
         return 0;
     }
-    bool background = dc.st.forceBackground;
     if (!background) {
-        if (gForeground == id && pal.realizedIn == gGeneration) return 0;
         // The foreground palette takes every entry but the static ones.
         for (int j = 10; j < 246; ++j) gUse[j] = kFree;
         gForeground = id;

@@ -1,0 +1,60 @@
+#include "display/clip_region.h"
+
+#include "display/display_list.h"
+#include "display/display_pending.h"
+#include "host/mac_helpers.h"
+#include "platform/win/gdi.h"
+
+namespace {
+
+win::HRGN gClipRegion = 0;
+
+constexpr unsigned kNoRamForScreen = 4030;
+constexpr unsigned kCombineFailed = 4033;
+
+void Report(unsigned id) {
+    char text[256];
+    GetIndString(id, text, sizeof text);
+    ErrorBox(text);
+}
+
+void Replace(win::HRGN region) {
+    if (gClipRegion) win::DeleteObject(gClipRegion);
+    gClipRegion = region;
+}
+
+}  // namespace
+
+void CreateClipRegion() {
+    Replace(0);
+    win::HDC dc = win::GetDC(gPlayerWindow);
+    int width = win::GetDeviceCaps(dc, win::HORZRES);
+    int height = win::GetDeviceCaps(dc, win::VERTRES);
+    if (dc) win::ReleaseDC(gPlayerWindow, dc);
+    win::HRGN region = win::CreateRectRgn(0, 0, width, height);
+    if (!region) {
+        Report(kNoRamForScreen);
+        return;
+    }
+    gClipRegion = region;
+    for (DataBaseHandle h = GetDataBaseList(); h;) {
+        DataBaseNode* node = LockNode(h);
+        if (!node) break;
+        if (node->region) {
+            win::HRGN next = win::CreateRectRgn(0, 0, 0, 0);
+            if (!next || win::CombineRgn(next, gClipRegion, node->region, win::RGN_DIFF) == win::ERROR)
+                Report(kCombineFailed);
+            // The new region replaces the old one either way.
+            if (next) Replace(next);
+        }
+        DataBaseHandle after = node->next;
+        UnlockNode(h);
+        h = after;
+    }
+}
+
+win::HRGN GetClipRegion() { return gClipRegion; }
+
+void ResetClipRegion(int width, int height) { Replace(win::CreateRectRgn(0, 0, width, height)); }
+
+void DisposeClipRegion() { Replace(0); }

@@ -1,0 +1,357 @@
+#include "document/picture_conversion.h"
+
+#include <cstring>
+#include <vector>
+
+#include "display/card_picture.h"
+#include "display/compression.h"
+#include "display/dib.h"
+#include "display/display_pending.h"
+#include "display/graphic_objects.h"
+#include "display/graphic_pictures.h"
+#include "display/palette.h"
+#include "display/packbits.h"
+#include "display/pixel_convert.h"
+#include "display/show_card.h"
+#include "document/card_list.h"
+#include "document/stack_file.h"
+#include "host/byte_order.h"
+#include "host/mac_helpers.h"
+#include "platform/win/gdi.h"
+#include "platform/win/memory.h"
+
+uint32_t gStackConverted = 0;
+
+namespace {
+
+constexpr uint32_t kCardDepth = 18, kCardWidth = 20, kCardHeight = 22, kRecordLength = 2;
+constexpr uint32_t kGraphicHead = 80;
+constexpr uint32_t kObjColourGraphic = 24, kObjTextColour = 66, kObjFillColour = 68, kObjFieldColour = 30;
+
+int DisplayDepth() {
+    win::HDC dc = win::GetDC(gPlayerWindow);
+    int depth = win::GetDeviceCaps(dc, win::BITSPIXEL);
+    if (dc) win::ReleaseDC(gPlayerWindow, dc);
+    return depth;
+}
+
+void StoredCardSize(Handle card, int* width, int* height) {
+    HandleLock l(card);
+    *width = l ? GetNative16(l.get() + kCardWidth) : 0;
+    *height = l ? GetNative16(l.get() + kCardHeight) : 0;
+}
+
+// The picture drawn through the display at its own depth (toDepth bits),
+// stretched to width x height: the screen's own pixel format.
+DIBHandle RenderAtDepth(const uint8_t* dib, size_t size, int toDepth, int width, int height) {
+    static win::BITMAPINFO in, out;
+    if (!win::ReadBitmapInfo(dib, size, win::DIB_RGB_COLORS, &in)) return 0;
+    win::RECT r{0, 0, width, height};
+    DIBHandle result = NewDIB(&r, toDepth);
+    if (!result) return 0;
+    win::HDC windowDC = win::GetDC(gPlayerWindow);
+    win::HDC dc = win::CreateCompatibleDC(windowDC);
+    win::HBITMAP bitmap = dc ? win::CreateCompatibleBitmap(windowDC, width, height) : 0;
+    int rows = 0;
+    if (bitmap) {
+        win::HGDIOBJ old = win::SelectObject(dc, bitmap);
+        win::StretchDIBits(dc, 0, 0, width, height, 0, 0, DIBWidth(dib), DIBHeight(dib), DIBBits(dib), &in,
+                           win::DIB_RGB_COLORS, win::SRCCOPY);
+        win::SelectObject(dc, old);
+        HandleLock l(result);
+        out = win::BITMAPINFO{};
+        out.bmiHeader.biSize = 40;
+        out.bmiHeader.biWidth = width;
+        out.bmiHeader.biHeight = height;
+        out.bmiHeader.biPlanes = 1;
+        out.bmiHeader.biBitCount = win::WORD(toDepth);
+        rows = win::GetDIBits(dc, bitmap, 0, win::UINT(height), DIBBits(l.get()), &out, win::DIB_RGB_COLORS);
+        win::DeleteObject(bitmap);
+    }
+    if (dc) win::DeleteDC(dc);
+    if (windowDC) win::ReleaseDC(gPlayerWindow, windowDC);
+    if (rows != height) {
+        DisposeHandle(result);
+        return 0;
+    }
+    return result;
+}
+
+// A bottom-up DIB packed as the card's picture with its colour table.
+int StorePicture(Handle card, uint8_t* dib, int fromDepth, int toDepth) {
+    Handle table = CardPaletteToCTab(gPlayerWindow, card, fromDepth, toDepth);
+    if (!table) return -1;
+    int result = StoreCardPictureDIB(card, dib, table, toDepth);
+    DisposeHandle(table);
+    return result;
+}
+
+// The nearest entry of palette for the colour at a 1-based index of the
+// card's palette, again 1-based.
+uint16_t NearestIndex(win::HPALETTE from, win::HPALETTE to, uint16_t index) {
+    if (!index || !from || !to) return index;
+    win::PALETTEENTRY e{};
+    if (!win::GetPaletteEntries(from, index - 1, 1, &e)) return index;
+    return uint16_t(win::GetNearestPaletteIndex(to, win::RGB(e.peRed, e.peGreen, e.peBlue)) + 1);
+}
+
+void RemapField(uint8_t* record, uint32_t offset, win::HPALETTE from, win::HPALETTE to) {
+    PutNative16(record + offset, NearestIndex(from, to, GetNative16(record + offset)));
+}
+
+// A colour table of this system's form: seed, flags 0, count - 1, entries
+// of value 1 and 0-255 components in host order.
+Handle MakeColourTable(const win::PALETTEENTRY* entries, int count) {
+    Handle table = NewHandle(8 + 8 * uint32_t(count));
+    HandleLock t(table);
+    if (!t) {
+        if (table) DisposeHandle(table);
+        return 0;
+    }
+    uint8_t* p = t.get();
+    PutBE32(p, TickCount());
+    PutBE16(p + 4, 0);
+    PutBE16(p + 6, uint16_t(count - 1));
+    for (int i = 0; i < count; ++i) {
+        uint8_t* e = p + 8 + 8 * i;
+        PutNative16(e, 1);
+        PutNative16(e + 2, entries[i].peRed);
+        PutNative16(e + 4, entries[i].peGreen);
+        PutNative16(e + 6, entries[i].peBlue);
+    }
+    return table;
+}
+
+}  // namespace
+
+int StoreCardPictureDIB(Handle card, uint8_t* dib, Handle colourTable, int depth) {
+    FlipDIB(dib);
+    DIBHandle macRows = DIBToMacRowDIB(dib);
+    FlipDIB(dib);
+    if (!macRows) return -1;
+    int result = -1;
+    {
+        HandleLock m(macRows), t(colourTable);
+        if (m && t) {
+            uint32_t length = uint32_t(MacRowBytes(depth, DIBWidth(m.get()))) * uint32_t(DIBHeight(m.get()));
+            Handle block = BuildCardPictureBlock(DIBBits(m.get()), length, t.get(), GetHandlSize(colourTable));
+            if (block) {
+                result = SetCardPictureBlock(card, block, depth);
+                DisposeHandle(block);
+            }
+        }
+    }
+    DisposeHandle(macRows);
+    return result;
+}
+
+int AdaptStackDepth(int* converted) {
+    *converted = 0;
+    if (!gStackHeader) return 1;
+    int stackDepth = 0, width = 0, height = 0;
+    {
+        HandleLock h(gStackHeader);
+        if (!h) return 1;
+        stackDepth = GetNative16(h.get() + stack_header::kDepth);
+        width = GetNative16(h.get() + stack_header::kCardWidth);
+        height = GetNative16(h.get() + stack_header::kCardHeight);
+    }
+    int screen = DisplayDepth();
+    if (screen == stackDepth && stackDepth != 16 && screen != 32) return 1;
+    int same = (screen == 16 && stackDepth == 16) || (screen == 32 && stackDepth == 32) ||
+               (screen == 24 && stackDepth == 32);
+    *converted = same ? 0 : 1;
+    if (screen > stackDepth) *converted = 0;
+    ConvertAllCards(stackDepth, screen, width, height);
+    return 1;
+}
+
+void ConvertAllCards(int fromDepth, int toDepth, int width, int height) {
+    Handle current = gCurCard;
+    int count = CountCards();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 1; i <= count; ++i) {
+            Handle card = GetCardByIndex(i);
+            if (!card || GetHandlSize(card) < card_record::kMinSize) continue;
+            if ((GetBkgndKind(card) == 1) != (pass == 1)) continue;
+            gCurCard = card;
+            ConvertCardPicture(card, fromDepth, toDepth, width, height);
+            HandleLock l(card);
+            if (!l) continue;
+            PutNative16(l.get() + kCardWidth, uint16_t(width));
+            PutNative16(l.get() + kCardHeight, uint16_t(height));
+        }
+    }
+    gCurCard = current;
+    if (!gStackHeader) return;
+    HandleLock h(gStackHeader);
+    if (!h) return;
+    PutNative16(h.get() + stack_header::kDepth, uint16_t(toDepth));
+    PutNative16(h.get() + stack_header::kCardWidth, uint16_t(width));
+    PutNative16(h.get() + stack_header::kCardHeight, uint16_t(height));
+}
+
+void ConvertCardPicture(Handle card, int from, int to, int width, int height) {
+    if (!card || GetBkgndKind(card) != 1) return;
+    int storedWidth = 0, storedHeight = 0;
+    StoredCardSize(card, &storedWidth, &storedHeight);
+    bool sizeChanged = storedWidth != width || storedHeight != height;
+    DIBHandle dib = 0;
+    if (UnpackCardPictureAt(card, &dib, storedWidth, storedHeight, from) != 0 || !dib) return;
+    DIBHandle converted = 0;
+    {
+        HandleLock l(dib);
+        uint8_t* p = l.get();
+        size_t size = GetHandlSize(dib);
+        if (!p || !DIBIsWhole(p, size)) {
+        } else if (from == 16 && to == 16 && !sizeChanged) {
+            SwapDIB16(p);
+            StorePicture(card, p, from, to);
+        } else if (from == 32 && to == 32 && !sizeChanged) {
+            converted = Convert32To32(p);
+        } else if (to > 8 && (from == 8 || from == 24 || (from == 32 && to != 32) || from == 16 || sizeChanged)) {
+            // Through the display: the screen's pixel format at the new depth.
+            DIBHandle wide = 0;
+            if (from == 16) wide = Convert16To24(p);
+            else if (from == 32) wide = Convert32To24Swap(p);
+            if (wide) {
+                HandleLock w(wide);
+                converted = w ? RenderAtDepth(w.get(), GetHandlSize(wide), to, width, height) : 0;
+            } else if (from != 16 && from != 32) {
+                converted = RenderAtDepth(p, size, to, width, height);
+            }
+            if (wide) DisposeHandle(wide);
+        }
+        // Reductions to 8 bits and the 4-bit pictures need the image library's
+        // colour reduction; such pictures stay as they are.
+    }
+    DisposeHandle(dib);
+    if (!converted) return;
+    {
+        HandleLock c(converted);
+        if (c) StorePicture(card, c.get(), from, to);
+    }
+    DisposeHandle(converted);
+}
+
+Handle CardPaletteToCTab(win::HWND, Handle card, int from, int to) {
+    win::PALETTEENTRY entries[256] = {};
+    win::HGLOBAL defaults = MakeDefaultPalette();
+    if (defaults) {
+        win::HPALETTE palette = PaletteFromRecord(defaults);
+        if (palette) {
+            win::GetPaletteEntries(palette, 0, 256, entries);
+            win::DeleteObject(palette);
+        }
+        win::GlobalFree(defaults);
+    }
+    win::HPALETTE palette = GetCardPalette(card);
+    if (palette) {
+        int n = from >= 16 ? 256 : (1 << (from > 8 ? 8 : from));
+        win::GetPaletteEntries(palette, 0, win::UINT(n), entries);
+        win::DeleteObject(palette);
+    }
+    return MakeColourTable(entries, to > 8 ? 256 : (1 << to));
+}
+
+int SetCardPictureBlock(Handle card, Handle block, int depth) {
+    uint32_t size = GetHandlSize(card);
+    uint32_t oldLength = 0;
+    {
+        HandleLock l(card);
+        if (!l || size < card_record::kPicture + card_record::kPictureHeadSize) return -1;
+        oldLength = GetNative32(l.get() + card_record::kPicLength);
+        if (oldLength > size - card_record::kPicture) return -1;
+    }
+    uint32_t newLength = GetHandlSize(block);
+    if (ReplaceHandleRange(card, block, card_record::kPicture, oldLength) != 0) return -1;
+    HandleLock l(card);
+    uint8_t* p = l.get();
+    PutNative16(p + kCardDepth, uint16_t(depth));
+    PutNative32(p + kRecordLength, uint32_t(int64_t(GetNative32(p + kRecordLength)) + newLength - oldLength));
+    return 0;
+}
+
+void RemapCardColors(Handle card, win::HPALETTE palette) {
+    if (!card || !palette) return;
+    if (GetBkgndKind(card) == 1) {
+        uint16_t id = GetCardID(card);
+        int count = CountCards();
+        for (int i = 1; i <= count; ++i) {
+            Handle member = GetCardByIndex(i);
+            if (member && member != card && GetBkgndKind(member) == 3 && GetBkgndOwnerID(member) == id)
+                RemapCardColors(member, palette);
+        }
+    }
+    win::HPALETTE from = GetCardPalette(card);
+    if (!from) return;
+    uint32_t size = GetHandlSize(card);
+    std::vector<uint32_t> graphics;
+    {
+        HandleLock l(card);
+        uint8_t* c = l.get();
+        for (uint32_t p = c ? GetFirstObjOffset(card) : 0; p && IsObjectAt(c, size, p); p = NextObjectOffset(c, size, p)) {
+            uint8_t* record = c + p;
+            switch (GetNative16(record)) {
+            case 16:
+                RemapField(record, kObjColourGraphic, from, palette);
+                graphics.push_back(p);
+                break;
+            case 48:
+                RemapField(record, kObjTextColour, from, palette);
+                RemapField(record, kObjFillColour, from, palette);
+                break;
+            case 96:
+                RemapField(record, kObjFieldColour, from, palette);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    // Pictures last, from the back: each may change the card's length.
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) RemapGraphicPicture(card, *it, palette);
+    win::DeleteObject(from);
+}
+
+void RemapGraphicPicture(Handle card, uint32_t objectOffset, win::HPALETTE palette) {
+    uint32_t size = GetHandlSize(card);
+    uint32_t pictureLength = 0;
+    DIBHandle dib = 0;
+    {
+        HandleLock l(card);
+        if (!l || objectOffset > size || size - objectOffset < kGraphicHead) return;
+        const uint8_t* record = l.get() + objectOffset;
+        if (GetNative16(record) != 16 || (GetNative16(record + 22) & 0x40)) return;
+        if (!GraphicPictureExtent(record, &pictureLength)) return;
+        dib = GraphicToDIB(record, card);
+    }
+    if (!dib) return;
+    Handle rows = 0;
+    {
+        HandleLock d(dib);
+        if (d && DIBBitCount(d.get()) <= 8) {
+            MapDIBToPalette(d.get(), palette);
+            rows = CompressDIBRows(d.get());
+        }
+    }
+    DisposeHandle(dib);
+    if (!rows) return;
+    // The new picture replaces the old one in place; the mask block and what
+    // follows it stay behind it.
+    uint32_t newLength = GetHandlSize(rows);
+    if (ReplaceHandleRange(card, rows, objectOffset + kGraphicHead, pictureLength) == 0) {
+        int64_t delta = int64_t(newLength) - int64_t(pictureLength);
+        HandleLock l(card);
+        uint8_t* record = l.get() + objectOffset;
+        PutNative32(record + 12, uint32_t(int64_t(GetNative32(record + 12)) + delta));
+        PutNative16(record + 28, uint16_t(GetNative16(record + 28) | 0x10));
+        PutNative32(l.get() + kRecordLength, uint32_t(int64_t(GetNative32(l.get() + kRecordLength)) + delta));
+    }
+    DisposeHandle(rows);
+}
+
+void RemapAllCards(win::HPALETTE palette) {
+    int count = CountCards();
+    for (int i = 1; i <= count; ++i) RemapCardColors(GetCardByIndex(i), palette);
+}

@@ -1,0 +1,29 @@
+// Card picture conversion: every card's background picture from the depth
+// it was stored at to another (the screen's when a stack opens), with its
+// colour table kept beside it, and the remapping of a card's object colours
+// to another palette.
+#pragma once
+
+#include <cstdint>
+
+#include "host/handles.h"
+#include "platform/win/win_types.h"
+
+// Bit 0x01: the version was raised to 5; bit 0x02: pictures lost colours.
+extern uint32_t gStackConverted;
+
+int AdaptStackDepth(int* converted);
+void ConvertAllCards(int fromDepth, int toDepth, int width, int height);
+void ConvertCardPicture(Handle card, int fromDepth, int toDepth, int width, int height);
+// A colour table of 2^toDepth entries (256 above 8 bits) from the card's
+// palette over the default colours.
+Handle CardPaletteToCTab(win::HWND window, Handle card, int fromDepth, int toDepth);
+// Replaces the card's picture block by a packed picture and its colour
+// table. 0, or -1 with the card unchanged.
+int SetCardPictureBlock(Handle card, Handle block, int depth);
+// A bottom-up DIB packed as the card's picture at depth with a colour table.
+// 0, or -1 with the card unchanged.
+int StoreCardPictureDIB(Handle card, uint8_t* dib, Handle colourTable, int depth);
+void RemapCardColors(Handle card, win::HPALETTE palette);
+void RemapGraphicPicture(Handle card, uint32_t objectOffset, win::HPALETTE palette);
+void RemapAllCards(win::HPALETTE palette);

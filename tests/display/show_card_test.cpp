@@ -1,0 +1,191 @@
+// Showing a card on the headless display: the picture in its palette at 8
+// and 32 bits, group backgrounds, cards without a picture and damaged
+// pictures.
+#include <gtest/gtest.h>
+
+#include "display/display_fixture.h"
+#include "display/display_list.h"
+#include "display/display_pending.h"
+#include "display/screen_bitmap.h"
+#include "display/show_card.h"
+#include "document/card_list.h"
+#include "document/picture_conversion.h"
+#include "host/byte_order.h"
+#include "platform/win/gdi.h"
+#include "support/picture_builder.h"
+
+namespace pb = picture_builder;
+using stack_builder::Rect;
+
+namespace {
+
+constexpr int kW = 128, kH = 64;
+
+// Indices 0 white, 1 red, 2 green, 3 blue, 4 a dark grey; the rest black.
+std::vector<pb::Colour> Colours() {
+    std::vector<pb::Colour> c(256);
+    c[0] = {255, 255, 255};
+    c[1] = {255, 0, 0};
+    c[2] = {0, 255, 0};
+    c[3] = {0, 0, 255};
+    c[4] = {64, 64, 64};
+    return c;
+}
+
+// Red above row 20, green below, a blue square at (40..56, 24..40).
+uint8_t Scene(int x, int y) {
+    if (x >= 40 && x < 56 && y >= 24 && y < 40) return 3;
+    return y < 20 ? 1 : 2;
+}
+
+stack_builder::Stack SceneStack() {
+    stack_builder::Stack s;
+    s.cardWidth = kW;
+    s.cardHeight = kH;
+    s.depth = 8;
+    stack_builder::Card& c = s.AddCard(1);
+    c.bkgndKind = 1;
+    c.picture = pb::CardPicture(pb::Rows8(kW, kH, Scene), pb::ColourTable(Colours()));
+    return s;
+}
+
+class ShowCardTest : public DisplayTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ShowCardTest, PictureReachesTheWindowInItsPalette) {
+    StartDisplay(GetParam(), kW, kH);
+    LoadStack(SceneStack());
+    ShowCard(GetCardByIndex(1), 3, 8, 1);
+    EXPECT_EQ(WindowColour(5, 5), 0xFF0000u);
+    EXPECT_EQ(WindowColour(5, 30), 0x00FF00u);
+    EXPECT_EQ(WindowColour(40, 24), 0x0000FFu);
+    EXPECT_EQ(WindowColour(55, 39), 0x0000FFu);
+    EXPECT_EQ(WindowColour(56, 39), 0x00FF00u);
+    EXPECT_EQ(WindowColour(kW - 1, kH - 1), 0x00FF00u);
+    // The screen bitmap keeps the bare picture for repaints.
+    EXPECT_EQ(ScreenColour(45, 30), 0x0000FFu);
+    EXPECT_NE(MainPalette, 0u);
+    EXPECT_EQ(MainPalette, CardPalette);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ShowCardTest, ::testing::Values(8, 32));
+
+TEST_F(DisplayTest, DeepDisplayConvertsPicturesOnceAtOpen) {
+    StartDisplay(32, kW, kH);
+    LoadStack(SceneStack());
+    EXPECT_EQ(Native16(gStackHeader, 16), 32);
+    EXPECT_EQ(Native16(GetCardByIndex(1), 18), 32);
+    EXPECT_EQ(gStackConverted & 0x02, 0u);
+    // The colour table stays with the picture: 256 entries of the card's.
+    win::HPALETTE palette = GetCardPalette(GetCardByIndex(1));
+    ASSERT_NE(palette, 0u);
+    win::PALETTEENTRY e[2];
+    ASSERT_EQ(win::GetPaletteEntries(palette, 0, 2, e), 2u);
+    EXPECT_EQ(e[1].peRed, 255);
+    EXPECT_EQ(e[1].peGreen, 0);
+    win::DeleteObject(palette);
+}
+
+TEST_F(DisplayTest, EightBitDisplayKeepsEightBitPictures) {
+    StartDisplay(8, kW, kH);
+    LoadStack(SceneStack());
+    EXPECT_EQ(Native16(gStackHeader, 16), 8);
+    EXPECT_EQ(Native16(GetCardByIndex(1), 18), 8);
+}
+
+TEST_F(DisplayTest, GroupCardShowsItsOwnersPicture) {
+    StartDisplay(32, kW, kH);
+    stack_builder::Stack s = SceneStack();
+    stack_builder::Card& member = s.AddCard(2);
+    member.bkgndKind = 3;
+    member.bkgndCardID = 1;
+    LoadStack(s);
+    Handle card = GetCardByIndex(2);
+    EXPECT_EQ(GetBackgroundCard(card), GetCardByIndex(1));
+    ShowCard(card, 3, 8, 1);
+    EXPECT_EQ(WindowColour(5, 5), 0xFF0000u);
+    EXPECT_EQ(WindowColour(45, 30), 0x0000FFu);
+}
+
+struct NoPictureCase {
+    const char* what;
+    uint16_t kind;
+    uint16_t owner;
+};
+
+class NoPictureTest : public DisplayTest, public ::testing::WithParamInterface<NoPictureCase> {};
+
+TEST_P(NoPictureTest, CardShowsWhite) {
+    StartDisplay(32, kW, kH);
+    stack_builder::Stack s = SceneStack();
+    stack_builder::Card& c = s.AddCard(2);
+    c.bkgndKind = GetParam().kind;
+    c.bkgndCardID = GetParam().owner;
+    LoadStack(s);
+    // The window first shows something else, so that white is the card's.
+    ShowCard(GetCardByIndex(1), 3, 8, 1);
+    ShowCard(GetCardByIndex(2), 3, 8, 1);
+    EXPECT_EQ(WindowColour(5, 5), 0xFFFFFFu);
+    EXPECT_EQ(WindowColour(45, 30), 0xFFFFFFu);
+    EXPECT_EQ(ScreenColour(kW - 1, kH - 1), 0xFFFFFFu);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NoPictureTest,
+                         ::testing::Values(NoPictureCase{"kind0", 0, 0}, NoPictureCase{"missingOwner", 3, 77},
+                                           NoPictureCase{"ownerWithoutPicture", 3, 2}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(DisplayTest, NoCardShowsWhiteAndNothingElse) {
+    StartDisplay(32, kW, kH);
+    ShowCard(0, 3, 8, 1);
+    EXPECT_EQ(WindowColour(0, 0), 0xFFFFFFu);
+    EXPECT_EQ(GetDataBaseList(), 0u);
+}
+
+// A picture whose LZRW1 block is cut short, or whose fill counts run past
+// the picture, is not shown; the card shows white and the player goes on.
+TEST_F(DisplayTest, DamagedPicturesShowWhite) {
+    StartDisplay(8, kW, kH);
+    stack_builder::Stack s = SceneStack();
+    stack_builder::Card& cut = s.AddCard(2);
+    cut.bkgndKind = 1;
+    cut.picture = s.cards[0].picture;
+    cut.picture.data.resize(cut.picture.data.size() / 2);
+    stack_builder::Card& over = s.AddCard(3);
+    over.bkgndKind = 1;
+    over.picture = s.cards[0].picture;
+    over.picture.prefix[1] = 0x7FFFFFF0;
+    LoadStack(s);
+    for (int i : {2, 3}) {
+        ShowCard(GetCardByIndex(1), 3, 8, 1);
+        ShowCard(GetCardByIndex(i), 3, 8, 1);
+        EXPECT_EQ(WindowColour(5, 5), 0xFFFFFFu) << i;
+        EXPECT_EQ(WindowColour(kW - 1, kH - 1), 0xFFFFFFu) << i;
+    }
+}
+
+// On an 8-bit display whose system palette does not hold the card's
+// colours, the card's palette becomes the system palette's and the picture
+// and its colour table are adapted once, so colours still show right.
+TEST_F(DisplayTest, EightBitAdaptationKeepsTheColours) {
+    StartDisplay(8, kW, kH);
+    LoadStack(SceneStack());
+    Handle card = GetCardByIndex(1);
+    ShowCard(card, 3, 8, 1);
+    EXPECT_EQ(WindowColour(5, 5), 0xFF0000u);
+    EXPECT_EQ(WindowColour(45, 30), 0x0000FFu);
+    // Shown again from the adapted record: the same picture.
+    ShowCard(card, 3, 8, 1);
+    EXPECT_EQ(WindowColour(5, 5), 0xFF0000u);
+    EXPECT_EQ(WindowColour(5, 30), 0x00FF00u);
+    EXPECT_EQ(WindowColour(45, 30), 0x0000FFu);
+}
+
+TEST_F(DisplayTest, NoAdaptationOnDeepDisplays) {
+    StartDisplay(32, kW, kH);
+    LoadStack(SceneStack());
+    std::vector<uint8_t> before = HandleBytes(GetCardByIndex(1));
+    ShowCard(GetCardByIndex(1), 3, 8, 1);
+    EXPECT_EQ(HandleBytes(GetCardByIndex(1)), before);
+}
+
+}  // namespace
