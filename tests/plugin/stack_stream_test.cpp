@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "display/display_list.h"
 #include "document/card_list.h"
 #include "document/object_lookup.h"
 #include "document/resource_store.h"
@@ -50,6 +51,10 @@ protected:
         NPP_Destroy(&instance_, nullptr);
         NP_Shutdown();
         win::DestroyWindow(page_);
+        // The player's shutdown does not take the stack down; the test does.
+        ClearDataBase();
+        DiscardStack();
+        CloseStackResources(0);
     }
     // Streams the bytes in pieces of the given size and ends the stream.
     void Stream(const sb::Bytes& bytes, size_t piece) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 
+#include "display/display_list.h"
 #include "document/card_list.h"
 #include "document/resource_store.h"
 #include "document/stack_open.h"
@@ -76,6 +77,8 @@ void DocumentTest::SetUp() {
 }
 
 void DocumentTest::TearDown() {
+    // A stack that arrived at its card left that card's display list.
+    ClearDataBase();
     DiscardStack();
     CloseAllResFiles();
     DisposeHandle(gCardList);
