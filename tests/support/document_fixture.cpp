@@ -77,7 +77,7 @@ void DocumentTest::SetUp() {
 }
 
 void DocumentTest::TearDown() {
-    // A stack that arrived at its card left that card's display list.
+    // A shown card's display list lives until its card is left.
     ClearDataBase();
     DiscardStack();
     CloseAllResFiles();
