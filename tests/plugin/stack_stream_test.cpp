@@ -11,7 +11,6 @@
 #include "document/object_lookup.h"
 #include "document/resource_store.h"
 #include "document/stack_resources.h"
-#include "display/display_list.h"
 #include "host/file_slots.h"
 #include "host/plugin_entry.h"
 #include "platform/win/gdi.h"
@@ -53,10 +52,9 @@ protected:
     void TearDown() override {
         NPP_Destroy(&instance_, nullptr);
         NP_Shutdown();
-        // The player keeps the shown card's display list; the test lets it go.
-        ClearDataBase();
         win::DestroyWindow(page_);
-        // The player's shutdown does not take the stack down; the test does.
+        // The player's shutdown takes down neither the shown card's display
+        // list nor the stack; the test does.
         ClearDataBase();
         DiscardStack();
         CloseStackResources(0);
