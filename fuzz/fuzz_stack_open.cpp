@@ -10,8 +10,6 @@
 
 #include "document/card_list.h"
 #include "document/object_lookup.h"
-#include "host/alerts.h"
-#include "host/file_slots.h"
 #include "document/resource_store.h"
 #include "document/stack_open.h"
 #include "document/stack_resources.h"
