@@ -5,6 +5,7 @@
 #include "document/card_list.h"
 #include "document/stack_file.h"
 #include "host/byte_order.h"
+#include "host/mac_helpers.h"
 #include "host/window_helpers.h"
 #include "objects/field_draw.h"
 #include "platform/win/window.h"
@@ -33,6 +34,15 @@ win::HCURSOR LoadObjectCursor(uint16_t id) {
         ObjectCursorCache[slot] = GetWindowsKind() != 0 ? win::LoadIcon(gInstance, win::MAKEINTRESOURCE(id))
                                                         : win::LoadCursor(gInstance, win::MAKEINTRESOURCE(id));
     return ObjectCursorCache[slot];
+}
+
+void DestroyCursorCache() {
+    bool icons = GetWindowsKind() != 0;
+    for (win::HCURSOR& c : ObjectCursorCache) {
+        if (icons) SafeDestroyIcon(c);
+        else SafeDestroyCursor(c);
+        c = 0;
+    }
 }
 
 win::HCURSOR GetObjectCursor(int x, int y) {

@@ -9,6 +9,8 @@
 // The cached object cursor of an id (28016, 28032, ..., 28368); 0 for 0 and
 // for any other id.
 win::HCURSOR LoadObjectCursor(uint16_t id);
+// Destroys the cached object cursors and clears the cache (shutdown only).
+void DestroyCursorCache();
 // Browse tool only: the cursor of the graphic or button under the point,
 // else the card's, else the stack's; 0 when none applies.
 win::HCURSOR GetObjectCursor(int x, int y);

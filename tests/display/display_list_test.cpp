@@ -272,6 +272,14 @@ INSTANTIATE_TEST_SUITE_P(Ids, CursorTest,
                                            CursorCase{28368, true}, CursorCase{28384, false},
                                            CursorCase{65535, false}, CursorCase{1, false}));
 
+TEST(CursorCache, AfterDestroyingTheCacheCursorsLoadAgain) {
+    ASSERT_NE(LoadObjectCursor(28016), 0u);
+    DestroyCursorCache();
+    EXPECT_NE(LoadObjectCursor(28016), 0u);
+    EXPECT_EQ(LoadObjectCursor(28017), 0u);
+    DestroyCursorCache();
+}
+
 TEST_F(ListTest, ObjectCursorComesFromTheObjectThenTheCardThenTheStack) {
     stack_builder::Stack s = OneCard();
     s.cursor = 28048;

@@ -10,11 +10,14 @@
 #include "document/object_lookup.h"
 #include "document/resource_store.h"
 #include "document/stack_resources.h"
+#include "display/display_list.h"
 #include "host/file_slots.h"
 #include "host/plugin_entry.h"
+#include "platform/win/gdi.h"
 #include "platform/win/window.h"
 #include "plugin/plugin_library.h"
 #include "support/document_fixture.h"
+#include "support/demo_stack.h"
 #include "support/stack_builder.h"
 
 namespace sb = stack_builder;
@@ -49,6 +52,8 @@ protected:
     void TearDown() override {
         NPP_Destroy(&instance_, nullptr);
         NP_Shutdown();
+        // The player keeps the shown card's display list; the test lets it go.
+        ClearDataBase();
         win::DestroyWindow(page_);
     }
     // Streams the bytes in pieces of the given size and ends the stream.
@@ -87,6 +92,18 @@ TEST_F(StackStream, AStreamedStackIsInMemoryWhole) {
     ASSERT_NE(gStackResFile, 0);
     EXPECT_EQ(CurResFile(), gStackResFile);
     EXPECT_EQ(HandleBytes(GetResource(sb::Type("Snd "), 128)), sb::Bytes(5, 0x55));
+}
+
+// The stream's first card reaches the plug-in's window: the demo stack's
+// landscape, grass below and white above, with its sun.
+TEST_F(StackStream, AStreamedStackShowsItsFirstCard) {
+    Stream(sb::Build(demo_stack::DemoStack()).bytes, 4096);
+    win::HDC dc = win::GetDC(page_);
+    EXPECT_EQ(win::testing::SurfaceColor(dc, 200, 330), win::RGB(60, 150, 40));
+    EXPECT_EQ(win::testing::SurfaceColor(dc, 200, 10), win::RGB(255, 255, 255));
+    win::COLORREF sun = win::testing::SurfaceColor(dc, 432, 72);
+    EXPECT_TRUE(sun == win::RGB(250, 220, 40) || sun == win::RGB(250, 140, 20));
+    win::ReleaseDC(page_, dc);
 }
 
 TEST_F(StackStream, AStreamThatIsNotAStackLeavesAnEmptyStack) {

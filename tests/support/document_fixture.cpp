@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 
+#include "display/display_list.h"
 #include "document/card_list.h"
 #include "document/resource_store.h"
 #include "document/stack_open.h"
@@ -76,6 +77,8 @@ void DocumentTest::SetUp() {
 }
 
 void DocumentTest::TearDown() {
+    // A shown card's display list lives until its card is left.
+    ClearDataBase();
     DiscardStack();
     CloseAllResFiles();
     DisposeHandle(gCardList);
