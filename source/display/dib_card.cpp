@@ -6,7 +6,6 @@
 #include "display/dib_gdi.h"
 #include "display/palette.h"
 #include "display/show_card.h"
-#include "document/colour_tables.h"
 #include "host/byte_order.h"
 
 namespace {
@@ -26,14 +25,6 @@ private:
     Handle holder_;
     HandleLock lock_;
 };
-
-// A palette of the card's colours, 0 when it stores none; the caller deletes it.
-win::HPALETTE CardColoursPalette(Handle card) {
-    HolderRecord holder(card);
-    uint32_t length = 0;
-    const uint8_t* table = holder ? CardColorTable(holder.data(), holder.size(), &length) : nullptr;
-    return table ? CTabToPalette(table, length) : 0;
-}
 
 // The card's colours as a 256-entry DIB colour table (blue, green, red, 0).
 std::vector<uint8_t> CardColourQuads(Handle card) {
@@ -64,7 +55,7 @@ void SetDIBCardColors(Handle card, uint8_t* dib) {
 }
 
 void MapDIBToCardPalette(Handle card, uint8_t* dib) {
-    win::HPALETTE palette = CardColoursPalette(card);
+    win::HPALETTE palette = GetCardPalette(card);
     if (!palette) return;
     MapDIBToPalette(dib, palette);
     win::DeleteObject(palette);
@@ -88,7 +79,7 @@ DIBHandle ConvertTo8Bit(Handle card, DIBHandle dib) {
 }
 
 int DIBNeedsRemap(Handle card, const uint8_t* dib) {
-    win::HPALETTE palette = CardColoursPalette(card);
+    win::HPALETTE palette = GetCardPalette(card);
     if (!palette) return 0;
     int rc = DIBNeedsRemapWith(palette, dib);
     win::DeleteObject(palette);
@@ -96,7 +87,7 @@ int DIBNeedsRemap(Handle card, const uint8_t* dib) {
 }
 
 DIBHandle DIBTo8BitCardColors(Handle card, DIBHandle dib) {
-    win::HPALETTE palette = CardColoursPalette(card);
+    win::HPALETTE palette = GetCardPalette(card);
     if (!palette) return 0;
     std::vector<uint8_t> table = CardColourQuads(card);
     DIBHandle result = DIBTo8BitColorsWith(table.data(), palette, dib);

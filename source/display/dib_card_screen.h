@@ -1,7 +1,5 @@
 // Card picture operations on the screen bitmap, and the open-time
-// conversions of card pictures to 8 bits. They wait for the screen bitmap's
-// accessors and the stack's picture conversion (colour tables for a depth,
-// storing a picture block, remapping object colours).
+// conversions of card pictures to 8 bits.
 #pragma once
 
 #include <cstdint>

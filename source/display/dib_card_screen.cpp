@@ -2,10 +2,7 @@
 
 #include "display/card_picture.h"
 #include "display/compression.h"
-<<<<<<<< HEAD:source/display/dib_card.cpp
-========
 #include "display/dib_card.h"
->>>>>>>> main:source/display/dib_card_screen.cpp.pending
 #include "display/dib_gdi.h"
 #include "display/palette.h"
 #include "display/screen_bitmap.h"

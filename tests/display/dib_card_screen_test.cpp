@@ -41,19 +41,6 @@ protected:
         win::testing::ResetGdi();
         PictureTest::TearDown();
     }
-    // A Macintosh colour table of the colours (first byte of each component).
-    static Bytes MacTable(const std::vector<win::COLORREF>& colours) {
-        Bytes t(8 + 8 * colours.size());
-        PutBE16(t.data() + 6, uint16_t(colours.size() - 1));
-        for (size_t i = 0; i < colours.size(); ++i) {
-            uint8_t* e = t.data() + 8 + 8 * i;
-            PutBE16(e, uint16_t(i));
-            PutBE16(e + 2, uint16_t(win::GetRValue(colours[i]) * 0x0101));
-            PutBE16(e + 4, uint16_t(win::GetGValue(colours[i]) * 0x0101));
-            PutBE16(e + 6, uint16_t(win::GetBValue(colours[i]) * 0x0101));
-        }
-        return t;
-    }
     // A card of its own background, width x height stored, holding the rows.
     static Handle Card(const Bytes& macRows, const Bytes& table, int16_t width, int16_t height, int depth) {
         Handle block = BuildCardPictureBlock(macRows.data(), uint32_t(macRows.size()), table.data(),
@@ -74,23 +61,6 @@ protected:
         Handle card = Make(record);
         InsertCard(card, 0);
         return card;
-    }
-    static win::COLORREF ColourAt(DIBHandle h, int32_t x, int32_t y) {
-        HandleLock l(h);
-        const uint8_t* p = l.get();
-        int bpp = DIBBitCount(p);
-        const uint8_t* row = DIBBits(p) + size_t(y) * size_t(DIBRowBytes(bpp, DIBWidth(p)));
-        auto five = [](unsigned v) { return uint8_t((v << 3) | (v >> 2)); };
-        switch (bpp) {
-            case 8: return win::RGB(p[42 + 4 * row[x]], p[41 + 4 * row[x]], p[40 + 4 * row[x]]);
-            case 16: {
-                unsigned v = GetLE16(row + 2 * x);
-                return win::RGB(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31));
-            }
-            case 24: return win::RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-            case 32: return win::RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-            default: return win::CLR_INVALID;
-        }
     }
     win::RECT saved_{};
 };
