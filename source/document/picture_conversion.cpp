@@ -6,6 +6,8 @@
 #include "display/card_picture.h"
 #include "display/compression.h"
 #include "display/dib.h"
+#include "display/dib_card_screen.h"
+#include "display/dib_gdi.h"
 #include "display/display_pending.h"
 #include "display/graphic_objects.h"
 #include "display/graphic_pictures.h"
@@ -14,10 +16,13 @@
 #include "display/pixel_convert.h"
 #include "display/show_card.h"
 #include "document/card_list.h"
+#include "document/colour_tables.h"
 #include "document/stack_file.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
+#include "host/player_startup.h"
 #include "platform/win/gdi.h"
+#include "platform/imagelib/imagelib.h"
 #include "platform/win/memory.h"
 
 uint32_t gStackConverted = 0;
@@ -122,6 +127,156 @@ Handle MakeColourTable(const win::PALETTEENTRY* entries, int count) {
     return table;
 }
 
+// The picture stretched to width x height by nearest pixels, in memory:
+// the display would reduce it to its own depth. 8, 24 and 32 bits only.
+DIBHandle StretchWholePixels(const uint8_t* dib, int width, int height) {
+    int bpp = DIBBitCount(dib);
+    if (bpp != 8 && bpp != 24 && bpp != 32) return 0;
+    win::RECT r{0, 0, width, height};
+    DIBHandle result = NewDIB(&r, bpp);
+    HandleLock l(result);
+    if (!l) {
+        if (result) DisposeHandle(result);
+        return 0;
+    }
+    uint8_t* out = l.get();
+    if (bpp == 8) std::memcpy(out + 40, dib + 40, 4 * 256);
+    int32_t fromWidth = DIBWidth(dib), fromHeight = DIBHeight(dib);
+    size_t pixel = size_t(bpp / 8), fromRow = DIBRowBytes(bpp, fromWidth), toRow = DIBRowBytes(bpp, width);
+    const uint8_t* in = DIBBits(dib);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* source = in + fromRow * size_t(int64_t(y) * fromHeight / height);
+        uint8_t* target = DIBBits(out) + toRow * size_t(y);
+        for (int x = 0; x < width; ++x)
+            std::memcpy(target + pixel * size_t(x), source + pixel * size_t(int64_t(x) * fromWidth / width), pixel);
+    }
+    return result;
+}
+
+// A global packed DIB of the image library's as a DIB handle.
+DIBHandle ImageToDIBHandle(const imagelib::ImageDes* image) {
+    win::HGLOBAL global = 0;
+    if (imagelib::imagetodib(image, &global) != imagelib::IMG_OK) return 0;
+    DIBHandle dib = GlobalDIBToHandle(global);
+    win::GlobalFree(global);
+    return dib;
+}
+
+// An 8-bit image of the image library becomes the card's picture in the
+// card's own colours: each colour matched to the nearest card colour.
+int QuantizeToCardPalette(Handle card, int toDepth, const imagelib::ImageDes* image) {
+    Handle table = CardPaletteToCTab(gPlayerWindow, card, 8, toDepth);
+    if (!table) return -1;
+    win::HPALETTE palette = 0;
+    {
+        HandleLock t(table);
+        palette = t ? CTabToPalette(t.get(), GetHandlSize(table)) : 0;
+    }
+    int result = -1;
+    imagelib::ImageDes matched;
+    if (palette && imagelib::allocimage(&matched, image->width, image->height, 8) == imagelib::IMG_OK) {
+        DIBHandle dib = 0;
+        if (imagelib::wintovicpal(palette, &matched) == imagelib::IMG_OK &&
+            imagelib::matchcolorimageex(image, &matched, 2) == imagelib::IMG_OK)
+            dib = ImageToDIBHandle(&matched);
+        imagelib::freeimage(&matched);
+        if (dib) {
+            HandleLock d(dib);
+            if (d) {
+                MapDIBToPalette(d.get(), palette);
+                result = StoreCardPictureDIB(card, d.get(), table, toDepth);
+            }
+        }
+        if (dib) DisposeHandle(dib);
+    }
+    if (palette) win::DeleteObject(palette);
+    DisposeHandle(table);
+    return result;
+}
+
+// A picture of the image library's colours (reduced to 256 first when
+// reduce is set) stored as the card's 8-bit picture. The DIB is at the
+// target size already.
+int ReduceToCardPalette(Handle card, const uint8_t* dib, size_t size, bool reduce) {
+    imagelib::ImageDes source, reduced;
+    if (imagelib::setupimgdes(dib, size, &source) != imagelib::IMG_OK) return -1;
+    if (!reduce) return QuantizeToCardPalette(card, 8, &source);
+    if (imagelib::convertrgbtopal(256, &source, &reduced) != imagelib::IMG_OK) return -1;
+    int result = QuantizeToCardPalette(card, 8, &reduced);
+    imagelib::freeimage(&reduced);
+    return result;
+}
+
+// A Windows 24-bit (or 8-bit) picture stretched to width x height when
+// asked, then reduced to the card's colours.
+int StoreReducedPicture(Handle card, const uint8_t* dib, size_t size, bool sizeChanged, int width, int height,
+                        bool reduce) {
+    if (!sizeChanged) return ReduceToCardPalette(card, dib, size, reduce);
+    DIBHandle stretched = StretchWholePixels(dib, width, height);
+    if (!stretched) return -1;
+    int result = -1;
+    {
+        HandleLock s(stretched);
+        if (s) result = ReduceToCardPalette(card, s.get(), GetHandlSize(stretched), reduce);
+    }
+    DisposeHandle(stretched);
+    return result;
+}
+
+uint16_t PictureFormat(Handle card) {
+    HandleLock l(card);
+    return l && GetHandlSize(card) >= kCardColorTableOffset ? GetNative16(l.get() + kCardPictureOffset + 2) : 0;
+}
+
+// The JPEG bytes of a format 3 picture block (after its image description),
+// when the block lies whole inside the card record.
+bool JPEGBytes(Handle card, std::vector<uint8_t>* bytes) {
+    HandleLock l(card);
+    uint32_t size = GetHandlSize(card);
+    if (!l || size < kCardColorTableOffset) return false;
+    const uint8_t* p = l.get();
+    uint32_t blockLength = GetNative32(p + kCardPictureOffset + 12);
+    uint32_t colourLength = GetNative32(p + kCardPictureOffset + 16);
+    uint64_t fixed = uint64_t(kCardPictureHeadBytes) + colourLength +
+                     ((GetNative16(p + kCardPictureOffset + 10) & kPictureFlagPad) ? 1 : 0);
+    if (blockLength > size - kCardPictureOffset || fixed > blockLength) return false;
+    const uint8_t* data = p + kCardColorTableOffset + colourLength;
+    uint32_t dataLength = uint32_t(blockLength - fixed);
+    if (dataLength < 4) return false;
+    uint32_t description = GetBE32(data);
+    if (description < 4 || description >= dataLength) return false;
+    bytes->assign(data + description, data + dataLength);
+    return true;
+}
+
+// A format 3 picture decoded and stored as a packed picture at toDepth.
+// A block that does not decode stays as it is (the card shows white).
+void ConvertJPEGPicture(Handle card, int from, int to, bool sizeChanged, int width, int height) {
+    std::vector<uint8_t> bytes;
+    if (!JPEGBytes(card, &bytes)) return;
+    imagelib::ImageDes image;
+    if (imagelib::loadjpgfrombuffer(bytes.data(), bytes.size(), &image) != imagelib::IMG_OK) return;
+    DIBHandle dib = ImageToDIBHandle(&image);
+    imagelib::freeimage(&image);
+    if (!dib) return;
+    DIBHandle converted = 0;
+    {
+        HandleLock d(dib);
+        if (d && to == 8) {
+            StoreReducedPicture(card, d.get(), GetHandlSize(dib), sizeChanged, width, height, true);
+        } else if (d && to > 8) {
+            converted = RenderAtDepth(d.get(), GetHandlSize(dib), to, width, height);
+        }
+    }
+    DisposeHandle(dib);
+    if (!converted) return;
+    {
+        HandleLock c(converted);
+        if (c) StorePicture(card, c.get(), from, to);
+    }
+    DisposeHandle(converted);
+}
+
 }  // namespace
 
 int StoreCardPictureDIB(Handle card, uint8_t* dib, Handle colourTable, int depth) {
@@ -196,6 +351,18 @@ void ConvertCardPicture(Handle card, int from, int to, int width, int height) {
     int storedWidth = 0, storedHeight = 0;
     StoredCardSize(card, &storedWidth, &storedHeight);
     bool sizeChanged = storedWidth != width || storedHeight != height;
+    if (PictureFormat(card) == kPictureFormatJPEG) {
+        ConvertJPEGPicture(card, from, to, sizeChanged, width, height);
+        return;
+    }
+    if (from == 4) {
+        // Unpacked at its own size: 4-bit rows are read at the card rectangle.
+        win::RECT saved = gCardRect;
+        gCardRect = win::RECT{0, 0, storedWidth, storedHeight};
+        ConvertCardPicture4To8(card, from, to, storedWidth, storedHeight);
+        gCardRect = saved;
+        return;
+    }
     DIBHandle dib = 0;
     if (UnpackCardPictureAt(card, &dib, storedWidth, storedHeight, from) != 0 || !dib) return;
     DIBHandle converted = 0;
@@ -221,9 +388,20 @@ void ConvertCardPicture(Handle card, int from, int to, int width, int height) {
                 converted = RenderAtDepth(p, size, to, width, height);
             }
             if (wide) DisposeHandle(wide);
+        } else if (to == 8 && (from == 16 || from == 24 || from == 32)) {
+            // Windows 24 bits first; deep pictures are reduced to 256 colours
+            // before the card's colours are matched, 16-bit ones matched at once.
+            DIBHandle wide = from == 16 ? Convert16To24(p) : from == 32 ? Convert32To24Swap(p) : 0;
+            if (wide) {
+                {
+                    HandleLock w(wide);
+                    if (w) StoreReducedPicture(card, w.get(), GetHandlSize(wide), sizeChanged, width, height, from != 16);
+                }
+                DisposeHandle(wide);
+            } else if (from == 24) {
+                StoreReducedPicture(card, p, size, sizeChanged, width, height, true);
+            }
         }
-        // Reductions to 8 bits and the 4-bit pictures need the image library's
-        // colour reduction; such pictures stay as they are.
     }
     DisposeHandle(dib);
     if (!converted) return;
