@@ -215,18 +215,24 @@ TEST_F(PictureConversionTest, ADeepCardOfAnotherSizeIsStretchedBeforeItIsReduced
 }
 
 TEST_F(PictureConversionTest, FourBitCardsBecomeEightBitsWithTheSameColours) {
-    size_t row = size_t(MacRowBytes(4, kWidth));
-    Bytes rows(row * kHeight);
-    for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t((((2 * i) % 4) << 4) | ((2 * i + 1) % 4));
-    Handle card = PackedCard(rows, kWidth, kHeight, 4);
-    gCardRect = win::RECT{0, 0, 640, 480};  // unpacked at its own size all the same
-    ConvertCardPicture(card, 4, 8, kWidth, kHeight);
-    EXPECT_EQ(gCardRect.right, 640);
-    EXPECT_EQ(StoredDepth(card), 8);
-    DIBHandle dib = Unpacked(card, 8);
-    ASSERT_NE(dib, 0u);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) EXPECT_EQ(ColourAt(dib, x, y), kColours[size_t(x) % 4]) << x << "," << y;
+    // A width of whole 16-pixel groups, and one whose stored rows are padded.
+    for (int width : {16, 20}) {
+        SCOPED_TRACE(width);
+        size_t row = size_t(MacRowBytes(4, width));
+        Bytes rows(row * kHeight);
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t((((2 * i) % 4) << 4) | ((2 * i + 1) % 4));
+        Handle card = PackedCard(rows, width, kHeight, 4);
+        gCardRect = win::RECT{0, 0, 640, 480};  // unpacked at its own size all the same
+        ConvertCardPicture(card, 4, 8, width, kHeight);
+        EXPECT_EQ(gCardRect.right, 640);
+        EXPECT_EQ(StoredDepth(card), 8);
+        DIBHandle dib = Unpacked(card, 8, width, kHeight);
+        ASSERT_NE(dib, 0u);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < width; ++x) EXPECT_EQ(ColourAt(dib, x, y), kColours[size_t(x) % 4]) << x << "," << y;
+        gCardList = 0;
+        gCardCount = 0;
+    }
 }
 
 TEST_F(PictureConversionTest, JPEGCardsAreDecodedForAnEightBitDisplay) {
