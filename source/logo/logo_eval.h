@@ -66,3 +66,19 @@ bool ForEachFormInput(LogoRef* cursor, int primIndex, int fixed, Each each) {
     }
     return true;
 }
+
+// Walks a name-or-list input, element by element, for the primitives that
+// take either.
+template <typename Each>
+void ForNameOrList(LogoRef v, int index, Each each) {
+    if (IsWordNode(v)) {
+        each(v);
+    } else if (IsListNode(v)) {
+        if (IsEmptyListNode(v)) return;
+        for (LogoRef c = v; c; c = ListRest(c)) {
+            if (CheckWordArg(ListElem(c), index)) each(ListElem(c));
+        }
+    } else {
+        LogoPrimError(v ? 41 : 29, index, v);
+    }
+}

@@ -78,20 +78,6 @@ LogoRef FindNameSkipping(LogoRef word, int where, int skip) {
     return slot ? ListElem(*slot) : 0;
 }
 
-template <typename Each>
-void ForNameOrList(LogoRef v, int index, Each each) {
-    if (IsWordNode(v)) {
-        each(v);
-    } else if (IsListNode(v)) {
-        if (IsEmptyListNode(v)) return;
-        for (LogoRef c = v; c; c = ListRest(c)) {
-            if (CheckWordArg(ListElem(c), index)) each(ListElem(c));
-        }
-    } else {
-        LogoPrimError(v ? 41 : 29, index, v);
-    }
-}
-
 // Moves one entry between an active and a buried chain; already there: nothing.
 void MoveEntry(LogoRef* from, LogoRef* to, LogoRef name, bool exact, bool quietWhenThere) {
     LogoRef cell = UnlinkEntry(from, name, exact);

@@ -89,22 +89,6 @@ LogoRef AppendPlain(LogoRef tail, LogoRef element) {
 LogoRef ProcInputs(LogoRef proc) { return ListElem(ListRest(proc)); }
 LogoRef ProcLinesOf(LogoRef proc) { return ListRest(ListRest(proc)); }
 
-// Walks a name-or-list input, element by element, for the primitives that
-// take either.
-template <typename Each>
-void ForNameOrList(LogoRef v, int index, Each each) {
-    if (IsWordNode(v)) {
-        each(v);
-    } else if (IsListNode(v)) {
-        if (IsEmptyListNode(v)) return;
-        for (LogoRef c = v; c; c = ListRest(c)) {
-            if (CheckWordArg(ListElem(c), index)) each(ListElem(c));
-        }
-    } else {
-        LogoPrimError(v ? 41 : 29, index, v);
-    }
-}
-
 void MoveProc(LogoRef name, bool toBuried) {
     LogoRef* from = BucketFor(name, !toBuried);
     LogoRef* to = BucketFor(name, toBuried);
