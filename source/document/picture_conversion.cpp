@@ -1,5 +1,6 @@
 #include "document/picture_conversion.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -131,7 +132,9 @@ Handle MakeColourTable(const win::PALETTEENTRY* entries, int count) {
 // the display would reduce it to its own depth. 8, 24 and 32 bits only.
 DIBHandle StretchWholePixels(const uint8_t* dib, int width, int height) {
     int bpp = DIBBitCount(dib);
-    if (bpp != 8 && bpp != 24 && bpp != 32) return 0;
+    int32_t fromWidth = DIBWidth(dib), fromHeight = DIBHeight(dib);
+    if ((bpp != 8 && bpp != 24 && bpp != 32) || fromWidth <= 0 || fromHeight <= 0 || width <= 0 || height <= 0)
+        return 0;
     win::RECT r{0, 0, width, height};
     DIBHandle result = NewDIB(&r, bpp);
     HandleLock l(result);
@@ -140,8 +143,7 @@ DIBHandle StretchWholePixels(const uint8_t* dib, int width, int height) {
         return 0;
     }
     uint8_t* out = l.get();
-    if (bpp == 8) std::memcpy(out + 40, dib + 40, 4 * 256);
-    int32_t fromWidth = DIBWidth(dib), fromHeight = DIBHeight(dib);
+    if (bpp == 8) std::memcpy(out + 40, dib + 40, 4 * std::min<size_t>(DIBNumColors(dib), 256));
     size_t pixel = size_t(bpp / 8), fromRow = DIBRowBytes(bpp, fromWidth), toRow = DIBRowBytes(bpp, width);
     const uint8_t* in = DIBBits(dib);
     for (int y = 0; y < height; ++y) {
