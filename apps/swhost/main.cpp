@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
     shutdown();
     if (win::IsWindow(page)) win::DestroyWindow(page);
     PumpMessages(page);
-    dlclose(library);
+    if (!std::getenv("SW_KEEP_PLUGIN")) dlclose(library);
     return status;
 }
 

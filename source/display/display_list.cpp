@@ -1,6 +1,7 @@
 #include "display/display_list.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "display/clip_region.h"
 #include "display/display_pending.h"
@@ -343,6 +344,18 @@ void RemoveDataBaseObject(DataBaseHandle node) {
     if (GetActiveField() == node) SetActiveField(0);
     if (FieldToHighlight == node) FieldToHighlight = 0;
     win::GlobalFree(node);
+}
+
+void ReleaseDataBaseMemory() {
+    for (DataBaseHandle* list : {&gDataBase, &gSavedDataBase}) {
+        DataBaseHandle at = *list;
+        while (at) {
+            DataBaseHandle next = NextOf(at);
+            win::GlobalFree(at);
+            at = next;
+        }
+        *list = 0;
+    }
 }
 
 void ClearDataBase() {

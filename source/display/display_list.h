@@ -104,6 +104,9 @@ void InsertDataBaseNode(DataBaseHandle node, int position);
 DataBaseHandle FindDataBaseObject(uint16_t kind, uint16_t id);
 void RemoveDataBaseObject(DataBaseHandle node);
 void ClearDataBase();
+// At unload only: frees the nodes' own blocks and nothing they name, since
+// the drawing layer may already be gone.
+void ReleaseDataBaseMemory();
 void FreeDataBaseNode(DataBaseHandle* node);
 int IsDataBaseNode(DataBaseHandle node, uint16_t kind);
 // 'F' moves towards the back, 'C' towards the front; all: to the end.

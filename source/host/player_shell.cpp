@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "display/display_list.h"
 #include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "display/zoom_view.h"
@@ -49,6 +50,7 @@ struct PlayerStateRelease {
     ~PlayerStateRelease() {
         if (!gPlayerStarted) return;
         ShutdownTextEngine();
+        ReleaseDataBaseMemory();
         DisposeAllHandles();
         gPlayerStarted = 0;
     }

@@ -73,6 +73,22 @@ void GetModuleFolder(char* buffer) {
         buffer[0] = 0;
 }
 
+int GetTempFilePath(const char* prefix, char* out) {
+    if (!out) return 0;
+    out[0] = 0;
+    char folder[4096], host[4096];
+    win::DWORD n = win::GetTempPath(sizeof folder, folder);
+    if (n == 0 || n >= sizeof folder) return 0;
+    if (!win::GetTempFileName(folder, prefix ? prefix : "", 0, host)) return 0;
+    // Slots keep Windows-form paths; a name that cannot be one is not made.
+    if (!MapFromHostPath(host, out, 260)) {
+        win::DeleteFile(host);
+        out[0] = 0;
+        return 0;
+    }
+    return 1;
+}
+
 void InitSystemFont() {
     using namespace win;
     LOGFONT iconTitle;

@@ -14,6 +14,9 @@ void CenterWindowOnScreen(win::HWND hwnd);
 void CenterWindowOnParent(win::HWND hwnd);
 // The folder of the library's own file, without the last backslash (260 bytes).
 void GetModuleFolder(char* buffer);
+// A unique file made in the system's temporary folder; out (260 bytes) gets
+// its Windows-form path. 1, or 0 with out empty.
+int GetTempFilePath(const char* prefix, char* out);
 
 // The icon-title font is made, selected into the player window's context
 // and taken out again, so that the context's own font is remembered; the

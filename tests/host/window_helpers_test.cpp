@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "host/file_slots.h"
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
 #include "platform/win/files.h"
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "support/temp_folder.h"
 
 using namespace win;
 
@@ -68,6 +71,27 @@ TEST_F(WindowHelpers, TheModuleFolderHasNoLastBackslash) {
     win::testing::SetModulePath(longPath.c_str());
     GetModuleFolder(buf);  // does not fit in 260 bytes: empty
     EXPECT_STREQ(buf, "");
+}
+
+TEST_F(WindowHelpers, TempFilePathsAreNewFilesInTheTemporaryFolder) {
+    swtest::TempFolder tmp;
+    const char* saved = std::getenv("TMPDIR");
+    std::string had = saved ? saved : "";
+    setenv("TMPDIR", tmp.path().c_str(), 1);
+    char a[260], b[260];
+    ASSERT_EQ(GetTempFilePath("SWT", a), 1);
+    ASSERT_EQ(GetTempFilePath("SWT", b), 1);
+    EXPECT_STRNE(a, b);
+    EXPECT_EQ(std::string(a).rfind("C:\\", 0), 0u) << a;  // Windows form, as slots hold it
+    char host[4096];
+    ASSERT_TRUE(MapToHostPath(a, host, sizeof host));
+    EXPECT_TRUE(swtest::TempFolder::Exists(host));
+    EXPECT_EQ(std::string(host).rfind(tmp.path() + "SWT", 0), 0u) << host;
+    setenv("TMPDIR", (tmp.path() + "missing/").c_str(), 1);
+    EXPECT_EQ(GetTempFilePath("SWT", a), 0);
+    EXPECT_STREQ(a, "");
+    if (saved) setenv("TMPDIR", had.c_str(), 1);
+    else unsetenv("TMPDIR");
 }
 
 TEST_F(WindowHelpers, TheMiniCaptionIsAThirdOfACaptionPlusFour) {
