@@ -235,6 +235,19 @@ TEST_F(PictureConversionTest, FourBitCardsBecomeEightBitsWithTheSameColours) {
     }
 }
 
+TEST_F(PictureConversionTest, FourBitCardsOnADeepDisplayKeepTheirColours) {
+    win::SetDisplayDepth(32);
+    size_t row = size_t(MacRowBytes(4, kWidth));
+    Bytes rows(row * kHeight);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = uint8_t((((2 * i) % 4) << 4) | ((2 * i + 1) % 4));
+    Handle card = PackedCard(rows, kWidth, kHeight, 4);
+    ConvertCardPicture(card, 4, 32, kWidth, kHeight);
+    DIBHandle dib = Unpacked(card, 32, kWidth, kHeight);
+    ASSERT_NE(dib, 0u);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) EXPECT_EQ(ColourAt(dib, x, y), kColours[size_t(x) % 4]) << x << "," << y;
+}
+
 TEST_F(PictureConversionTest, JPEGCardsAreDecodedForAnEightBitDisplay) {
     Handle card = CardAround(JPEGBlock(RedBlueJPEG()), kWidth, kHeight, 32);
     ConvertCardPicture(card, 32, 8, kWidth, kHeight);
