@@ -26,6 +26,14 @@ void OnError(j_common_ptr cinfo) {
 
 void Quiet(j_common_ptr, int) {}
 
+// The library's errors jump to the trap and its warnings are dropped.
+jpeg_error_mgr* TrapErrors(ErrorTrap* trap) {
+    jpeg_error_mgr* mgr = jpeg_std_error(&trap->mgr);
+    mgr->error_exit = OnError;
+    mgr->emit_message = Quiet;
+    return mgr;
+}
+
 // Reads the header; answers 0, IMG_BADFILE or IMG_UNSUPPORTED.
 int ReadHeader(jpeg_decompress_struct* cinfo, const uint8_t* bytes, size_t size) {
     jpeg_mem_src(cinfo, bytes, static_cast<unsigned long>(size));
@@ -41,9 +49,7 @@ int JpegInfo(const uint8_t* bytes, size_t size, ImageInfo* info) {
     if (!bytes || !info || size < 4) return IMG_BADARG;
     jpeg_decompress_struct cinfo;
     ErrorTrap trap;
-    cinfo.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = OnError;
-    trap.mgr.emit_message = Quiet;
+    cinfo.err = TrapErrors(&trap);
     jpeg_create_decompress(&cinfo);
     int result = IMG_BADFILE;
     if (setjmp(trap.jump) == 0) {
@@ -65,9 +71,7 @@ int JpegLoad(const uint8_t* bytes, size_t size, ImageDes* image) {
     if (!bytes || !image || size < 4) return IMG_BADARG;
     jpeg_decompress_struct cinfo;
     ErrorTrap trap;
-    cinfo.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = OnError;
-    trap.mgr.emit_message = Quiet;
+    cinfo.err = TrapErrors(&trap);
     jpeg_create_decompress(&cinfo);
     ImageDes out;
     int result = IMG_BADFILE;
@@ -109,9 +113,7 @@ int JpegSave(const ImageDes* image, int quality, std::vector<uint8_t>* outBytes)
     if (!rgb) return IMG_NOMEM;
     jpeg_compress_struct cinfo;
     ErrorTrap trap;
-    cinfo.err = jpeg_std_error(&trap.mgr);
-    trap.mgr.error_exit = OnError;
-    trap.mgr.emit_message = Quiet;
+    cinfo.err = TrapErrors(&trap);
     jpeg_create_compress(&cinfo);
     unsigned char* mem = nullptr;
     unsigned long memSize = 0;
