@@ -58,11 +58,6 @@ HBITMAP MonochromeBitmap(const BITMAPINFOHEADER& h, const uint8_t* bits, bool in
 
 HBITMAP LoadBitmap(HINSTANCE, const char* name) {
     if (!name) return 0;
-    char number[16];
-    if (IS_INTRESOURCE(name)) {
-        std::snprintf(number, sizeof number, "#%u", unsigned(reinterpret_cast<uintptr_t>(name)));
-        name = number;
-    }
     size_t size = 0;
     const uint8_t* data = FindResourceData("BITMAP", name, &size);
     if (!data || size < kFileHeaderSize || data[0] != 'B' || data[1] != 'M') return 0;

@@ -202,11 +202,6 @@ bool Parse(std::string_view text, HMENU bar) {
 
 HMENU LoadMenu(HINSTANCE, const char* name) {
     if (!name) return 0;
-    char number[16];
-    if (IS_INTRESOURCE(name)) {
-        std::snprintf(number, sizeof number, "#%u", unsigned(reinterpret_cast<uintptr_t>(name)));
-        name = number;
-    }
     size_t size = 0;
     const uint8_t* data = FindResourceData("MENU", name, &size);
     if (!data) return 0;

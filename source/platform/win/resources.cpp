@@ -1,6 +1,7 @@
 #include "resources.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <strings.h>
@@ -42,6 +43,12 @@ std::vector<Override>& Overrides() {
 const uint8_t* FindResourceData(const char* type, const char* name, size_t* size) {
     if (size) *size = 0;
     if (!type || !name) return nullptr;
+    // A number name (MAKEINTRESOURCE) is stored as "#<number>".
+    char number[16];
+    if (reinterpret_cast<uintptr_t>(name) <= 0xFFFF) {
+        std::snprintf(number, sizeof number, "#%u", unsigned(reinterpret_cast<uintptr_t>(name)));
+        name = number;
+    }
     for (const Override& o : Overrides()) {
         if (strcasecmp(o.type.c_str(), type) != 0 || strcasecmp(o.name.c_str(), name) != 0) continue;
         if (o.missing) return nullptr;

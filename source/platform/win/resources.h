@@ -13,8 +13,8 @@ namespace win {
 // answers the number of characters copied, 0 when the string is missing.
 int LoadString(HINSTANCE module, UINT id, char* buffer, int size);
 
-// The bytes of a named resource of a type, compared ignoring case; null when
-// missing.
+// The bytes of a named resource of a type, compared ignoring case (a number
+// name, MAKEINTRESOURCE form, is looked up as "#<number>"); null when missing.
 const uint8_t* FindResourceData(const char* type, const char* name, size_t* size);
 
 namespace testing {
