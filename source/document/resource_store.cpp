@@ -518,18 +518,24 @@ int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
         if (!(e.attributes & kResDeleted)) live += BlobDiskSize(&e);
     int rc = 0;
     uint32_t fileLength = uint32_t(GetFileLength(f.f));
+    // Packs the live resources one after another from start; answers where
+    // they end.
+    auto packFrom = [&](uint32_t start) {
+        uint32_t writePos = start, at = start;
+        for (BlobInfo& e : r->map) {
+            if (rc || (e.attributes & kResDeleted)) continue;
+            rc = MoveBlob(f.f, &e, &writePos, at, buffer);
+            at += BlobDiskSize(&e);
+        }
+        if (rc == 0) {
+            Buffer b(buffer);
+            rc = b.base ? FlushBuffer(f.f, b, &writePos) : 16;
+        }
+        return at;
+    };
     if (newBase > r->base) {
         if (uint64_t(r->base) + live <= fileLength) {
-            uint32_t writePos = r->base, at = r->base;
-            for (BlobInfo& e : r->map) {
-                if (rc || (e.attributes & kResDeleted)) continue;
-                rc = MoveBlob(f.f, &e, &writePos, at, buffer);
-                at += BlobDiskSize(&e);
-            }
-            if (rc == 0) {
-                Buffer b(buffer);
-                rc = b.base ? FlushBuffer(f.f, b, &writePos) : 16;
-            }
+            packFrom(r->base);
         }
         if (rc == 0 && SetFileLength(f.f, int32_t(newBase + live)) != 0) rc = 2685;
         uint32_t end = newBase + live;
@@ -542,16 +548,7 @@ int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
             it->offset = end;
         }
     } else {
-        uint32_t writePos = newBase, at = newBase;
-        for (BlobInfo& e : r->map) {
-            if (rc || (e.attributes & kResDeleted)) continue;
-            rc = MoveBlob(f.f, &e, &writePos, at, buffer);
-            at += BlobDiskSize(&e);
-        }
-        if (rc == 0) {
-            Buffer b(buffer);
-            rc = b.base ? FlushBuffer(f.f, b, &writePos) : 16;
-        }
+        uint32_t at = packFrom(newBase);
         if (rc == 0 && SetFileLength(f.f, int32_t(at)) != 0) rc = 2685;
     }
     size_t before = r->map.size();
