@@ -39,7 +39,12 @@ void Prepare() {
     close(fd);
     gPath = pattern;
     MapFromHostPath(gPath.c_str(), gFileSlots[1].path, sizeof gFileSlots[1].path);
-    std::atexit([] { unlink(gPath.c_str()); });
+    // The handle table goes before the memory registry's own statics do, so
+    // the leak check at exit sees only what the inputs left behind.
+    std::atexit([] {
+        unlink(gPath.c_str());
+        DisposeAllHandles();
+    });
     win::WNDCLASS wc;
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = "FuzzShowCard";
