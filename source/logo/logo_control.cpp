@@ -157,8 +157,7 @@ LogoRef PrimRepeat(LogoRef* in) {
     while (count > 0) {
         count--;
         if (RunListChecked(in[1])) break;
-        CheckLogoBreak();
-        if (gStopFlag || gThrowFlag) break;
+        if (LoopPassEnds()) break;
     }
     return 0;
 }
@@ -193,8 +192,7 @@ LogoRef PrimWhile(LogoRef* cursor) {
             return 0;
         }
         RootRestore(mark);
-        CheckLogoBreak();
-        if (gStopFlag || gThrowFlag) {
+        if (LoopPassEnds()) {
             *cursor = 0;
             return 0;
         }
@@ -231,8 +229,7 @@ LogoRef PrimDountil(LogoRef* cursor) {
             return 0;
         }
         RootRestore(mark);
-        CheckLogoBreak();
-        if (gStopFlag || gThrowFlag) {
+        if (LoopPassEnds()) {
             *cursor = 0;
             return 0;
         }

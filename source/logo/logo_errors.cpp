@@ -114,7 +114,7 @@ std::string LogoErrorMessage(int number, const std::string& p, LogoRef value) {
 }
 
 void LogoErrorCStr(int number, const char* name, LogoRef value) {
-    if (gThrowFlag || LogoHalted()) return;
+    if (gThrowFlag || LogoHalted() || LogoUnwindingStack()) return;
     if (ThrowToErrorCatch()) {
         gCaughtError = number;
         return;

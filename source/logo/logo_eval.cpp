@@ -22,6 +22,7 @@ uint64_t gStepBudget = 0;
 uint64_t gStepsLeft = 0;
 std::atomic<bool> gStopRequest{false};
 bool gHalted = false;
+bool gStackUnwinding = false;
 
 constexpr size_t kStackReserve = 512 * 1024;
 
@@ -107,9 +108,15 @@ bool LogoStackExhausted() {
         reserve = size ? std::min(kStackReserve, size / 4) : kStackReserve;
     }
     if (FreeStackSpace() >= reserve) return false;
-    LogoError(69, 0, 0);
+    if (!gStackUnwinding) {
+        LogoError(69, 0, 0);
+        // One box: the calls the run unwinds through have nothing to add.
+        gStackUnwinding = gStopFlag != 0;
+    }
     return true;
 }
+
+bool LogoUnwindingStack() { return gStackUnwinding; }
 
 LogoRef EvalOperand(LogoRef* cursor) {
     if (gPendingOperand) {
@@ -382,7 +389,13 @@ bool LogoTickHalts() {
     CountStep();
     return gHalted;
 }
+bool LoopPassEnds() {
+    CountStep();
+    CheckLogoBreak();
+    return gStopFlag || gThrowFlag;
+}
 void ClearLogoHalt() {
     gHalted = false;
+    gStackUnwinding = false;
     gStopRequest.store(false, std::memory_order_relaxed);
 }

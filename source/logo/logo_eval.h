@@ -36,6 +36,8 @@ LogoRef KeepFresh(LogoRef v);
 // Machine stack: deep recursion ends with error 69 well before the end.
 size_t FreeStackSpace();
 bool LogoStackExhausted();  // reports error 69 when so
+// After error 69 was shown, until the run ends: nothing more is reported.
+bool LogoUnwindingStack();
 
 // Runaway programs: a budget of primitive and procedure calls per run (0: no
 // limit) and a stop request a host may make at any time. Either ends the run
@@ -47,6 +49,9 @@ bool LogoHalted();
 // One pass of a native wait loop: counts against the budget; true when the
 // run must end.
 bool LogoTickHalts();
+// The end of one pass of a loop primitive: counts against the budget, looks
+// for Escape; true when the loop must end.
+bool LoopPassEnds();
 void ClearLogoHalt();
 
 // The inputs of a special form with a variable count: in parentheses up to

@@ -14,6 +14,7 @@
 #include "logo_print.h"
 #include "logo_prims.h"
 #include "logo_reader.h"
+#include "platform/win/window.h"
 
 int gLogoStarted = 0;
 LogoRef gCurrentLine = 0;
@@ -34,6 +35,15 @@ uint32_t SteadyMillis() {
 }
 
 bool IsPromptChar(char c) { return c == '>' || c == '?'; }
+
+// The player's keyboard: a loop takes no messages, so the key state that
+// follows the queue stands still; the asynchronous one moves with the keys.
+// The peek lets the window system take the keys typed since the last look.
+int EscapeKeyDown() {
+    win::MSG m;
+    win::PeekMessage(&m, 0, win::WM_KEYDOWN, win::WM_KEYDOWN, win::PM_NOREMOVE);
+    return (win::GetAsyncKeyState(win::VK_ESCAPE) & 0x8000) != 0;
+}
 
 }  // namespace
 
@@ -135,7 +145,7 @@ std::string TakeSourceLine() {
     return line;
 }
 
-int EscapePressed() { return gEscapeProc ? gEscapeProc() : 0; }
+int EscapePressed() { return gEscapeProc ? gEscapeProc() : EscapeKeyDown(); }
 uint32_t LogoMillis() { return gClock ? gClock() : SteadyMillis(); }
 void SetLogoEscapeProc(int (*proc)()) { gEscapeProc = proc; }
 void SetLogoClock(uint32_t (*millis)()) { gClock = millis; }

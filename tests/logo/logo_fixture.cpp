@@ -5,6 +5,8 @@
 
 #include "logo/logo_files.h"
 #include "logo/logo_print.h"
+#include "platform/win/backend.h"
+#include "platform/win/window.h"
 
 namespace logo_test {
 
@@ -51,6 +53,7 @@ void ResetLogo(bool collectEveryAlloc) {
     SetLogoCollectEveryAlloc(collectEveryAlloc);
     SetLogoNodeBlockLimit(0);
     SetLogoStepBudget(0);
+    win::input::Key(win::WM_KEYUP, win::VK_ESCAPE);
     SetLogoErrorBoxProc(CaptureBox);
     SetLogoFileFolder(nullptr);
     gTurtleTextOn = 0;

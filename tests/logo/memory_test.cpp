@@ -7,6 +7,8 @@
 #include "logo_fixture.h"
 #include "logo/logo_control.h"
 #include "logo/logo_prims.h"
+#include "platform/win/backend.h"
+#include "platform/win/window.h"
 
 namespace logo_test {
 namespace {
@@ -143,10 +145,29 @@ TEST_P(MemoryTest, RunningOutOfNodesIsReportedOnceAndStops) {
     EXPECT_EQ(out.find("NEVER"), std::string::npos);
 }
 
-// Runs on a thread with a small machine stack, so that a modest nesting
-// reaches its end.
-void* DeepNesting(void* result) {
-    std::string& out = *static_cast<std::string*>(result);
+// Runs texts on a thread with a small machine stack, so that a modest
+// nesting reaches its end; answers what they printed and reported.
+std::string OnSmallStack(void (*texts)(std::string& out)) {
+    struct Job {
+        void (*texts)(std::string&);
+        std::string out;
+    } job{texts, {}};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto body = [](void* j) -> void* {
+        auto* job = static_cast<Job*>(j);
+        job->texts(job->out);
+        return nullptr;
+    };
+    EXPECT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+    return job.out;
+}
+
+void DeepNesting(std::string& out) {
     std::string parens(3000, '(');
     out += RunText("PR " + parens + "1") + "|";
     std::string minus;
@@ -157,19 +178,67 @@ void* DeepNesting(void* result) {
     std::string shown = RunText("SHOW " + brackets + "A");
     out += shown.find("...") != std::string::npos ? "bounded|" : shown.substr(0, 40);
     out += RunText("TO P\nP\nEND\nP");
-    return nullptr;
 }
 
 TEST_P(MemoryTest, DeepNestingNeverExhaustsTheMachineStack) {
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, 256 * 1024);
-    pthread_t thread;
-    std::string out;
-    ASSERT_EQ(pthread_create(&thread, &attr, DeepNesting, &out), 0);
-    pthread_join(thread, nullptr);
-    pthread_attr_destroy(&attr);
-    EXPECT_EQ(out, "!Out of stack space\n\n|!Out of stack space\n\n|1\n|bounded|!Out of stack space\n");
+    EXPECT_EQ(OnSmallStack(DeepNesting),
+              "!Out of stack space\n\n|!Out of stack space\n\n|1\n|bounded|!Out of stack space\n");
+}
+
+// Recursion that never ends: one box, then the run unwinds; a CATCH "ERROR
+// takes it silently and the run goes on; the next run reports again.
+void EndlessRecursion(std::string& out) {
+    const std::string define = "TO R :N\nR :N + 1\nEND\n";
+    out += RunText(define + "R 1\nPR \"NEVER") + "|";
+    out += RunText("TO S :N\nS :N + 1 PR :N\nEND\nS 1") + "|";
+    out += RunText("CATCH \"ERROR [R 1]\nSHOW ERROR\nPR \"AFTER") + "|";
+    out += RunText("R 1") + "|";
+    out += RunText("PR 1 / 0");
+}
+
+TEST_P(MemoryTest, EndlessRecursionReportsOutOfStackSpaceOnce) {
+    EXPECT_EQ(OnSmallStack(EndlessRecursion), "!Out of stack space\n|!Out of stack space\n|[69]\nAFTER\n|"
+                                              "!Out of stack space\n|!Can't divide by 0\n1\n");
+}
+
+// Loops whose passes apply no procedure at all.
+const char* const kBareLoops[] = {"WHILE \"TRUE []", "MAKE \"I 0 WHILE :I < 1 []", "REPEAT 100000000 []",
+                                  "DOUNTIL [] \"FALSE"};
+
+TEST_P(MemoryTest, StepBudgetEndsLoopsThatApplyNothing) {
+    SetLogoStepBudget(5000);
+    for (const char* loop : kBareLoops) {
+        EXPECT_EQ(RunText(std::string(loop) + "\nPR \"NEVER"), "") << loop;
+        EXPECT_TRUE(LogoHalted()) << loop;
+    }
+}
+
+TEST_P(MemoryTest, EscapeDownEndsLoopsAndReleasedLetsRunsGoOn) {
+    win::input::Key(win::WM_KEYDOWN, win::VK_ESCAPE);
+    for (const char* loop : kBareLoops) {
+        EXPECT_EQ(RunText(std::string(loop) + "\nPR \"NEVER"), "") << loop;
+        EXPECT_FALSE(LogoHalted()) << loop;
+    }
+    EXPECT_EQ(RunText("TO P\nP\nEND\nP\nPR \"NEVER"), "");
+    win::input::Key(win::WM_KEYUP, win::VK_ESCAPE);
+    EXPECT_EQ(RunText("MAKE \"I 0 WHILE :I < 2 [MAKE \"I :I + 1 PR :I]"), "1\n2\n");
+}
+
+int gLinesBeforeEscape = 0;
+void PressEscapeAfterLines(char c) {
+    Transcript() += c;
+    if (c == '\n' && --gLinesBeforeEscape == 0) win::input::Key(win::WM_KEYDOWN, win::VK_ESCAPE);
+}
+
+TEST_P(MemoryTest, EscapeStopsAWhileThatStaysTrueAtTheEndOfThePass) {
+    for (const char* loop : {"WHILE \"TRUE [PR 1 PR 2]", "REPEAT 1000 [PR 1 PR 2]", "DOUNTIL [PR 1 PR 2] \"FALSE"}) {
+        Transcript().clear();
+        gLinesBeforeEscape = 3;
+        std::string text = std::string(loop) + "\nPR \"NEVER";
+        RunLogoText(text.data(), static_cast<uint32_t>(text.size()), EmptyInputLine, PressEscapeAfterLines, 0);
+        EXPECT_EQ(Transcript(), "1\n2\n1\n2\n") << loop;
+        win::input::Key(win::WM_KEYUP, win::VK_ESCAPE);
+    }
 }
 
 TEST_P(MemoryTest, ToWithoutAConsoleReportsAtOnce) {
