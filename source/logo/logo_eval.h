@@ -39,9 +39,9 @@ bool LogoStackExhausted();  // reports error 69 when so
 // After error 69 was shown, until the run ends: nothing more is reported.
 bool LogoUnwindingStack();
 
-// Runaway programs: a budget of primitive and procedure calls per run (0: no
-// limit) and a stop request a host may make at any time. Either ends the run
-// as Escape does, without a message.
+// Runaway programs: a budget of steps per run (each primitive or procedure
+// call, each pass of a loop; 0: no limit) and a stop request a host may make
+// at any time. Either ends the run as Escape does, without a message.
 void SetLogoStepBudget(uint64_t steps);
 void StartLogoStepBudget();
 void RequestLogoStop();

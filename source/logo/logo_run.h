@@ -35,8 +35,7 @@ bool LogoTextRemains();
 bool LogoSourceRemains();  // the text, or a LOAD file still being read
 std::string TakeSourceLine();
 
-// Host services: Escape (the Escape key's state unless a proc is set), and
-// a millisecond clock (tests may drive their own).
+// Host services: Escape, and a millisecond clock (tests may drive their own).
 int EscapePressed();
 uint32_t LogoMillis();
 void SetLogoEscapeProc(int (*proc)());
