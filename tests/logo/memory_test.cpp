@@ -185,20 +185,26 @@ TEST_P(MemoryTest, DeepNestingNeverExhaustsTheMachineStack) {
               "!Out of stack space\n\n|!Out of stack space\n\n|1\n|bounded|!Out of stack space\n");
 }
 
-// Recursion that never ends: one box, then the run unwinds; a CATCH "ERROR
+// Recursion that never ends: one box, then the run unwinds, whether the
+// stack runs out at a call or inside an input's expression; a CATCH "ERROR
 // takes it silently and the run goes on; the next run reports again.
 void EndlessRecursion(std::string& out) {
     const std::string define = "TO R :N\nR :N + 1\nEND\n";
     out += RunText(define + "R 1\nPR \"NEVER") + "|";
-    out += RunText("TO S :N\nS :N + 1 PR :N\nEND\nS 1") + "|";
+    for (const char* recursion : {"TO S :N\nS :N + 1 PR :N\nEND\nS 1", "TO S :N\nS (:N + 1)\nEND\nS 1",
+                                  "TO S :N\nS 1 + :N\nEND\nS 1", "TO S :N :M\nS :N + 1 :M\nEND\nS 1 2",
+                                  "TO S :N\nMAKE \"X 1\nS :N + 1\nEND\nS 1"})
+        out += RunText(recursion) + "|";
     out += RunText("CATCH \"ERROR [R 1]\nSHOW ERROR\nPR \"AFTER") + "|";
     out += RunText("R 1") + "|";
     out += RunText("PR 1 / 0");
 }
 
 TEST_P(MemoryTest, EndlessRecursionReportsOutOfStackSpaceOnce) {
-    EXPECT_EQ(OnSmallStack(EndlessRecursion), "!Out of stack space\n|!Out of stack space\n|[69]\nAFTER\n|"
-                                              "!Out of stack space\n|!Can't divide by 0\n1\n");
+    std::string once;
+    for (int i = 0; i < 6; i++) once += "!Out of stack space\n|";
+    EXPECT_EQ(OnSmallStack(EndlessRecursion),
+              once + "[69]\nAFTER\n|!Out of stack space\n|!Can't divide by 0\n1\n");
 }
 
 // Loops whose passes apply no procedure at all.
