@@ -186,6 +186,20 @@ TEST_F(Backends, TheHeadlessCursorIsTheOneSetWhileShown) {
     EXPECT_EQ(headless::CursorOnScreen(), 0u);
 }
 
+TEST_F(Backends, ACursorHandleTellsTheBackendWhatToDraw) {
+    backend::PointerName n;
+    ASSERT_TRUE(backend::DescribePointer(LoadCursor(0, IDC_WAIT), &n));
+    EXPECT_EQ(n.systemId, 32514);
+    EXPECT_EQ(n.name, "");
+    ASSERT_TRUE(backend::DescribePointer(LoadCursor(kLibraryModule, MAKEINTRESOURCE(28016)), &n));
+    EXPECT_EQ(n.systemId, 0);
+    EXPECT_EQ(n.type, "CURSOR");
+    EXPECT_EQ(n.name, "#28016");
+    for (HANDLE bad : {HANDLE(0), HANDLE(LoadCursor(0, IDC_WAIT) + 1000), HANDLE(LoadCursor(kLibraryModule, MAKEINTRESOURCE(28016)) + 1)})
+        EXPECT_FALSE(backend::DescribePointer(bad, &n)) << bad;
+    EXPECT_FALSE(backend::DescribePointer(LoadCursor(0, IDC_WAIT), nullptr));
+}
+
 TEST_F(Backends, TheHeadlessClipboardKeepsItsTextUntilCleared) {
     const auto& b = backend::Current();
     std::string text = "left";

@@ -54,7 +54,9 @@ struct Backend {
     // ---- Windows ----
     // A window appeared, moved, changed size, was hidden or destroyed.
     void (*windowChanged)(HWND hwnd);
-    // The window's surface was painted: present it.
+    // The window's surface was painted: present it. What is drawn outside
+    // paint messages (straight into a window's DC) is presented at the
+    // next wait.
     void (*windowPainted)(HWND hwnd);
 
     // ---- Message boxes and dialogs ----
@@ -97,6 +99,16 @@ void SetBackend(const Backend* backend);
 const Backend& Current();
 // The headless backend's hooks, for a backend that changes only some.
 const Backend& Headless();
+
+// What a cursor or icon handle names, for a backend that draws it: a
+// system one by its IDC_/IDI_ number, or one of the library's resources by
+// type ("CURSOR" or "ICON") and name. False for a handle that names none.
+struct PointerName {
+    WORD systemId = 0;
+    std::string type;
+    std::string name;
+};
+bool DescribePointer(HANDLE pointer, PointerName* out);
 
 // A backend whose clock moved on calls this, so that the timers due on the
 // way post their messages in time order.

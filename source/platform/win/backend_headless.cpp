@@ -2,6 +2,7 @@
 // only when the program waits for time or a test moves it; message boxes,
 // dialogs and file dialogs are answered by the headless user (headless.h,
 // headless_files.h); the clipboard is a store and sound goes to a recorder.
+#include <algorithm>
 #include <ctime>
 #include <deque>
 #include <functional>

@@ -1047,6 +1047,22 @@ HANDLE LoadPointer(HINSTANCE inst, const char* name, const char* type) {
 }
 }  // namespace
 
+bool backend::DescribePointer(HANDLE pointer, PointerName* out) {
+    if (!out) return false;
+    *out = PointerName{};
+    if (pointer >= kSystemCursorBase + 32512 && pointer <= kSystemCursorBase + 32700) {
+        out->systemId = WORD(pointer - kSystemCursorBase);
+        return true;
+    }
+    const auto& v = S().sys.loadedCursors;
+    if (pointer < kLibraryCursorBase || pointer - kLibraryCursorBase >= v.size()) return false;
+    const std::string& key = v[pointer - kLibraryCursorBase];
+    const size_t slash = key.find('/');
+    out->type = key.substr(0, slash);
+    out->name = key.substr(slash + 1);
+    return true;
+}
+
 HCURSOR LoadCursor(HINSTANCE inst, const char* name) { return LoadPointer(inst, name, "CURSOR"); }
 HICON LoadIcon(HINSTANCE inst, const char* name) { return LoadPointer(inst, name, "ICON"); }
 
