@@ -1,5 +1,5 @@
 // The scripted user of the headless backend: answers for message boxes,
-// actions for dialogs, and what was shown.
+// actions for dialogs, and what was shown, pointed at and played.
 #pragma once
 
 #include <functional>
