@@ -16,8 +16,6 @@
 #include <vector>
 
 #include "platform/npapi/npapi.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -113,7 +111,6 @@ win::LRESULT PageProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LP
 
 constexpr int kEmbedWidth = 512;
 constexpr int kEmbedHeight = 342;
-constexpr win::DWORD kLoopStep = 5;
 
 // Dispatches what is queued; false once the page has gone.
 bool PumpMessages(win::HWND page) {
@@ -132,8 +129,6 @@ bool ReadFile(const std::string& path, std::vector<char>* bytes) {
     bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return !in.bad();
 }
-
-bool WriteWindowPicture(win::HWND window, const std::string& path);
 
 }  // namespace
 
@@ -234,10 +229,9 @@ int main(int argc, char** argv) {
             plugin.destroystream(&instance, &stream, reason);
         }
 
-        for (long t = 0; t < o.runMs && PumpMessages(page); t += long(kLoopStep))
-            win::testing::AdvanceClock(kLoopStep);
+        if (PumpMessages(page)) win::RunMessageLoop(win::DWORD(std::min<long>(o.runMs, 0x7FFFFFFF)));
         PumpMessages(page);
-        if (!o.png.empty() && win::IsWindow(embed) && !WriteWindowPicture(embed, o.png)) {
+        if (!o.png.empty() && win::IsWindow(embed) && !win::WriteWindowPng(embed, o.png.c_str())) {
             std::fprintf(stderr, "swhost: cannot write %s\n", o.png.c_str());
             status = 1;
         }
@@ -249,15 +243,3 @@ int main(int argc, char** argv) {
     if (!std::getenv("SW_KEEP_PLUGIN")) dlclose(library);
     return status;
 }
-
-namespace {
-
-bool WriteWindowPicture(win::HWND window, const std::string& path) {
-    win::HDC dc = win::GetDC(window);
-    if (!dc) return false;
-    bool written = win::testing::WritePng(dc, path.c_str());
-    win::ReleaseDC(window, dc);
-    return written;
-}
-
-}  // namespace

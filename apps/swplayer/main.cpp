@@ -63,10 +63,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "swplayer: cannot open %s\n", stack.c_str());
         return 1;
     }
-    win::HDC dc = win::GetDC(window);
-    bool written = win::testing::WritePng(dc, png.c_str());
-    win::ReleaseDC(window, dc);
-    if (!written) {
+    if (!win::WriteWindowPng(window, png.c_str())) {
         std::fprintf(stderr, "swplayer: cannot write %s\n", png.c_str());
         return 1;
     }

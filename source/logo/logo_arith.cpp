@@ -2,12 +2,12 @@
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <limits>
 
 #include "logo_errors.h"
 #include "logo_eval.h"
 #include "logo_prims.h"
+#include "platform/win/clock.h"
 
 int32_t gRandomSeed = 0;
 
@@ -79,7 +79,7 @@ int LogoRandom() {
 void LogoSeedRandom(uint32_t seed) { gRandomState = seed; }
 
 void InitRandom() {
-    gRandomSeed = static_cast<int32_t>(std::time(nullptr));
+    gRandomSeed = static_cast<int32_t>(win::GetTickCount());
     LogoSeedRandom(static_cast<uint32_t>(gRandomSeed));
 }
 

@@ -8,6 +8,7 @@
 #include "logo_prims.h"
 #include "logo_run.h"
 #include "logo_words.h"
+#include "platform/win/clock.h"
 
 LogoRef gCatchChain = 0;
 int32_t gCaughtError = 0;
@@ -62,9 +63,16 @@ LogoRef ListOfInts(std::initializer_list<int32_t> ints, LogoRef last) {
 }
 
 std::tm LocalNow() {
-    std::time_t t = std::time(nullptr);
+    win::SYSTEMTIME now;
+    win::GetLocalTime(&now);
     std::tm tm{};
-    localtime_r(&t, &tm);
+    tm.tm_year = now.wYear - 1900;
+    tm.tm_mon = now.wMonth - 1;
+    tm.tm_mday = now.wDay;
+    tm.tm_wday = now.wDayOfWeek;
+    tm.tm_hour = now.wHour;
+    tm.tm_min = now.wMinute;
+    tm.tm_sec = now.wSecond;
     return tm;
 }
 

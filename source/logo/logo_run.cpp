@@ -1,6 +1,5 @@
 #include "logo_run.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -14,6 +13,7 @@
 #include "logo_print.h"
 #include "logo_prims.h"
 #include "logo_reader.h"
+#include "platform/win/clock.h"
 #include "platform/win/window.h"
 
 int gLogoStarted = 0;
@@ -29,10 +29,8 @@ uint32_t gTextRemaining = 0;
 int (*gEscapeProc)() = nullptr;
 uint32_t (*gClock)() = nullptr;
 
-uint32_t SteadyMillis() {
-    using namespace std::chrono;
-    return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
+// Only busy waits read the clock, so each read is one step of the platform's wait.
+uint32_t WaitStepMillis() { return win::WaitTick(); }
 
 bool IsPromptChar(char c) { return c == '>' || c == '?'; }
 
@@ -146,6 +144,6 @@ std::string TakeSourceLine() {
 }
 
 int EscapePressed() { return gEscapeProc ? gEscapeProc() : EscapeKeyDown(); }
-uint32_t LogoMillis() { return gClock ? gClock() : SteadyMillis(); }
+uint32_t LogoMillis() { return gClock ? gClock() : WaitStepMillis(); }
 void SetLogoEscapeProc(int (*proc)()) { gEscapeProc = proc; }
 void SetLogoClock(uint32_t (*millis)()) { gClock = millis; }

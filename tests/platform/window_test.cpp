@@ -361,10 +361,11 @@ TEST_F(Windows, ExtraBytesAndLongsAreBounded) {
 
 int gPainted = 0;
 void CountPaint(HWND) { ++gPainted; }
-bool NoInput(DWORD) { return false; }
 
 TEST_F(Windows, TheBackendHearsOfChangesAndPaints) {
-    const backend::Backend b{NoInput, CountPaint, CountPaint};
+    backend::Backend b = backend::Headless();
+    b.windowChanged = CountPaint;
+    b.windowPainted = CountPaint;
     backend::SetBackend(&b);
     gPainted = 0;
     HWND w = MakeWindow();

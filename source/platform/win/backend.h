@@ -1,27 +1,118 @@
-// The boundary between the window core and the world outside: a backend
-// turns outside input into messages (through the input calls below) and
-// shows window surfaces. The headless backend has no outside world; the
-// desktop backend (*_sdl.cpp) puts the player window on the screen.
+// The boundary between the platform and the world outside it. Everything
+// that reaches past the process goes through the current backend: showing
+// window surfaces, outside input (through the input calls below), message
+// boxes and file dialogs, the cursor, the clipboard, sound out, the clock
+// and the screen. The headless backend has no outside world: a simulated
+// clock, answers from the headless user (headless.h), a store for the
+// clipboard and a recorder for sound. The desktop backend (*_sdl.cpp) puts
+// the same windows on a real screen. System code never asks which one runs.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "clock.h"
+#include "headless_files.h"
 #include "win_types.h"
 
 namespace win::backend {
 
+struct MessageBoxInfo {
+    HWND owner = 0;
+    const char* text = "";
+    const char* caption = "";
+    UINT type = 0;
+    int defaultId = 0;  // the button a user who just presses Enter gets
+};
+
+// What an open or save dialog shows (the headless log keeps the same).
+using FileDialogInfo = headless::FileDialogShown;
+
+struct ScreenInfo {
+    int width = 1024;
+    int height = 768;
+    int depth = 32;  // 8, 16, 24 or 32
+};
+
+// Sound out is always 44100 Hz, 16-bit, stereo; callers mix into it.
+constexpr int kAudioRate = 44100;
+constexpr int kAudioChannels = 2;
+
 struct Backend {
-    // Waits at most timeoutMs for outside input and turns it into messages
-    // (moving the clock on with real time where there is one). Answers false
-    // when no input can ever come, so that loops waiting for it end.
-    bool (*waitForInput)(DWORD timeoutMs);
+    // ---- Clock ----
+    // Milliseconds since start (wrapping after 49.7 days).
+    DWORD (*now)();
+    void (*localTime)(SYSTEMTIME* out);
+    // The one wait of the system (see PlatformWait in clock.h). An input
+    // wait turns outside input that comes into messages and answers false
+    // when none can ever come; a time wait lets ms pass.
+    bool (*wait)(WaitKind kind, DWORD ms);
+    // Turns outside input that has already come into messages; never waits.
+    void (*pollInput)();
+
+    // ---- Windows ----
     // A window appeared, moved, changed size, was hidden or destroyed.
     void (*windowChanged)(HWND hwnd);
-    // The window's contents were painted and may be shown.
+    // The window's surface was painted: present it. What is drawn outside
+    // paint messages (straight into a window's DC) is presented at the
+    // next wait.
     void (*windowPainted)(HWND hwnd);
+
+    // ---- Message boxes and dialogs ----
+    // A message box is up; answers a token for messageBoxAnswer. The
+    // platform keeps the box modal and runs its loop until it is answered.
+    int (*messageBoxShown)(const MessageBoxInfo& box);
+    // The button that answered the box, 0 while it is still up. With
+    // closing the box goes now (its loop ended early): the answer the user
+    // gives, else 0; the token is forgotten either way.
+    int (*messageBoxAnswer)(int token, bool closing);
+    // A dialog made from a template is up (modal or modeless); the user may
+    // act on it through its controls from here or later input.
+    void (*dialogShown)(HWND dialog, const char* templateName);
+    // An open or save dialog: the user's next choice (attempt counts the
+    // names the caller refused before); false for a cancel.
+    bool (*fileDialog)(const FileDialogInfo& dialog, int attempt, std::string* path);
+
+    // ---- Cursor ----
+    // The cursor to show over the windows now; shown false hides it.
+    void (*cursorChanged)(HCURSOR cursor, bool shown);
+
+    // ---- Clipboard (text, the system's code page) ----
+    bool (*setClipboardText)(const std::string& text);
+    bool (*getClipboardText)(std::string* out);
+
+    // ---- Sound out ----
+    // Queues interleaved stereo frames to be played; false when sound
+    // cannot be played at all.
+    bool (*audioOut)(const int16_t* frames, size_t frameCount);
+    // Frames queued and not yet played.
+    size_t (*audioQueued)();
+
+    // ---- Screen ----
+    ScreenInfo (*screen)();
 };
 
 // The headless backend is current until another is set; null restores it.
+// Setting a backend takes on its screen's size and depth.
 void SetBackend(const Backend* backend);
 const Backend& Current();
+// The headless backend's hooks, for a backend that changes only some.
+const Backend& Headless();
+
+// What a cursor or icon handle names, for a backend that draws it: a
+// system one by its IDC_/IDI_ number, or one of the library's resources by
+// type ("CURSOR" or "ICON") and name. False for a handle that names none.
+struct PointerName {
+    WORD systemId = 0;
+    std::string type;
+    std::string name;
+};
+bool DescribePointer(HANDLE pointer, PointerName* out);
+
+// A backend whose clock moved on calls this, so that the timers due on the
+// way post their messages in time order.
+void ClockMoved(DWORD now);
 
 }  // namespace win::backend
 

@@ -1,29 +1,20 @@
 #include "clock.h"
 
+#include "backend.h"
+
 namespace win {
-namespace {
-DWORD gNow = 0;
-void (*gListener)(DWORD) = nullptr;
 
-void Moved() {
-    if (gListener) gListener(gNow);
-}
-}  // namespace
+DWORD GetTickCount() { return backend::Current().now(); }
 
-DWORD GetTickCount() { return gNow; }
-
-namespace testing {
-void AdvanceClock(DWORD ms) {
-    gNow += ms;  // wraps after 49.7 days, as the system's count does
-    Moved();
+void GetLocalTime(SYSTEMTIME* out) {
+    if (out) backend::Current().localTime(out);
 }
 
-void SetClock(DWORD ms) {
-    gNow = ms;
-    Moved();
-}
+BOOL PlatformWait(WaitKind kind, DWORD ms) { return backend::Current().wait(kind, ms) ? TRUE : FALSE; }
 
-void SetClockListener(void (*listener)(DWORD)) { gListener = listener; }
-}  // namespace testing
+DWORD WaitTick() {
+    PlatformWait(WaitKind::Time, 1);
+    return GetTickCount();
+}
 
 }  // namespace win

@@ -1,16 +1,13 @@
 #include "commdlg.h"
 
 #include <cstring>
-#include <deque>
 #include <string>
 
-#include "headless_files.h"
+#include "backend.h"
 
 namespace win {
 namespace {
 
-std::deque<std::string> gAnswers;
-std::vector<headless::FileDialogShown> gLog;
 DWORD gLastError = 0;
 
 std::string FilterText(const char* filter) {
@@ -63,7 +60,7 @@ bool Fill(OPENFILENAME* ofn, std::string path) {
 BOOL Run(OPENFILENAME* ofn, bool save) {
     gLastError = 0;
     if (!ofn) return FALSE;
-    headless::FileDialogShown shown;
+    backend::FileDialogInfo shown;
     shown.save = save;
     shown.owner = ofn->hwndOwner;
     shown.title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
@@ -71,13 +68,11 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
     if (ofn->lpstrFile && ofn->nMaxFile > 0) shown.initialFile.assign(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
     shown.filter = FilterText(ofn->lpstrFilter);
     shown.filterIndex = ofn->nFilterIndex;
-    gLog.push_back(shown);
 
     Notify(ofn, CDN_INITDONE);
-    while (!gAnswers.empty()) {
-        std::string answer = gAnswers.front();
-        gAnswers.pop_front();
-        if (answer.empty()) return FALSE;
+    std::string answer;
+    // A name the hook refuses keeps the dialog up for the next one.
+    for (int attempt = 0; attempt < 1000 && backend::Current().fileDialog(shown, attempt, &answer); ++attempt) {
         if (!Fill(ofn, answer)) {
             gLastError = FNERR_BUFFERTOOSMALL;
             return FALSE;
@@ -92,18 +87,5 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
 BOOL GetOpenFileName(OPENFILENAME* ofn) { return Run(ofn, false); }
 BOOL GetSaveFileName(OPENFILENAME* ofn) { return Run(ofn, true); }
 DWORD CommDlgExtendedError() { return gLastError; }
-
-namespace headless {
-
-void PushFileDialogAnswer(const char* windowsPath) { gAnswers.push_back(windowsPath ? windowsPath : ""); }
-
-const std::vector<FileDialogShown>& FileDialogLog() { return gLog; }
-
-void ClearFileDialogScript() {
-    gAnswers.clear();
-    gLog.clear();
-}
-
-}  // namespace headless
 
 }  // namespace win

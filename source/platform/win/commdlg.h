@@ -1,6 +1,7 @@
 // The common open and save dialogs. Paths in the record are the system's
-// Windows-form paths, as a user would type them. Headless, the user's
-// answers come from win::headless::PushFileDialogAnswer (headless_files.h).
+// Windows-form paths, as a user would type them. The user's answers come
+// from the backend (headless: win::headless::PushFileDialogAnswer,
+// headless_files.h).
 #pragma once
 
 #include "win_types.h"

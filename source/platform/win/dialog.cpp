@@ -1,6 +1,6 @@
 // Dialogs built from the library's dialog templates: modal and modeless
-// dialogs, the dialog manager's default procedure, dialog items, and the
-// headless user who answers them.
+// dialogs, the dialog manager's default procedure and dialog items. The
+// backend's user acts on them once they are shown.
 //
 // A template (resource type "DIALOG", compiled by tools/rescomp.py from
 // resources/DIALOG/<NAME>.txt) is little-endian:
@@ -10,10 +10,7 @@
 //   cy, i32 id, str class, str text. A str is a u16 length and its bytes.
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <strings.h>
-
-#include "headless.h"
+#include "backend.h"
 #include "resources.h"
 #include "window_internal.h"
 
@@ -108,32 +105,6 @@ bool LoadTemplate(const char* name, DialogTemplate* out) {
     return true;
 }
 
-struct Script {
-    std::string name;
-    std::function<void(HWND)> action;
-};
-
-struct DialogGlobals {
-    std::deque<Script> scripts;
-    std::vector<std::string> log;
-};
-
-DialogGlobals& G() {
-    static auto* g = new DialogGlobals;
-    return *g;
-}
-
-std::function<void(HWND)> TakeScript(const std::string& name) {
-    auto& s = G().scripts;
-    for (auto it = s.begin(); it != s.end(); ++it)
-        if (strcasecmp(it->name.c_str(), name.c_str()) == 0) {
-            auto action = std::move(it->action);
-            s.erase(it);
-            return action;
-        }
-    return {};
-}
-
 RECT DialogUnitsToPixels(int x, int y, int cx, int cy) {
     RECT r{x, y, x + cx, y + cy};
     MapDialogRect(0, &r);
@@ -220,19 +191,12 @@ bool Ended(HWND dlg) {
     return !w || !w->dialog || w->dialog->ended;
 }
 
-void RunScript(HWND dlg, const char* name) {
-    if (Ended(dlg)) return;
-    if (auto action = TakeScript(name)) action(dlg);
+// The backend shows it and its user may act on it.
+void Shown(HWND dlg, const char* name) {
+    if (!Ended(dlg)) backend::Current().dialogShown(dlg, name);
 }
 
 }  // namespace
-
-namespace detail {
-void ResetDialogs() {
-    G().scripts.clear();
-    G().log.clear();
-}
-}  // namespace detail
 
 INT_PTR DialogBoxParam(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc,
                        LPARAM param) {
@@ -245,9 +209,8 @@ INT_PTR DialogBoxParam(HINSTANCE inst, const char* templateName, HWND owner, DLG
     if (disabledOwner) EnableWindow(owner, FALSE);
     if (!Ended(dlg)) {
         // Ended during its initialisation, a dialog is never seen.
-        G().log.push_back(templateName);
         ShowWindow(dlg, SW_SHOW);
-        RunScript(dlg, templateName);
+        Shown(dlg, templateName);
     }
     // The loop dispatches everyone's messages; when nothing more can come
     // the headless user presses Escape, then Enter, then gives up.
@@ -279,9 +242,8 @@ HWND CreateDialogParam(HINSTANCE inst, const char* templateName, HWND owner, DLG
     if (!LoadTemplate(templateName, &t)) return 0;
     HWND dlg = MakeDialog(inst, templateName, owner, proc, param, false);
     if (!dlg) return 0;
-    if (!Ended(dlg)) G().log.push_back(templateName);
     if ((t.style & WS_VISIBLE) && !Ended(dlg)) ShowWindow(dlg, SW_SHOW);
-    RunScript(dlg, templateName);
+    Shown(dlg, templateName);
     return IsWindow(dlg) ? dlg : 0;
 }
 
@@ -442,15 +404,5 @@ BOOL MapDialogRect(HWND, RECT* rect) {
     rect->bottom = rect->bottom * by / 8;
     return TRUE;
 }
-
-namespace headless {
-
-void PushDialogScript(const char* templateName, std::function<void(HWND)> action) {
-    G().scripts.push_back(Script{templateName ? templateName : "", std::move(action)});
-}
-
-const std::vector<std::string>& DialogLog() { return G().log; }
-
-}  // namespace headless
 
 }  // namespace win

@@ -1,5 +1,5 @@
 // The scripted user of the headless backend: answers for message boxes,
-// actions for dialogs, and what was shown.
+// actions for dialogs, and what was shown, pointed at and played.
 #pragma once
 
 #include <functional>
@@ -17,9 +17,11 @@ struct MessageBoxRecord {
     UINT type = 0;
 };
 
-// The next message box answers id. Without a pushed answer a box answers
-// its default button (MB_DEFBUTTON1..3 of its buttons).
-void PushMessageBoxAnswer(int id);
+// The next message box answers id, afterMs of the clock after it is shown
+// (the clock runs on to then while the box is up, and timers fire). Without
+// a pushed answer a box answers its default button (MB_DEFBUTTON1..3 of its
+// buttons) at once.
+void PushMessageBoxAnswer(int id, DWORD afterMs = 0);
 const std::vector<MessageBoxRecord>& MessageBoxLog();
 
 // The next dialog made from templateName (ignoring case) runs action once
@@ -32,7 +34,13 @@ void PushDialogScript(const char* templateName, std::function<void(HWND dialog)>
 // Template names of the dialogs shown so far, modal and modeless.
 const std::vector<std::string>& DialogLog();
 
-// Forgets pending answers and scripts and empties both logs.
+// The cursor as the screen would show it: 0 while it is hidden.
+HCURSOR CursorOnScreen();
+// Every sound frame played so far (interleaved stereo, 44100 Hz).
+const std::vector<int16_t>& RecordedAudio();
+
+// Forgets pending answers and scripts, empties both logs, the clipboard
+// and the sound recorder.
 void ClearScript();
 
 }  // namespace win::headless

@@ -1,23 +1,11 @@
-// Message boxes. Headless, the scripted user answers; a message box is
-// modal, so the messages already queued for other windows still run.
-#include <deque>
-
-#include "headless.h"
+// Message boxes: the backend shows them and brings the user's answer; a
+// message box is modal, so the messages for other windows still run.
+#include "backend.h"
 #include "window_internal.h"
 
 namespace win {
 
 namespace {
-
-struct BoxGlobals {
-    std::deque<int> answers;
-    std::vector<headless::MessageBoxRecord> log;
-};
-
-BoxGlobals& B() {
-    static auto* b = new BoxGlobals;
-    return *b;
-}
 
 int DefaultAnswer(UINT type) {
     static const int kButtons[6][3] = {
@@ -34,35 +22,26 @@ int DefaultAnswer(UINT type) {
 }  // namespace
 
 int MessageBox(HWND owner, const char* text, const char* caption, UINT type) {
-    B().log.push_back({owner, text ? text : "", caption ? caption : "Error", type});
-    int answer = DefaultAnswer(type);
-    if (!B().answers.empty()) {
-        answer = B().answers.front();
-        B().answers.pop_front();
-    }
+    backend::MessageBoxInfo info;
+    info.owner = owner;
+    info.text = text ? text : "";
+    info.caption = caption ? caption : "Error";
+    info.type = type;
+    info.defaultId = DefaultAnswer(type);
     HWND top = IsWindow(owner) ? owner : 0;
     while (top && (GetWindowLongPtr(top, GWL_STYLE) & WS_CHILD)) top = GetParent(top);
     const bool disabled = top && IsWindowEnabled(top);
     if (disabled) EnableWindow(top, FALSE);
-    detail::PumpUntil([] { return false; }, 0);
+    const auto& b = backend::Current();
+    const int token = b.messageBoxShown(info);
+    int answer = 0;
+    if (detail::PumpUntil([&] { return (answer = b.messageBoxAnswer(token, false)) != 0; }, 0) !=
+        detail::PumpResult::Done)
+        answer = b.messageBoxAnswer(token, true);
     if (disabled && IsWindow(top)) EnableWindow(top, TRUE);
-    return answer;
+    return answer ? answer : info.defaultId;
 }
 
 BOOL MessageBeep(UINT) { return TRUE; }
-
-namespace headless {
-
-void PushMessageBoxAnswer(int id) { B().answers.push_back(id); }
-
-const std::vector<MessageBoxRecord>& MessageBoxLog() { return B().log; }
-
-void ClearScript() {
-    B().answers.clear();
-    B().log.clear();
-    detail::ResetDialogs();
-}
-
-}  // namespace headless
 
 }  // namespace win

@@ -51,13 +51,10 @@ struct Queue {
     POINT lastDownPos;
 };
 
-void ClockMoved(DWORD now);
-
 Queue& Q() {
     static Queue* q = [] {
         auto* n = new Queue;
         n->now = GetTickCount();
-        testing::SetClockListener(ClockMoved);
         return n;
     }();
     return *q;
@@ -203,8 +200,7 @@ void NoteWindowValidated(Window& w) {
 bool WaitMessage(MSG* msg, HWND filter) {
     for (;;) {
         if (PeekMessage(msg, filter, 0, 0, PM_REMOVE)) return true;
-        const auto& b = backend::Current();
-        if (!b.waitForInput || !b.waitForInput(NextTimerTimeout())) return false;
+        if (!PlatformWait(WaitKind::Input, NextTimerTimeout())) return false;
     }
 }
 
@@ -213,8 +209,7 @@ PumpResult PumpUntil(const std::function<bool()>& done, HWND dialog) {
         if (done()) return PumpResult::Done;
         MSG m;
         if (!PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
-            const auto& b = backend::Current();
-            if (!b.waitForInput || !b.waitForInput(NextTimerTimeout()))
+            if (!PlatformWait(WaitKind::Input, NextTimerTimeout()))
                 return done() ? PumpResult::Done : PumpResult::Idle;
             continue;
         }
@@ -253,7 +248,9 @@ void PostQuitMessage(int exitCode) {
 BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
     auto& q = Q();
     if (hwnd && hwnd != HWND_THREAD && !detail::Find(hwnd)) return FALSE;
-    if (const auto& b = backend::Current(); b.waitForInput) b.waitForInput(0);
+    backend::Current().pollInput();
+    // A clock that runs by itself (the desktop's) fires its timers here.
+    if (DWORD now = GetTickCount(); now != DWORD(q.now)) backend::ClockMoved(now);
     MSG found;
     bool have = false;
     for (auto it = q.posted.begin(); it != q.posted.end(); ++it)
@@ -294,8 +291,7 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
             got = true;
             break;
         }
-        const auto& b = backend::Current();
-        if (!b.waitForInput || !b.waitForInput(NextTimerTimeout())) break;
+        if (!PlatformWait(WaitKind::Input, NextTimerTimeout())) break;
     }
     if (!got) m = MakeMsg(0, WM_QUIT, 0, 0);
     if (msg) *msg = m;
@@ -444,7 +440,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     if (!detail::Find(hwnd) || !ps) return FALSE;
     if (ps->hdc) ReleaseDC(hwnd, ps->hdc);
-    if (const auto& b = backend::Current(); b.windowPainted) b.windowPainted(hwnd);
+    backend::Current().windowPainted(hwnd);
     return TRUE;
 }
 
@@ -511,7 +507,7 @@ BOOL SetCursorPos(int x, int y) {
     return TRUE;
 }
 
-namespace {
+namespace backend {
 
 // The clock moved to now: fire the timers due on the way forward.
 void ClockMoved(DWORD now) {
@@ -545,7 +541,27 @@ void ClockMoved(DWORD now) {
     q.now = target;
 }
 
-}  // namespace
+}  // namespace backend
+
+BOOL RunMessageLoop(DWORD ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        MSG m;
+        while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_QUIT) {
+                PostQuitMessage(int(m.wParam));
+                return FALSE;
+            }
+            TranslateMessage(&m);
+            DispatchMessage(&m);
+        }
+        const DWORD passed = GetTickCount() - start;
+        if (passed >= ms) return TRUE;
+        // With no input to wait for, the time passes all the same.
+        const DWORD step = std::max<DWORD>(1, std::min(NextTimerTimeout(), ms - passed));
+        if (!PlatformWait(WaitKind::Input, step)) PlatformWait(WaitKind::Time, step);
+    }
+}
 
 namespace testing {
 

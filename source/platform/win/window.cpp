@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "backend.h"
+#include "gdi.h"
 #include "resources.h"
 #include "window_dc.h"
 #include "window_internal.h"
@@ -91,6 +92,7 @@ void DefaultMetrics(SystemModel& m) {
     m.cursor = 0;
     m.showCount = 0;
     m.loadedCursors.clear();
+    backend::Current().cursorChanged(0, true);
 }
 
 void MakeDesktop(State& s) {
@@ -241,7 +243,7 @@ void ExposeBeneath(const Window& w, const RECT& area) {
 }
 
 void Changed(HWND hwnd) {
-    if (backend::Current().windowChanged) backend::Current().windowChanged(hwnd);
+    backend::Current().windowChanged(hwnd);
 }
 
 bool ContainsFocus(HWND root) {
@@ -1045,12 +1047,29 @@ HANDLE LoadPointer(HINSTANCE inst, const char* name, const char* type) {
 }
 }  // namespace
 
+bool backend::DescribePointer(HANDLE pointer, PointerName* out) {
+    if (!out) return false;
+    *out = PointerName{};
+    if (pointer >= kSystemCursorBase + 32512 && pointer <= kSystemCursorBase + 32700) {
+        out->systemId = WORD(pointer - kSystemCursorBase);
+        return true;
+    }
+    const auto& v = S().sys.loadedCursors;
+    if (pointer < kLibraryCursorBase || pointer - kLibraryCursorBase >= v.size()) return false;
+    const std::string& key = v[pointer - kLibraryCursorBase];
+    const size_t slash = key.find('/');
+    out->type = key.substr(0, slash);
+    out->name = key.substr(slash + 1);
+    return true;
+}
+
 HCURSOR LoadCursor(HINSTANCE inst, const char* name) { return LoadPointer(inst, name, "CURSOR"); }
 HICON LoadIcon(HINSTANCE inst, const char* name) { return LoadPointer(inst, name, "ICON"); }
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR old = S().sys.cursor;
     S().sys.cursor = cursor;
+    if (old != cursor) backend::Current().cursorChanged(cursor, S().sys.showCount >= 0);
     return old;
 }
 
@@ -1059,12 +1078,22 @@ HCURSOR GetCursor() { return S().sys.cursor; }
 int ShowCursor(BOOL show) {
     int& n = S().sys.showCount;
     n += show ? 1 : -1;
+    if (n == 0 || n == -1) backend::Current().cursorChanged(S().sys.cursor, n >= 0);
     return n;
 }
 
 // Shared pointers loaded from resources are never destroyed.
 BOOL DestroyCursor(HCURSOR cursor) { return cursor != 0; }
 BOOL DestroyIcon(HICON icon) { return icon != 0; }
+
+BOOL WriteWindowPng(HWND hwnd, const char* hostPath) {
+    if (!hostPath || !detail::Find(hwnd) || hwnd == kDesktop) return FALSE;
+    HDC dc = GetDC(hwnd);
+    if (!dc) return FALSE;
+    const bool written = testing::WritePng(dc, hostPath);
+    ReleaseDC(hwnd, dc);
+    return written ? TRUE : FALSE;
+}
 
 namespace testing {
 

@@ -484,6 +484,10 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove);
 // Headless: when nothing is queued and no outside input can come, answers 0
 // as for a quit message, so that loops end.
 BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last);
+// Runs the message loop for ms of the clock: dispatches what comes and lets
+// the time pass through the one wait, so that timers fire on the way.
+// FALSE when a quit message ended it early (it stays queued).
+BOOL RunMessageLoop(DWORD ms);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessage(const MSG* msg);
 UINT RegisterWindowMessage(const char* name);  // 0xC000..0xFFFF; same name, same id
@@ -593,6 +597,10 @@ HCURSOR GetCursor();
 int ShowCursor(BOOL show);         // answers the new display count; shown while >= 0
 BOOL DestroyCursor(HCURSOR cursor);
 BOOL DestroyIcon(HICON icon);
+
+// The window's client area as shown now, as an RGB PNG file at hostPath;
+// FALSE when it cannot be written.
+BOOL WriteWindowPng(HWND hwnd, const char* hostPath);
 
 // ---- Modules, run-time libraries, system version ----
 constexpr UINT SEM_FAILCRITICALERRORS = 0x0001;

@@ -1,0 +1,23 @@
+// Choosing the backend, and what the platform takes on from it.
+#include "backend.h"
+
+#include "gdi.h"
+#include "window.h"
+
+namespace win::backend {
+
+namespace {
+const Backend* gCurrent = nullptr;
+}  // namespace
+
+void SetBackend(const Backend* backend) {
+    gCurrent = backend;
+    const ScreenInfo s = Current().screen();
+    testing::SetScreenSize(s.width, s.height);
+    SetDisplaySize(s.width, s.height);
+    if (GetDisplayDepth() != s.depth) SetDisplayDepth(s.depth);
+}
+
+const Backend& Current() { return gCurrent ? *gCurrent : Headless(); }
+
+}  // namespace win::backend
