@@ -7,6 +7,7 @@
 #include "logo_fixture.h"
 #include "logo/logo_control.h"
 #include "logo/logo_prims.h"
+#include "platform/win/headless.h"
 
 namespace logo_test {
 namespace {
@@ -200,6 +201,38 @@ TEST_P(MemoryTest, TimeWordUsesTwelveHourClock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MemoryTest, LOGO_MODES);
+
+// Without a collection before every allocation, so that the damage is
+// still there when the allocation takes the node.
+class FreeListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetLogo(false);
+        win::headless::ClearScript();
+    }
+    void TearDown() override {
+        ResetLogo(false);
+        win::headless::ClearScript();
+    }
+};
+
+// A stale value written into a freed node (the head of a fresh free list,
+// the first node of block 1) is reported by the allocation that takes it;
+// the collector rebuilds the list and allocations go on with sound nodes.
+TEST_F(FreeListTest, DamagedFreeNodeIsReportedAndTheListRebuilt) {
+    ASSERT_EQ(InitLogoMemory(), 1);
+    Node(kNodesPerBlock).flags = kNodeList;
+    Node(kNodesPerBlock).a = 0xFFFFFF00u;
+    for (int i = 0; i < 3 * int(kNodesPerBlock); i++) {
+        LogoRef r = NewNode();
+        ASSERT_NE(r, 0u);
+        ASSERT_GE(r, kNodesPerBlock);
+        ASSERT_LT(r / kNodesPerBlock, gNodeTable.size());
+    }
+    const auto& boxes = win::headless::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Expression: n.flags == 0 && linkOk\nFile: logo_memory.cpp", 0), 0u) << boxes[0].text;
+}
 
 }  // namespace
 }  // namespace logo_test
