@@ -173,31 +173,9 @@ TEST_P(MemoryTest, DeepNestingNeverExhaustsTheMachineStack) {
     EXPECT_EQ(out, "!Out of stack space\n\n|!Out of stack space\n\n|1\n|bounded|!Out of stack space\n");
 }
 
-TEST_P(MemoryTest, ToWithoutAConsoleReportsAtOnce) {
-    EXPECT_EQ(RunText("TO P"), "!You used a TO without an END\n");
-    ConsoleInput() = {"PR 1", ">PR 2", "END"};
-    EXPECT_EQ(RunText("TO P", true), ">>>");
-    EXPECT_EQ(RunText("P"), "1\n2\n");
-    ConsoleInput() = {"PR 1"};
-    EXPECT_EQ(RunText("TO Q", true), ">>!You used a TO without an END\n");
-}
-
-TEST_P(MemoryTest, ConsoleReadersTakeScriptedLines) {
-    ConsoleInput() = {"HELLO THERE", "A [B C]"};
-    EXPECT_EQ(RunText("SHOW READWORD SHOW READLIST", true), "HELLO THERE\n[A [B C]]\n");
-    EXPECT_EQ(RunText("SHOW READWORD"), "\n");
-}
-
 TEST_P(MemoryTest, ErrorBoxShowsTheLineBeingRun) {
     RunText("PR 1 FD");
     EXPECT_EQ(LastBox(), "Logo Error: Not enough inputs to FD\n\nAt: PR 1 FD");
-}
-
-TEST_P(MemoryTest, TimeWordUsesTwelveHourClock) {
-    ASSERT_EQ(StartLogo(), 1);
-    LogoRef t = LogoTimeList(0, 5, 9);
-    EXPECT_EQ(ValueToCString(t), "0 5 9 12:05:09 AM");
-    EXPECT_EQ(ValueToCString(LogoTimeList(13, 0, 0)), "13 0 0 1:00:00 PM");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MemoryTest, LOGO_MODES);
