@@ -99,10 +99,10 @@ Handle AddMemRef(win::HGLOBAL block) {
         ++gCursor;
         if (gCursor == gCapacity) gCursor = 0;
     }
-    if (!SW_CHECK(table[gCursor] == 0)) {
-        win::GlobalUnlock(gMemRefs);
-        return 0;
-    }
+    // The box's modal loop may allocate: the table is unlocked before it.
+    const bool slotFree = table[gCursor] == 0;
+    if (!slotFree) win::GlobalUnlock(gMemRefs);
+    if (!SW_CHECK(slotFree)) return 0;
     table[gCursor] = block;
     win::GlobalUnlock(gMemRefs);
     ++gCount;
