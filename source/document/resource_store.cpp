@@ -1,6 +1,16 @@
+// Invariants of the resource store (SW_CHECK guards those marked *):
+// 1. A file's map holds count entries, deleted ones included, in the order
+//    of their blobs in the file; only a compaction drops entries.
+// 2. Every blob (the 68-byte header, then next >= size bytes) lies inside
+//    the file; the map is checked against that when the file opens, as
+//    outside data, not here.
+// 3.*A data handle belongs to one entry of the open files at most, and the
+//    store alone disposes it (AddResource): two entries with one handle would
+//    dispose it twice, the second time maybe another owner's reused slot.
+// 4.*A blob is written from a handle not longer than its next (WriteBlob).
+// 5. gCurrent is null or one of gResFiles, the most recent still open.
 #include "document/resource_store.h"
 
-#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -10,6 +20,7 @@
 #include "host/alerts.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
+#include "platform/win/assert_box.h"
 #include "platform/win/files.h"
 #include "platform/win/memory.h"
 
@@ -424,8 +435,9 @@ int WriteBlob(ResFileRec* file, BlobInfo* e) {
             if (SeekFile(f.f, 0, int32_t(offset + kBlobHeaderSize)) != 0 ||
                 WriteResourceRecord(e->type, e->handle, f.f) != 0)
                 rc = 2680;
+        } else if (!SW_CHECK(GetHandlSize(e->handle) <= next)) {
+            rc = -1;
         } else {
-            assert(GetHandlSize(e->handle) <= next);
             HandleLock l(e->handle);
             if (!l && e->size) rc = 2683;
             else if (WriteAt(f.f, offset + kBlobHeaderSize, l.get(), e->size) != 0) rc = 2680;
@@ -448,6 +460,10 @@ int WriteBlob(ResFileRec* file, BlobInfo* e) {
 int AddResource(Handle h, uint32_t attributes, uint32_t type, const uint16_t* id,
                 const uint8_t* name) {
     if (!gCurrent || !IsHandleValid(h)) return 16;
+    size_t owners = 0;
+    for (const ResFileRec& r : gResFiles)
+        for (const BlobInfo& b : r.map) owners += b.handle == h;
+    if (!SW_CHECK(owners == 0)) return 16;
     BlobInfo e{};
     e.type = type;
     e.attributes = attributes;

@@ -1,3 +1,12 @@
+// Invariants of the handle table (SW_CHECK guards those marked *):
+// 1. Handle h names slot h - 1 of MemRefs; 0 is no handle; an empty slot
+//    holds 0 and only DisposeHandle empties a slot.
+// 2.*gCount is the number of filled slots and stays below gCapacity after
+//    a growth, so the search for a free slot ends (AddMemRef, DisposeHandle).
+// 3.*A block is the 32-bit size n, n bytes of data, the trailer: the size
+//    never claims more than the block holds (BlockLogicalSize), since every
+//    copy and splice trusts it. Modules get the raw block and can damage it.
+// 4. The trailer 0xFACEBEEF follows the data after every resize.
 #include "host/handles.h"
 
 #include <cstring>
@@ -5,6 +14,7 @@
 
 #include "host/byte_order.h"
 #include "host/memory_helpers.h"
+#include "platform/win/assert_box.h"
 #include "platform/win/memory.h"
 #include "platform/win/window.h"
 
@@ -39,10 +49,12 @@ win::HGLOBAL BlockOf(Handle h) {
 }
 
 uint32_t BlockLogicalSize(win::HGLOBAL block) {
+    size_t room = win::GlobalSize(block);
     auto* p = static_cast<uint8_t*>(win::GlobalLock(block));
     if (!p) return 0;
-    uint32_t n = GetNative32(p);
+    uint32_t n = room >= 4 ? GetNative32(p) : 0xFFFFFFFFu;
     win::GlobalUnlock(block);
+    if (!SW_CHECK(size_t(n) + 8 <= room)) return 0;
     return n;
 }
 
@@ -82,10 +94,15 @@ Handle AddMemRef(win::HGLOBAL block) {
     }
     auto* table = static_cast<uint32_t*>(win::GlobalLock(gMemRefs));
     if (!table) return 0;
-    while (table[gCursor] != 0) {
+    uint32_t looked = 0;
+    while (table[gCursor] != 0 && looked++ < gCapacity) {
         ++gCursor;
         if (gCursor == gCapacity) gCursor = 0;
     }
+    // The box's modal loop may allocate: the table is unlocked before it.
+    const bool slotFree = table[gCursor] == 0;
+    if (!slotFree) win::GlobalUnlock(gMemRefs);
+    if (!SW_CHECK(slotFree)) return 0;
     table[gCursor] = block;
     win::GlobalUnlock(gMemRefs);
     ++gCount;
@@ -129,7 +146,7 @@ void DisposeHandle(Handle h) {
     while (win::GlobalFlags(block) & win::GMEM_LOCKCOUNT) win::GlobalUnlock(block);
     win::GlobalFree(block);
     SlotWrite(h - 1, 0);
-    --gCount;
+    if (SW_CHECK(gCount > 0)) --gCount;
 }
 
 void DisposeHandleAndClear(Handle* h) {
@@ -335,7 +352,7 @@ int HandleTrailerIntact(Handle h) {
     auto* p = static_cast<uint8_t*>(win::GlobalLock(block));
     if (!p) return 0;
     uint32_t n = GetNative32(p);
-    bool ok = n + 8 <= win::GlobalSize(block) && GetLE32(p + 4 + n) == kHandleTrailer;
+    bool ok = size_t(n) + 8 <= win::GlobalSize(block) && GetLE32(p + 4 + n) == kHandleTrailer;
     win::GlobalUnlock(block);
     return ok ? 1 : 0;
 }

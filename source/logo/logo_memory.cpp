@@ -1,3 +1,13 @@
+// Invariants of the node memory (SW_CHECK guards those marked *):
+// 1. Block 0 holds the static nodes; no collection sweeps it and none of its
+//    nodes is ever free.
+// 2.*A node on the free list has no flags, and its link is 0 or a node of
+//    the blocks after block 0 (NewNode); gFreeCount counts the list. A
+//    stale value written into a freed node breaks this, and the next
+//    allocations would write wherever the link points.
+// 3. Every live value is reachable from a root slot, the value roots or a
+//    held node when a collection runs; collections do not nest.
+// 4. Values are node numbers, never addresses.
 #include "logo_memory.h"
 
 #include <cctype>
@@ -9,6 +19,7 @@
 #include "logo_errors.h"
 #include "logo_io.h"
 #include "logo_prims.h"
+#include "platform/win/assert_box.h"
 
 std::vector<LogoNode*> gNodeTable;
 std::vector<LogoRef> gValueRoots;
@@ -164,6 +175,18 @@ LogoRef NewNode() {
     }
     LogoRef r = gFreeList;
     LogoNode& n = Node(r);
+    const bool linkOk = n.a == 0 || (n.a >= kNodesPerBlock && n.a / kNodesPerBlock < gNodeTable.size());
+    if (!SW_CHECK(n.flags == 0 && linkOk)) {
+        // The collector rebuilds the list from what is reachable.
+        gFreeList = 0;
+        gFreeCount = 0;
+        if (!gCollecting) RecycleNodes();
+        if (!gFreeList) {
+            LogoError(23, 0, 0);
+            return 0;
+        }
+        return NewNode();
+    }
     gFreeList = n.a;
     gFreeCount--;
     n.flags = kNodeHeld;

@@ -43,6 +43,11 @@ stack_builder::Stack WhiteCard() {
 // A 16 x 16 picture, green.
 pb::Bytes Green16() { return pb::Rows8(16, 16, [](int, int) { return uint8_t(2); }); }
 
+// A 16 x 16 mask block, set in the square of columns and rows 2..13.
+pb::Bytes SquareMask() {
+    return pb::MaskBlock(16, 16, [](int x, int y) { return x >= 2 && x < 14 && y >= 2 && y < 14; });
+}
+
 class GraphicTest : public DisplayTest {
 protected:
     void Show(const stack_builder::Stack& s, int depth = 32) {
@@ -74,32 +79,65 @@ TEST_P(GraphicFormTest, UnmaskedPictureIsStretchedIntoItsRect) {
 // Both stored forms: PackBits (0) and LZRW1 rows (1).
 INSTANTIATE_TEST_SUITE_P(Forms, GraphicFormTest, ::testing::Values(0, 1));
 
-TEST_F(GraphicTest, FrameOfWidthOneHugsTheRect) {
+// Frames. Unmasked, width 1: the rectangle (left, top, left + width + 1,
+// top + height + 1) with a one-pixel pen; width 4: inset 3, the rectangle
+// (left + 2, top + 2, left + width - 1, ...). Masked: an outline in the
+// frame colour, at width 1 the end pixels of every run; none without a
+// frame.
+struct FrameObject {
+    Rect rect;
+    bool masked;  // the 12 x 12 square mask in a 16 x 16 block
+    bool lzrw1Rows;
+    uint16_t frameWidth;
+    uint16_t frameColour;  // colour index + 1
+    int pictureWidth;
+};
+
+struct FrameProbe {
+    int x, y;
+    uint32_t colour;
+};
+
+struct FrameCase {
+    const char* name;
+    int depth;
+    std::vector<FrameObject> objects;  // ids 5, 6, ...
+    std::vector<FrameProbe> probes;
+};
+
+const FrameCase kFrames[] = {
+    {"WidthOneHugsTheRect", 32, {{Rect{20, 20, 36, 36}, false, false, 1, 3 + 1, 0}},
+     {{20, 20, kBlue}, {36, 20, kBlue}, {20, 36, kBlue}, {36, 36, kBlue}, {28, 36, kBlue},
+      {21, 21, kGreen}, {37, 28, kWhite}, {19, 28, kWhite}}},
+    {"WideFrameIsInsetByHalfItsWidth", 32, {{Rect{20, 20, 52, 52}, false, false, 4, 1 + 1, 16}},
+     {{36, 36, kGreen}, {22, 36, kRed}, {36, 22, kRed}, {30, 30, kGreen}, {19, 36, kWhite}}},
+    {"MaskedFrameIsAnOutline", 32, {{Rect{10, 10, 26, 26}, true, false, 1, 1 + 1, 0}},
+     {{10 + 2, 10 + 8, kRed}, {10 + 13, 10 + 8, kRed}, {10 + 8, 10 + 2, kRed}, {10 + 8, 10 + 13, kRed},
+      {10 + 8, 10 + 8, kGreen}, {10 + 1, 10 + 8, kWhite}}},
+    {"MaskedWithoutFrameHasNoOutline", 32, {{Rect{10, 10, 26, 26}, true, false, 0, 1 + 1, 0}},
+     {{10 + 2, 10 + 8, kGreen}}},
+    {"EightBitDisplayShowsTheSameColours", 8,
+     {{Rect{10, 10, 26, 26}, true, true, 1, 1 + 1, 0}, {Rect{60, 10, 76, 26}, false, false, 1, 3 + 1, 0}},
+     {{10 + 8, 10 + 8, kGreen}, {10 + 2, 10 + 8, kRed}, {10 + 1, 10 + 8, kWhite}, {68, 18, kGreen},
+      {60, 18, kBlue}}},
+};
+
+class GraphicFrameTest : public GraphicTest, public ::testing::WithParamInterface<FrameCase> {};
+
+TEST_P(GraphicFrameTest, FramePixels) {
+    const FrameCase& c = GetParam();
     stack_builder::Stack s = WhiteCard();
-    s.cards[0].Add(pb::GraphicObject(5, Rect{20, 20, 36, 36}, Green16(), false, {}, 1, 3 + 1));
-    Show(s);
-    // Rectangle (left, top, left + width + 1, top + height + 1), one pixel pen.
-    EXPECT_EQ(WindowColour(20, 20), kBlue);
-    EXPECT_EQ(WindowColour(36, 20), kBlue);
-    EXPECT_EQ(WindowColour(20, 36), kBlue);
-    EXPECT_EQ(WindowColour(36, 36), kBlue);
-    EXPECT_EQ(WindowColour(28, 36), kBlue);
-    EXPECT_EQ(WindowColour(21, 21), kGreen);
-    EXPECT_EQ(WindowColour(37, 28), kWhite);
-    EXPECT_EQ(WindowColour(19, 28), kWhite);
+    uint16_t id = 5;
+    for (const FrameObject& o : c.objects)
+        s.cards[0].Add(pb::GraphicObject(id++, o.rect, Green16(), o.lzrw1Rows, o.masked ? SquareMask() : pb::Bytes{},
+                                         o.frameWidth, o.frameColour, o.pictureWidth));
+    Show(s, c.depth);
+    for (const FrameProbe& p : c.probes)
+        EXPECT_EQ(WindowColour(p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
 }
 
-TEST_F(GraphicTest, WideFrameIsInsetByHalfItsWidth) {
-    stack_builder::Stack s = WhiteCard();
-    s.cards[0].Add(pb::GraphicObject(5, Rect{20, 20, 52, 52}, Green16(), false, {}, 4, 1 + 1, 16));
-    Show(s);
-    // Width 4: inset 3, rectangle (left + 2, top + 2, left + width - 1, ...).
-    EXPECT_EQ(WindowColour(36, 36), kGreen);
-    EXPECT_EQ(WindowColour(22, 36), kRed);
-    EXPECT_EQ(WindowColour(36, 22), kRed);
-    EXPECT_EQ(WindowColour(30, 30), kGreen);
-    EXPECT_EQ(WindowColour(19, 36), kWhite);
-}
+INSTANTIATE_TEST_SUITE_P(Frames, GraphicFrameTest, ::testing::ValuesIn(kFrames),
+                         [](const ::testing::TestParamInfo<FrameCase>& i) { return std::string(i.param.name); });
 
 // A masked picture is drawn at the mask's size through the mask; its
 // outline band is painted in the frame colour; nothing outside the mask
@@ -122,31 +160,15 @@ TEST_F(GraphicTest, MaskedPictureShowsOnlyInsideItsMask) {
     EXPECT_EQ(FindObjectAt(26, 18, 0, 0), 0u);
 }
 
-TEST_F(GraphicTest, MaskedFrameIsAnOutlineInTheFrameColour) {
-    stack_builder::Stack s = WhiteCard();
-    auto square = [](int x, int y) { return x >= 2 && x < 14 && y >= 2 && y < 14; };
-    s.cards[0].Add(pb::GraphicObject(5, Rect{10, 10, 26, 26}, Green16(), false, pb::MaskBlock(16, 16, square), 1, 1 + 1));
-    Show(s);
-    // Width 1: the end pixels of every run are the outline.
-    EXPECT_EQ(WindowColour(10 + 2, 10 + 8), kRed);
-    EXPECT_EQ(WindowColour(10 + 13, 10 + 8), kRed);
-    EXPECT_EQ(WindowColour(10 + 8, 10 + 2), kRed);
-    EXPECT_EQ(WindowColour(10 + 8, 10 + 13), kRed);
-    EXPECT_EQ(WindowColour(10 + 8, 10 + 8), kGreen);
-    EXPECT_EQ(WindowColour(10 + 1, 10 + 8), kWhite);
-}
-
 TEST_F(GraphicTest, MaskedGraphicWithoutFrameHasNoOutline) {
     stack_builder::Stack s = WhiteCard();
-    auto square = [](int x, int y) { return x >= 2 && x < 14 && y >= 2 && y < 14; };
-    s.cards[0].Add(pb::GraphicObject(5, Rect{10, 10, 26, 26}, Green16(), false, pb::MaskBlock(16, 16, square), 0, 1 + 1));
+    s.cards[0].Add(pb::GraphicObject(5, Rect{10, 10, 26, 26}, Green16(), false, SquareMask(), 0, 1 + 1));
     Show(s);
     DataBaseNode* n = LockNode(FindDataBaseObject(16, 5));
     ASSERT_NE(n, nullptr);
     EXPECT_NE(n->graphic.mask, 0u);
     EXPECT_EQ(n->graphic.outline, 0u);
     UnlockNode(FindDataBaseObject(16, 5));
-    EXPECT_EQ(WindowColour(10 + 2, 10 + 8), kGreen);
 }
 
 // The mask has the object's size (the load gives it the rectangle's); the
@@ -160,19 +182,6 @@ TEST_F(GraphicTest, MaskedPictureIsNotStretched) {
     EXPECT_EQ(WindowColour(25, 25), kGreen);
     EXPECT_NE(WindowColour(30, 30), kGreen);
     EXPECT_NE(WindowColour(40, 40), kGreen);
-}
-
-TEST_F(GraphicTest, EightBitDisplayShowsTheSameColours) {
-    stack_builder::Stack s = WhiteCard();
-    auto square = [](int x, int y) { return x >= 2 && x < 14 && y >= 2 && y < 14; };
-    s.cards[0].Add(pb::GraphicObject(5, Rect{10, 10, 26, 26}, Green16(), true, pb::MaskBlock(16, 16, square), 1, 1 + 1));
-    s.cards[0].Add(pb::GraphicObject(6, Rect{60, 10, 76, 26}, Green16(), false, {}, 1, 3 + 1));
-    Show(s, 8);
-    EXPECT_EQ(WindowColour(10 + 8, 10 + 8), kGreen);
-    EXPECT_EQ(WindowColour(10 + 2, 10 + 8), kRed);
-    EXPECT_EQ(WindowColour(10 + 1, 10 + 8), kWhite);
-    EXPECT_EQ(WindowColour(68, 18), kGreen);
-    EXPECT_EQ(WindowColour(60, 18), kBlue);
 }
 
 // A mask block whose length does not cover its rows gives no mask; the
@@ -219,8 +228,7 @@ TEST_F(GraphicTest, DrawingBehindAndInFrontOfANode) {
 
 TEST_F(GraphicTest, ObjectMaskHasTheObjectsInBlack) {
     stack_builder::Stack s = WhiteCard();
-    auto square = [](int x, int y) { return x >= 2 && x < 14 && y >= 2 && y < 14; };
-    s.cards[0].Add(pb::GraphicObject(5, Rect{10, 10, 26, 26}, Green16(), false, pb::MaskBlock(16, 16, square), 0, 0));
+    s.cards[0].Add(pb::GraphicObject(5, Rect{10, 10, 26, 26}, Green16(), false, SquareMask(), 0, 0));
     s.cards[0].Add(pb::GraphicObject(6, Rect{60, 10, 76, 26}, Green16(), false, {}, 0, 0));
     Show(s);
     win::HBITMAP mask = MakeObjectMask();

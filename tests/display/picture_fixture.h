@@ -1,5 +1,5 @@
 // Shared fixture of the picture tests: a fresh handle table per test and
-// small helpers to make DIBs and read handles back.
+// small helpers to make DIBs and read their pixels.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,28 +12,10 @@
 #include "host/handles.h"
 #include "platform/win/gdi.h"
 #include "platform/win/memory.h"
+#include "support/handle_fixture.h"
 
-class PictureTest : public ::testing::Test {
+class PictureTest : public HandleTest {
 protected:
-    void SetUp() override {
-        DisposeAllHandles();
-        ASSERT_EQ(InitHandles(), 1);
-    }
-    void TearDown() override {
-        win::testing::SetGlobalMemoryLimit(0);
-        DisposeAllHandles();
-    }
-
-    static std::vector<uint8_t> HandleBytes(Handle h) {
-        HandleLock l(h);
-        return std::vector<uint8_t>(l.get(), l.get() + GetHandlSize(h));
-    }
-    static Handle Make(const std::vector<uint8_t>& bytes) {
-        Handle h = NewHandle(uint32_t(bytes.size()));
-        HandleLock l(h);
-        if (!bytes.empty()) std::memcpy(l.get(), bytes.data(), bytes.size());
-        return h;
-    }
     // A DIB whose pixel bytes are pattern(i) for i over the whole image,
     // row fill included.
     template <class F>

@@ -5,11 +5,13 @@
 #include "document/card_list.h"
 #include "host/byte_order.h"
 #include "host/handles.h"
+#include "support/handle_fixture.h"
 
 namespace {
 
-TEST(CardFirstObject, ShortRecordWithAPictureEndsTheList) {
-    InitHandles();
+using CardFirstObject = HandleTest;
+
+TEST_F(CardFirstObject, ShortRecordWithAPictureEndsTheList) {
     for (uint32_t size : {100u, 104u, 111u}) {
         Handle card = NewHandle(size);
         ASSERT_NE(card, 0u);
@@ -20,7 +22,6 @@ TEST(CardFirstObject, ShortRecordWithAPictureEndsTheList) {
         EXPECT_EQ(GetFirstObjOffset(card), size - 4) << size;
         DisposeHandle(card);
     }
-    DisposeAllHandles();
 }
 
 }  // namespace

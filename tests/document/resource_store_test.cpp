@@ -12,6 +12,7 @@
 #include "document/resource_store.h"
 #include "document/stack_resources.h"
 #include "host/byte_order.h"
+#include "platform/win/headless.h"
 #include "platform/win/memory.h"
 #include "support/document_fixture.h"
 
@@ -246,6 +247,23 @@ TEST_F(ResourceStoreTest, ReleaseDetachAndRename) {
     std::string tooLong(32, 'x');
     SetResName(kSnd, 5, PStr(tooLong.c_str()).data());
     EXPECT_NE(GetNamedResource(kSnd, PStr("Gong").data()), 0u);
+}
+
+// A handle the map already holds is not added again: the two entries would
+// each dispose it. Once detached it is the caller's and can be added.
+TEST_F(ResourceStoreTest, HandleOfTheMapIsNotAddedTwice) {
+    LoadWith({Res(kSnd, 5, 3)});
+    win::headless::ClearScript();
+    Handle h = GetResource(kSnd, 5);
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(AddResource(h, 0, kIcon, nullptr, PStr("Twin").data()), 16);
+    EXPECT_EQ(CountResources(kIcon), 0);
+    ASSERT_EQ(win::headless::MessageBoxLog().size(), 1u);
+    EXPECT_EQ(win::headless::MessageBoxLog()[0].text.rfind("Expression: owners == 0\nFile: resource_store.cpp", 0), 0u);
+    DetachResource(h);
+    EXPECT_EQ(AddResource(h, 0, kIcon, nullptr, PStr("Twin").data()), 0);
+    EXPECT_EQ(CountResources(kIcon), 1);
+    EXPECT_EQ(GetNamedResource(kIcon, PStr("Twin").data()), h);
 }
 
 TEST_F(ResourceStoreTest, ActionAndHotLinkResourcesConvertOnLoad) {

@@ -3,32 +3,15 @@
 #include <cstring>
 #include <vector>
 
+#include "host/byte_order.h"
 #include "host/handles.h"
+#include "platform/win/headless.h"
 #include "platform/win/memory.h"
+#include "support/handle_fixture.h"
 
 namespace {
 
-class HandlesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        DisposeAllHandles();
-        ASSERT_EQ(InitHandles(), 1);
-    }
-    void TearDown() override {
-        win::testing::SetGlobalMemoryLimit(0);
-        DisposeAllHandles();
-    }
-    static std::vector<uint8_t> Bytes(Handle h) {
-        HandleLock l(h);
-        return std::vector<uint8_t>(l.get(), l.get() + GetHandlSize(h));
-    }
-    static Handle Make(std::vector<uint8_t> bytes) {
-        Handle h = NewHandle(uint32_t(bytes.size()));
-        HandleLock l(h);
-        if (!bytes.empty()) std::memcpy(l.get(), bytes.data(), bytes.size());
-        return h;
-    }
-};
+using HandlesTest = HandleTest;
 
 TEST_F(HandlesTest, GrowthKeepsNumbersAndPassesSixteenBits) {
     std::vector<Handle> hs;
@@ -76,7 +59,7 @@ TEST_F(HandlesTest, ZeroSizeAndGrowthShowOldTrailer) {
     Handle h = NewHandle(4);
     ASSERT_EQ(SetHandleSize(h, 10), 0);
     EXPECT_EQ(GetHandlSize(h), 10u);
-    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{0, 0, 0, 0, 0xEF, 0xBE, 0xCE, 0xFA, 0, 0}));
+    EXPECT_EQ(HandleBytes(h), (std::vector<uint8_t>{0, 0, 0, 0, 0xEF, 0xBE, 0xCE, 0xFA, 0, 0}));
     EXPECT_TRUE(HandleTrailerIntact(h));
 }
 
@@ -89,11 +72,31 @@ TEST_F(HandlesTest, TrailerDamageIsDetected) {
     EXPECT_FALSE(HandleTrailerIntact(h));
 }
 
+// Modules get the raw block and may write its size prefix: a size past the
+// block is reported and read as 0, so no copy or trailer test reaches
+// outside the block.
+TEST_F(HandlesTest, SizePastTheBlockIsReportedAndNotBelieved) {
+    win::headless::ClearScript();
+    Handle h = Make({1, 2, 3, 4});
+    for (uint32_t claimed : {9u, 0xFFFFFFFCu}) {
+        win::HGLOBAL raw = GetHandleGlobal(h);
+        PutNative32(static_cast<uint8_t*>(win::GlobalLock(raw)), claimed);
+        win::GlobalUnlock(raw);
+        EXPECT_EQ(GetHandlSize(h), 0u) << claimed;
+        EXPECT_EQ(HandleTrailerIntact(h), 0) << claimed;
+        EXPECT_EQ(CopyHandleRange(h, 0, 9), 0u) << claimed;
+    }
+    const auto& boxes = win::headless::MessageBoxLog();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0].text.rfind("Expression: size_t(n) + 8 <= room\nFile: handles.cpp\n", 0), 0u) << boxes[0].text;
+    win::headless::ClearScript();
+}
+
 TEST_F(HandlesTest, InsertPadEvenTakesTrailerByte) {
     Handle dst = Make({1, 2});
     Handle odd = Make({7, 8, 9});
     ASSERT_EQ(InsertHandle(dst, odd, 1, 1), 0);
-    EXPECT_EQ(Bytes(dst), (std::vector<uint8_t>{1, 7, 8, 9, 0xEF, 2}));
+    EXPECT_EQ(HandleBytes(dst), (std::vector<uint8_t>{1, 7, 8, 9, 0xEF, 2}));
     Handle even = Make({5, 6, 7, 8});
     Handle d2 = Make({});
     ASSERT_EQ(InsertHandle(d2, even, 0, 1), 0);
@@ -116,18 +119,18 @@ TEST_F(HandlesTest, RangeOperations) {
         Handle d = Make(c.dst), s = Make(c.src);
         win::HGLOBAL before = GetHandleGlobal(d);
         ASSERT_EQ(ReplaceHandleRange(d, s, c.offset, c.length), 0);
-        EXPECT_EQ(Bytes(d), c.want);
+        EXPECT_EQ(HandleBytes(d), c.want);
         if (c.src.size() == c.length) {
             EXPECT_EQ(GetHandleGlobal(d), before);
         }
     }
     Handle h = Make({1, 2, 3, 4, 5});
     Handle cut = CutHandleRange(h, 1, 3);
-    EXPECT_EQ(Bytes(cut), (std::vector<uint8_t>{2, 3, 4}));
-    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{1, 5}));
+    EXPECT_EQ(HandleBytes(cut), (std::vector<uint8_t>{2, 3, 4}));
+    EXPECT_EQ(HandleBytes(h), (std::vector<uint8_t>{1, 5}));
     EXPECT_EQ(CutHandleRange(h, 1, 5), 0u);  // past the end: refused
     EXPECT_EQ(DeleteHandleBytes(h, 3, 1), -1);
-    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{1, 5}));
+    EXPECT_EQ(HandleBytes(h), (std::vector<uint8_t>{1, 5}));
 }
 
 TEST_F(HandlesTest, CopiesAndComparisons) {
@@ -137,7 +140,7 @@ TEST_F(HandlesTest, CopiesAndComparisons) {
     EXPECT_NE(a, b);
     EXPECT_EQ(EqualHandles(a, b), 1);
     ASSERT_EQ(HandAndHand(a, b), 0);
-    EXPECT_EQ(Bytes(b), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3}));
+    EXPECT_EQ(HandleBytes(b), (std::vector<uint8_t>{1, 2, 3, 1, 2, 3}));
     EXPECT_EQ(EqualHandles(a, b), 0);
     win::HGLOBAL g = HandleToGlobal(a);
     ASSERT_NE(g, 0u);
@@ -154,7 +157,7 @@ TEST_F(HandlesTest, OutOfMemoryLeavesHandleUnchanged) {
     Handle copy = h;
     EXPECT_EQ(HandToHand(&copy), -1);
     EXPECT_EQ(copy, h);
-    EXPECT_EQ(Bytes(h), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(HandleBytes(h), (std::vector<uint8_t>{1, 2, 3}));
     EXPECT_EQ(NewHandle(100), 0u);
 }
 

@@ -1,5 +1,6 @@
-// Control, procedures, names and property lists.
+// Control, procedures, names and property lists, and the clock.
 #include "logo_fixture.h"
+#include "logo/logo_control.h"
 
 namespace logo_test {
 namespace {
@@ -99,6 +100,17 @@ const LogoCase kNames[] = {
     {"MAKE \"X 1 ERALL SHOW NAMEP \"X", "FALSE\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Names, LogoTranscript, LOGO_CASES(kNames));
+
+using ClockTest = LogoTest;
+
+TEST_P(ClockTest, TimeWordUsesTwelveHourClock) {
+    ASSERT_EQ(StartLogo(), 1);
+    LogoRef t = LogoTimeList(0, 5, 9);
+    EXPECT_EQ(ValueToCString(t), "0 5 9 12:05:09 AM");
+    EXPECT_EQ(ValueToCString(LogoTimeList(13, 0, 0)), "13 0 0 1:00:00 PM");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ClockTest, LOGO_MODES);
 
 }  // namespace
 }  // namespace logo_test

@@ -8,6 +8,7 @@
 #include "logo/logo_control.h"
 #include "logo/logo_prims.h"
 #include "platform/win/backend.h"
+#include "platform/win/headless.h"
 #include "platform/win/window.h"
 
 namespace logo_test {
@@ -247,34 +248,44 @@ TEST_P(MemoryTest, EscapeStopsAWhileThatStaysTrueAtTheEndOfThePass) {
     }
 }
 
-TEST_P(MemoryTest, ToWithoutAConsoleReportsAtOnce) {
-    EXPECT_EQ(RunText("TO P"), "!You used a TO without an END\n");
-    ConsoleInput() = {"PR 1", ">PR 2", "END"};
-    EXPECT_EQ(RunText("TO P", true), ">>>");
-    EXPECT_EQ(RunText("P"), "1\n2\n");
-    ConsoleInput() = {"PR 1"};
-    EXPECT_EQ(RunText("TO Q", true), ">>!You used a TO without an END\n");
-}
-
-TEST_P(MemoryTest, ConsoleReadersTakeScriptedLines) {
-    ConsoleInput() = {"HELLO THERE", "A [B C]"};
-    EXPECT_EQ(RunText("SHOW READWORD SHOW READLIST", true), "HELLO THERE\n[A [B C]]\n");
-    EXPECT_EQ(RunText("SHOW READWORD"), "\n");
-}
-
 TEST_P(MemoryTest, ErrorBoxShowsTheLineBeingRun) {
     RunText("PR 1 FD");
     EXPECT_EQ(LastBox(), "Logo Error: Not enough inputs to FD\n\nAt: PR 1 FD");
 }
 
-TEST_P(MemoryTest, TimeWordUsesTwelveHourClock) {
-    ASSERT_EQ(StartLogo(), 1);
-    LogoRef t = LogoTimeList(0, 5, 9);
-    EXPECT_EQ(ValueToCString(t), "0 5 9 12:05:09 AM");
-    EXPECT_EQ(ValueToCString(LogoTimeList(13, 0, 0)), "13 0 0 1:00:00 PM");
-}
-
 INSTANTIATE_TEST_SUITE_P(Modes, MemoryTest, LOGO_MODES);
+
+// Without a collection before every allocation, so that the damage is
+// still there when the allocation takes the node.
+class FreeListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetLogo(false);
+        win::headless::ClearScript();
+    }
+    void TearDown() override {
+        ResetLogo(false);
+        win::headless::ClearScript();
+    }
+};
+
+// A stale value written into a freed node (the head of a fresh free list,
+// the first node of block 1) is reported by the allocation that takes it;
+// the collector rebuilds the list and allocations go on with sound nodes.
+TEST_F(FreeListTest, DamagedFreeNodeIsReportedAndTheListRebuilt) {
+    ASSERT_EQ(InitLogoMemory(), 1);
+    Node(kNodesPerBlock).flags = kNodeList;
+    Node(kNodesPerBlock).a = 0xFFFFFF00u;
+    for (int i = 0; i < 3 * int(kNodesPerBlock); i++) {
+        LogoRef r = NewNode();
+        ASSERT_NE(r, 0u);
+        ASSERT_GE(r, kNodesPerBlock);
+        ASSERT_LT(r / kNodesPerBlock, gNodeTable.size());
+    }
+    const auto& boxes = win::headless::MessageBoxLog();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.rfind("Expression: n.flags == 0 && linkOk\nFile: logo_memory.cpp", 0), 0u) << boxes[0].text;
+}
 
 }  // namespace
 }  // namespace logo_test

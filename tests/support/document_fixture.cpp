@@ -141,12 +141,6 @@ void DocumentTest::PushStackFileDialogAnswer(const char* windowsPath) {
     win::headless::PushFileDialogAnswer(windowsPath);
 }
 
-std::vector<uint8_t> HandleBytes(Handle h) {
-    HandleLock l(h);
-    if (!l) return {};
-    return std::vector<uint8_t>(l.get(), l.get() + GetHandlSize(h));
-}
-
 uint16_t Native16(Handle h, uint32_t offset) {
     HandleLock l(h);
     return l && GetHandlSize(h) >= offset + 2 ? GetNative16(l.get() + offset) : 0xDEAD;

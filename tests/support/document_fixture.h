@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/handles.h"
+#include "support/handle_fixture.h"
 #include "support/stack_builder.h"
 
 class DocumentTest : public ::testing::Test {
@@ -35,8 +36,6 @@ protected:
     std::vector<std::string> temps_;
 };
 
-// The record bytes of a handle.
-std::vector<uint8_t> HandleBytes(Handle h);
 uint16_t Native16(Handle h, uint32_t offset);
 uint32_t Native32(Handle h, uint32_t offset);
 // A counted string from a C string.

@@ -113,8 +113,13 @@ struct NPPrint {
     } print;
 };
 
-// Window and device ids in the pointer-sized fields.
-inline uint32_t NPHandleId(const void* field) { return uint32_t(reinterpret_cast<uintptr_t>(field)); }
+// Window and device ids in the pointer-sized fields. A field with bits above
+// the low 32 holds no id of ours: it answers 0 rather than a cut-off number
+// that might name another window.
+inline uint32_t NPHandleId(const void* field) {
+    uintptr_t v = reinterpret_cast<uintptr_t>(field);
+    return v > 0xFFFFFFFFu ? 0 : uint32_t(v);
+}
 inline void* NPHandleField(uint32_t id) { return reinterpret_cast<void*>(uintptr_t(id)); }
 
 extern "C" {
