@@ -2,10 +2,36 @@
 
 #include "display/display_pending.h"
 #include "document/card_list.h"
+#include "document/card_navigation.h"
 #include "document/picture_conversion.h"
 #include "document/stack_file.h"
+#include "document/workspace_resource.h"
+#include "host/background_window.h"
 #include "host/byte_order.h"
-#include "platform/win/gdi.h"
+#include "host/file_slots.h"
+#include "host/mac_helpers.h"
+#include "host/player_shell.h"
+#include "host/player_startup.h"
+#include "objects/test_answers.h"
+
+namespace {
+
+// The stack's own preferences become the player's.
+void TakeHeaderSettings() {
+    HandleLock h(gStackHeader);
+    if (!h || GetHandlSize(gStackHeader) < stack_header::kSize) return;
+    const uint8_t* p = h.get();
+    gTimersOn = GetNative16(p + stack_header::kTimersOn) != 0;
+    gAutoSave = GetNative16(p + stack_header::kAutoSave) != 0;
+    gIgnoreExtraClicks = (GetNative16(p + stack_header::kFlags) & stack_header::kFlagIgnoreClicks) != 0;
+    gShowCardNumber = GetNative16(p + stack_header::kShowCardNumber) != 0;
+    gStackLocked = GetNative16(p + stack_header::kLocked) != 0;
+    gPresentMode = GetNative16(p + stack_header::kPresentMode);
+    gPresentFlags = GetNative16(p + stack_header::kPresentFlags);
+    gPresentValue = GetNative16(p + stack_header::kPresentValue);
+}
+
+}  // namespace
 
 void FixStackHeader() {
     if (!gStackHeader) return;
@@ -39,21 +65,20 @@ void FinishStackOpen() {
     gCurCard = 0;
     gStackConverted = 0;
     FixStackHeader();
+    TakeHeaderSettings();
     int converted = 0;
     AdaptStackDepth(&converted);
-    if (gStackHeader) {
-        int width = 0, height = 0;
-        {
-            HandleLock h(gStackHeader);
-            if (h) {
-                width = GetNative16(h.get() + stack_header::kCardWidth);
-                height = GetNative16(h.get() + stack_header::kCardHeight);
-            }
-        }
-        win::HDC dc = win::GetDC(gPlayerWindow);
-        int depth = win::GetDeviceCaps(dc, win::BITSPIXEL);
-        if (dc) win::ReleaseDC(gPlayerWindow, dc);
-        if (width > 0 && height > 0) SetCardSize(width, height, depth);
-    }
+    // A damaged header's size (above 32767) makes no screen bitmap.
+    if (gStackHeader && gCardWidth > 0 && gCardHeight > 0) SetCardSize(gCardWidth, gCardHeight, gStackDepth);
+    ApplyBackgroundSettings(&gBackgroundMode, gPresentMode, &gBackgroundFlags, gPresentFlags, &gBackgroundValue,
+                            gPresentValue);
+    ClearTestAnswers();
+    gStackHasFile = 1;
+    ClearStackChanged();
     if (converted) gStackConverted |= 0x02;
+    SetStackNameFromSlot();
+    if (!gShowCardNumber) SetStackTitle(1);
+    NoteHomeStack();
+    if (IsHomeStackName(GetStackName())) gHomeStackKnown = 1;
+    LoadWorkspace();
 }
