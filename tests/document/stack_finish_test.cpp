@@ -3,12 +3,14 @@
 // and the changed flag.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "display/screen_bitmap.h"
 #include "document/card_list.h"
 #include "document/card_navigation.h"
+#include "document/resource_store.h"
 #include "document/stack_conversion.h"
 #include "document/stack_file.h"
 #include "document/stack_open.h"
@@ -233,6 +235,60 @@ TEST_F(StackFinishTest, AHomeStackIsNotedWhenOpened) {
     gHomeStackKnown = 0;
     ASSERT_EQ(LoadNamed(TwoCards(), "Other.skx"), 0);
     EXPECT_EQ(gHomeStackKnown, 0);
+}
+
+TEST_F(StackFinishTest, AModuleWithoutARecordIsLookedForInTheModulesFolder) {
+    // A program in the temporary folder, with its preferences beside it.
+    std::string program = WriteTemp({0});
+    std::string folder = program.substr(0, program.rfind('/'));
+    temps_.push_back(folder + "/SWPREFS.INI");
+    SetSlotHostPath(6, program);
+    SetPrefString("ZEBIDs", "7", "Sparkle.zeb");
+    char expected[kSlotPathSize];
+    GetSlotFolder(6, expected);
+    std::strcat(expected, "\\ZEBS\\Sparkle.zeb");
+    sb::Object announced = sb::Button(40);
+    announced.U16(20, 0x0008).Add(sb::Action(51).U16(16, 7));
+    sb::Object recorded = sb::Button(41);
+    recorded.U16(20, 0x0008).Add(sb::Action(51).U16(16, 8));
+    sb::Object unannounced = sb::Button(42);
+    unannounced.Add(sb::Action(51).U16(16, 7));
+    sb::Resource zebs;
+    zebs.type = sb::Type("ZEBs");
+    zebs.id = 8;
+    zebs.data = {1, 2, 3, 4};
+    sb::Resource action;
+    action.type = sb::Type("Actn");
+    action.id = 1;
+    action.data = sb::ButtonRecord(announced);
+    struct Case {
+        const char* what;
+        std::vector<sb::Object> buttons;
+        std::vector<sb::Resource> resources;
+        bool lookedFor;
+    };
+    for (const Case& c : std::vector<Case>{{"a card's button", {announced}, {}, true},
+                                           {"an 'Actn' resource", {}, {action}, true},
+                                           {"a module with its record", {recorded}, {zebs}, false},
+                                           {"a button that does not announce it", {unannounced}, {}, false}}) {
+        SCOPED_TRACE(c.what);
+        sb::Stack s = TwoCards();
+        s.cards[1].objects = c.buttons;
+        s.resources = c.resources;
+        gFileSlots[12] = FileSlot{};
+        ASSERT_EQ(Load(s), 0);
+        EXPECT_TRUE(Alerts().empty());
+        EXPECT_STREQ(gFileSlots[12].path, c.lookedFor ? expected : "");
+        EXPECT_STREQ(gFileSlots[12].name, c.lookedFor ? "Sparkle.zeb" : "");
+        // The scan leaves no resource loaded behind it.
+        if (!c.resources.empty()) {
+            SetResLoad(0);
+            EXPECT_EQ(GetHandlSize(GetResource(c.resources[0].type, c.resources[0].id)), 0u);
+            SetResLoad(1);
+        }
+        DiscardStack();
+        CloseStackResources(0);
+    }
 }
 
 TEST_F(StackFinishTest, NewCardsFillTheMenuBarWordAndBlankOnesEraseTheScreen) {

@@ -58,7 +58,9 @@ protected:
         // A card below the minimum size asks first; the answer is Yes.
         if (!alerts.empty() && alerts[0] == 2334) alerts.erase(alerts.begin());
         if (rc == 0) {
-            EXPECT_TRUE(alerts.empty());
+            // Only a damaged 'Actn' or 'Hlnk' resource, read by the open's
+            // scan for module records, is reported, as a failed read.
+            for (int id : alerts) EXPECT_EQ(id, 2680);
             EXPECT_GT(CountCards(), 0);
             // Every object of every card can be walked.
             for (int i = 1; i <= CountCards(); ++i) {
@@ -268,7 +270,9 @@ TEST_F(StackOpenTest, EveryLengthFieldDamaged) {
             bool link = f.what.find("hot link") == 0, actn = f.what.find("'Actn'") == 0;
             bool size = f.what == "resource size", next = f.what == "resource next";
             int rc = LoadAgain(bytes);
-            if (size) EXPECT_EQ(rc, 0);
+            if (size) {
+                EXPECT_EQ(rc, 0);
+            }
             if ((size || next) && rc == 0) {
                 size_t blob = f.offset - (size ? 44 : 48);
                 if (GetBE32(&bytes[blob + 44]) != 0) ExpectBlobRefused(bytes, blob);
