@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "document/card_list.h"
 #include "document/card_navigation.h"
@@ -39,6 +40,9 @@ protected:
     void SetUp() override {
         DocumentTest::SetUp();
         win::testing::ResetGdi();
+        // Palettes of earlier tests went with the reset.
+        MainPalette = CardPalette = 0;
+        ResetEraseColor();
         StartDisplay(32);
         gCardWidth = kDefaultCardWidth;
         gCardHeight = kDefaultCardHeight;
@@ -53,6 +57,9 @@ protected:
         SetScreenDepth(0);
         gStackHasFile = 0;
         ClearStackChanged();
+        gCardWidth = kDefaultCardWidth;
+        gCardHeight = kDefaultCardHeight;
+        gCardRect = win::RECT{0, 0, kDefaultCardWidth, kDefaultCardHeight};
         DocumentTest::TearDown();
         win::testing::ResetGdi();
     }
@@ -127,7 +134,10 @@ TEST_F(StackFinishTest, A640By480StackOpensAt640By480WithItsTitle) {
     sb::Stack s = TwoCards();
     s.cardWidth = 640;
     s.cardHeight = 480;
-    for (sb::Card& c : s.cards) c.width = 640, c.height = 480;
+    for (sb::Card& c : s.cards) {
+        c.width = 640;
+        c.height = 480;
+    }
     s.timersOn = 0;
     s.presentFlags = 0;  // no frame: the window is the card
     ASSERT_EQ(LoadNamed(s, "Big Card.skx"), 0);
