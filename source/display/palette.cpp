@@ -329,3 +329,6 @@ void* AllocBitmapBits(HBITMAP bitmap, HGLOBAL* handle, uint32_t* size) {
     if (!*handle) return nullptr;
     return GlobalLock(*handle);
 }
+
+// The default colours come back with the palette code's screen rematch.
+void ResetToDefaultPalette(HWND, int) {}

@@ -49,5 +49,9 @@ void InitColorMaps(uint8_t* a, uint8_t* b);
 int DropStaticLookalikes(win::HDC hdc, win::HPALETTE palette, win::PALETTEENTRY* entries);
 void* AllocBitmapBits(win::HBITMAP bitmap, win::HGLOBAL* handle, uint32_t* size);
 
+// The main palette back to the default colours, for a new stack or card;
+// with rematch the screen picture is matched to them.
+void ResetToDefaultPalette(win::HWND window, int rematch);
+
 // Reads a palette record (as MakeDefaultPalette makes) into a palette.
 win::HPALETTE PaletteFromRecord(win::HGLOBAL record);

@@ -18,6 +18,8 @@
 #include "display/show_card.h"
 #include "document/card_list.h"
 #include "document/colour_tables.h"
+#include "document/object_scaling.h"
+#include "document/stack_conversion.h"
 #include "document/stack_file.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
@@ -313,12 +315,17 @@ int AdaptStackDepth(int* converted) {
         width = GetNative16(h.get() + stack_header::kCardWidth);
         height = GetNative16(h.get() + stack_header::kCardHeight);
     }
+    gStackDepth = int16_t(stackDepth);
+    gCardWidth = int16_t(width);
+    gCardHeight = int16_t(height);
+    gCardRect = win::RECT{0, 0, width, height};
     int screen = DisplayDepth();
     if (screen == stackDepth && stackDepth != 16 && screen != 32) return 1;
     int same = (screen == 16 && stackDepth == 16) || (screen == 32 && stackDepth == 32) ||
                (screen == 24 && stackDepth == 32);
     *converted = same ? 0 : 1;
     if (screen > stackDepth) *converted = 0;
+    SetConvertDepth(stackDepth > screen ? screen : stackDepth);
     ConvertAllCards(stackDepth, screen, width, height);
     return 1;
 }
@@ -332,14 +339,22 @@ void ConvertAllCards(int fromDepth, int toDepth, int width, int height) {
             if (!card || GetHandlSize(card) < card_record::kMinSize) continue;
             if ((GetBkgndKind(card) == 1) != (pass == 1)) continue;
             gCurCard = card;
+            int storedWidth = 0, storedHeight = 0;
+            StoredCardSize(card, &storedWidth, &storedHeight);
+            if (storedWidth != width || storedHeight != height) ScaleCardObjects(card, 1);
             ConvertCardPicture(card, fromDepth, toDepth, width, height);
-            HandleLock l(card);
-            if (!l) continue;
-            PutNative16(l.get() + kCardWidth, uint16_t(width));
-            PutNative16(l.get() + kCardHeight, uint16_t(height));
+            {
+                HandleLock l(card);
+                if (l) {
+                    PutNative16(l.get() + kCardWidth, uint16_t(width));
+                    PutNative16(l.get() + kCardHeight, uint16_t(height));
+                }
+            }
+            StepProgressBox();
         }
     }
     gCurCard = current;
+    gStackDepth = int16_t(toDepth);
     if (!gStackHeader) return;
     HandleLock h(gStackHeader);
     if (!h) return;
@@ -349,7 +364,9 @@ void ConvertAllCards(int fromDepth, int toDepth, int width, int height) {
 }
 
 void ConvertCardPicture(Handle card, int from, int to, int width, int height) {
-    if (!card || GetBkgndKind(card) != 1) return;
+    if (!card) return;
+    if (from != to || to == 16 || (from == 32 && to == 32)) ConvertObjectPictures(card, to);
+    if (GetBkgndKind(card) != 1) return;
     int storedWidth = 0, storedHeight = 0;
     StoredCardSize(card, &storedWidth, &storedHeight);
     bool sizeChanged = storedWidth != width || storedHeight != height;

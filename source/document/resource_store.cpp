@@ -106,6 +106,20 @@ BlobInfo* FindResEntry(Find mode, uint32_t type, uint32_t idOrIndex, const uint8
     return nullptr;
 }
 
+// The blob's header as it stands in the file: its data must lie inside its
+// own `next` and its `next` inside the file. The map is made without these
+// tests, so one damaged resource costs only itself.
+int CheckBlobOnDisk(win::HFILE f, const BlobInfo* e) {
+    int32_t fileLength = GetFileLength(f);
+    uint8_t head[kBlobHeaderSize];
+    if (fileLength < 0 || ReadAt(f, e->offset, head, kBlobHeaderSize) != 0) return -1;
+    uint32_t length = uint32_t(fileLength), next = GetBE32(head + 48);
+    if (e->offset > length || length - e->offset < kBlobHeaderSize || e->size > next ||
+        next > length - e->offset - kBlobHeaderSize)
+        return -1;
+    return 0;
+}
+
 Handle LoadResource(ResFileRec* file, BlobInfo* e) {
     Handle h = NewHandle(e->size);
     if (!h) return 0;
@@ -113,9 +127,16 @@ Handle LoadResource(ResFileRec* file, BlobInfo* e) {
     {
         OpenFile f(&file->slot, 0);
         HandleLock l(h);
-        if (f && l) rc = ReadAt(f.f, e->offset + kBlobHeaderSize, l.get(), e->size);
+        if (f && l && CheckBlobOnDisk(f.f, e) == 0)
+            rc = ReadAt(f.f, e->offset + kBlobHeaderSize, l.get(), e->size);
     }
-    if (rc != 0 || FixLoadedResource(e->type, h) != 0) {
+    if (rc != 0) {
+        // A damaged or unreadable resource: its read fails, the stack plays on.
+        DisposeHandle(h);
+        ReportFileError(2680);
+        return 0;
+    }
+    if (FixLoadedResource(e->type, h) != 0) {
         DisposeHandle(h);
         return 0;
     }
@@ -208,10 +229,12 @@ int OpenResFile(const FileSlot* slot, uint32_t base, uint32_t countFieldOffset,
         if (rec.count != 0 && (base > length || rec.count > (length - base) / kBlobHeaderSize))
             return 0;
         rec.map.reserve(rec.count);
-        uint32_t offset = base;
+        // The last blob's `next` may run past the end of the file: only a
+        // header that cannot be read refuses the area.
+        uint64_t offset = base;
         for (uint32_t i = 0; i < rec.count; ++i) {
-            if (length - offset < kBlobHeaderSize) return 0;
-            if (ReadAt(f.f, offset, b, kBlobHeaderSize) != 0) return 0;
+            if (offset > length || length - offset < kBlobHeaderSize) return 0;
+            if (ReadAt(f.f, uint32_t(offset), b, kBlobHeaderSize) != 0) return 0;
             BlobInfo e{};
             e.type = GetBE32(b);
             e.id = GetBE16(b + 4);
@@ -219,11 +242,9 @@ int OpenResFile(const FileSlot* slot, uint32_t base, uint32_t countFieldOffset,
             CopyName(e.name, b + 8);
             e.attributes = GetBE32(b + 40);
             e.size = GetBE32(b + 44);
-            uint32_t next = GetBE32(b + 48);
-            if (e.size > next || next > length - offset - kBlobHeaderSize) return 0;
-            e.offset = offset;
+            e.offset = uint32_t(offset);
             rec.map.push_back(e);
-            offset += kBlobHeaderSize + next;
+            offset += kBlobHeaderSize + uint64_t(GetBE32(b + 48));
         }
     }
     rec.refNum = gNextRefNum++;

@@ -1,3 +1,16 @@
 #include "document/stack_conversion.h"
 
+#include "host/window_helpers.h"
+
+int16_t gConvertDepth = 0;
+
+int16_t GetConvertDepth() { return gConvertDepth; }
+
+void SetConvertDepth(int depth) {
+    int screen = GetScreenDepth();
+    gConvertDepth = int16_t(depth > screen ? screen : depth);
+}
+
 int ConvertStack(win::HWND, Handle, Handle) { return 0; }
+
+void StepProgressBox() {}

@@ -1,11 +1,144 @@
 #include "document/stack_fixups.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "display/display_pending.h"
 #include "document/card_list.h"
+#include "document/card_navigation.h"
 #include "document/picture_conversion.h"
+#include "document/resource_store.h"
 #include "document/stack_file.h"
+#include "document/stack_resources.h"
+#include "document/workspace_resource.h"
+#include "host/background_window.h"
 #include "host/byte_order.h"
-#include "platform/win/gdi.h"
+#include "host/file_slots.h"
+#include "host/mac_helpers.h"
+#include "host/player_shell.h"
+#include "host/player_startup.h"
+#include "modules/module_cache.h"
+#include "objects/test_answers.h"
+
+namespace {
+
+// The stack's own preferences become the player's.
+void TakeHeaderSettings() {
+    HandleLock h(gStackHeader);
+    if (!h || GetHandlSize(gStackHeader) < stack_header::kSize) return;
+    const uint8_t* p = h.get();
+    gTimersOn = GetNative16(p + stack_header::kTimersOn) != 0;
+    gAutoSave = GetNative16(p + stack_header::kAutoSave) != 0;
+    gIgnoreExtraClicks = (GetNative16(p + stack_header::kFlags) & stack_header::kFlagIgnoreClicks) != 0;
+    gShowCardNumber = GetNative16(p + stack_header::kShowCardNumber) != 0;
+    gStackLocked = GetNative16(p + stack_header::kLocked) != 0;
+    gPresentMode = GetNative16(p + stack_header::kPresentMode);
+    gPresentFlags = GetNative16(p + stack_header::kPresentFlags);
+    gPresentValue = GetNative16(p + stack_header::kPresentValue);
+}
+
+constexpr uint32_t kActnType = 0x4163746Eu;  // 'Actn'
+constexpr uint32_t kHlnkType = 0x486C6E6Bu;  // 'Hlnk'
+constexpr uint32_t kZEBsType = 0x5A454273u;  // 'ZEBs'
+constexpr uint32_t kButtonActionFlags = 20, kModuleID = 16;
+constexpr uint16_t kModuleActionFlag = 0x0008, kModuleAction = 51;
+constexpr unsigned kModuleNames = 50000;  // string 50000 + module id
+constexpr int kModuleSlot = 12;
+
+// Every module id named by the buttons of the cards and of the 'Actn' and
+// 'Hlnk' resources.
+std::vector<uint16_t> ModuleRefs() {
+    std::vector<uint16_t> ids;
+    auto note = [&ids](const uint8_t* button, uint32_t length) {
+        uint16_t id = 0;
+        if (ButtonModuleID(button, length, &id)) ids.push_back(id);
+    };
+    for (int i = 1, n = CountCards(); i <= n; ++i) {
+        Handle card = GetCardByIndex(i);
+        HandleLock l(card);
+        if (!l) continue;
+        const uint8_t* c = l.get();
+        uint32_t size = GetHandlSize(card);
+        for (uint32_t p = GetFirstObjOffset(card); p && IsObjectAt(c, size, p); p = NextObjectOffset(c, size, p)) {
+            uint32_t length = GetNative32(c + p + object_record::kLength);
+            if (GetNative16(c + p) == object_record::kButton && length <= size - p) note(c + p, length);
+        }
+    }
+    for (int i = 1, n = CountResources(kActnType); i <= n; ++i) {
+        Handle h = GetIndResource(kActnType, i);
+        if (!h) continue;
+        {
+            HandleLock l(h);
+            if (l) note(l.get(), GetHandlSize(h));
+        }
+        ReleaseResource(h);
+    }
+    for (int i = 1, n = CountResources(kHlnkType); i <= n; ++i) {
+        Handle h = GetIndResource(kHlnkType, i);
+        if (!h) continue;
+        {
+            HandleLock l(h);
+            uint32_t size = GetHandlSize(h);
+            // The loaded link was checked: its button lies inside it.
+            if (l && size >= 24 && GetNative16(l.get() + 8)) {
+                uint32_t at = 24u + GetNative16(l.get() + 6) + GetNative16(l.get() + 4);
+                if (at <= size) note(l.get() + at, size - at);
+            }
+        }
+        ReleaseResource(h);
+    }
+    return ids;
+}
+
+// A module the stack names but holds no record of gets one from the module's
+// file in the modules folder beside the program, when that file is there.
+void ResolveModule(uint16_t id) {
+    if (GetResIndex(gStackResFile, kZEBsType, id)) return;
+    char name[kPrefValueSize] = "";
+    // String ids are 16 bits: higher module ids have no row.
+    if (kModuleNames + id <= 0xFFFF) GetIndString(kModuleNames + id, name, sizeof name);
+    if (!name[0]) {
+        char key[8];
+        std::snprintf(key, sizeof key, "%u", unsigned(id));
+        GetPrefString("ZEBIDs", key, name);
+    }
+    char folder[kSlotPathSize], path[kSlotPathSize];
+    GetSlotFolder(kProgramSlot, folder);
+    if (std::snprintf(path, sizeof path, "%s\\ZEBS\\%s", folder, name) >= int(sizeof path)) return;
+    CopyFileSlot(kProgramSlot, kModuleSlot);
+    SetSlotPath(kModuleSlot, path);
+    SetSlotName(kModuleSlot, name);
+    if (MakeZEBResource() != 0) return;
+    SetResErrorReport(0);
+    SaveResourceRecord(&gNewZEBRes);
+    SetResErrorReport(1);
+}
+
+}  // namespace
+
+int ButtonModuleID(const uint8_t* button, uint32_t length, uint16_t* id) {
+    if (length < object_record::kButtonHead || !(GetNative16(button + kButtonActionFlags) & kModuleActionFlag))
+        return 0;
+    for (uint32_t p = object_record::kButtonHead; length - p >= action_record::kHeadSize;) {
+        uint32_t n = GetNative32(button + p + action_record::kLength);
+        if (n < action_record::kHeadSize || n > length - p) return 0;
+        if (GetNative16(button + p) == kModuleAction) {
+            *id = GetNative16(button + p + kModuleID);
+            return 1;
+        }
+        p += n;
+    }
+    return 0;
+}
+
+void ResolveModuleRef(const uint8_t* button, uint32_t length) {
+    uint16_t id = 0;
+    if (ButtonModuleID(button, length, &id)) ResolveModule(id);
+}
+
+void ResolveModuleRefs() {
+    for (uint16_t id : ModuleRefs()) ResolveModule(id);
+}
 
 void FixStackHeader() {
     if (!gStackHeader) return;
@@ -39,21 +172,21 @@ void FinishStackOpen() {
     gCurCard = 0;
     gStackConverted = 0;
     FixStackHeader();
+    ResolveModuleRefs();
+    TakeHeaderSettings();
     int converted = 0;
     AdaptStackDepth(&converted);
-    if (gStackHeader) {
-        int width = 0, height = 0;
-        {
-            HandleLock h(gStackHeader);
-            if (h) {
-                width = GetNative16(h.get() + stack_header::kCardWidth);
-                height = GetNative16(h.get() + stack_header::kCardHeight);
-            }
-        }
-        win::HDC dc = win::GetDC(gPlayerWindow);
-        int depth = win::GetDeviceCaps(dc, win::BITSPIXEL);
-        if (dc) win::ReleaseDC(gPlayerWindow, dc);
-        if (width > 0 && height > 0) SetCardSize(width, height, depth);
-    }
+    // A damaged header's size (above 32767) makes no screen bitmap.
+    if (gStackHeader && gCardWidth > 0 && gCardHeight > 0) SetCardSize(gCardWidth, gCardHeight, gStackDepth);
+    ApplyBackgroundSettings(&gBackgroundMode, gPresentMode, &gBackgroundFlags, gPresentFlags, &gBackgroundValue,
+                            gPresentValue);
+    ClearTestAnswers();
+    gStackHasFile = 1;
+    ClearStackChanged();
     if (converted) gStackConverted |= 0x02;
+    SetStackNameFromSlot();
+    if (!gShowCardNumber) SetStackTitle(1);
+    NoteHomeStack();
+    if (IsHomeStackName(GetStackName())) gHomeStackKnown = 1;
+    LoadWorkspace();
 }

@@ -1,6 +1,8 @@
 // Making and disposing stacks and cards.
 #include <cstring>
 
+#include "display/palette.h"
+#include "display/screen_bitmap.h"
 #include "document/card_list.h"
 #include "document/card_navigation.h"
 #include "document/font_map.h"
@@ -12,6 +14,7 @@
 #include "document/stack_save.h"
 #include "host/byte_order.h"
 #include "host/player_globals.h"
+#include "host/player_shell.h"
 #include "host/player_startup.h"
 #include "media/laser_player.h"
 
@@ -95,6 +98,7 @@ void MakeEmptyStack() {
     if (!gStackHeader) return;
     NewCard(1, 0);
     gCurCardID = 1;
+    ResetToDefaultPalette(gPlayerWindow, 0);
 }
 
 int NewStack(int showHint) {
@@ -145,15 +149,20 @@ Handle NewCard(int blank, int grouped) {
         gCurCardID = id;
     }
     Put16(card, card_record::kID, id);
+    Put16(card, card_record::kMenuBar, uint16_t(HasMenuBar()));
     Put16(card, card_record::kBkgndCardID, owner);
     Put16(card, card_record::kDepth, uint16_t(gStackDepth));
     Put16(card, card_record::kWidth, uint16_t(gCardWidth));
     Put16(card, card_record::kHeight, uint16_t(gCardHeight));
     SetCardChanged();
-    if (grouped) Put16(card, card_record::kBkgndKind, 3);
-    else SaveCardBackground(card);
+    if (grouped) {
+        Put16(card, card_record::kBkgndKind, 3);
+    } else {
+        if (!blank) ResetToDefaultPalette(gPlayerWindow, 0);
+        SaveCardBackground(card);
+    }
     GoToCardID(id, 3, 8);
+    if (blank) EraseBackground(0);
     if (CountCards() == 20) DoAlert(0, 2303, 0, 0, 1);
-    (void)blank;
     return card;
 }

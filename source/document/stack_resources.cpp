@@ -6,6 +6,12 @@
 #include "modules/module_cache.h"
 
 int gStackResFile = 0;
+int gResErrorReport = 1;
+
+void SetResErrorReport(int flag) { gResErrorReport = flag; }
+
+// Nothing is written until the resource housekeeping lands.
+int SaveResourceRecord(ResourceRecord*) { return 0; }
 
 void CloseStackResources(int arg) {
     if (gStackResFile) {

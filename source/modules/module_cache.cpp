@@ -1,4 +1,9 @@
 #include "modules/module_cache.h"
 
+ResourceRecord gNewZEBRes = {};
+
 void FlushZEBCache(int freeLibraries) {}
 void CloseZEBs(int) {}
+
+// No module file is read until the module loader lands.
+int MakeZEBResource() { return 1; }

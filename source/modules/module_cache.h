@@ -1,7 +1,15 @@
 // The action modules' cache. Filled by the module loader.
 #pragma once
 
+#include "document/stack_resources.h"
+
 // Empties the cache; with freeLibraries, frees the cached libraries first.
 void FlushZEBCache(int freeLibraries);
 // Closes the open stack's modules when the stack is left.
 void CloseZEBs(int arg);
+
+// The record of a module new to the stack, as MakeZEBResource fills it.
+extern ResourceRecord gNewZEBRes;
+// Reads the information of the module named in file slot 12 into
+// gNewZEBRes: 0, or 1 when there is none.
+int MakeZEBResource();

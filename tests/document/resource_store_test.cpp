@@ -92,6 +92,36 @@ TEST_F(ResourceStoreTest, AFiveByteResourceTakesSeventySixBytes) {
     EXPECT_EQ(id, 0);  // callers learn the id from GetResInfo
 }
 
+TEST_F(ResourceStoreTest, ADamagedBlobHeaderCostsOnlyItsOwnRead) {
+    struct Case {
+        const char* what;
+        uint32_t field;  // in the first blob's header
+        uint32_t value;
+    };
+    for (const Case& c : std::vector<Case>{{"size past next", 44, 9}, {"next past the file", 48, 0x10000}}) {
+        SCOPED_TRACE(c.what);
+        sb::Stack s;
+        s.AddCard(1);
+        // A next past the file is only a read's matter for the last blob:
+        // no header follows it.
+        bool last = c.field == 48;
+        s.resources = {Res(kSnd, 1, 8), Res(kIcon, 2, 4)};
+        if (last) std::swap(s.resources[0], s.resources[1]);
+        sb::Built b = sb::Build(s);
+        size_t damaged = b.blobOffsets[last ? 1 : 0];
+        PutBE32(&b.bytes[damaged + c.field], c.value);
+        ASSERT_EQ(Load(b.bytes), 0);
+        EXPECT_TRUE(Alerts().empty());
+        EXPECT_EQ(CountResources(kSnd), 1);
+        EXPECT_EQ(GetResource(kSnd, 1), 0u);
+        EXPECT_EQ(Alerts(), std::vector<int>{2680});
+        EXPECT_EQ(Bytes(GetResource(kIcon, 2)), Res(kIcon, 2, 4).data);
+        DiscardStack();
+        CloseStackResources(0);
+        ClearAlerts();
+    }
+}
+
 TEST_F(ResourceStoreTest, LookupsByIdIndexAndName) {
     LoadWith({Res(kSnd, 5, 3, "Bell"), Res(kIcon, 6, 4), Res(kSnd, 7, 2, "Horn")});
     EXPECT_EQ(CountResources(kSnd), 2);

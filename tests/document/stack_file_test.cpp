@@ -388,7 +388,6 @@ TEST_F(StackFileTest, FirstColourTableDecidesMacintoshOrigin) {
         later.picture.colourTable = sb::MacColourTable(2, !white);
         later.picture.data = sb::StoredLZRW1({1, 2});
         ASSERT_EQ(Load(s), 0);
-        gStackHasFile = 1;
         EXPECT_EQ(GetMacStackFlag(), white ? 1 : 0);
         EXPECT_EQ(IsMacStack(), white ? 1 : 0);
         gStackHasFile = 0;

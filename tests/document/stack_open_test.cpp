@@ -58,7 +58,9 @@ protected:
         // A card below the minimum size asks first; the answer is Yes.
         if (!alerts.empty() && alerts[0] == 2334) alerts.erase(alerts.begin());
         if (rc == 0) {
-            EXPECT_TRUE(alerts.empty());
+            // Only a damaged 'Actn' or 'Hlnk' resource, read by the open's
+            // scan for module records, is reported, as a failed read.
+            for (int id : alerts) EXPECT_EQ(id, 2680);
             EXPECT_GT(CountCards(), 0);
             // Every object of every card can be walked.
             for (int i = 1; i <= CountCards(); ++i) {
@@ -82,6 +84,17 @@ protected:
         }
         Reset();
         EXPECT_EQ(HandleCount(), handlesBefore);
+    }
+    // The resource a damaged blob header describes cannot be read: the read
+    // fails with the I/O alert, and fails again the next time.
+    void ExpectBlobRefused(const sb::Bytes& bytes, size_t blob) {
+        uint32_t type = GetBE32(&bytes[blob]);
+        uint16_t id = GetBE16(&bytes[blob + 4]);
+        ClearAlerts();
+        EXPECT_EQ(GetResource(type, id), 0u);
+        EXPECT_EQ(GetResource(type, id), 0u);
+        EXPECT_EQ(Alerts(), (std::vector<int>{2680, 2680}));
+        ClearAlerts();
     }
     std::string path_;
 };
@@ -216,15 +229,24 @@ TEST_F(StackOpenTest, MissingFileIsReportedOnce) {
     EXPECT_EQ(CountCards(), 1);
 }
 
-TEST_F(StackOpenTest, EveryTruncationOpensWithAnAlert) {
-    sb::Bytes whole = sb::Build(sb::SmallStack()).bytes;
+TEST_F(StackOpenTest, EveryTruncationGetsAnAlert) {
+    sb::Built built = sb::Build(sb::SmallStack());
+    const sb::Bytes& whole = built.bytes;
     ASSERT_EQ(LoadAgain(whole), 0);
     Reset();
     uint32_t handles = SettledHandleCount();
+    // A file cut inside its last resource's data still has every header.
+    size_t lastBlob = built.blobOffsets.back();
     for (size_t n = 0; n < whole.size(); ++n) {
         SCOPED_TRACE(n);
         int rc = LoadAgain(sb::Bytes(whole.begin(), whole.begin() + long(n)));
-        ExpectSoundOutcome(rc, handles, true);
+        bool opens = n >= lastBlob + 68;
+        if (opens) {
+            EXPECT_EQ(rc, 0);
+            EXPECT_TRUE(Alerts().empty());
+            if (rc == 0) ExpectBlobRefused(whole, lastBlob);
+        }
+        ExpectSoundOutcome(rc, handles, !opens);
         if (HasFailure()) break;
     }
 }
@@ -242,9 +264,19 @@ TEST_F(StackOpenTest, EveryLengthFieldDamaged) {
             if (f.width == 1) bytes[f.offset] = uint8_t(value);
             else if (f.width == 2) PutBE16(&bytes[f.offset], uint16_t(value));
             else PutBE32(&bytes[f.offset], value);
-            // Lengths inside resources only show when the resource is read.
+            // Lengths inside resources only show when the resource is read,
+            // and so do a blob's own size and next while its header stays
+            // where the walk finds it.
             bool link = f.what.find("hot link") == 0, actn = f.what.find("'Actn'") == 0;
+            bool size = f.what == "resource size", next = f.what == "resource next";
             int rc = LoadAgain(bytes);
+            if (size) {
+                EXPECT_EQ(rc, 0);
+            }
+            if ((size || next) && rc == 0) {
+                size_t blob = f.offset - (size ? 44 : 48);
+                if (GetBE32(&bytes[blob + 44]) != 0) ExpectBlobRefused(bytes, blob);
+            }
             if (link || actn) {
                 EXPECT_EQ(rc, 0);
                 if (value != 0) {
@@ -252,7 +284,7 @@ TEST_F(StackOpenTest, EveryLengthFieldDamaged) {
                               0u);
                 }
             }
-            ExpectSoundOutcome(rc, handles, value != 0 && !link && !actn);
+            ExpectSoundOutcome(rc, handles, value != 0 && !link && !actn && !size && !next);
         }
     }
 }

@@ -1,0 +1,8 @@
+// A stack's StackLogo workspace text loaded into the interpreter.
+#pragma once
+
+#include "host/handles.h"
+#include "platform/win/win_types.h"
+
+// The workspace of a stack just opened (0: none); the caller keeps the handle.
+void LoadLogoWorkspace(win::HWND window, Handle workspace);
