@@ -1,8 +1,10 @@
 #include "display/graphic_objects.h"
 
 #include "display/card_picture.h"
+#include "display/dib_card.h"
+#include "display/dib_gdi.h"
 #include "display/graphic_pictures.h"
-#include "display/display_pending.h"
+#include "display/palette.h"
 #include "display/show_card.h"
 #include "document/card_list.h"
 #include "host/byte_order.h"

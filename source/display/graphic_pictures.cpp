@@ -5,7 +5,6 @@
 #include "display/card_picture.h"
 #include "display/compression.h"
 #include "display/dib.h"
-#include "display/display_pending.h"
 #include "display/graphic_objects.h"
 #include "display/packbits.h"
 #include "display/show_card.h"

@@ -1,13 +1,14 @@
 #include "display/object_cursors.h"
 
 #include "display/display_list.h"
-#include "display/display_pending.h"
 #include "document/card_list.h"
 #include "document/stack_file.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
+#include "host/player_globals.h"
 #include "host/window_helpers.h"
 #include "objects/field_draw.h"
+#include "objects/tool_state.h"
 #include "platform/win/window.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include "display/dib.h"
 #include "display/dib_card_screen.h"
 #include "display/dib_gdi.h"
-#include "display/display_pending.h"
 #include "display/graphic_objects.h"
 #include "display/graphic_pictures.h"
 #include "display/palette.h"

@@ -1,10 +1,12 @@
 #include "document/stack_fixups.h"
 
-#include "display/display_pending.h"
 #include "document/card_list.h"
 #include "document/picture_conversion.h"
 #include "document/stack_file.h"
 #include "host/byte_order.h"
+#include "host/handles.h"
+#include "host/player_globals.h"
+#include "host/player_shell.h"
 #include "platform/win/gdi.h"
 
 void FixStackHeader() {
