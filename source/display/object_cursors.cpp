@@ -8,6 +8,7 @@
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
 #include "objects/field_draw.h"
+#include "objects/field_record.h"
 #include "objects/tool_state.h"
 #include "platform/win/window.h"
 
@@ -74,12 +75,12 @@ win::HCURSOR GetFieldCursor(int x, int y) {
         UnlockNode(h);
         h = next;
         if (!field || !(r.left < x && x < r.right && r.top < y && y < r.bottom)) continue;
-        if ((f.fieldFlags & 0x01) && x >= r.right - GetScrollBarWidth()) continue;
+        if ((f.fieldFlags & field_record::kFieldScrollBar) && x >= r.right - GetScrollBarWidth()) continue;
         if (f.cursorId) {
             if (win::HCURSOR c = LoadObjectCursor(f.cursorId)) return c;
             continue;
         }
-        if (f.fieldFlags & 0x02) continue;
+        if (f.fieldFlags & field_record::kFieldLocked) continue;
         return win::LoadCursor(0, win::IDC_IBEAM);
     }
     return 0;

@@ -1,0 +1,20 @@
+// The Path of a sprite: its route, a list of points each with a delay.
+// Stored big-endian inside a flattened sprite.
+#pragma once
+
+#include <cstdint>
+
+namespace path_record {
+constexpr uint32_t kTag = 0, kVersion = 8, kRect = 10, kSpriteRect = 18, kRefCount = 26;
+constexpr uint32_t kPointCount = 106, kPoints = 110, kPointSize = 28;
+// A new Path, with room for one point.
+constexpr uint32_t kNewSize = 138;
+// 'Path' read big-endian.
+constexpr uint32_t kPath = 0x50617468u;
+constexpr uint16_t kCurrentVersion = 100;
+}  // namespace path_record
+
+// A point (PathPoint), from its start.
+namespace path_point {
+constexpr uint32_t kX = 0, kY = 2, kZ = 4, kDelay = 6;
+}  // namespace path_point
