@@ -286,10 +286,10 @@ int OpenScratchResFile() {
     } else {
         std::memcpy(slot.path, path, n + 1);
     }
-    uint8_t header[128] = {};
-    PutBE32(header + 60, 128);
-    PutBE32(header + 64, 0);
-    PutBE32(header + 68, 1);
+    uint8_t header[stack_header::kSize] = {};
+    PutBE32(header + stack_header::kResAreaOffset, stack_header::kSize);
+    PutBE32(header + stack_header::kResCount, 0);
+    PutBE32(header + stack_header::kLastResID, 1);
     int ok;
     {
         OpenFile f(&slot, 1);
