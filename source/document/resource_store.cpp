@@ -221,7 +221,9 @@ int OpenResFile(const FileSlot* slot, uint32_t base, uint32_t countFieldOffset,
     return int(gCurrent->refNum);
 }
 
-int OpenStackResFile(const FileSlot* slot, uint32_t base) { return OpenResFile(slot, base, 64, 68); }
+int OpenStackResFile(const FileSlot* slot, uint32_t base) {
+    return OpenResFile(slot, base, stack_header::kResCount, stack_header::kLastResID);
+}
 
 namespace {
 
@@ -293,9 +295,11 @@ int OpenScratchResFile() {
     int ok;
     {
         OpenFile f(&slot, 1);
-        ok = f && WriteAt(f.f, 0, header, 128) == 0;
+        ok = f && WriteAt(f.f, 0, header, stack_header::kSize) == 0;
     }
-    int ref = ok ? OpenResFile(&slot, 128, 64, 68) : 0;
+    int ref = ok ? OpenResFile(&slot, stack_header::kSize, stack_header::kResCount,
+                               stack_header::kLastResID)
+                  : 0;
     if (!ref) {
         DeletePathFile(slot.path);
         return 0;

@@ -1,8 +1,8 @@
-// The stored stack format: header, card, object and action records, and
-// their conversion between the stored big-endian form and the form held in
-// memory (host order, rectangles left-top-right-bottom, host file
-// references). Every converter checks the record's lengths against what holds
-// it and answers -1 without touching anything outside the record.
+// The stored stack format's conversion between the stored big-endian form
+// and the form held in memory (host order, rectangles left-top-right-bottom,
+// host file references); the records' layouts are in their families'
+// headers, included here. Every converter checks the record's lengths against
+// what holds it and answers -1 without touching anything outside the record.
 #pragma once
 
 #include <cstdint>
