@@ -116,7 +116,8 @@ int FlipLaunchAction(Handle h, uint32_t a, uint32_t length, int64_t* delta) {
             }
         }
         if (rc == 0 && dataLength > first + padByte) {
-            Handle r = MacPathToDos(l.get() + a + action_record::kData + first, dataLength - first, nullptr, 0);
+            Handle r = MacPathToDos(l.get() + a + action_record::kData + first, dataLength - first,
+                                    nullptr, 0);
             if (!r) rc = -1;
             else {
                 rc = HandAndHand(r, combined);
@@ -154,7 +155,8 @@ int FlipAction(Handle h, uint32_t a, uint32_t length, int64_t* delta) {
         if (!l) return -1;
         uint8_t* r = l.get() + a;
         kind = Get16(r + action_record::kKind);
-        if (kind == action_record::kButtonMask && length < action_record::kButtonMaskMinSize) return -1;
+        if (kind == action_record::kButtonMask && length < action_record::kButtonMaskMinSize)
+            return -1;
         for (const action_record::KindSwap& k : action_record::kKindSwaps) {
             if (k.kind != kind) continue;
             for (uint32_t o : k.swap16)
@@ -190,11 +192,11 @@ bool HoldsHostPath(const uint8_t* p, uint32_t length) {
 uint32_t ObjectHeadSize(uint16_t kind) {
     switch (kind) {
     case object_record::kGraphic:
-        return object_record::kGraphicHead;
+        return graphic_record::kHeadSize;
     case object_record::kButton:
-        return object_record::kButtonHead;
+        return button_record::kHeadSize;
     case object_record::kText:
-        return object_record::kTextHead;
+        return field_record::kHeadSize;
     default:
         return object_record::kHeadSize;
     }
@@ -274,13 +276,13 @@ int FlipButton(Handle h, uint32_t offset) {
     uint32_t length;
     {
         HandleLock l(h);
-        if (!l || offset > size || size - offset < object_record::kButtonHead) return -1;
+        if (!l || offset > size || size - offset < button_record::kHeadSize) return -1;
         length = Get32(l.get() + offset + object_record::kLength);
-        if (length < object_record::kButtonHead || length > size - offset) return -1;
+        if (length < button_record::kHeadSize || length > size - offset) return -1;
         SwapButtonHead(l.get() + offset);
     }
     int64_t total = 0;
-    uint32_t a = offset + object_record::kButtonHead;
+    uint32_t a = offset + button_record::kHeadSize;
     uint32_t end = offset + length;
     while (a < end) {
         if (end - a < action_record::kHeadSize) return -1;
@@ -307,21 +309,21 @@ int FlipButton(Handle h, uint32_t offset) {
 
 int FlipGraphic(Handle h, uint32_t offset) {
     uint32_t size = GetHandlSize(h);
-    uint32_t length, refAt = offset + object_record::kGraphicHead, refLength = 0;
+    uint32_t length, refAt = offset + graphic_record::kHeadSize, refLength = 0;
     bool convertRef = false;
     {
         HandleLock l(h);
-        if (!l || offset > size || size - offset < object_record::kGraphicHead) return -1;
+        if (!l || offset > size || size - offset < graphic_record::kHeadSize) return -1;
         uint8_t* o = l.get() + offset;
         length = Get32(o + object_record::kLength);
-        if (length < object_record::kGraphicHead || length > size - offset) return -1;
+        if (length < graphic_record::kHeadSize || length > size - offset) return -1;
         SwapGraphicHead(o);
-        uint64_t mask = Get32(o + object_record::kMaskLength);
+        uint64_t mask = Get32(o + graphic_record::kMaskLength);
         // Stored as held (big-endian); the display steps over it after the mask.
-        uint64_t after = GetBE32(o + object_record::kAfterMaskLength);
+        uint64_t after = GetBE32(o + graphic_record::kAfterMaskLength);
         uint16_t flags = Get16(o + object_record::kFlags);
         uint64_t pad = (flags & object_record::kFlagPad) ? 1 : 0;
-        if (object_record::kGraphicHead + mask + after + pad > length) return -1;
+        if (graphic_record::kHeadSize + mask + after + pad > length) return -1;
         if (mask != 0) {
             if (mask < mask_block::kY + 2) return -1;
             uint8_t* m = o + length - pad - after - mask;
@@ -340,8 +342,8 @@ int FlipGraphic(Handle h, uint32_t offset) {
             PutNative16(m + mask_block::kY, 0);
         }
         if (flags & object_record::kFlagFileRef) {
-            refLength = uint32_t(length - object_record::kGraphicHead - mask - after - pad);
-            convertRef = !HoldsHostPath(o + object_record::kGraphicHead, refLength);
+            refLength = uint32_t(length - graphic_record::kHeadSize - mask - after - pad);
+            convertRef = !HoldsHostPath(o + graphic_record::kHeadSize, refLength);
         }
     }
     if (!convertRef) return 0;
@@ -359,17 +361,17 @@ int FlipText(Handle h, uint32_t offset) {
     uint16_t flags;
     {
         HandleLock l(h);
-        if (!l || offset > size || size - offset < object_record::kTextHead) return -1;
+        if (!l || offset > size || size - offset < field_record::kHeadSize) return -1;
         length = Get32(l.get() + offset + object_record::kLength);
-        if (length < object_record::kTextHead || length > size - offset) return -1;
+        if (length < field_record::kHeadSize || length > size - offset) return -1;
         SwapTextHead(l.get() + offset);
         flags = Get16(l.get() + offset + object_record::kFlags);
     }
-    uint32_t p = offset + object_record::kTextHead;
+    uint32_t p = offset + field_record::kHeadSize;
     uint32_t end = offset + length;
     bool first = true;
     // A remainder shorter than a sub-record head is the record's pad.
-    while (end - p >= object_record::kSubHead) {
+    while (end - p >= field_text_record::kHeadSize) {
         uint32_t subLength, textLength;
         bool convertRef = false;
         {
@@ -379,14 +381,15 @@ int FlipText(Handle h, uint32_t offset) {
             SwapTextSubHead(s);
             subLength = Get32(s + field_text_record::kLength);
             textLength = Get32(s + field_text_record::kTextLength);
-            if (subLength < object_record::kSubHead || subLength > end - p) return -1;
-            if (textLength > subLength - object_record::kSubHead) return -1;
+            if (subLength < field_text_record::kHeadSize || subLength > end - p) return -1;
+            if (textLength > subLength - field_text_record::kHeadSize) return -1;
             convertRef = first && (flags & object_record::kFlagFileRef) &&
-                         !HoldsHostPath(s + object_record::kSubHead, textLength);
+                         !HoldsHostPath(s + field_text_record::kHeadSize, textLength);
         }
         if (convertRef) {
             int64_t delta = 0;
-            if (ReplaceWithHostRef(h, p + object_record::kSubHead, textLength, 1, nullptr, &delta) != 0)
+            if (ReplaceWithHostRef(h, p + field_text_record::kHeadSize, textLength, 1, nullptr,
+                                   &delta) != 0)
                 return -1;
             HandleLock l(h);
             if (!l) return -1;

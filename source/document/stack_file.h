@@ -16,18 +16,6 @@
 #include "objects/button_record.h"
 #include "objects/field_record.h"
 
-// The kind heads and their fields by the names the stack code first gave
-// them.
-namespace object_record {
-constexpr uint32_t kGraphicHead = graphic_record::kHeadSize, kButtonHead = button_record::kHeadSize;
-constexpr uint32_t kTextHead = field_record::kHeadSize;
-constexpr uint32_t kGraphicName = graphic_record::kName, kButtonName = button_record::kName;
-constexpr uint32_t kTextName = field_record::kName;
-constexpr uint32_t kMaskLength = graphic_record::kMaskLength;
-constexpr uint32_t kAfterMaskLength = graphic_record::kAfterMaskLength;
-constexpr uint32_t kSubHead = field_text_record::kHeadSize;
-}  // namespace object_record
-
 // Header conversions: in place, each its own inverse. The buffer must hold
 // the whole head.
 void SwapStackHeader(uint8_t* header);
