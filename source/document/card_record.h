@@ -28,6 +28,7 @@ namespace card_record {
 // The head, then the picture block, the objects, a kind of 0 and the end
 // mark (the 4-byte end).
 constexpr uint32_t kHeadSize = 96, kTailSize = 4, kMinSize = 100;
+static_assert(kHeadSize + kTailSize == kMinSize);
 constexpr uint32_t kID = 0, kLength = 2, kBkgndKind = 6, kBkgndCardID = 8, kFlags = 10;
 constexpr uint32_t kMenuBar = 16, kDepth = 18, kWidth = 20, kHeight = 22, kAnswer = 24;
 constexpr uint32_t kName = 32, kNameSize = 16, kArriveAction = 48, kLeaveAction = 50;

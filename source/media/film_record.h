@@ -22,6 +22,7 @@ inline constexpr uint32_t kSwap16[] = {8, 32, 34, 40, 42, 44};
 inline constexpr uint32_t kSwap32[] = {0, 4, 10, 14, 18, 22, 46, 58, 62, 166, 170, 174};
 // A new Film: the head and the one entry that is not a frame.
 constexpr uint32_t kNewSize = 362;
+static_assert(kFrames + kFrameSize == kNewSize);
 // 'Film' read big-endian.
 constexpr uint32_t kFilm = 0x46696C6Du;
 constexpr uint16_t kCurrentVersion = 100;

@@ -13,6 +13,7 @@ inline constexpr uint32_t kSwap16[] = {8, 28, 30, 32, 34, 104};
 inline constexpr uint32_t kSwap32[] = {0, 4, 10, 14, 18, 22, kPointCount};
 // A new Path, with room for one point.
 constexpr uint32_t kNewSize = 138;
+static_assert(kPoints + kPointSize == kNewSize);
 // 'Path' read big-endian.
 constexpr uint32_t kPath = 0x50617468u;
 constexpr uint16_t kCurrentVersion = 100;

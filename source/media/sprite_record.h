@@ -36,6 +36,8 @@ constexpr uint32_t kPathIncrement = 376, kPathLoopsDone = 380, kPathLoops = 384;
 constexpr uint32_t kCurrentPoint = 388, kStartPoint = 392, kFirstPoint = 396, kPointLimit = 400;
 constexpr uint32_t kBlockALength = 452, kPathLength = 456, kFilmLength = 460;
 constexpr uint32_t kProcedures = 472, kProcedureCount = 16;
+// 64 bytes after the procedure slots end the record.
+static_assert(kProcedures + 4 * kProcedureCount + 64 == kSize);
 // Byte order, stored to held and back: the fields that are numbers (the
 // rectangles at 10 and 18 as two u32 each), and the rectangle reordered
 // between Macintosh and held order.
