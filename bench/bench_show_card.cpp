@@ -7,13 +7,13 @@
 #include <unistd.h>
 
 #include "display/display_list.h"
-#include "display/display_pending.h"
 #include "display/screen_bitmap.h"
 #include "display/show_card.h"
 #include "document/card_list.h"
 #include "document/stack_open.h"
 #include "host/file_slots.h"
 #include "host/handles.h"
+#include "host/player_globals.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
 #include "support/demo_stack.h"

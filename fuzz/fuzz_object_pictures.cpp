@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/dib_gdi.h"
+#include "display/graphic_record.h"
 #include "host/handles.h"
 #include "platform/win/gdi.h"
 
@@ -28,9 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     } else {
         // Keep the picture small: the fuzzer looks for bad reads, not big pictures.
-        if (bytes.size() >= 38) {
-            bytes[35] = 0;
-            bytes[37] = 0;
+        // The high bytes of the bounds' right and bottom, held little-endian.
+        constexpr uint32_t kRight = graphic_record::kBounds + 4, kBottom = graphic_record::kBounds + 6;
+        if (bytes.size() >= kBottom + 2) {
+            bytes[kRight + 1] = 0;
+            bytes[kBottom + 1] = 0;
         }
         win::HBITMAP bm = GraphicToBitmapFrom(bytes.data(), bytes.size(), nullptr, 0, 0);
         if (bm) win::DeleteObject(bm);

@@ -4,18 +4,12 @@
 
 #include "display/compression.h"
 #include "display/lzrw1.h"
+#include "display/mask_block.h"
+#include "document/card_record.h"
 #include "host/byte_order.h"
 
 namespace {
 
-// Record offsets of the block head fields (host order in memory).
-constexpr uint32_t kFormatAt = kCardPictureOffset + 2;
-constexpr uint32_t kFlagsAt = kCardPictureOffset + 10;
-constexpr uint32_t kBlockLengthAt = kCardPictureOffset + 12;
-constexpr uint32_t kColorLengthAt = kCardPictureOffset + 16;
-constexpr uint32_t kRecordLengthAt = 2;
-// Records this short carry no picture.
-constexpr uint32_t kShortestPictureRecord = 101;
 
 struct BlockLayout {
     uint16_t format;
@@ -27,14 +21,14 @@ struct BlockLayout {
 
 // The picture block's head checked against the record that holds it.
 bool ReadLayout(const uint8_t* record, uint32_t recordSize, BlockLayout* out) {
-    if (recordSize < kCardColorTableOffset) return false;
-    out->format = GetNative16(record + kFormatAt);
-    out->blockLength = GetNative32(record + kBlockLengthAt);
-    out->colorLength = GetNative32(record + kColorLengthAt);
-    uint64_t fixed = uint64_t(kCardPictureHeadBytes) + out->colorLength +
-                     ((GetNative16(record + kFlagsAt) & kPictureFlagPad) ? 1 : 0);
-    if (out->blockLength > recordSize - kCardPictureOffset || fixed > out->blockLength) return false;
-    out->dataAt = kCardColorTableOffset + out->colorLength;
+    if (recordSize < card_record::kPicCTab) return false;
+    out->format = GetNative16(record + card_record::kPicFormat);
+    out->blockLength = GetNative32(record + card_record::kPicLength);
+    out->colorLength = GetNative32(record + card_record::kPicCTabLength);
+    uint64_t fixed = uint64_t(picture_block::kHeadSize) + out->colorLength +
+                     ((GetNative16(record + card_record::kPicFlags) & picture_block::kFlagPad) ? 1 : 0);
+    if (out->blockLength > recordSize - card_record::kPicture || fixed > out->blockLength) return false;
+    out->dataAt = card_record::kPicCTab + out->colorLength;
     out->dataLength = uint32_t(out->blockLength - fixed);
     return true;
 }
@@ -53,10 +47,10 @@ void FillFromBack(uint8_t* end, uint32_t count, const uint8_t* value) {
 int UnpackCardPictureRecord(const uint8_t* record, uint32_t recordSize, int32_t width, int32_t height,
                             int depth, int flip, DIBHandle* dib) {
     *dib = 0;
-    if (!record || recordSize < kShortestPictureRecord) return 0;
+    if (!record || recordSize <= card_record::kMinSize) return 0;
     BlockLayout layout;
     if (!ReadLayout(record, recordSize, &layout)) return -1;
-    if (layout.format != kPictureFormatPlain && layout.format != kPictureFormatFilled) return 0;
+    if (layout.format != picture_block::kFormatPlain && layout.format != picture_block::kFormatFilled) return 0;
 
     win::RECT rect{0, 0, width, height};
     DIBHandle macDib = NewMacRowDIB(&rect, depth);
@@ -71,20 +65,20 @@ int UnpackCardPictureRecord(const uint8_t* record, uint32_t recordSize, int32_t 
         const uint8_t* data = record + layout.dataAt;
         uint32_t dataLength = layout.dataLength;
         uint32_t head = 0, tail = 0;
-        if (layout.format == kPictureFormatFilled) {
-            if (dataLength < kFillFieldBytes) {
+        if (layout.format == picture_block::kFormatFilled) {
+            if (dataLength < picture_block::kFillPrefixSize) {
                 rc = -1;
             } else {
-                head = GetNative32(data + 4);
-                tail = GetNative32(data + 12);
+                head = GetNative32(data + picture_block::kFillHeadCount);
+                tail = GetNative32(data + picture_block::kFillTailCount);
                 if (uint64_t(head) + tail > image) {
                     rc = -1;
                 } else {
-                    FillFromFront(bits, head, data);
-                    FillFromBack(bits + image, tail, data + 8);
+                    FillFromFront(bits, head, data + picture_block::kFillHeadValue);
+                    FillFromBack(bits + image, tail, data + picture_block::kFillTailValue);
                 }
-                data += kFillFieldBytes;
-                dataLength -= kFillFieldBytes;
+                data += picture_block::kFillPrefixSize;
+                dataLength -= picture_block::kFillPrefixSize;
             }
         }
         uint32_t middle = image - head - tail;
@@ -119,10 +113,10 @@ int UnpackCardPictureRecord(const uint8_t* record, uint32_t recordSize, int32_t 
 const uint8_t* CardColorTable(const uint8_t* record, uint32_t recordSize, uint32_t* length) {
     *length = 0;
     BlockLayout layout;
-    if (!record || recordSize < kShortestPictureRecord || !ReadLayout(record, recordSize, &layout) ||
+    if (!record || recordSize <= card_record::kMinSize || !ReadLayout(record, recordSize, &layout) ||
         layout.colorLength < 8)
         return nullptr;
-    const uint8_t* table = record + kCardColorTableOffset;
+    const uint8_t* table = record + card_record::kPicCTab;
     uint64_t entries = uint64_t(GetBE16(table + 6)) + 1;
     if (8 + 8 * entries > layout.colorLength) return nullptr;
     *length = layout.colorLength;
@@ -152,7 +146,7 @@ Handle BuildCardPictureBlock(const uint8_t* pixels, uint32_t pixelLength, const 
 
     Handle hash = NewHandle(kLZRW1HashTableBytes);
     if (!hash) return 0;
-    uint64_t room = uint64_t(kCardPictureHeadBytes) + colorTableLength + kFillFieldBytes + middle + 4 +
+    uint64_t room = uint64_t(picture_block::kHeadSize) + colorTableLength + picture_block::kFillPrefixSize + middle + 4 +
                     kLZRW1Slack + 1;
     if (room > 0x7FFFFFF0u) {
         DisposeHandle(hash);
@@ -168,32 +162,32 @@ Handle BuildCardPictureBlock(const uint8_t* pixels, uint32_t pixelLength, const 
     {
         HandleLock lb(block), lh(hash);
         uint8_t* b = lb.get();
-        uint8_t* data = b + kCardPictureHeadBytes + colorTableLength;
-        if (colorTableLength) std::memcpy(b + kCardPictureHeadBytes, colorTable, colorTableLength);
+        uint8_t* data = b + picture_block::kHeadSize + colorTableLength;
+        if (colorTableLength) std::memcpy(b + picture_block::kHeadSize, colorTable, colorTableLength);
         std::memcpy(data, headValue, 4);
-        PutNative32(data + 4, headBytes);
-        std::memcpy(data + 8, tailCopy, 4);
-        PutNative32(data + 12, tailBytes);
-        LZRW1Compress(lh.get(), pixels + headBytes, middle, data + kFillFieldBytes, &compressed);
-        dataLength = kFillFieldBytes + compressed;
-        uint32_t blockLength = kCardPictureHeadBytes + colorTableLength + dataLength;
+        PutNative32(data + picture_block::kFillHeadCount, headBytes);
+        std::memcpy(data + picture_block::kFillTailValue, tailCopy, 4);
+        PutNative32(data + picture_block::kFillTailCount, tailBytes);
+        LZRW1Compress(lh.get(), pixels + headBytes, middle, data + picture_block::kFillPrefixSize, &compressed);
+        dataLength = picture_block::kFillPrefixSize + compressed;
+        uint32_t blockLength = picture_block::kHeadSize + colorTableLength + dataLength;
         uint16_t flags = 0;
         if (dataLength & 1) {
-            flags = kPictureFlagPad;
+            flags = picture_block::kFlagPad;
             data[dataLength] = 0;
             ++blockLength;
         }
-        PutNative16(b + 0, kCardPictureType);
-        PutNative16(b + 2, kPictureFormatFilled);
-        PutNative16(b + 10, flags);
-        PutNative32(b + 12, blockLength);
-        PutNative32(b + 16, colorTableLength);
+        PutNative16(b + picture_block::kType, picture_block::kTypePicture);
+        PutNative16(b + picture_block::kFormat, picture_block::kFormatFilled);
+        PutNative16(b + picture_block::kFlags, flags);
+        PutNative32(b + picture_block::kLength, blockLength);
+        PutNative32(b + picture_block::kCTabLength, colorTableLength);
     }
     DisposeHandle(hash);
     uint32_t blockLength;
     {
         HandleLock lb(block);
-        blockLength = GetNative32(lb.get() + 12);
+        blockLength = GetNative32(lb.get() + picture_block::kLength);
     }
     SetHandleSize(block, blockLength);
     return block;
@@ -212,18 +206,18 @@ int ReplaceCardColorTable(Handle card, const uint8_t* table, uint32_t length) {
         if (grown > 0x7FFFFFF0u || uint64_t(layout.blockLength) - oldLength + length > 0xFFFFFFFFu) return -1;
     }
     if (length > oldLength) {
-        if (InsertHandleBytes(card, table + oldLength, kCardColorTableOffset + oldLength, length - oldLength) != 0)
+        if (InsertHandleBytes(card, table + oldLength, card_record::kPicCTab + oldLength, length - oldLength) != 0)
             return -1;
     } else if (length < oldLength) {
-        if (DeleteHandleBytes(card, kCardColorTableOffset + length, oldLength - length) != 0) return -1;
+        if (DeleteHandleBytes(card, card_record::kPicCTab + length, oldLength - length) != 0) return -1;
     }
     HandleLock l(card);
     uint8_t* p = l.get();
-    std::memcpy(p + kCardColorTableOffset, table, length);
+    std::memcpy(p + card_record::kPicCTab, table, length);
     int64_t delta = int64_t(length) - int64_t(oldLength);
-    PutNative32(p + kColorLengthAt, length);
-    PutNative32(p + kBlockLengthAt, uint32_t(int64_t(GetNative32(p + kBlockLengthAt)) + delta));
-    PutNative32(p + kRecordLengthAt, uint32_t(int64_t(GetNative32(p + kRecordLengthAt)) + delta));
+    PutNative32(p + card_record::kPicCTabLength, length);
+    PutNative32(p + card_record::kPicLength, uint32_t(int64_t(GetNative32(p + card_record::kPicLength)) + delta));
+    PutNative32(p + card_record::kLength, uint32_t(int64_t(GetNative32(p + card_record::kLength)) + delta));
     return 0;
 }
 
@@ -234,15 +228,16 @@ uint32_t MaskRowBytes(int32_t width) {
 
 uint32_t MaskBlockSize(int32_t width, int32_t height) {
     if (width < 0 || width > 32767 || height < 0 || height > 32767) return 0;
-    return kMaskHeadBytes + MaskRowBytes(width) * uint32_t(height) + 1;
+    return mask_block::kHeadSize + MaskRowBytes(width) * uint32_t(height) + 1;
 }
 
 bool MaskBlockIsWhole(const uint8_t* block, size_t size) {
-    if (!block || size < kMaskHeadBytes) return false;
-    int32_t width = int16_t(GetNative16(block)), height = int16_t(GetNative16(block + 2));
+    if (!block || size < mask_block::kHeadSize) return false;
+    int32_t width = int16_t(GetNative16(block + mask_block::kWidth));
+    int32_t height = int16_t(GetNative16(block + mask_block::kHeight));
     if (width < 0 || height < 0) return false;
     // The closing 0 byte is not needed to read the rows.
-    return kMaskHeadBytes + uint64_t(MaskRowBytes(width)) * uint64_t(height) <= size;
+    return mask_block::kHeadSize + uint64_t(MaskRowBytes(width)) * uint64_t(height) <= size;
 }
 
 Handle BuildMaskBlock(const uint8_t* rows, int32_t width, int32_t height, uint16_t x, uint16_t y) {
@@ -252,18 +247,20 @@ Handle BuildMaskBlock(const uint8_t* rows, int32_t width, int32_t height, uint16
     if (!h) return 0;
     HandleLock l(h);
     uint8_t* p = l.get();
-    PutNative16(p, uint16_t(width));
-    PutNative16(p + 2, uint16_t(height));
-    PutNative16(p + 4, x);
-    PutNative16(p + 6, y);
-    if (size > kMaskHeadBytes + 1) std::memcpy(p + kMaskHeadBytes, rows, size - kMaskHeadBytes - 1);
+    PutNative16(p + mask_block::kWidth, uint16_t(width));
+    PutNative16(p + mask_block::kHeight, uint16_t(height));
+    PutNative16(p + mask_block::kX, x);
+    PutNative16(p + mask_block::kY, y);
+    if (size > mask_block::kHeadSize + 1)
+        std::memcpy(p + mask_block::kHeadSize, rows, size - mask_block::kHeadSize - 1);
     return h;
 }
 
 int MaskBlockPixel(const uint8_t* block, int32_t x, int32_t y) {
     if (!block) return 0;
-    int32_t width = int16_t(GetNative16(block)), height = int16_t(GetNative16(block + 2));
+    int32_t width = int16_t(GetNative16(block + mask_block::kWidth));
+    int32_t height = int16_t(GetNative16(block + mask_block::kHeight));
     if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-    const uint8_t* row = block + kMaskHeadBytes + size_t(y) * MaskRowBytes(width);
+    const uint8_t* row = block + mask_block::kHeadSize + size_t(y) * MaskRowBytes(width);
     return (row[x >> 3] >> (7 - (x & 7))) & 1;
 }

@@ -1,34 +1,30 @@
-// The card background picture (CardPicture): the picture block at card record
-// offset 96, held in host order in memory (the load swaps its head and the
-// two fill counts; fill values and the colour table stay as stored).
-//
-// Block offsets: 0 u16 type (8); 2 u16 format (1 plain, 2 with fill runs,
-// 3 JPEG, read elsewhere); 10 u16 flags (0x0200: one pad byte at the end);
-// 12 u32 block length, pad included; 16 u32 colour-table length; 24 the
-// Macintosh colour table; then, format 2, head value, head count, tail value,
-// tail count (u32 each); then one LZRW1 block of the bytes between the runs.
-// The picture: card height Macintosh rows at the packing depth, top row first.
-//
-// MaskBlock: i16 width, i16 height, u16 x, u16 y, 16 zero bytes, then rows of
-// ((width + 31) / 32) x 4 bytes (1 bit per pixel, MSB first, 1 = inside),
-// then one 0 byte.
+// The card background picture (CardPicture): the picture block of a card
+// record (card_record.h), held in host order in memory (the load swaps its
+// head and the two fill counts; fill values and the colour table stay as
+// stored). After the head and the Macintosh colour table, format 2 holds the
+// four fill fields and then one LZRW1 block of the bytes between the runs.
+// The picture: card height Macintosh rows at the packing depth, top row
+// first. The one-bit masks: mask_block.h.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "display/dib.h"
+#include "display/mask_block.h"
+#include "document/card_record.h"
 
-constexpr uint32_t kCardPictureOffset = 96;
-constexpr uint32_t kCardPictureHeadBytes = 24;
-constexpr uint32_t kCardColorTableOffset = kCardPictureOffset + kCardPictureHeadBytes;
-constexpr uint32_t kFillFieldBytes = 16;
-constexpr uint16_t kCardPictureType = 8;
-constexpr uint16_t kPictureFormatPlain = 1;
-constexpr uint16_t kPictureFormatFilled = 2;
-constexpr uint16_t kPictureFormatJPEG = 3;
-constexpr uint16_t kPictureFlagPad = 0x0200;
-constexpr uint32_t kMaskHeadBytes = 24;
+// The picture block's fields by the names the display code gives them.
+constexpr uint32_t kCardPictureOffset = card_record::kPicture;
+constexpr uint32_t kCardPictureHeadBytes = picture_block::kHeadSize;
+constexpr uint32_t kCardColorTableOffset = card_record::kPicCTab;
+constexpr uint32_t kFillFieldBytes = picture_block::kFillPrefixSize;
+constexpr uint16_t kCardPictureType = picture_block::kTypePicture;
+constexpr uint16_t kPictureFormatPlain = picture_block::kFormatPlain;
+constexpr uint16_t kPictureFormatFilled = picture_block::kFormatFilled;
+constexpr uint16_t kPictureFormatJPEG = picture_block::kFormatJPEG;
+constexpr uint16_t kPictureFlagPad = picture_block::kFlagPad;
+constexpr uint32_t kMaskHeadBytes = mask_block::kHeadSize;
 
 // The picture of the record of the card that holds it (recordSize bytes, host
 // order), unpacked at width x height and depth into a new DIB in *dib, with an

@@ -1,8 +1,8 @@
 #include "display/clip_region.h"
 
 #include "display/display_list.h"
-#include "display/display_pending.h"
 #include "host/mac_helpers.h"
+#include "host/player_globals.h"
 #include "platform/win/gdi.h"
 
 namespace {

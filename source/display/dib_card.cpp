@@ -6,12 +6,12 @@
 #include "display/dib_gdi.h"
 #include "display/palette.h"
 #include "display/show_card.h"
+#include "document/card_record.h"
+#include "document/object_record.h"
 #include "host/byte_order.h"
 
 namespace {
 
-constexpr uint32_t kBackgroundKindAt = 6;
-constexpr uint32_t kObjectLengthAt = 12;
 
 // The record that holds the card's picture, locked for the scope.
 class HolderRecord {
@@ -41,7 +41,7 @@ int UnpackCardPicture(Handle card, DIBHandle* dib, int depth, int flip, int card
     *dib = 0;
     {
         HandleLock l(card);
-        if (!l || GetHandlSize(card) < kBackgroundKindAt + 2 || GetNative16(l.get() + kBackgroundKindAt) == 0)
+        if (!l || GetHandlSize(card) < card_record::kBkgndKind + 2 || GetNative16(l.get() + card_record::kBkgndKind) == 0)
             return 0;
     }
     HolderRecord holder(card);
@@ -67,7 +67,7 @@ win::HBITMAP GraphicToBitmap(const uint8_t* record, Handle card) {
     uint32_t cardSize = l ? GetHandlSize(card) : 0;
     if (!record || !l || record < l.get() || record >= l.get() + cardSize) return 0;
     size_t room = size_t(l.get() + cardSize - record);
-    size_t length = room >= kObjectLengthAt + 4 ? GetNative32(record + kObjectLengthAt) : 0;
+    size_t length = room >= object_record::kLength + 4 ? GetNative32(record + object_record::kLength) : 0;
     if (length > room) return 0;
     HolderRecord holder(card);
     return GraphicToBitmapFrom(record, length, holder.data(), holder.size(), CardPalette ? CardPalette : MainPalette);

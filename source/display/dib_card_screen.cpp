@@ -7,6 +7,7 @@
 #include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "display/show_card.h"
+#include "document/card_record.h"
 #include "document/colour_tables.h"
 #include "document/picture_conversion.h"
 #include "host/byte_order.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kStoredWidthAt = 20, kStoredHeightAt = 22;
 
 // The bottom-up DIB packed as the card's picture with the colour table and
 // stored at depth; 0 when stored.
@@ -106,9 +106,9 @@ DIBHandle RenderCardPictureScaled(win::HWND window, Handle card, int depth) {
     win::RECT saved = gCardRect;
     {
         HandleLock l(card);
-        if (!l || GetHandlSize(card) < kStoredHeightAt + 2) return 0;
-        gCardRect = win::RECT{0, 0, int16_t(GetNative16(l.get() + kStoredWidthAt)),
-                              int16_t(GetNative16(l.get() + kStoredHeightAt))};
+        if (!l || GetHandlSize(card) < card_record::kHeight + 2) return 0;
+        gCardRect = win::RECT{0, 0, int16_t(GetNative16(l.get() + card_record::kWidth)),
+                              int16_t(GetNative16(l.get() + card_record::kHeight))};
     }
     DIBHandle picture = 0;
     int rc = UnpackCardPicture(card, &picture, depth, 1, 1);

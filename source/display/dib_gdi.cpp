@@ -6,8 +6,11 @@
 
 #include "display/card_picture.h"
 #include "display/compression.h"
+#include "display/graphic_record.h"
+#include "display/mask_block.h"
 #include "display/packbits.h"
 #include "display/palette.h"
+#include "document/card_record.h"
 #include "document/colour_tables.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
@@ -531,10 +534,10 @@ int PackMask(win::HBITMAP bitmap, uint16_t x, uint16_t y, uint32_t* size, win::H
         win::HGLOBAL block = total ? win::GlobalAlloc(win::GHND, total) : 0;
         auto* out = static_cast<uint8_t*>(block ? win::GlobalLock(block) : nullptr);
         if (out) {
-            PutNative16(out, uint16_t(width));
-            PutNative16(out + 2, uint16_t(height));
-            PutNative16(out + 4, x);
-            PutNative16(out + 6, y);
+            PutNative16(out + mask_block::kWidth, uint16_t(width));
+            PutNative16(out + mask_block::kHeight, uint16_t(height));
+            PutNative16(out + mask_block::kX, x);
+            PutNative16(out + mask_block::kY, y);
             std::memcpy(out + kMaskHeadBytes, DIBBits(p), size_t(MaskRowBytes(width)) * size_t(height));
             win::GlobalUnlock(block);
             *size = total;
@@ -551,9 +554,10 @@ int PackMask(win::HBITMAP bitmap, uint16_t x, uint16_t y, uint32_t* size, win::H
 int UnpackMask(const uint8_t* block, size_t blockSize, win::HBITMAP* bitmap, uint16_t* x, uint16_t* y) {
     *bitmap = 0;
     if (!MaskBlockIsWhole(block, blockSize)) return -1;
-    int32_t width = int16_t(GetNative16(block)), height = int16_t(GetNative16(block + 2));
-    *x = GetNative16(block + 4);
-    *y = GetNative16(block + 6);
+    int32_t width = int16_t(GetNative16(block + mask_block::kWidth));
+    int32_t height = int16_t(GetNative16(block + mask_block::kHeight));
+    *x = GetNative16(block + mask_block::kX);
+    *y = GetNative16(block + mask_block::kY);
     // Device rows are 16-bit aligned, the block's 32-bit aligned.
     size_t deviceRow = size_t((width + 15) / 16) * 2;
     if (size_t(height) * deviceRow == 0) {
@@ -764,18 +768,6 @@ int CreateFillMask(win::HBITMAP bitmap, int32_t x, int32_t y, win::HBITMAP* mask
 
 // ---- Card pictures ---------------------------------------------------------
 
-namespace {
-
-// Graphic object record fields (host order in memory).
-constexpr size_t kGraphicPictureFlagsAt = 28;
-constexpr size_t kGraphicBoundsRightAt = 34;
-constexpr size_t kGraphicBoundsBottomAt = 36;
-constexpr size_t kGraphicDepthAt = 54;
-constexpr size_t kGraphicPictureAt = 80;
-constexpr uint16_t kPictureInRows = 0x10;
-
-}  // namespace
-
 void SetDIBCardColorsFrom(const uint8_t* holder, uint32_t holderSize, uint8_t* dib) {
     uint32_t length = 0;
     const uint8_t* table = CardColorTable(holder, holderSize, &length);
@@ -799,7 +791,7 @@ int UnpackCardPictureFrom(const uint8_t* holder, uint32_t holderSize, DIBHandle*
     uint32_t length = 0;
     if (CardColorTable(holder, holderSize, &length)) {
         SetDIBCardColorsFrom(holder, holderSize, d.get());
-    } else if (GetNative32(holder + kCardPictureOffset + 16) != 0) {
+    } else if (GetNative32(holder + card_record::kPicCTabLength) != 0) {
         // A colour table that claims more entries than it holds.
         DisposeHandle(*dib);
         *dib = 0;
@@ -813,10 +805,10 @@ int UnpackCardPictureFrom(const uint8_t* holder, uint32_t holderSize, DIBHandle*
 
 win::HBITMAP GraphicToBitmapFrom(const uint8_t* record, size_t recordSize, const uint8_t* holder,
                                  uint32_t holderSize, win::HPALETTE palette) {
-    if (!record || recordSize < kGraphicPictureAt) return 0;
-    int32_t width = int16_t(GetNative16(record + kGraphicBoundsRightAt));
-    int32_t height = int16_t(GetNative16(record + kGraphicBoundsBottomAt));
-    int depth = GetNative16(record + kGraphicDepthAt);
+    if (!record || recordSize < graphic_record::kPicture) return 0;
+    int32_t width = int16_t(GetNative16(record + graphic_record::kBounds + 4));
+    int32_t height = int16_t(GetNative16(record + graphic_record::kBounds + 6));
+    int depth = GetNative16(record + graphic_record::kDepth);
     win::RECT r{0, 0, width, height};
     DIBHandle dib = NewDIB(&r, depth);
     if (!dib) return 0;
@@ -825,9 +817,9 @@ win::HBITMAP GraphicToBitmapFrom(const uint8_t* record, size_t recordSize, const
         HandleLock l(dib);
         uint8_t* p = l.get();
         SetDIBCardColorsFrom(holder, holderSize, p);
-        const uint8_t* picture = record + kGraphicPictureAt;
-        size_t pictureLength = recordSize - kGraphicPictureAt;
-        int rc = GetNative16(record + kGraphicPictureFlagsAt) & kPictureInRows
+        const uint8_t* picture = record + graphic_record::kPicture;
+        size_t pictureLength = recordSize - graphic_record::kPicture;
+        int rc = GetNative16(record + graphic_record::kPictureFlags) & graphic_record::kPictureRows
                      ? DecompressDIBRows(p, picture, pictureLength)
                      : UnpackBitsToDIB(p, picture, pictureLength);
         win::BITMAPINFO info;

@@ -4,17 +4,27 @@
 #include <initializer_list>
 
 #include "display/clip_region.h"
-#include "display/display_pending.h"
+#include "display/dib_gdi.h"
 #include "display/graphic_objects.h"
 #include "display/card_picture.h"
 #include "display/graphic_pictures.h"
+#include "display/graphic_record.h"
+#include "display/icons.h"
 #include "display/screen_bitmap.h"
+#include "display/zoom_view.h"
 #include "document/card_list.h"
 #include "document/object_lookup.h"
+#include "document/object_record.h"
 #include "host/byte_order.h"
 #include "host/memory_helpers.h"
+#include "host/player_globals.h"
+#include "objects/action_record.h"
+#include "objects/button_actions.h"
 #include "objects/button_draw.h"
+#include "objects/button_record.h"
 #include "objects/field_draw.h"
+#include "objects/field_record.h"
+#include "objects/tool_state.h"
 #include "platform/win/gdi.h"
 #include "platform/win/memory.h"
 #include "platform/win/window.h"
@@ -32,30 +42,19 @@ namespace {
 DataBaseHandle gDataBase = 0;
 DataBaseHandle gSavedDataBase = 0;
 
-// Object record offsets (record held in host order).
-constexpr uint32_t kRecKind = 0, kRecID = 2, kRecRect = 4, kRecLength = 12, kRecFlags = 22;
-constexpr uint32_t kButtonActionFlags = 20, kButtonName = 28, kButtonStyle = 60;
-constexpr uint32_t kButtonLook = 64, kButtonTextColour = 66, kButtonFillColour = 68;
-constexpr uint32_t kButtonIconID = 78, kButtonCursor = 80, kButtonHead = 136;
-constexpr uint32_t kFieldFlags = 26, kFieldColour = 30, kFieldJustify = 66;
-constexpr uint32_t kFieldAction = 102, kFieldCursor = 104, kFieldHead = 128;
-constexpr uint32_t kGraphicHead = 80;
-constexpr uint16_t kFlagHidden = 0x20;
-constexpr uint32_t kActionHead = 32;
-constexpr uint16_t kMaskAction = 130;
 
 uint16_t Rd16(const uint8_t* p, uint32_t off) { return GetNative16(p + off); }
 
 void ReadRecordRect(const uint8_t* record, win::RECT* r) {
-    r->left = int16_t(Rd16(record, kRecRect));
-    r->top = int16_t(Rd16(record, kRecRect + 2));
-    r->right = int16_t(Rd16(record, kRecRect + 4));
-    r->bottom = int16_t(Rd16(record, kRecRect + 6));
+    r->left = int16_t(Rd16(record, object_record::kRect));
+    r->top = int16_t(Rd16(record, object_record::kRect + 2));
+    r->right = int16_t(Rd16(record, object_record::kRect + 4));
+    r->bottom = int16_t(Rd16(record, object_record::kRect + 6));
 }
 
 // The record's own length, or 0 when it is shorter than its kind's head.
 uint32_t RecordLength(const uint8_t* record, uint32_t head) {
-    uint32_t length = GetNative32(record + kRecLength);
+    uint32_t length = GetNative32(record + object_record::kLength);
     return length >= head ? length : 0;
 }
 
@@ -66,8 +65,8 @@ DataBaseNode* NewNode(DataBaseHandle* handle, const uint8_t* record, int positio
     InsertDataBaseNode(*handle, position);
     DataBaseNode* node = LockNode(*handle);
     if (!node) return nullptr;
-    node->kind = Rd16(record, kRecKind);
-    node->id = Rd16(record, kRecID);
+    node->kind = Rd16(record, object_record::kKind);
+    node->id = Rd16(record, object_record::kID);
     ReadRecordRect(record, &node->rect);
     return node;
 }
@@ -85,13 +84,13 @@ bool Meets(const win::RECT& a, const win::RECT* b) {
 // The data of the button's first action of a kind, within the record.
 const uint8_t* FindButtonAction(const uint8_t* record, uint32_t length, uint16_t kind,
                                 uint32_t* dataLength) {
-    uint32_t p = kButtonHead;
-    while (p + kActionHead <= length) {
-        uint32_t actionLength = GetNative32(record + p + 12);
-        if (actionLength < kActionHead || actionLength > length - p) return nullptr;
+    uint32_t p = button_record::kHeadSize;
+    while (p + action_record::kHeadSize <= length) {
+        uint32_t actionLength = GetNative32(record + p + action_record::kLength);
+        if (actionLength < action_record::kHeadSize || actionLength > length - p) return nullptr;
         if (Rd16(record, p) == kind) {
-            *dataLength = actionLength - kActionHead;
-            return record + p + kActionHead;
+            *dataLength = actionLength - action_record::kHeadSize;
+            return record + p + action_record::kHeadSize;
         }
         p += actionLength;
     }
@@ -107,7 +106,7 @@ bool HitNode(const DataBaseNode* node, int x, int y, bool* rollOver) {
                             y - node->rect.top) != 0;
         return node->region && win::PtInRegion(node->region, x, y);
     case kButtonKind: {
-        *rollOver = (node->button.objectFlags & 0x80) != 0;
+        *rollOver = (node->button.objectFlags & button_record::kFlagRollOver) != 0;
         uint16_t style = node->button.style;
         if (style <= 3) return node->region && win::PtInRegion(node->region, x, y);
         if (style == 4) {
@@ -195,33 +194,33 @@ void InsertDataBaseNode(DataBaseHandle node, int position) {
 }
 
 DataBaseHandle AddButtonToDataBase(const uint8_t* record, int position) {
-    if (!record || Rd16(record, kRecKind) != kButtonKind) return 0;
-    uint32_t length = RecordLength(record, kButtonHead);
+    if (!record || Rd16(record, object_record::kKind) != kButtonKind) return 0;
+    uint32_t length = RecordLength(record, button_record::kHeadSize);
     if (!length) return 0;
     DataBaseHandle handle = 0;
     DataBaseNode* node = NewNode(&handle, record, position);
     if (!node) return handle ? FinishNode(handle) : 0;
     ButtonNodeData& b = node->button;
-    uint16_t look = Rd16(record, kButtonLook);
-    b.style = Rd16(record, kButtonStyle);
-    b.textColour = uint16_t(Rd16(record, kButtonTextColour) - 1);
-    b.fillColour = uint16_t(Rd16(record, kButtonFillColour) - 1);
-    b.showName = (look & 0x08) ? 1 : 0;
-    b.autoHilite = (look & 0x04) ? 0 : 1;
-    b.objectFlags = Rd16(record, kRecFlags);
-    b.hasIcon = (look & 0x10) ? 1 : 0;
-    uint16_t iconId = Rd16(record, kButtonIconID);
+    uint16_t look = Rd16(record, button_record::kLook);
+    b.style = Rd16(record, button_record::kShape);
+    b.textColour = uint16_t(Rd16(record, button_record::kTextColour) - 1);
+    b.fillColour = uint16_t(Rd16(record, button_record::kFillColour) - 1);
+    b.showName = (look & button_record::kLookShowName) ? 1 : 0;
+    b.autoHilite = (look & button_record::kLookNoAutoHilite) ? 0 : 1;
+    b.objectFlags = Rd16(record, object_record::kFlags);
+    b.hasIcon = (look & button_record::kLookHasIcon) ? 1 : 0;
+    uint16_t iconId = Rd16(record, button_record::kIconID);
     b.icon = iconId ? GetIconResource(iconId) : 0;
-    b.cursorId = Rd16(record, kButtonCursor);
-    uint8_t nameLength = record[kButtonName];
-    if (nameLength > 31) nameLength = 31;
-    b.nameLength = record[kButtonName];
-    std::memcpy(b.name, record + kButtonName + 1, nameLength);
+    b.cursorId = Rd16(record, button_record::kCursorID);
+    uint8_t nameLength = record[button_record::kName];
+    if (nameLength > button_record::kNameSize - 1) nameLength = button_record::kNameSize - 1;
+    b.nameLength = record[button_record::kName];
+    std::memcpy(b.name, record + button_record::kName + 1, nameLength);
     b.name[nameLength] = 0;
     node->region = MakeButtonRegion(node);
     if (b.style >= 5 && b.style <= 7) {
         uint32_t maskLength = 0;
-        const uint8_t* block = FindButtonAction(record, length, kMaskAction, &maskLength);
+        const uint8_t* block = FindButtonAction(record, length, action_record::kButtonMask, &maskLength);
         uint16_t x = 0, y = 0;
         if (block && MaskBlockIsWhole(block, maskLength) && UnpackMask(block, maskLength, &b.mask, &x, &y) == 0 && b.mask)
             b.outline = CreateOutlineMask(b.mask, 1);
@@ -230,27 +229,27 @@ DataBaseHandle AddButtonToDataBase(const uint8_t* record, int position) {
 }
 
 DataBaseHandle AddFieldToDataBase(const uint8_t* record, int position) {
-    if (!record || Rd16(record, kRecKind) != kFieldKind) return 0;
-    if (!RecordLength(record, kFieldHead)) return 0;
+    if (!record || Rd16(record, object_record::kKind) != kFieldKind) return 0;
+    if (!RecordLength(record, field_record::kHeadSize)) return 0;
     DataBaseHandle handle = 0;
     DataBaseNode* node = NewNode(&handle, record, position);
     if (!node) return handle ? FinishNode(handle) : 0;
     FieldNodeData& f = node->field;
     node->region = win::CreateRectRgnIndirect(&node->rect);
-    f.fillColour = uint16_t(Rd16(record, kFieldColour) - 1);
-    f.justification = Rd16(record, kFieldJustify);
-    f.fieldFlags = Rd16(record, kFieldFlags);
-    f.objectFlags = Rd16(record, kRecFlags);
-    f.actionId = Rd16(record, kFieldAction);
-    f.cursorId = Rd16(record, kFieldCursor);
+    f.fillColour = uint16_t(Rd16(record, field_record::kFillColour) - 1);
+    f.justification = Rd16(record, field_record::kJustify);
+    f.fieldFlags = Rd16(record, field_record::kFieldFlags);
+    f.objectFlags = Rd16(record, object_record::kFlags);
+    f.actionId = Rd16(record, field_record::kActionID);
+    f.cursorId = Rd16(record, field_record::kCursorID);
     f.textChanged = 0;
     NewFieldText(record, node);
     return FinishNode(handle);
 }
 
 DataBaseHandle AddGraphicToDataBase(const uint8_t* record, int position) {
-    if (!record || Rd16(record, kRecKind) != kGraphicKind) return 0;
-    if (!RecordLength(record, kGraphicHead)) return 0;
+    if (!record || Rd16(record, object_record::kKind) != kGraphicKind) return 0;
+    if (!RecordLength(record, graphic_record::kHeadSize)) return 0;
     DataBaseHandle handle = 0;
     DataBaseNode* node = NewNode(&handle, record, position);
     if (!node) return handle ? FinishNode(handle) : 0;
@@ -265,23 +264,24 @@ void AddCardObjects(Handle card) {
     BeginObjectScan(&scan, card, 1);
     uint8_t* record = nullptr;
     while (NextObject(&scan, &record, 1)) {
-        uint16_t kind = Rd16(record, kRecKind);
-        bool hidden = (Rd16(record, kRecFlags) & kFlagHidden) != 0;
+        uint16_t kind = Rd16(record, object_record::kKind);
+        bool hidden = (Rd16(record, object_record::kFlags) & object_record::kFlagHidden) != 0;
         if (kind == kGraphicKind) {
             if (hidden && !ShowHiddenGraphics) continue;
             AddGraphicToDataBase(record, -1);
         } else if (kind == kButtonKind) {
             if (hidden) {
                 if (!ShowHiddenButtons) continue;
-                uint16_t actions = Rd16(record, kButtonActionFlags);
-                if (ObjectShowMode == 5 && !(actions & 0x1) && !(actions & 0x4)) continue;
+                uint16_t actions = Rd16(record, button_record::kActionFlags);
+                if (ObjectShowMode == 5 && !(actions & button_record::kActSoundFile) &&
+                    !(actions & button_record::kActSoundResource)) continue;
             }
             AddButtonToDataBase(record, -1);
         } else if (kind == kFieldKind) {
             if (hidden && !ShowHiddenFields) continue;
-            uint16_t fieldFlags = Rd16(record, kFieldFlags);
+            uint16_t fieldFlags = Rd16(record, field_record::kFieldFlags);
             DataBaseHandle node = AddFieldToDataBase(record, -1);
-            if (node && !(fieldFlags & 0x02)) FieldToHighlight = node;
+            if (node && !(fieldFlags & field_record::kFieldLocked)) FieldToHighlight = node;
         }
     }
     EndObjectScan(&scan, card);

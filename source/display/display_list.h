@@ -5,15 +5,17 @@
 
 #include <cstdint>
 
+#include "document/object_record.h"
 #include "host/handles.h"
 #include "platform/win/win_types.h"
 
 // A node is a block of global memory named by its id; 0 is no node.
 using DataBaseHandle = win::HGLOBAL;
 
-constexpr uint16_t kGraphicKind = 16;
-constexpr uint16_t kButtonKind = 48;
-constexpr uint16_t kFieldKind = 96;
+// The object kinds by the names the display code gives them.
+constexpr uint16_t kGraphicKind = object_record::kGraphic;
+constexpr uint16_t kButtonKind = object_record::kButton;
+constexpr uint16_t kFieldKind = object_record::kText;
 
 struct ButtonNodeData {
     uint16_t style;

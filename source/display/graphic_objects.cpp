@@ -1,25 +1,23 @@
 #include "display/graphic_objects.h"
 
 #include "display/card_picture.h"
+#include "display/dib_card.h"
+#include "display/dib_gdi.h"
 #include "display/graphic_pictures.h"
-#include "display/display_pending.h"
+#include "display/graphic_record.h"
+#include "display/palette.h"
 #include "display/show_card.h"
 #include "document/card_list.h"
+#include "document/object_record.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
 #include "platform/win/gdi.h"
 
 namespace {
 
-constexpr uint32_t kRecLength = 12, kRecFlags = 22, kFrameWidth = 16, kFrameColour = 24;
-constexpr uint32_t kPictureFlags = 28, kActionID = 56, kCursorID = 58;
-constexpr uint32_t kMaskLength = 60, kAfterMaskLength = 64, kPictureData = 80;
-constexpr uint16_t kFlagFileRef = 0x40, kFlagPad = 0x0200, kPictureHasMask = 0x02;
-constexpr win::DWORD kMaskAnd = 0x008800C6;      // source AND destination
-constexpr win::DWORD kTintKeep = 0x00B8074A;     // the colour where the source is set
+// Ternary raster codes the platform has no names for.
+constexpr win::DWORD kTintKeep = 0x00B8074A;       // the colour where the source is set
 constexpr win::DWORD kClearWhereSet = 0x00220326;  // destination AND NOT source
-constexpr win::DWORD kOr = 0x00EE0086;
-constexpr win::DWORD kXor = 0x00660046;
 constexpr unsigned kNoMemory = 4036;
 
 win::HPALETTE DrawingPalette() { return CardPalette ? CardPalette : MainPalette; }
@@ -87,14 +85,14 @@ Handle CardHolding(const uint8_t* record) {
 }  // namespace
 
 bool FindGraphicMaskBlock(const uint8_t* record, uint32_t* offset, uint32_t* length) {
-    uint32_t recordLength = GetNative32(record + kRecLength);
-    uint32_t maskLength = GetNative32(record + kMaskLength);
-    uint32_t after = GetNative32(record + kAfterMaskLength);
-    uint32_t pad = (GetNative16(record + kRecFlags) & kFlagPad) ? 1 : 0;
-    if (!(GetNative16(record + kPictureFlags) & kPictureHasMask) || maskLength == 0) return false;
+    uint32_t recordLength = GetNative32(record + object_record::kLength);
+    uint32_t maskLength = GetNative32(record + graphic_record::kMaskLength);
+    uint32_t after = GetNative32(record + graphic_record::kAfterMaskLength);
+    uint32_t pad = (GetNative16(record + object_record::kFlags) & object_record::kFlagPad) ? 1 : 0;
+    if (!(GetNative16(record + graphic_record::kPictureFlags) & graphic_record::kPictureHasMask) || maskLength == 0) return false;
     // start = record length - mask length - after - pad, not before the picture.
     uint64_t taken = uint64_t(maskLength) + after + pad;
-    if (taken > recordLength || recordLength - taken < kPictureData) return false;
+    if (taken > recordLength || recordLength - taken < graphic_record::kPicture) return false;
     *offset = uint32_t(recordLength - taken);
     *length = maskLength;
     return MaskBlockIsWhole(record + *offset, maskLength);
@@ -102,13 +100,13 @@ bool FindGraphicMaskBlock(const uint8_t* record, uint32_t* offset, uint32_t* len
 
 void SetUpGraphicNode(const uint8_t* record, DataBaseNode* node) {
     GraphicNodeData& g = node->graphic;
-    g.colour = uint16_t(GetNative16(record + kFrameColour) - 1);
-    g.frameWidth = GetNative16(record + kFrameWidth);
-    g.actionId = GetNative16(record + kActionID);
-    g.cursorId = GetNative16(record + kCursorID);
+    g.colour = uint16_t(GetNative16(record + graphic_record::kFrameColour) - 1);
+    g.frameWidth = GetNative16(record + graphic_record::kFrameWidth);
+    g.actionId = GetNative16(record + graphic_record::kActionID);
+    g.cursorId = GetNative16(record + graphic_record::kCursorID);
     // A picture from an outside file needs the picture file reader; without
     // it the object is not drawn but still takes clicks.
-    if (!(GetNative16(record + kRecFlags) & kFlagFileRef)) g.picture = GraphicToBitmap(record, CardHolding(record));
+    if (!(GetNative16(record + object_record::kFlags) & object_record::kFlagFileRef)) g.picture = GraphicToBitmap(record, CardHolding(record));
     uint32_t offset = 0, length = 0;
     if (FindGraphicMaskBlock(record, &offset, &length)) {
         UnpackMask(record + offset, length, &g.mask, &g.maskX, &g.maskY);
@@ -126,7 +124,7 @@ win::HBITMAP CreateMaskedCopy(win::HDC hdc, win::HDC sourceDC, int x, int y, win
         MemDC maskDC(hdc, mask, 0);
         if (work && maskDC) {
             win::BitBlt(work.get(), 0, 0, width, height, sourceDC, x, y, win::SRCCOPY);
-            BlitWithBlackBrush(work.get(), 0, 0, width, height, maskDC.get(), kMaskAnd);
+            BlitWithBlackBrush(work.get(), 0, 0, width, height, maskDC.get(), win::SRCAND);
             made = true;
         }
     }
@@ -155,7 +153,7 @@ void DrawTintedGraphic(win::HDC hdc, win::HBITMAP bitmap, win::HBITMAP outline, 
             win::SelectObject(work.get(), oldBrush);
             BlitWithBlackBrush(work.get(), 0, 0, width, height, edge.get(), kTintKeep);
             BlitWithBlackBrush(image.get(), 0, 0, width, height, edge.get(), kClearWhereSet);
-            BlitWithBlackBrush(image.get(), 0, 0, width, height, work.get(), kOr);
+            BlitWithBlackBrush(image.get(), 0, 0, width, height, work.get(), win::SRCPAINT);
         }
     }
     if (brush) win::DeleteObject(brush);
@@ -173,7 +171,7 @@ void DrawMaskedBitmap(win::HDC hdc, win::HBITMAP image, win::HBITMAP mask, int x
         if (work && workDC && maskDC && imageDC) {
             win::BitBlt(workDC.get(), 0, 0, width, height, hdc, x, y, win::SRCCOPY);
             BlitWithBlackBrush(workDC.get(), 0, 0, width, height, maskDC.get(), kClearWhereSet);
-            BlitWithBlackBrush(workDC.get(), 0, 0, width, height, imageDC.get(), kOr);
+            BlitWithBlackBrush(workDC.get(), 0, 0, width, height, imageDC.get(), win::SRCPAINT);
             win::BitBlt(hdc, x, y, width, height, workDC.get(), 0, 0, win::SRCCOPY);
         }
     }
@@ -218,7 +216,7 @@ void DrawGraphicMask(win::HDC hdc, DataBaseNode* node) {
     int width = 0, height = 0;
     if (g.mask && BitmapSize(g.mask, &width, &height)) {
         MemDC mask(hdc, g.mask, 0);
-        if (mask) win::BitBlt(hdc, r.left, r.top, width, height, mask.get(), 0, 0, kXor);
+        if (mask) win::BitBlt(hdc, r.left, r.top, width, height, mask.get(), 0, 0, win::SRCINVERT);
         return;
     }
     win::Rectangle(hdc, r.left, r.top, r.right, r.bottom);

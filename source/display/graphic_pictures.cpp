@@ -5,45 +5,38 @@
 #include "display/card_picture.h"
 #include "display/compression.h"
 #include "display/dib.h"
-#include "display/display_pending.h"
 #include "display/graphic_objects.h"
+#include "display/graphic_record.h"
 #include "display/packbits.h"
 #include "display/show_card.h"
 #include "document/colour_tables.h"
+#include "document/object_record.h"
 #include "host/byte_order.h"
 #include "platform/win/gdi.h"
 
-namespace {
-
-constexpr uint32_t kRecLength = 12, kRecFlags = 22, kPictureFlags = 28, kBounds = 30, kDepth = 54;
-constexpr uint32_t kAfterMaskLength = 64, kPictureData = 80;
-constexpr uint16_t kFlagPad = 0x0200, kRowBlocks = 0x10;
-
-}  // namespace
-
 // From offset 80 to the mask block, or to the data after it and the pad byte.
 bool GraphicPictureExtent(const uint8_t* record, uint32_t* length) {
-    uint32_t recordLength = GetNative32(record + kRecLength);
+    uint32_t recordLength = GetNative32(record + object_record::kLength);
     uint32_t offset = 0, maskLength = 0;
     uint32_t end = 0;
     if (FindGraphicMaskBlock(record, &offset, &maskLength)) {
         end = offset;
     } else {
-        uint64_t after = uint64_t(GetNative32(record + kAfterMaskLength)) +
-                         ((GetNative16(record + kRecFlags) & kFlagPad) ? 1 : 0) +
-                         uint64_t(GetNative32(record + 60));
+        uint64_t after = uint64_t(GetNative32(record + graphic_record::kAfterMaskLength)) +
+                         ((GetNative16(record + object_record::kFlags) & object_record::kFlagPad) ? 1 : 0) +
+                         uint64_t(GetNative32(record + graphic_record::kMaskLength));
         if (after > recordLength) return false;
         end = uint32_t(recordLength - after);
     }
-    if (end < kPictureData) return false;
-    *length = end - kPictureData;
+    if (end < graphic_record::kPicture) return false;
+    *length = end - graphic_record::kPicture;
     return true;
 }
 
 DIBHandle GraphicToDIB(const uint8_t* record, Handle card) {
-    int32_t width = int16_t(GetNative16(record + kBounds + 4));
-    int32_t height = int16_t(GetNative16(record + kBounds + 6));
-    int depth = GetNative16(record + kDepth);
+    int32_t width = int16_t(GetNative16(record + graphic_record::kBounds + 4));
+    int32_t height = int16_t(GetNative16(record + graphic_record::kBounds + 6));
+    int depth = GetNative16(record + graphic_record::kDepth);
     uint32_t length = 0;
     if (width <= 0 || height <= 0 || !GraphicPictureExtent(record, &length)) return 0;
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return 0;
@@ -56,8 +49,8 @@ DIBHandle GraphicToDIB(const uint8_t* record, Handle card) {
         uint8_t* p = l.get();
         if (depth <= 8) SetDIBIndexColors(p);
         SetDIBCardColors(card, p);
-        const uint8_t* source = record + kPictureData;
-        decoded = (GetNative16(record + kPictureFlags) & kRowBlocks) ? DecompressDIBRows(p, source, length)
+        const uint8_t* source = record + graphic_record::kPicture;
+        decoded = (GetNative16(record + graphic_record::kPictureFlags) & graphic_record::kPictureRows) ? DecompressDIBRows(p, source, length)
                                                                      : UnpackBitsToDIB(p, source, length);
     }
     if (decoded != 0) {

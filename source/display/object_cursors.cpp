@@ -1,13 +1,15 @@
 #include "display/object_cursors.h"
 
 #include "display/display_list.h"
-#include "display/display_pending.h"
 #include "document/card_list.h"
 #include "document/stack_file.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
+#include "host/player_globals.h"
 #include "host/window_helpers.h"
 #include "objects/field_draw.h"
+#include "objects/field_record.h"
+#include "objects/tool_state.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -73,12 +75,12 @@ win::HCURSOR GetFieldCursor(int x, int y) {
         UnlockNode(h);
         h = next;
         if (!field || !(r.left < x && x < r.right && r.top < y && y < r.bottom)) continue;
-        if ((f.fieldFlags & 0x01) && x >= r.right - GetScrollBarWidth()) continue;
+        if ((f.fieldFlags & field_record::kFieldScrollBar) && x >= r.right - GetScrollBarWidth()) continue;
         if (f.cursorId) {
             if (win::HCURSOR c = LoadObjectCursor(f.cursorId)) return c;
             continue;
         }
-        if (f.fieldFlags & 0x02) continue;
+        if (f.fieldFlags & field_record::kFieldLocked) continue;
         return win::LoadCursor(0, win::IDC_IBEAM);
     }
     return 0;

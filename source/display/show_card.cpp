@@ -5,30 +5,47 @@
 #include "display/card_picture.h"
 #include "display/clip_region.h"
 #include "display/dib.h"
+#include "display/dib_card.h"
+#include "display/dib_gdi.h"
 #include "display/graphic_pictures.h"
 #include "display/display_list.h"
-#include "display/display_pending.h"
+#include "display/graphic_record.h"
+#include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "display/transition.h"
+#include "display/zoom_view.h"
 #include "document/card_list.h"
+#include "document/card_navigation.h"
+#include "document/card_record.h"
 #include "document/colour_tables.h"
 #include "document/object_lookup.h"
+#include "document/object_record.h"
 #include "document/picture_conversion.h"
+#include "document/resource_store.h"
 #include "document/stack_file.h"
+#include "document/undo.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
+#include "host/player_globals.h"
+#include "host/player_shell.h"
+#include "host/player_startup.h"
+#include "media/frame_animation.h"
+#include "media/laser_player.h"
+#include "media/movies.h"
+#include "media/sprite_host.h"
+#include "media/sprite_record.h"
+#include "objects/action_record.h"
+#include "objects/auto_timers.h"
+#include "objects/button_record.h"
 #include "objects/field_draw.h"
+#include "objects/field_record.h"
+#include "objects/tool_state.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
 
 namespace {
 
-constexpr uint32_t kCardMenuBar = 16;
-constexpr uint32_t kButtonActionFlags = 20, kButtonHead = 136, kActionHead = 32;
-constexpr uint32_t kGraphicActionID = 56, kFieldActionID = 102;
-constexpr uint16_t kMovieAction = 89, kAnimationAction = 56;
 constexpr uint32_t kActn = 0x4163746E;  // 'Actn'
-constexpr uint32_t kSprt = 0x53707274;  // 'Sprt'
 
 win::RECT CardRect() {
     int width = 0, height = 0, depth = 0;
@@ -102,7 +119,7 @@ void ToggleMenuBarForCard(Handle card) {
     {
         HandleLock c(card);
         if (!c || GetHandlSize(card) < card_record::kHeadSize) return;
-        wanted = GetNative16(c.get() + kCardMenuBar);
+        wanted = GetNative16(c.get() + card_record::kMenuBar);
     }
     if ((HasMenuBar() != 0) == (wanted != 0)) return;
     uint16_t locked = 0;
@@ -128,12 +145,12 @@ void ForEachActionHolder(Handle card, F f) {
     uint8_t* record = nullptr;
     while (NextObject(&scan, &record, 1)) {
         uint16_t kind = GetNative16(record);
-        uint16_t id = GetNative16(record + 2);
+        uint16_t id = GetNative16(record + object_record::kID);
         if (kind == kButtonKind) holders.push_back({id, 0});
-        else if (kind == kGraphicKind && GetNative16(record + kGraphicActionID))
-            holders.push_back({id, GetNative16(record + kGraphicActionID)});
-        else if (kind == kFieldKind && GetNative16(record + kFieldActionID))
-            holders.push_back({id, GetNative16(record + kFieldActionID)});
+        else if (kind == kGraphicKind && GetNative16(record + graphic_record::kActionID))
+            holders.push_back({id, GetNative16(record + graphic_record::kActionID)});
+        else if (kind == kFieldKind && GetNative16(record + field_record::kActionID))
+            holders.push_back({id, GetNative16(record + field_record::kActionID)});
     }
     EndObjectScan(&scan, card);
     for (auto [id, actn] : holders) {
@@ -142,7 +159,7 @@ void ForEachActionHolder(Handle card, F f) {
             if (!h) continue;
             {
                 HandleLock l(h);
-                if (l && GetHandlSize(h) >= kButtonHead) f(l.get(), GetHandlSize(h), id);
+                if (l && GetHandlSize(h) >= button_record::kHeadSize) f(l.get(), GetHandlSize(h), id);
             }
             ReleaseResource(h);
         } else {
@@ -157,7 +174,7 @@ void ForEachActionHolder(Handle card, F f) {
             HandleLock l(holderCard);
             if (!l) continue;
             uint32_t size = GetHandlSize(holderCard);
-            uint32_t length = GetNative32(l.get() + offset + 12);
+            uint32_t length = GetNative32(l.get() + offset + object_record::kLength);
             if (offset > size || length > size - offset) continue;
             f(l.get() + offset, length, id);
         }
@@ -167,10 +184,10 @@ void ForEachActionHolder(Handle card, F f) {
 // Calls f(action, length) for each action of a holder record of a kind.
 template <typename F>
 void ForEachAction(const uint8_t* holder, uint32_t length, uint16_t kind, F f) {
-    uint32_t p = kButtonHead;
-    while (p <= length && length - p >= kActionHead) {
-        uint32_t actionLength = GetNative32(holder + p + 12);
-        if (actionLength < kActionHead || actionLength > length - p) return;
+    uint32_t p = button_record::kHeadSize;
+    while (p <= length && length - p >= action_record::kHeadSize) {
+        uint32_t actionLength = GetNative32(holder + p + action_record::kLength);
+        if (actionLength < action_record::kHeadSize || actionLength > length - p) return;
         if (GetNative16(holder + p) == kind) f(holder + p, actionLength);
         p += actionLength;
     }
@@ -279,29 +296,34 @@ void DrawCardMedia(Handle card, win::HDC hdc) {
     win::HPALETTE palette = CardPalette ? CardPalette : MainPalette;
     win::HPALETTE oldPalette = palette ? win::SelectPalette(hdc, palette, win::FALSE) : 0;
     ForEachActionHolder(card, [&](const uint8_t* holder, uint32_t length, uint16_t id) {
-        uint16_t flags = GetNative16(holder + kButtonActionFlags);
-        if (flags & 0x100) {
-            ForEachAction(holder, length, kMovieAction, [&](const uint8_t* action, uint32_t) {
-                uint16_t options = GetNative16(action + 16);
-                if ((options & 0x04) && !(options & 0x400) &&
+        uint16_t flags = GetNative16(holder + button_record::kActionFlags);
+        if (flags & button_record::kActMovie) {
+            ForEachAction(holder, length, action_record::kMovie, [&](const uint8_t* action, uint32_t) {
+                uint16_t options = GetNative16(action + action_record::kMovieOptions);
+                if ((options & action_record::kMovieOnCard) &&
+                    !(options & action_record::kMovieAfterTransition) &&
                     OpenObjectMovie(action, id, 1, GetMediaCaps()) == 0)
                     DrawMoviePoster(id, hdc);
             });
         }
-        if (flags & 0x80) {
-            ForEachAction(holder, length, kAnimationAction, [&](const uint8_t* action, uint32_t actionLength) {
-                if (actionLength >= kActionHead + 4 && GetBE32(action + kActionHead) == kSprt) {
-                    DrawSpriteOnCard(action + kActionHead, hdc);
+        if (flags & button_record::kActAnimation) {
+            ForEachAction(holder, length, action_record::kAnimation,
+                          [&](const uint8_t* action, uint32_t actionLength) {
+                const uint8_t* data = action + action_record::kData;
+                if (actionLength >= action_record::kData + 4 && GetBE32(data) == sprite_record::kSprt) {
+                    DrawSpriteOnCard(data, hdc);
                     return;
                 }
-                if (actionLength < 46) return;
-                uint16_t options = GetNative16(action + 44);
-                if (!(options & 0x02)) return;
+                if (actionLength < action_record::kData + frame_anim_head::kOptions + 2) return;
+                uint16_t options = GetNative16(data + frame_anim_head::kOptions);
+                if (!(options & frame_anim_head::kOptionShowFirstFrame)) return;
                 win::HBITMAP frame = FirstFrameToBitmap(action);
                 if (!frame) return;
-                win::RECT r{int16_t(GetNative16(action + 4)), int16_t(GetNative16(action + 6)),
-                            int16_t(GetNative16(action + 8)), int16_t(GetNative16(action + 10))};
-                if (!(options & 0x40)) win::SelectClipRgn(hdc, GetClipRegion());
+                const uint8_t* at = action + action_record::kRect;
+                win::RECT r{int16_t(GetNative16(at)), int16_t(GetNative16(at + 2)), int16_t(GetNative16(at + 4)),
+                            int16_t(GetNative16(at + 6))};
+                bool clipped = !(options & frame_anim_head::kOptionUnclipped);
+                if (clipped) win::SelectClipRgn(hdc, GetClipRegion());
                 win::HDC memory = win::CreateCompatibleDC(hdc);
                 if (memory) {
                     win::HGDIOBJ old = win::SelectObject(memory, frame);
@@ -310,7 +332,7 @@ void DrawCardMedia(Handle card, win::HDC hdc) {
                     win::SelectObject(memory, old);
                     win::DeleteDC(memory);
                 }
-                if (!(options & 0x40)) win::SelectClipRgn(hdc, 0);
+                if (clipped) win::SelectClipRgn(hdc, 0);
                 win::DeleteObject(frame);
             });
         }
@@ -321,10 +343,12 @@ void DrawCardMedia(Handle card, win::HDC hdc) {
 void OpenMoviesAfterTransition(Handle card, win::HDC hdc) {
     if (!card || GetCurrentTool() != 18) return;
     ForEachActionHolder(card, [&](const uint8_t* holder, uint32_t length, uint16_t id) {
-        if (!(GetNative16(holder + kButtonActionFlags) & 0x100)) return;
-        ForEachAction(holder, length, kMovieAction, [&](const uint8_t* action, uint32_t) {
-            uint16_t options = GetNative16(action + 16);
-            if ((options & 0x04) && (options & 0x400) && OpenObjectMovie(action, id, 0, GetMediaCaps()) == 0)
+        if (!(GetNative16(holder + button_record::kActionFlags) & button_record::kActMovie)) return;
+        ForEachAction(holder, length, action_record::kMovie, [&](const uint8_t* action, uint32_t) {
+            uint16_t options = GetNative16(action + action_record::kMovieOptions);
+            if ((options & action_record::kMovieOnCard) &&
+                (options & action_record::kMovieAfterTransition) &&
+                OpenObjectMovie(action, id, 0, GetMediaCaps()) == 0)
                 DrawMoviePoster(id, hdc);
         });
     });
@@ -342,9 +366,10 @@ void RedrawObject(int16_t kind, uint16_t id, uint16_t effect, uint16_t speed, in
         HandleLock l(holder);
         if (!l) return;
         const uint8_t* record = l.get() + offset;
-        fresh = win::RECT{int16_t(GetNative16(record + 4)), int16_t(GetNative16(record + 6)),
-                          int16_t(GetNative16(record + 8)), int16_t(GetNative16(record + 10))};
-        flags = GetNative16(record + 22);
+        const uint8_t* at = record + object_record::kRect;
+        fresh = win::RECT{int16_t(GetNative16(at)), int16_t(GetNative16(at + 2)), int16_t(GetNative16(at + 4)),
+                          int16_t(GetNative16(at + 6))};
+        flags = GetNative16(record + object_record::kFlags);
     }
     SaveCardFields();
     DeactivateField();
@@ -360,8 +385,8 @@ void RedrawObject(int16_t kind, uint16_t id, uint16_t effect, uint16_t speed, in
     win::InflateRect(&area, 2, 2);
     RemoveDataBaseObject(old);
 
-    bool hidden = (flags & 0x20) != 0;
-    bool visible = !(flags & 0x01);
+    bool hidden = (flags & object_record::kFlagHidden) != 0;
+    bool visible = !(flags & object_record::kFlagDeleted);
     if (hidden) {
         uint32_t showHidden = kind == kButtonKind  ? ShowHiddenButtons
                               : kind == kFieldKind ? ShowHiddenFields
@@ -376,9 +401,9 @@ void RedrawObject(int16_t kind, uint16_t id, uint16_t effect, uint16_t speed, in
         uint8_t* record = nullptr;
         const uint8_t* mine = nullptr;
         while (NextObject(&scan, &record, 1)) {
-            if (!(GetNative16(record + 22) & 0x20)) ++position;
-            if (GetNative16(record + 2) == id) {
-                if (GetNative16(record + 22) & 0x20) ++position;
+            if (!(GetNative16(record + object_record::kFlags) & object_record::kFlagHidden)) ++position;
+            if (GetNative16(record + object_record::kID) == id) {
+                if (GetNative16(record + object_record::kFlags) & object_record::kFlagHidden) ++position;
                 mine = record;
                 break;
             }

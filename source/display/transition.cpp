@@ -1,6 +1,6 @@
 #include "display/transition.h"
 
-#include "display/display_pending.h"
+#include "display/palette.h"
 #include "platform/win/gdi.h"
 
 namespace {

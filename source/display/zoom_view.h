@@ -6,4 +6,5 @@
 // 1, 2, 4 or 8.
 int GetZoomFactor();
 void ZoomToCardPoint(win::POINT* point);
+void InvalidateZoomNav();
 void ZoomRectToDC(win::HDC destination, win::HDC source, const win::RECT* cardRect);

@@ -1,3 +1,4 @@
 #pragma once
+void InitFontMap();
 void ResetFontMap();
 void LoadFontMap();

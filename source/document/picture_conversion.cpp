@@ -9,21 +9,25 @@
 #include "display/dib.h"
 #include "display/dib_card_screen.h"
 #include "display/dib_gdi.h"
-#include "display/display_pending.h"
 #include "display/graphic_objects.h"
 #include "display/graphic_pictures.h"
+#include "display/graphic_record.h"
 #include "display/palette.h"
 #include "display/packbits.h"
 #include "display/pixel_convert.h"
 #include "display/show_card.h"
 #include "document/card_list.h"
+#include "document/card_record.h"
 #include "document/colour_tables.h"
 #include "document/object_scaling.h"
 #include "document/stack_conversion.h"
+#include "document/object_record.h"
 #include "document/stack_file.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
 #include "host/player_startup.h"
+#include "objects/button_record.h"
+#include "objects/field_record.h"
 #include "platform/win/gdi.h"
 #include "platform/imagelib/imagelib.h"
 #include "platform/win/memory.h"
@@ -32,9 +36,6 @@ uint32_t gStackConverted = 0;
 
 namespace {
 
-constexpr uint32_t kCardDepth = 18, kCardWidth = 20, kCardHeight = 22, kRecordLength = 2;
-constexpr uint32_t kGraphicHead = 80;
-constexpr uint32_t kObjColourGraphic = 24, kObjTextColour = 66, kObjFillColour = 68, kObjFieldColour = 30;
 
 int DisplayDepth() {
     win::HDC dc = win::GetDC(gPlayerWindow);
@@ -45,8 +46,8 @@ int DisplayDepth() {
 
 void StoredCardSize(Handle card, int* width, int* height) {
     HandleLock l(card);
-    *width = l ? GetNative16(l.get() + kCardWidth) : 0;
-    *height = l ? GetNative16(l.get() + kCardHeight) : 0;
+    *width = l ? GetNative16(l.get() + card_record::kWidth) : 0;
+    *height = l ? GetNative16(l.get() + card_record::kHeight) : 0;
 }
 
 // The picture drawn through the display at its own depth (toDepth bits),
@@ -229,7 +230,7 @@ int StoreReducedPicture(Handle card, const uint8_t* dib, size_t size, bool sizeC
 
 uint16_t PictureFormat(Handle card) {
     HandleLock l(card);
-    return l && GetHandlSize(card) >= kCardColorTableOffset ? GetNative16(l.get() + kCardPictureOffset + 2) : 0;
+    return l && GetHandlSize(card) >= kCardColorTableOffset ? GetNative16(l.get() + card_record::kPicFormat) : 0;
 }
 
 // The JPEG bytes of a format 3 picture block (after its image description),
@@ -239,10 +240,10 @@ bool JPEGBytes(Handle card, std::vector<uint8_t>* bytes) {
     uint32_t size = GetHandlSize(card);
     if (!l || size < kCardColorTableOffset) return false;
     const uint8_t* p = l.get();
-    uint32_t blockLength = GetNative32(p + kCardPictureOffset + 12);
-    uint32_t colourLength = GetNative32(p + kCardPictureOffset + 16);
+    uint32_t blockLength = GetNative32(p + card_record::kPicLength);
+    uint32_t colourLength = GetNative32(p + card_record::kPicCTabLength);
     uint64_t fixed = uint64_t(kCardPictureHeadBytes) + colourLength +
-                     ((GetNative16(p + kCardPictureOffset + 10) & kPictureFlagPad) ? 1 : 0);
+                     ((GetNative16(p + card_record::kPicFlags) & kPictureFlagPad) ? 1 : 0);
     if (blockLength > size - kCardPictureOffset || fixed > blockLength) return false;
     const uint8_t* data = p + kCardColorTableOffset + colourLength;
     uint32_t dataLength = uint32_t(blockLength - fixed);
@@ -346,8 +347,8 @@ void ConvertAllCards(int fromDepth, int toDepth, int width, int height) {
             {
                 HandleLock l(card);
                 if (l) {
-                    PutNative16(l.get() + kCardWidth, uint16_t(width));
-                    PutNative16(l.get() + kCardHeight, uint16_t(height));
+                    PutNative16(l.get() + card_record::kWidth, uint16_t(width));
+                    PutNative16(l.get() + card_record::kHeight, uint16_t(height));
                 }
             }
             StepProgressBox();
@@ -464,8 +465,9 @@ int SetCardPictureBlock(Handle card, Handle block, int depth) {
     if (ReplaceHandleRange(card, block, card_record::kPicture, oldLength) != 0) return -1;
     HandleLock l(card);
     uint8_t* p = l.get();
-    PutNative16(p + kCardDepth, uint16_t(depth));
-    PutNative32(p + kRecordLength, uint32_t(int64_t(GetNative32(p + kRecordLength)) + newLength - oldLength));
+    PutNative16(p + card_record::kDepth, uint16_t(depth));
+    PutNative32(p + card_record::kLength,
+                uint32_t(int64_t(GetNative32(p + card_record::kLength)) + newLength - oldLength));
     return 0;
 }
 
@@ -490,16 +492,16 @@ void RemapCardColors(Handle card, win::HPALETTE palette) {
         for (uint32_t p = c ? GetFirstObjOffset(card) : 0; p && IsObjectAt(c, size, p); p = NextObjectOffset(c, size, p)) {
             uint8_t* record = c + p;
             switch (GetNative16(record)) {
-            case 16:
-                RemapField(record, kObjColourGraphic, from, palette);
+            case object_record::kGraphic:
+                RemapField(record, graphic_record::kFrameColour, from, palette);
                 graphics.push_back(p);
                 break;
-            case 48:
-                RemapField(record, kObjTextColour, from, palette);
-                RemapField(record, kObjFillColour, from, palette);
+            case object_record::kButton:
+                RemapField(record, button_record::kTextColour, from, palette);
+                RemapField(record, button_record::kFillColour, from, palette);
                 break;
-            case 96:
-                RemapField(record, kObjFieldColour, from, palette);
+            case object_record::kText:
+                RemapField(record, field_record::kFillColour, from, palette);
                 break;
             default:
                 break;
@@ -517,9 +519,11 @@ void RemapGraphicPicture(Handle card, uint32_t objectOffset, win::HPALETTE palet
     DIBHandle dib = 0;
     {
         HandleLock l(card);
-        if (!l || objectOffset > size || size - objectOffset < kGraphicHead) return;
+        if (!l || objectOffset > size || size - objectOffset < graphic_record::kHeadSize) return;
         const uint8_t* record = l.get() + objectOffset;
-        if (GetNative16(record) != 16 || (GetNative16(record + 22) & 0x40)) return;
+        if (GetNative16(record) != object_record::kGraphic ||
+            (GetNative16(record + object_record::kFlags) & object_record::kFlagFileRef))
+            return;
         if (!GraphicPictureExtent(record, &pictureLength)) return;
         dib = GraphicToDIB(record, card);
     }
@@ -537,13 +541,16 @@ void RemapGraphicPicture(Handle card, uint32_t objectOffset, win::HPALETTE palet
     // The new picture replaces the old one in place; the mask block and what
     // follows it stay behind it.
     uint32_t newLength = GetHandlSize(rows);
-    if (ReplaceHandleRange(card, rows, objectOffset + kGraphicHead, pictureLength) == 0) {
+    if (ReplaceHandleRange(card, rows, objectOffset + graphic_record::kHeadSize, pictureLength) == 0) {
         int64_t delta = int64_t(newLength) - int64_t(pictureLength);
         HandleLock l(card);
         uint8_t* record = l.get() + objectOffset;
-        PutNative32(record + 12, uint32_t(int64_t(GetNative32(record + 12)) + delta));
-        PutNative16(record + 28, uint16_t(GetNative16(record + 28) | 0x10));
-        PutNative32(l.get() + kRecordLength, uint32_t(int64_t(GetNative32(l.get() + kRecordLength)) + delta));
+        PutNative32(record + object_record::kLength,
+                    uint32_t(int64_t(GetNative32(record + object_record::kLength)) + delta));
+        PutNative16(record + graphic_record::kPictureFlags,
+                    uint16_t(GetNative16(record + graphic_record::kPictureFlags) | graphic_record::kPictureRows));
+        PutNative32(l.get() + card_record::kLength,
+                    uint32_t(int64_t(GetNative32(l.get() + card_record::kLength)) + delta));
     }
     DisposeHandle(rows);
 }

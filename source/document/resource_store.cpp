@@ -253,7 +253,9 @@ int OpenResFile(const FileSlot* slot, uint32_t base, uint32_t countFieldOffset,
     return int(gCurrent->refNum);
 }
 
-int OpenStackResFile(const FileSlot* slot, uint32_t base) { return OpenResFile(slot, base, 64, 68); }
+int OpenStackResFile(const FileSlot* slot, uint32_t base) {
+    return OpenResFile(slot, base, stack_header::kResCount, stack_header::kLastResID);
+}
 
 namespace {
 
@@ -318,16 +320,18 @@ int OpenScratchResFile() {
     } else {
         std::memcpy(slot.path, path, n + 1);
     }
-    uint8_t header[128] = {};
-    PutBE32(header + 60, 128);
-    PutBE32(header + 64, 0);
-    PutBE32(header + 68, 1);
+    uint8_t header[stack_header::kSize] = {};
+    PutBE32(header + stack_header::kResAreaOffset, stack_header::kSize);
+    PutBE32(header + stack_header::kResCount, 0);
+    PutBE32(header + stack_header::kLastResID, 1);
     int ok;
     {
         OpenFile f(&slot, 1);
-        ok = f && WriteAt(f.f, 0, header, 128) == 0;
+        ok = f && WriteAt(f.f, 0, header, stack_header::kSize) == 0;
     }
-    int ref = ok ? OpenResFile(&slot, 128, 64, 68) : 0;
+    int ref = ok ? OpenResFile(&slot, stack_header::kSize, stack_header::kResCount,
+                               stack_header::kLastResID)
+                  : 0;
     if (!ref) {
         DeletePathFile(slot.path);
         return 0;

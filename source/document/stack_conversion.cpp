@@ -11,6 +11,9 @@ void SetConvertDepth(int depth) {
     gConvertDepth = int16_t(depth > screen ? screen : depth);
 }
 
+// No conversion runs yet, so no depth is kept for it.
+int InitConvertDepth() { return 0; }
+
 int ConvertStack(win::HWND, Handle, Handle) { return 0; }
 
 void StepProgressBox() {}

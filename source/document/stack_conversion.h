@@ -11,6 +11,8 @@
 extern int16_t gConvertDepth;
 int16_t GetConvertDepth();
 void SetConvertDepth(int depth);
+// The screen depth, which becomes the conversion depth.
+int InitConvertDepth();
 
 int ConvertStack(win::HWND window, Handle oldHeader, Handle newHeader);
 

@@ -1,10 +1,12 @@
 #include "document/stack_file.h"
 
-#include <initializer_list>
+#include <span>
 
+#include "display/mask_block.h"
 #include "document/card_list.h"
 #include "document/file_ref.h"
 #include "host/byte_order.h"
+#include "media/sprite_record.h"
 
 int gStackHasFile = 0;
 
@@ -17,10 +19,10 @@ int gMacOrigin = -1;
 inline void Conv16(uint8_t* p) { PutNative16(p, GetBE16(p)); }
 inline void Conv32(uint8_t* p) { PutNative32(p, GetBE32(p)); }
 
-void Conv16At(uint8_t* base, std::initializer_list<uint32_t> offsets) {
+void Conv16At(uint8_t* base, std::span<const uint32_t> offsets) {
     for (uint32_t o : offsets) Conv16(base + o);
 }
-void Conv32At(uint8_t* base, std::initializer_list<uint32_t> offsets) {
+void Conv32At(uint8_t* base, std::span<const uint32_t> offsets) {
     for (uint32_t o : offsets) Conv32(base + o);
 }
 
@@ -57,17 +59,17 @@ void SetPadFlag(uint8_t* flags, int padded) {
 // Kind 56: a sprite record is left as stored; a frame animation has its head
 // and items converted.
 int FlipAnimationData(uint8_t* data, uint32_t length) {
-    if (length >= 4 && GetBE32(data) == 0x53707274u) return 0;  // 'Sprt'
-    if (length < 18) return -1;
+    if (length >= 4 && GetBE32(data) == sprite_record::kSprt) return 0;
+    if (length < frame_anim_head::kFirstItem) return -1;
     SwapFrameAnimHead(data);
-    uint32_t count = Get16(data + 8);
-    uint32_t p = 18;
+    uint32_t count = Get16(data + frame_anim_head::kItemCount);
+    uint32_t p = frame_anim_head::kFirstItem;
     for (uint32_t i = 0; i < count; ++i) {
-        if (length - p < 12) return -1;
+        if (length - p < frame_anim_head::kItemHeadSize) return -1;
         Conv16(data + p);
-        Conv32(data + p + 8);
-        uint32_t itemLength = Get32(data + p + 8);
-        if (itemLength < 12 || itemLength > length - p) return -1;
+        Conv32(data + p + frame_anim_head::kItemLength);
+        uint32_t itemLength = Get32(data + p + frame_anim_head::kItemLength);
+        if (itemLength < frame_anim_head::kItemHeadSize || itemLength > length - p) return -1;
         p += itemLength;
     }
     return 0;
@@ -76,7 +78,9 @@ int FlipAnimationData(uint8_t* data, uint32_t length) {
 // Kinds 60, 82 and 89: the reference at 32 becomes the held form, padded.
 int FlipFileRefAction(Handle h, uint32_t a, uint32_t length, int64_t* delta) {
     int padAdded = 0;
-    if (ReplaceWithHostRef(h, a + 32, length - 32, 1, &padAdded, delta) != 0) return -1;
+    if (ReplaceWithHostRef(h, a + action_record::kData, length - action_record::kData, 1, &padAdded,
+                           delta) != 0)
+        return -1;
     HandleLock l(h);
     if (!l) return -1;
     PutNative32(l.get() + a + action_record::kLength, uint32_t(int64_t(length) + *delta));
@@ -90,10 +94,10 @@ int FlipLaunchAction(Handle h, uint32_t a, uint32_t length, int64_t* delta) {
     {
         HandleLock l(h);
         if (!l) return -1;
-        first = Get32(l.get() + a + 18);
+        first = Get32(l.get() + a + action_record::kLaunchFirstRef);
         padByte = (Get16(l.get() + a + action_record::kFlags) & action_record::kFlagPad) ? 1 : 0;
     }
-    uint32_t dataLength = length - 32;
+    uint32_t dataLength = length - action_record::kData;
     if (first > dataLength) return -1;
     Handle combined = NewHandle(0);
     if (!combined) return -1;
@@ -103,7 +107,7 @@ int FlipLaunchAction(Handle h, uint32_t a, uint32_t length, int64_t* delta) {
         HandleLock l(h);
         if (!l) rc = -1;
         if (rc == 0 && first != 0) {
-            Handle r = MacPathToDos(l.get() + a + 32, first, nullptr, 0);
+            Handle r = MacPathToDos(l.get() + a + action_record::kData, first, nullptr, 0);
             if (!r) rc = -1;
             else {
                 firstHeld = GetHandlSize(r);
@@ -112,7 +116,8 @@ int FlipLaunchAction(Handle h, uint32_t a, uint32_t length, int64_t* delta) {
             }
         }
         if (rc == 0 && dataLength > first + padByte) {
-            Handle r = MacPathToDos(l.get() + a + 32 + first, dataLength - first, nullptr, 0);
+            Handle r = MacPathToDos(l.get() + a + action_record::kData + first, dataLength - first,
+                                    nullptr, 0);
             if (!r) rc = -1;
             else {
                 rc = HandAndHand(r, combined);
@@ -127,14 +132,14 @@ int FlipLaunchAction(Handle h, uint32_t a, uint32_t length, int64_t* delta) {
         padded = 1;
     }
     uint32_t combinedLength = GetHandlSize(combined);
-    if (rc == 0) rc = ReplaceHandleRange(h, combined, a + 32, dataLength);
+    if (rc == 0) rc = ReplaceHandleRange(h, combined, a + action_record::kData, dataLength);
     DisposeHandle(combined);
     if (rc != 0) return -1;
     *delta = int64_t(combinedLength) - int64_t(dataLength);
     HandleLock l(h);
     if (!l) return -1;
-    PutNative32(l.get() + a + action_record::kLength, 32 + combinedLength);
-    PutNative32(l.get() + a + 18, firstHeld);
+    PutNative32(l.get() + a + action_record::kLength, action_record::kData + combinedLength);
+    PutNative32(l.get() + a + action_record::kLaunchFirstRef, firstHeld);
     SetPadFlag(l.get() + a + action_record::kFlags, padded);
     return 0;
 }
@@ -149,62 +154,30 @@ int FlipAction(Handle h, uint32_t a, uint32_t length, int64_t* delta) {
         HandleLock l(h);
         if (!l) return -1;
         uint8_t* r = l.get() + a;
-        kind = Get16(r);
-        switch (kind) {
-        case 51:
-            Conv16At(r, {2, 16, 22});
-            FlipRect(r + 4);
-            break;
-        case 56:
-            FlipRect(r + 4);
-            Conv16(r + 22);
-            if (FlipAnimationData(r + 32, length - 32) != 0) return -1;
-            break;
-        case 59:
-            Conv16At(r, {2, 16, 22});
-            Conv32(r + 18);
-            FlipRect(r + 4);
-            break;
-        case 60:
-        case 129:
-            Conv16At(r, {2, 22});
-            FlipRect(r + 4);
-            break;
-        case 64:
-            Conv16At(r, {2, 22});
-            FlipRect(r + 4);
-            break;
-        case 82:
-            Conv16At(r, {4, 16, 22, 24});
-            break;
-        case 83:
-            Conv16At(r, {4, 16, 22, 24});
-            break;
-        case 89:
-            Conv16At(r, {2, 20, 22});
-            Conv32(r + 16);
-            FlipRect(r + 4);
-            break;
-        case 119:
-            Conv16At(r, {2, 18, 20, 22, 24});
-            FlipRect(r + 4);
-            break;
-        case 130:
-            if (length < 40) return -1;
-            Conv16At(r, {22, 32, 34});
-            PutNative16(r + 36, 0);
-            PutNative16(r + 38, 0);
-            break;
-        default:
-            break;
+        kind = Get16(r + action_record::kKind);
+        if (kind == action_record::kButtonMask && length < action_record::kButtonMaskMinSize)
+            return -1;
+        for (const action_record::KindSwap& k : action_record::kKindSwaps) {
+            if (k.kind != kind) continue;
+            for (uint32_t o : k.swap16)
+                if (o) Conv16(r + o);
+            if (k.swap32) Conv32(r + k.swap32);
+            if (k.rect) FlipRect(r + action_record::kRect);
         }
+        if (kind == action_record::kButtonMask) {
+            PutNative16(r + action_record::kButtonMaskX, 0);
+            PutNative16(r + action_record::kButtonMaskY, 0);
+        }
+        if (kind == action_record::kAnimation &&
+            FlipAnimationData(r + action_record::kData, length - action_record::kData) != 0)
+            return -1;
     }
     switch (kind) {
-    case 59:
+    case action_record::kLaunch:
         return FlipLaunchAction(h, a, length, delta);
-    case 60:
-    case 82:
-    case 89:
+    case action_record::kGoStack:
+    case action_record::kSoundFile:
+    case action_record::kMovie:
         return FlipFileRefAction(h, a, length, delta);
     default:
         return 0;
@@ -219,38 +192,35 @@ bool HoldsHostPath(const uint8_t* p, uint32_t length) {
 uint32_t ObjectHeadSize(uint16_t kind) {
     switch (kind) {
     case object_record::kGraphic:
-        return object_record::kGraphicHead;
+        return graphic_record::kHeadSize;
     case object_record::kButton:
-        return object_record::kButtonHead;
+        return button_record::kHeadSize;
     case object_record::kText:
-        return object_record::kTextHead;
+        return field_record::kHeadSize;
     default:
-        return 24;
+        return object_record::kHeadSize;
     }
 }
 
 }  // namespace
 
 void SwapStackHeader(uint8_t* h) {
-    Conv16At(h, {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26});
-    Conv16At(h, {48, 50, 52, 54, 56, 58});
-    Conv32At(h, {60, 64, 68});
-    Conv16At(h, {72, 74, 76, 78});
+    Conv16At(h, stack_header::kSwap16);
+    Conv32At(h, stack_header::kSwap32);
 }
 
 void SwapCardHeader(uint8_t* c) {
-    Conv16(c);
-    Conv32(c + 2);
-    Conv16At(c, {6, 8, 10, 16, 18, 20, 22, 48, 50, 52, 54, 56});
+    Conv16At(c, card_record::kSwap16);
+    Conv32At(c, card_record::kSwap32);
 }
 
 void SwapPictureBlockHeader(uint8_t* b) {
-    Conv16At(b, {0, 2, 10});
-    Conv32At(b, {12, 16});
+    Conv16At(b, picture_block::kSwap16);
+    Conv32At(b, picture_block::kSwap32);
 }
 
 void FlipRect(uint8_t* r) {
-    Conv16At(r, {0, 2, 4, 6});
+    for (uint32_t o = 0; o < 8; o += 2) Conv16(r + o);
     uint16_t a = Get16(r), b = Get16(r + 2), c = Get16(r + 4), d = Get16(r + 6);
     PutNative16(r, b);
     PutNative16(r + 2, a);
@@ -259,34 +229,31 @@ void FlipRect(uint8_t* r) {
 }
 
 void FlipObjectHead(uint8_t* o) {
-    Conv16(o + 2);
-    FlipRect(o + 4);
-    Conv32(o + 12);
-    Conv16(o + 22);
+    Conv16(o + object_record::kID);
+    FlipRect(o + object_record::kRect);
+    Conv32(o + object_record::kLength);
+    Conv16(o + object_record::kFlags);
 }
 
-void SwapButtonHead(uint8_t* o) {
-    Conv16At(o, {16, 18, 20, 24, 26, 60, 62, 64, 66, 68, 70, 74, 76, 78, 80});
-}
+void SwapButtonHead(uint8_t* o) { Conv16At(o, button_record::kSwap16); }
 
 void SwapGraphicHead(uint8_t* o) {
-    Conv16At(o, {16, 18, 20, 24, 28, 54, 56, 58});
-    Conv32(o + 60);
-    FlipRect(o + 30);
+    Conv16At(o, graphic_record::kSwap16);
+    Conv32At(o, graphic_record::kSwap32);
+    FlipRect(o + graphic_record::kBounds);
 }
 
 void SwapTextHead(uint8_t* o) {
-    Conv16At(o, {20, 24, 26, 28, 30, 32, 34, 36, 38, 44, 50, 56, 58, 60, 62, 64, 66, 68, 70, 88,
-                 102, 104});
-    Conv32At(o, {16, 40, 46, 52});
+    Conv16At(o, field_record::kSwap16);
+    Conv32At(o, field_record::kSwap32);
 }
 
 void SwapTextSubHead(uint8_t* s) {
-    Conv16At(s, {0, 2});
-    Conv32At(s, {4, 8, 12});
+    Conv16At(s, field_text_record::kSwap16);
+    Conv32At(s, field_text_record::kSwap32);
 }
 
-void SwapFrameAnimHead(uint8_t* h) { Conv16At(h, {0, 2, 4, 6, 8, 10, 12}); }
+void SwapFrameAnimHead(uint8_t* h) { Conv16At(h, frame_anim_head::kSwap16); }
 
 void FlipStackHeader(uint8_t* header) {
     SwapStackHeader(header);
@@ -309,13 +276,13 @@ int FlipButton(Handle h, uint32_t offset) {
     uint32_t length;
     {
         HandleLock l(h);
-        if (!l || offset > size || size - offset < object_record::kButtonHead) return -1;
+        if (!l || offset > size || size - offset < button_record::kHeadSize) return -1;
         length = Get32(l.get() + offset + object_record::kLength);
-        if (length < object_record::kButtonHead || length > size - offset) return -1;
+        if (length < button_record::kHeadSize || length > size - offset) return -1;
         SwapButtonHead(l.get() + offset);
     }
     int64_t total = 0;
-    uint32_t a = offset + object_record::kButtonHead;
+    uint32_t a = offset + button_record::kHeadSize;
     uint32_t end = offset + length;
     while (a < end) {
         if (end - a < action_record::kHeadSize) return -1;
@@ -342,38 +309,41 @@ int FlipButton(Handle h, uint32_t offset) {
 
 int FlipGraphic(Handle h, uint32_t offset) {
     uint32_t size = GetHandlSize(h);
-    uint32_t length, refAt = offset + object_record::kGraphicHead, refLength = 0;
+    uint32_t length, refAt = offset + graphic_record::kHeadSize, refLength = 0;
     bool convertRef = false;
     {
         HandleLock l(h);
-        if (!l || offset > size || size - offset < object_record::kGraphicHead) return -1;
+        if (!l || offset > size || size - offset < graphic_record::kHeadSize) return -1;
         uint8_t* o = l.get() + offset;
         length = Get32(o + object_record::kLength);
-        if (length < object_record::kGraphicHead || length > size - offset) return -1;
+        if (length < graphic_record::kHeadSize || length > size - offset) return -1;
         SwapGraphicHead(o);
-        uint64_t mask = Get32(o + object_record::kMaskLength);
+        uint64_t mask = Get32(o + graphic_record::kMaskLength);
         // Stored as held (big-endian); the display steps over it after the mask.
-        uint64_t after = GetBE32(o + object_record::kAfterMaskLength);
+        uint64_t after = GetBE32(o + graphic_record::kAfterMaskLength);
         uint16_t flags = Get16(o + object_record::kFlags);
         uint64_t pad = (flags & object_record::kFlagPad) ? 1 : 0;
-        if (object_record::kGraphicHead + mask + after + pad > length) return -1;
+        if (graphic_record::kHeadSize + mask + after + pad > length) return -1;
         if (mask != 0) {
-            if (mask < 8) return -1;
+            if (mask < mask_block::kY + 2) return -1;
             uint8_t* m = o + length - pad - after - mask;
-            Conv16(m);
-            Conv16(m + 2);
-            if (!(Get16(m) != 0 && Get16(m + 2) == 0)) {
-                int16_t left = int16_t(Get16(o + 4)), top = int16_t(Get16(o + 6));
-                int16_t right = int16_t(Get16(o + 8)), bottom = int16_t(Get16(o + 10));
-                PutNative16(m, uint16_t(right - left));
-                PutNative16(m + 2, uint16_t(bottom - top));
+            uint8_t* width = m + mask_block::kWidth;
+            uint8_t* height = m + mask_block::kHeight;
+            Conv16(width);
+            Conv16(height);
+            if (!(Get16(width) != 0 && Get16(height) == 0)) {
+                const uint8_t* r = o + object_record::kRect;
+                int16_t left = int16_t(Get16(r)), top = int16_t(Get16(r + 2));
+                int16_t right = int16_t(Get16(r + 4)), bottom = int16_t(Get16(r + 6));
+                PutNative16(width, uint16_t(right - left));
+                PutNative16(height, uint16_t(bottom - top));
             }
-            PutNative16(m + 4, 0);
-            PutNative16(m + 6, 0);
+            PutNative16(m + mask_block::kX, 0);
+            PutNative16(m + mask_block::kY, 0);
         }
         if (flags & object_record::kFlagFileRef) {
-            refLength = uint32_t(length - object_record::kGraphicHead - mask - after - pad);
-            convertRef = !HoldsHostPath(o + object_record::kGraphicHead, refLength);
+            refLength = uint32_t(length - graphic_record::kHeadSize - mask - after - pad);
+            convertRef = !HoldsHostPath(o + graphic_record::kHeadSize, refLength);
         }
     }
     if (!convertRef) return 0;
@@ -391,17 +361,17 @@ int FlipText(Handle h, uint32_t offset) {
     uint16_t flags;
     {
         HandleLock l(h);
-        if (!l || offset > size || size - offset < object_record::kTextHead) return -1;
+        if (!l || offset > size || size - offset < field_record::kHeadSize) return -1;
         length = Get32(l.get() + offset + object_record::kLength);
-        if (length < object_record::kTextHead || length > size - offset) return -1;
+        if (length < field_record::kHeadSize || length > size - offset) return -1;
         SwapTextHead(l.get() + offset);
         flags = Get16(l.get() + offset + object_record::kFlags);
     }
-    uint32_t p = offset + object_record::kTextHead;
+    uint32_t p = offset + field_record::kHeadSize;
     uint32_t end = offset + length;
     bool first = true;
     // A remainder shorter than a sub-record head is the record's pad.
-    while (end - p >= object_record::kSubHead) {
+    while (end - p >= field_text_record::kHeadSize) {
         uint32_t subLength, textLength;
         bool convertRef = false;
         {
@@ -409,23 +379,24 @@ int FlipText(Handle h, uint32_t offset) {
             if (!l) return -1;
             uint8_t* s = l.get() + p;
             SwapTextSubHead(s);
-            subLength = Get32(s + 12);
-            textLength = Get32(s + 8);
-            if (subLength < object_record::kSubHead || subLength > end - p) return -1;
-            if (textLength > subLength - object_record::kSubHead) return -1;
+            subLength = Get32(s + field_text_record::kLength);
+            textLength = Get32(s + field_text_record::kTextLength);
+            if (subLength < field_text_record::kHeadSize || subLength > end - p) return -1;
+            if (textLength > subLength - field_text_record::kHeadSize) return -1;
             convertRef = first && (flags & object_record::kFlagFileRef) &&
-                         !HoldsHostPath(s + object_record::kSubHead, textLength);
+                         !HoldsHostPath(s + field_text_record::kHeadSize, textLength);
         }
         if (convertRef) {
             int64_t delta = 0;
-            if (ReplaceWithHostRef(h, p + object_record::kSubHead, textLength, 1, nullptr, &delta) != 0)
+            if (ReplaceWithHostRef(h, p + field_text_record::kHeadSize, textLength, 1, nullptr,
+                                   &delta) != 0)
                 return -1;
             HandleLock l(h);
             if (!l) return -1;
             uint32_t newText = uint32_t(textLength + delta);
-            PutNative32(l.get() + p + 8, newText);
+            PutNative32(l.get() + p + field_text_record::kTextLength, newText);
             subLength = uint32_t(subLength + delta);
-            PutNative32(l.get() + p + 12, subLength);
+            PutNative32(l.get() + p + field_text_record::kLength, subLength);
             end = uint32_t(end + delta);
             PutNative32(l.get() + offset + object_record::kLength, end - offset);
         }
@@ -445,21 +416,23 @@ int FlipCardData(Handle card) {
         uint8_t* c = l.get();
         SwapCardHeader(c);
         p = card_record::kHeadSize;
-        if (Get16(c + card_record::kBkgndKind) == 1) {
+        if (Get16(c + card_record::kBkgndKind) == card_record::kBkgndOwn) {
             // The block head, then the object list's end after the block.
-            if (size - 4 - card_record::kPicture < card_record::kPictureHeadSize) return -1;
+            if (size - card_record::kTailSize - card_record::kPicture < card_record::kPictureHeadSize)
+                return -1;
             uint8_t* b = c + card_record::kPicture;
             SwapPictureBlockHeader(b);
-            uint32_t blockLength = Get32(b + 12), ctab = Get32(b + 16);
+            uint32_t blockLength = Get32(b + picture_block::kLength);
+            uint32_t ctab = Get32(b + picture_block::kCTabLength);
             if (blockLength < card_record::kPictureHeadSize ||
-                blockLength > size - 4 - card_record::kPicture)
+                blockLength > size - card_record::kTailSize - card_record::kPicture)
                 return -1;
             if (ctab > blockLength - card_record::kPictureHeadSize) return -1;
             uint8_t* data = b + card_record::kPictureHeadSize + ctab;
-            if (Get16(b + 2) == 2) {
-                if (blockLength - card_record::kPictureHeadSize - ctab < 16) return -1;
-                Conv32(data + 4);
-                Conv32(data + 12);
+            if (Get16(b + picture_block::kFormat) == picture_block::kFormatFilled) {
+                if (blockLength - card_record::kPictureHeadSize - ctab < picture_block::kFillPrefixSize)
+                    return -1;
+                Conv32At(data, picture_block::kFillSwap32);
             }
             if (gMacOrigin < 0 && ctab != 0) {
                 const uint8_t* entry = b + card_record::kPictureHeadSize + 8;
@@ -473,7 +446,7 @@ int FlipCardData(Handle card) {
     }
     for (;;) {
         // Every record lies before the list's end word and the end mark.
-        if (p > size - 4) return -1;
+        if (p > size - card_record::kTailSize) return -1;
         uint16_t kind;
         uint32_t length;
         {
@@ -483,10 +456,10 @@ int FlipCardData(Handle card) {
             kind = Get16(l.get() + p);
             if (kind == 0) return 0;
             uint32_t head = ObjectHeadSize(kind);
-            if (size - 4 - p < head) return -1;
+            if (size - card_record::kTailSize - p < head) return -1;
             FlipObjectHead(l.get() + p);
             length = Get32(l.get() + p + object_record::kLength);
-            if (length < head || length > size - 4 - p) return -1;
+            if (length < head || length > size - card_record::kTailSize - p) return -1;
         }
         int rc = 0;
         if (kind == object_record::kGraphic) rc = FlipGraphic(card, p);

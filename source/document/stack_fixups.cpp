@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "display/display_pending.h"
 #include "document/card_list.h"
 #include "document/card_navigation.h"
 #include "document/picture_conversion.h"
@@ -14,11 +13,14 @@
 #include "host/background_window.h"
 #include "host/byte_order.h"
 #include "host/file_slots.h"
+#include "host/handles.h"
 #include "host/mac_helpers.h"
+#include "host/player_globals.h"
 #include "host/player_shell.h"
 #include "host/player_startup.h"
 #include "modules/module_cache.h"
 #include "objects/test_answers.h"
+#include "platform/win/gdi.h"
 
 namespace {
 

@@ -47,7 +47,7 @@ int ReadCardStart(win::HFILE f, uint32_t fileLength, uint32_t pos, uint8_t* star
                   uint32_t* length) {
     int32_t n = 6;
     if (ReadFileBytes(f, &n, start) != 0) return -1;
-    *length = GetBE32(start + 2);
+    *length = GetBE32(start + card_record::kLength);
     // A record shorter than its head and end, or longer than what is left
     // of the file, is damage: refused before anything is made for it.
     if (*length < card_record::kMinSize || pos > fileLength || *length > fileLength - pos)

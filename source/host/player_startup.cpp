@@ -4,7 +4,9 @@
 
 #include "display/graphic_objects.h"
 #include "document/card_list.h"
-#include "document/startup_pending.h"
+#include "document/font_map.h"
+#include "document/stack_conversion.h"
+#include "document/undo.h"
 #include "host/alerts.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"

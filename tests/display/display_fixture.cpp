@@ -1,9 +1,10 @@
 #include "display/display_fixture.h"
 
 #include "display/display_list.h"
-#include "display/display_pending.h"
+#include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "document/card_list.h"
+#include "host/player_globals.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
 

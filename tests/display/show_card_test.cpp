@@ -5,7 +5,7 @@
 
 #include "display/display_fixture.h"
 #include "display/display_list.h"
-#include "display/display_pending.h"
+#include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "display/show_card.h"
 #include "document/card_list.h"

@@ -1,0 +1,6 @@
+#include "media/movies.h"
+
+// No movie opens yet: the answer is a failure, so the card draws no poster.
+void StartCardMovies() {}
+int OpenObjectMovie(const uint8_t*, uint16_t, int, uint32_t) { return -1; }
+void DrawMoviePoster(uint16_t, win::HDC) {}

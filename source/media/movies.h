@@ -1,0 +1,13 @@
+// Card movies. Filled by the movie code; until then cards have no movies.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win/win_types.h"
+
+// After a card is drawn: starts or prepares its movies.
+void StartCardMovies();
+// 0 when the object's movie is open afterwards.
+int OpenObjectMovie(const uint8_t* action, uint16_t objectId, int beforeTransition,
+                    uint32_t mediaCaps);
+void DrawMoviePoster(uint16_t objectId, win::HDC hdc);

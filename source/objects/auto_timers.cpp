@@ -1,0 +1,4 @@
+#include "objects/auto_timers.h"
+
+// With no timers read from a card the table stays empty.
+void CollectTimers() {}

@@ -1,0 +1,6 @@
+// The automatic timers of the shown card. Filled by the timer code; until
+// then no card has timers.
+#pragma once
+
+// Rebuilds the timer table for the current card.
+void CollectTimers();
