@@ -3,6 +3,8 @@
 #include <set>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/win/files.h"
 #include "support/temp_folder.h"
 
@@ -77,6 +79,43 @@ TEST(Files, TempPathFollowsTmpdir) {
     EXPECT_EQ(std::string(out), t.path());
     EXPECT_EQ(win::GetTempPath(3, out), t.path().size() + 1);  // too small: the size needed
     if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+}
+
+TEST(Files, ARelativeTmpdirIsMadeAbsoluteOnce) {
+    TempFolder t;
+    const char* old = getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(t.path().c_str()), 0);
+    setenv("TMPDIR", "scratch", 1);
+    char out[win::MAX_PATH];
+    ASSERT_GT(win::GetTempPath(sizeof out, out), 0u);
+    std::string first = out;
+    // A later change of the working folder moves nothing.
+    ASSERT_EQ(chdir("/"), 0);
+    ASSERT_GT(win::GetTempPath(sizeof out, out), 0u);
+    EXPECT_EQ(std::string(out), first);
+    EXPECT_EQ(first, t.path() + "scratch/");
+    ASSERT_EQ(chdir(cwd), 0);
+    if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+}
+
+TEST(Files, ALockIsRefusedToOtherHandlesUntilItsHandleCloses) {
+    TempFolder t;
+    std::string path = t.Write("stream.TMP", "x");
+    win::HFILE a = win::_lopen(path.c_str(), win::OF_READ);
+    win::HFILE b = win::_lopen(path.c_str(), win::OF_READ);
+    constexpr win::DWORD kTry = win::LOCKFILE_EXCLUSIVE_LOCK | win::LOCKFILE_FAIL_IMMEDIATELY;
+    ASSERT_TRUE(win::LockFileEx(a, kTry));
+    EXPECT_FALSE(win::LockFileEx(b, kTry));
+    EXPECT_TRUE(win::UnlockFileEx(a));
+    EXPECT_TRUE(win::LockFileEx(b, kTry));
+    EXPECT_FALSE(win::LockFileEx(a, kTry));
+    win::_lclose(b);
+    EXPECT_TRUE(win::LockFileEx(a, kTry));
+    win::_lclose(a);
+    EXPECT_FALSE(win::LockFileEx(a, kTry));  // a closed handle
 }
 
 TEST(Files, FolderListingMatchesIgnoringCase) {

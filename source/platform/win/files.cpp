@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <map>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -199,9 +200,31 @@ DWORD GetFileSize(HFILE file, DWORD* high) {
     return DWORD(size);
 }
 
+BOOL LockFileEx(HFILE file, DWORD flags) {
+    int fd = FdOf(file);
+    if (fd < 0) return FALSE;
+    int op = (flags & LOCKFILE_EXCLUSIVE_LOCK ? LOCK_EX : LOCK_SH) | (flags & LOCKFILE_FAIL_IMMEDIATELY ? LOCK_NB : 0);
+    int r;
+    while ((r = flock(fd, op)) != 0 && errno == EINTR) {}
+    return r == 0 ? TRUE : FALSE;
+}
+
+BOOL UnlockFileEx(HFILE file) {
+    int fd = FdOf(file);
+    return fd >= 0 && flock(fd, LOCK_UN) == 0 ? TRUE : FALSE;
+}
+
 DWORD GetTempPath(DWORD size, char* buffer) {
     const char* env = std::getenv("TMPDIR");
     std::string path = env && *env ? env : "/tmp";
+    if (path[0] != '/') {
+        // A relative folder would move with the working folder: the first
+        // answer fixes it for the process.
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) return 0;
+        path = std::string(cwd) + "/" + path;
+        setenv("TMPDIR", path.c_str(), 1);
+    }
     if (path.back() != '/') path += '/';
     if (!buffer || path.size() + 1 > size) return DWORD(path.size() + 1);
     std::memcpy(buffer, path.c_str(), path.size() + 1);

@@ -52,8 +52,16 @@ BOOL SetEndOfFile(HFILE file);
 // Size of an open file (low 32 bits; high in *high), 0xFFFFFFFF on error.
 DWORD GetFileSize(HFILE file, DWORD* high);
 
+// Whole-file locks, seen by every process that asks for one on the same
+// file; a lock ends with UnlockFileEx or when its handle is closed.
+constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x0001;
+constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x0002;
+BOOL LockFileEx(HFILE file, DWORD flags);
+BOOL UnlockFileEx(HFILE file);
+
 // The temporary folder ($TMPDIR, else /tmp), ending with "/"; the length
-// written, or the size needed when the buffer is too small.
+// written, or the size needed when the buffer is too small. A relative
+// $TMPDIR is made absolute (and kept so) the first time it is asked for.
 DWORD GetTempPath(DWORD size, char* buffer);
 // folder + the first three characters of prefix + four hex digits + ".TMP".
 // With unique 0 a free number is found and the file is created (empty);
