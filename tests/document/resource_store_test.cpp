@@ -14,6 +14,7 @@
 #include "host/byte_order.h"
 #include "platform/win/memory.h"
 #include "support/document_fixture.h"
+#include "support/temp_folder.h"
 
 namespace sb = stack_builder;
 
@@ -69,6 +70,7 @@ protected:
     static std::vector<uint8_t> Bytes(Handle h) { return HandleBytes(h); }
 
     win::HGLOBAL buffer_ = 0;
+    swtest::ScopedTmpdir tmp_;  // scratch resource files
 };
 
 TEST_F(ResourceStoreTest, AFiveByteResourceTakesSeventySixBytes) {

@@ -51,23 +51,10 @@ NPNetscapeFuncs Browser::Table() {
     return f;
 }
 
-ScopedTempFolder::ScopedTempFolder() {
-    if (const char* t = std::getenv("TMPDIR")) {
-        had_ = true;
-        saved_ = t;
-    }
-    setenv("TMPDIR", folder_.path().c_str(), 1);
-}
-
-ScopedTempFolder::~ScopedTempFolder() {
-    if (had_) setenv("TMPDIR", saved_.c_str(), 1);
-    else unsetenv("TMPDIR");
-}
-
 int ScopedTempFolder::StreamFileCount() const {
     int n = 0;
     std::error_code ec;
-    for (auto& e : std::filesystem::directory_iterator(folder_.path(), ec))
+    for (auto& e : std::filesystem::directory_iterator(path(), ec))
         if (e.path().filename().string().rfind("skx", 0) == 0) ++n;
     return n;
 }

@@ -29,19 +29,12 @@ struct Browser {
     static NPNetscapeFuncs Table();
 };
 
-// Points the system's temporary folder at a fresh folder for one test.
-class ScopedTempFolder {
+// A fresh temporary folder that the system uses for one test, with the
+// count of its stream files.
+class ScopedTempFolder : public swtest::ScopedTmpdir {
 public:
-    ScopedTempFolder();
-    ~ScopedTempFolder();
-    const std::string& path() const { return folder_.path(); }
     // Names in the folder that start with "skx".
     int StreamFileCount() const;
-
-private:
-    swtest::TempFolder folder_;
-    std::string saved_;
-    bool had_ = false;
 };
 
 }  // namespace plugintest

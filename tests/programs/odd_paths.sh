@@ -8,6 +8,9 @@ swhost=$(realpath "$1") swplayer=$(realpath "$2") demo=$(realpath "$3")
 work=$(mktemp -d "${TMPDIR:-/tmp}/swpaths.XXXXXX" 2>/dev/null || mktemp -d /tmp/swpaths.XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
+# The programs' own temporary files go to a folder that exists.
+mkdir tmp
+export TMPDIR="$work/tmp"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
