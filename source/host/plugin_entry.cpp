@@ -22,6 +22,18 @@
 
 const char* const kPluginMimeTypes[2] = {"Stackwright", "application/swck"};
 
+const PluginVersionData kPluginVersionData = {
+    "Stackwright|application/swck",
+    "skx|skx",
+    "Stackwright (*.skx)|Stackwright (*.skx)",
+    "Stackwright Plugin",
+    "NPSWW",
+    "NPSWW.DLL",
+    "3.1.3",
+    "3.1.3",
+    {3, 1, 3, 7},
+};
+
 namespace {
 
 NPNetscapeFuncs* gBrowserFuncs = nullptr;
@@ -204,6 +216,52 @@ NP_EXPORT NPError NP_Shutdown() {
     NPP_Shutdown();
     gBrowserFuncs = nullptr;
     return NPERR_NO_ERROR;
+}
+
+NP_EXPORT const char* NP_GetMIMEDescription() {
+    // Made once from the version data: each "|" entry pairs with the same
+    // entry of the other lists.
+    static const std::string description = [] {
+        auto split = [](const char* list) {
+            std::vector<std::string> parts;
+            std::string part;
+            for (const char* p = list;; ++p) {
+                if (*p == '|' || *p == 0) {
+                    parts.push_back(part);
+                    part.clear();
+                    if (*p == 0) break;
+                } else {
+                    part += *p;
+                }
+            }
+            return parts;
+        };
+        auto types = split(kPluginVersionData.mimeType);
+        auto extents = split(kPluginVersionData.fileExtents);
+        auto names = split(kPluginVersionData.fileOpenName);
+        std::string out;
+        for (size_t i = 0; i < types.size(); ++i) {
+            if (i) out += ';';
+            out += types[i] + ':' + (i < extents.size() ? extents[i] : "") + ':' + (i < names.size() ? names[i] : "");
+        }
+        return out;
+    }();
+    return description.c_str();
+}
+
+NP_EXPORT NPError NP_GetValue(void*, NPPVariable variable, void* value) {
+    if (!value) return NPERR_INVALID_PARAM;
+    static const std::string description =
+        std::string(kPluginVersionData.fileDescription) + " " + kPluginVersionData.productVersion;
+    switch (variable) {
+    case NPPVpluginNameString:
+        *static_cast<const char**>(value) = kPluginVersionData.fileDescription;
+        return NPERR_NO_ERROR;
+    case NPPVpluginDescriptionString:
+        *static_cast<const char**>(value) = description.c_str();
+        return NPERR_NO_ERROR;
+    }
+    return NPERR_INVALID_PARAM;
 }
 
 NPError NPP_Initialize() { return NPERR_NO_ERROR; }

@@ -15,6 +15,8 @@ struct PluginLibrary {
     NP_GetEntryPointsFunc getEntryPoints = nullptr;
     NP_InitializeFunc initialize = nullptr;
     NP_ShutdownFunc shutdown = nullptr;
+    NP_GetMIMEDescriptionFunc getMIMEDescription = nullptr;
+    NP_GetValueFunc getValue = nullptr;
 };
 
 // Loaded once per process; stays loaded (as a browser keeps it).

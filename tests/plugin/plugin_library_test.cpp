@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "host/plugin_entry.h"
 #include "platform/npapi/npapi.h"
 #include "platform/win/clock.h"
 #include "platform/win/gdi.h"
@@ -27,6 +28,36 @@ namespace {
 
 using plugintest::Browser;
 using plugintest::Library;
+
+// --- What the browser reads before it loads the library for a page --------
+
+TEST(VersionData, NamesBothMimeTypesWithTheirExtensionAndFileOpenName) {
+    const PluginVersionData& v = kPluginVersionData;
+    EXPECT_STREQ(v.mimeType, "Stackwright|application/swck");
+    EXPECT_STREQ(v.fileExtents, "skx|skx");
+    EXPECT_STREQ(v.fileOpenName, "Stackwright (*.skx)|Stackwright (*.skx)");
+    EXPECT_STREQ(v.fileDescription, "Stackwright Plugin");
+    EXPECT_STREQ(v.internalName, "NPSWW");
+    EXPECT_STREQ(v.originalFileName, "NPSWW.DLL");
+    EXPECT_STREQ(v.fileVersion, "3.1.3");
+    EXPECT_STREQ(v.productVersion, "3.1.3");
+    EXPECT_EQ(std::vector<uint16_t>(std::begin(v.fixedVersion), std::end(v.fixedVersion)),
+              (std::vector<uint16_t>{3, 1, 3, 7}));
+}
+
+TEST(VersionData, TheLibraryAnswersItThroughItsExports) {
+    ASSERT_NE(Library().getMIMEDescription, nullptr);
+    ASSERT_NE(Library().getValue, nullptr);
+    EXPECT_STREQ(Library().getMIMEDescription(),
+                 "Stackwright:skx:Stackwright (*.skx);application/swck:skx:Stackwright (*.skx)");
+    const char* text = nullptr;
+    ASSERT_EQ(Library().getValue(nullptr, NPPVpluginNameString, &text), NPERR_NO_ERROR);
+    EXPECT_STREQ(text, "Stackwright Plugin");
+    ASSERT_EQ(Library().getValue(nullptr, NPPVpluginDescriptionString, &text), NPERR_NO_ERROR);
+    EXPECT_STREQ(text, "Stackwright Plugin 3.1.3");
+    EXPECT_EQ(Library().getValue(nullptr, NPPVpluginNameString, nullptr), NPERR_INVALID_PARAM);
+    EXPECT_EQ(Library().getValue(nullptr, NPPVariable(99), &text), NPERR_INVALID_PARAM);
+}
 
 // --- The entry points' table checks ---------------------------------------
 
