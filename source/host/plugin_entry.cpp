@@ -74,7 +74,7 @@ InstanceFiles& InstanceFilesFor(NPP instance) {
 }
 
 std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
+    size_t slash = path.find_last_of('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
@@ -95,14 +95,8 @@ void DeleteStreamFile(StreamFile& stream) {
 void OpenStreamedStack(InstanceFiles& files) {
     files.openWhenAttached = false;
     if (files.handedOver.empty()) return;
-    char windowsPath[sizeof FileSlot::path];
-    if (!gFileSlots || !MapFromHostPath(files.handedOver.back().path.c_str(), windowsPath, sizeof windowsPath)) {
-        DeleteStreamFile(files.handedOver.back());
-        files.handedOver.pop_back();
-        ReportFileError(-1);
-        return;
-    }
-    std::snprintf(gFileSlots[1].path, sizeof gFileSlots[1].path, "%s", windowsPath);
+    if (!gFileSlots) return;
+    std::snprintf(gFileSlots[1].path, sizeof gFileSlots[1].path, "%s", files.handedOver.back().path.c_str());
     OpenStack(0);
     win::UpdateWindow(gPlayerWindow);
 }
@@ -130,11 +124,11 @@ void SweepLeftoverStreamFiles() {
     if (n == 0 || n >= sizeof temp) return;
     for (const auto& name : ListNames(std::string(temp) + kStreamFilePattern, true)) {
         std::string folder = std::string(temp) + name;
-        std::vector<std::string> files = ListNames(folder + "/" + kStreamFilePattern, false);
+        std::vector<std::string> files = ListNames(folder + "\\" + kStreamFilePattern, false);
         std::vector<win::HFILE> locks;
         bool live = files.empty();
         for (const auto& file : files) {
-            win::HFILE lock = win::_lopen((folder + "/" + file).c_str(), win::OF_READ);
+            win::HFILE lock = win::_lopen((folder + "\\" + file).c_str(), win::OF_READ);
             if (lock == win::HFILE_ERROR) continue;
             locks.push_back(lock);
             if (!win::LockFileEx(lock, win::LOCKFILE_EXCLUSIVE_LOCK | win::LOCKFILE_FAIL_IMMEDIATELY)) {
@@ -143,7 +137,7 @@ void SweepLeftoverStreamFiles() {
             }
         }
         if (!live) {
-            for (const auto& file : files) win::DeleteFile((folder + "/" + file).c_str());
+            for (const auto& file : files) win::DeleteFile((folder + "\\" + file).c_str());
             win::RemoveDirectory(folder.c_str());
         }
         for (win::HFILE lock : locks) win::_lclose(lock);
@@ -319,14 +313,18 @@ NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream* stream, NPBool se
     DeleteStreamFile(files.current);
     char folder[win::MAX_PATH];
     win::DWORD n = win::GetTempPath(sizeof folder, folder);
-    if (n == 0 || n >= sizeof folder) return NPERR_GENERIC_ERROR;
+    if (n == 0 || n >= sizeof folder) {
+        // A temporary folder the system cannot name is told, not kept silent.
+        ReportFileError(-1);
+        return NPERR_GENERIC_ERROR;
+    }
     // The unique name becomes the stream's own folder.
     char own[win::MAX_PATH];
     if (win::GetTempFileName(folder, kStreamFilePrefix, 0, own) == 0) return NPERR_GENERIC_ERROR;
     win::DeleteFile(own);
     size_t ownLength = std::strlen(own);
     if (ownLength + 2 > sizeof own || !win::CreateDirectory(own, nullptr)) return NPERR_GENERIC_ERROR;
-    own[ownLength] = '/';
+    own[ownLength] = '\\';
     own[ownLength + 1] = 0;
     StreamFile made;
     char path[win::MAX_PATH];

@@ -120,13 +120,16 @@ TEST_F(StackStream, AStreamThatIsNotAStackLeavesAnEmptyStack) {
     EXPECT_EQ(gStackResFile, 0);
 }
 
-// A stream file the system cannot name is reported, not dropped in silence.
-TEST_F(StackStream, AStreamFileWithoutAWindowsNameEndsWithTheFileErrorAlert) {
+// A temporary folder the system cannot name is reported, not dropped in
+// silence.
+TEST_F(StackStream, ATemporaryFolderWithoutAWindowsNameEndsWithTheFileErrorAlert) {
     std::string odd = tmp_.path() + "back\\slash/";
     std::filesystem::create_directory(odd);
     setenv("TMPDIR", odd.c_str(), 1);
     size_t shown = win::headless::DialogLog().size();
-    Stream(sb::Build(sb::SmallStack()).bytes, 4096);
+    NPStream s{};
+    uint16_t stype = NP_NORMAL;
+    EXPECT_EQ(NPP_NewStream(&instance_, nullptr, &s, 0, &stype), NPERR_GENERIC_ERROR);
     ASSERT_EQ(win::headless::DialogLog().size(), shown + 1);
     EXPECT_EQ(win::headless::DialogLog().back(), "DOGIEHELP");
     EXPECT_EQ(InstanceStreamFileCount(&instance_), 0);
