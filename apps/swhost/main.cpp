@@ -5,13 +5,16 @@
 // The platform layer is the system both sides share: this program exports
 // it (see its link options) and the library binds to it when it is loaded.
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -123,11 +126,32 @@ bool PumpMessages(win::HWND page) {
     return win::IsWindow(page) != 0;
 }
 
-bool ReadFile(const std::string& path, std::vector<char>* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+// Only a regular file is a stack: a folder, a device or a pipe would fail,
+// never end, or block. A stream's size is 32 bits. The answer is empty on
+// success, else what to tell the user.
+std::string ReadStackFile(const std::string& path, std::vector<char>* bytes) {
+    int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return "cannot read " + path + ": " + std::strerror(errno);
+    struct stat st;
+    std::string refused;
+    if (fstat(fd, &st) != 0) refused = "cannot read " + path + ": " + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode)) refused = path + " is not a regular file";
+    else if (uint64_t(st.st_size) > UINT32_MAX) refused = path + " is too large for a stream (over 4 GiB)";
+    if (refused.empty()) {
+        bytes->resize(size_t(st.st_size));
+        size_t done = 0;
+        while (done < bytes->size()) {
+            ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) refused = "cannot read " + path + ": " + std::strerror(errno);
+            if (n <= 0) break;
+            done += size_t(n);
+        }
+        // A file cut while it was read is streamed as far as it went.
+        bytes->resize(done);
+    }
+    close(fd);
+    return refused;
 }
 
 }  // namespace
@@ -139,8 +163,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::vector<char> data;
-    if (!ReadFile(o.stack, &data)) {
-        std::fprintf(stderr, "swhost: cannot read %s\n", o.stack.c_str());
+    std::string refused = ReadStackFile(o.stack, &data);
+    if (!refused.empty()) {
+        std::fprintf(stderr, "swhost: %s\n", refused.c_str());
         return 1;
     }
     if (o.plugin.empty()) o.plugin = BesideThisProgram("libNPSWW.so");

@@ -3,6 +3,7 @@
 // the window shows it, to a PNG file.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "document/stack_open.h"
@@ -53,8 +54,11 @@ int main(int argc, char** argv) {
     }
     AttachPlayerWindow(window);
 
+    // A relative path names a file in the caller's folder.
+    std::error_code absoluteError;
+    std::string hostPath = std::filesystem::absolute(stack, absoluteError).string();
     FileSlot& slot = gFileSlots[1];
-    if (!MapFromHostPath(stack.c_str(), slot.path, sizeof slot.path)) {
+    if (absoluteError || !MapFromHostPath(hostPath.c_str(), slot.path, sizeof slot.path)) {
         std::fprintf(stderr, "swplayer: cannot use the path %s\n", stack.c_str());
         return 1;
     }

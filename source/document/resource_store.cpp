@@ -305,13 +305,10 @@ int OpenSlotResFile(int slot) {
 
 int OpenScratchResFile() {
     FileSlot slot{};
-    char folder[260], host[260], path[260];
-    if (win::GetTempPath(sizeof folder, folder) >= sizeof folder) return 0;
-    if (!win::GetTempFileName(folder, "SWT", 0, host)) return 0;
-    if (!MapFromHostPath(host, path, sizeof path)) {
-        win::DeleteFile(host);
-        return 0;
-    }
+    char folder[260], path[260];
+    win::DWORD folderLength = win::GetTempPath(sizeof folder, folder);
+    if (folderLength == 0 || folderLength >= sizeof folder) return 0;
+    if (!win::GetTempFileName(folder, "SWT", 0, path)) return 0;
     size_t n = std::strlen(path);
     if (n >= 2 && path[1] == ':' && path[2] != '\\' && n + 1 < sizeof slot.path) {
         std::memcpy(slot.path, path, 2);

@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <dirent.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
@@ -54,54 +50,26 @@ bool HasDrive(const char* p) {
     return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
 }
 
-char UpperDrive(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
-
-// "X:" and the components after it, with "." dropped and ".." applied.
-// escaped reports a ".." that would climb above the root.
-bool SplitWindowsPath(const char* path, char* drive, std::vector<std::string>* parts, bool* trailing,
-                      bool* escaped) {
-    *escaped = false;
-    if (!path || !HasDrive(path)) return false;
-    *drive = UpperDrive(path[0]);
-    const char* p = path + 2;
-    std::string part;
-    size_t len = std::strlen(p);
-    *trailing = len > 0 && IsSeparator(p[len - 1]);
-    for (size_t i = 0; i <= len; ++i) {
-        if (i < len && !IsSeparator(p[i])) {
-            part += p[i];
-            continue;
-        }
-        if (part == "..") {
-            if (parts->empty()) *escaped = true;
-            else parts->pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts->push_back(part);
-        }
-        part.clear();
-    }
-    return true;
-}
-
-std::string JoinWindowsPath(char drive, const std::vector<std::string>& parts, bool trailing) {
-    std::string out(1, drive);
-    out += ":\\";
-    for (size_t i = 0; i < parts.size(); ++i) {
-        out += parts[i];
-        if (i + 1 < parts.size() || trailing) out += '\\';
-    }
-    return out;
-}
-
 // The normal form of an absolute Windows path; false when it has no drive,
 // climbs above its root or names a stream.
 bool NormalWindowsPath(const char* path, std::string* out) {
-    char drive;
-    std::vector<std::string> parts;
-    bool trailing, escaped;
-    if (!SplitWindowsPath(path, &drive, &parts, &trailing, &escaped) || escaped) return false;
-    if (std::strchr(path + 2, ':')) return false;
-    *out = JoinWindowsPath(drive, parts, trailing);
+    if (!path || !HasDrive(path) || std::strchr(path + 2, ':')) return false;
+    int depth = 0;
+    for (const char* p = path + 2; *p;) {
+        while (IsSeparator(*p)) ++p;
+        const char* start = p;
+        while (*p && !IsSeparator(*p)) ++p;
+        std::string part(start, p);
+        if (part == "..") {
+            if (--depth < 0) return false;
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+    }
+    char full[kSlotPathSize];
+    win::DWORD n = win::GetFullPathName(path, sizeof full, full);
+    if (n == 0 || n >= sizeof full) return false;
+    *out = full;
     return true;
 }
 
@@ -113,36 +81,8 @@ bool IsUnder(const std::string& path, std::string folder) {
     return win::cp1252::EqualIgnoringCase(path.substr(0, folder.size()).c_str(), folder.c_str());
 }
 
-// The entry of folder whose name equals name ignoring case ("" when none).
-std::string FindEntryIgnoringCase(const std::string& folder, const std::string& name) {
-    std::string found;
-    DIR* dir = opendir(folder.c_str());
-    if (!dir) return found;
-    while (dirent* e = readdir(dir)) {
-        std::string entry;
-        if (!win::cp1252::FromUtf8(e->d_name, &entry)) continue;
-        if (win::cp1252::EqualIgnoringCase(entry.c_str(), name.c_str())) {
-            found = e->d_name;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
-}
-
-bool IsFolder(const std::string& host) {
-    struct stat st;
-    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool SlotHostPath(const FileSlot* s, char* host, size_t size) {
-    char path[kSlotPathSize];
-    CopyCut(path, sizeof path, s->path);
-    return MapToHostPath(path, host, size);
-}
-
-constexpr size_t kHostPathSize = 4096;
-
+// A slot's path with its zero, whatever the record holds.
+void SlotPath(const FileSlot* s, char* path) { CopyCut(path, kSlotPathSize, s->path); }
 
 bool CanAllocate(size_t size) {
     win::HGLOBAL b = win::GlobalAlloc(win::GMEM_MOVEABLE, size);
@@ -200,9 +140,8 @@ void InitFileSlots() {
     gFileSlots = p ? reinterpret_cast<FileSlot*>(p) : gFallbackSlots;
     std::memset(gFileSlots, 0, sizeof(FileSlot) * kFileSlotCount);
 
-    char host[kSlotPathSize];
     char library[kSlotPathSize] = "";
-    if (win::GetModuleFileName(0, host, sizeof host)) MapFromHostPath(host, library, sizeof library);
+    if (!win::GetModuleFileName(0, library, sizeof library)) library[0] = 0;
     for (int i = 0; i < kFileSlotCount; ++i) CopyCut(gFileSlots[i].path, kSlotPathSize, library);
 
     char folder[kSlotPathSize];
@@ -377,9 +316,8 @@ void MakePathInFolder(const char* name, char* path) {
 }
 
 int FileExists(const char* windowsPath) {
-    char host[kHostPathSize];
-    if (!MapToHostPath(windowsPath, host, sizeof host)) return 0;
-    win::DWORD a = win::GetFileAttributes(host);
+    if (!windowsPath || !HasDrive(windowsPath)) return 0;
+    win::DWORD a = win::GetFileAttributes(windowsPath);
     return a != win::INVALID_FILE_ATTRIBUTES && !(a & win::FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -401,115 +339,15 @@ int SlotRecordExists(const FileSlot* slot, int* error) {
 void QualifyPath(const char* path, char* out) {
     out[0] = 0;
     if (!path) return;
-    std::string full;
-    if (HasDrive(path)) {
-        full = path;
-        if (full.size() == 2 || !IsSeparator(full[2])) full.insert(2, "\\");
-    } else if (IsSeparator(path[0]) && !IsSeparator(path[1])) {
-        full = std::string("C:") + path;
-    } else if (!IsSeparator(path[0])) {
-        char cwd[kHostPathSize], folder[kSlotPathSize];
-        if (!getcwd(cwd, sizeof cwd) || !MapFromHostPath(cwd, folder, sizeof folder)) return;
-        full = std::string(folder) + (folder[std::strlen(folder) - 1] == '\\' ? "" : "\\") + path;
-    } else {
-        return;  // network paths are not modelled
-    }
-    char drive;
-    std::vector<std::string> parts;
-    bool trailing, escaped;
-    if (!SplitWindowsPath(full.c_str(), &drive, &parts, &trailing, &escaped)) return;
-    std::string normal = JoinWindowsPath(drive, parts, trailing);
-    if (normal.size() < kSlotPathSize) std::strcpy(out, normal.c_str());
+    win::DWORD n = win::GetFullPathName(path, win::DWORD(kSlotPathSize), out);
+    if (n == 0 || n >= kSlotPathSize) out[0] = 0;
 }
 
 int DeletePathFile(const char* windowsPath) {
-    char host[kHostPathSize];
-    return MapToHostPath(windowsPath, host, sizeof host) && win::DeleteFile(host);
+    return windowsPath && HasDrive(windowsPath) && win::DeleteFile(windowsPath);
 }
 
 int IsSpecialFolderSlot(int slot) { return slot == 9 || slot == 17 || slot == 18; }
-
-bool MapToHostPath(const char* windowsPath, char* hostOut, size_t size) {
-    if (!hostOut || size == 0) return false;
-    hostOut[0] = 0;
-    char drive;
-    std::vector<std::string> parts;
-    bool trailing, escaped;
-    // ".." above the root stays at the root, as the system parses it.
-    if (!SplitWindowsPath(windowsPath, &drive, &parts, &trailing, &escaped)) return false;
-    const char* root = win::GetDriveRoot(drive);
-    if (!root) return false;
-    std::string host = root;
-    bool onDisk = IsFolder(host);
-    for (size_t i = 0; i < parts.size(); ++i) {
-        std::string name = win::cp1252::ToUtf8(parts[i]);
-        if (onDisk) {
-            struct stat st;
-            if (stat((host + name).c_str(), &st) != 0) {
-                std::string match = FindEntryIgnoringCase(host, parts[i]);
-                if (!match.empty()) name = match;
-                else onDisk = false;
-            }
-        }
-        host += name;
-        if (host.size() >= size) return false;
-        if (i + 1 < parts.size() || trailing) {
-            host += '/';
-            onDisk = onDisk && IsFolder(host);
-        }
-    }
-    if (host.size() >= size) return false;
-    std::memcpy(hostOut, host.c_str(), host.size() + 1);
-    return true;
-}
-
-bool MapFromHostPath(const char* hostPath, char* windowsOut, size_t size) {
-    if (!windowsOut || size == 0) return false;
-    windowsOut[0] = 0;
-    if (!hostPath || hostPath[0] != '/') return false;
-    // Lexical normal form of the host path.
-    std::vector<std::string> parts;
-    std::string part;
-    size_t len = std::strlen(hostPath);
-    bool trailing = len > 1 && hostPath[len - 1] == '/';
-    for (size_t i = 1; i <= len; ++i) {
-        if (i < len && hostPath[i] != '/') {
-            part += hostPath[i];
-            continue;
-        }
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        part.clear();
-    }
-    std::string normal = "/";
-    for (size_t i = 0; i < parts.size(); ++i) normal += parts[i] + (i + 1 < parts.size() || trailing ? "/" : "");
-    // The drive with the longest root holding the path.
-    char best = 0;
-    size_t bestLen = 0;
-    for (char d = 'A'; d <= 'Z'; ++d) {
-        const char* root = win::GetDriveRoot(d);
-        if (!root) continue;
-        size_t r = std::strlen(root);
-        bool holds = normal.compare(0, r, root) == 0 || normal + "/" == root;
-        if (holds && (best == 0 || r > bestLen)) {
-            best = d;
-            bestLen = r;
-        }
-    }
-    if (!best) return false;
-    std::string rest = normal.size() > bestLen ? normal.substr(bestLen) : "";
-    if (rest.find('\\') != std::string::npos) return false;
-    std::replace(rest.begin(), rest.end(), '/', '\\');
-    std::string bytes;
-    if (!win::cp1252::FromUtf8(rest, &bytes)) return false;
-    std::string out = std::string(1, best) + ":\\" + bytes;
-    if (out.size() >= size) return false;
-    std::memcpy(windowsOut, out.c_str(), out.size() + 1);
-    return true;
-}
 
 bool IsPathAllowedForStack(const char* windowsPath) {
     std::string path;
@@ -542,10 +380,11 @@ int OpenSlot(int slot, int mode, win::HFILE* file) {
 int OpenFileSlot(const FileSlot* slot, int mode, win::HFILE* file) {
     if (file) *file = win::HFILE_ERROR;
     if (!slot || !file || mode < 0 || mode > 2) return -1;
-    char host[kHostPathSize];
-    if (!SlotHostPath(slot, host, sizeof host)) return -1;
+    char path[kSlotPathSize];
+    SlotPath(slot, path);
+    if (!HasDrive(path)) return -1;
     static const int kModes[] = {win::OF_READ, win::OF_WRITE, win::OF_READWRITE};
-    *file = win::_lopen(host, kModes[mode]);
+    *file = win::_lopen(path, kModes[mode]);
     return *file == win::HFILE_ERROR ? -1 : 0;
 }
 
@@ -635,9 +474,10 @@ int WriteSlotFile(Handle h, int32_t length, int slot) {
     const FileSlot* s = Slot(slot);
     // Never write past the handle's data.
     if (!s || length < 0 || uint32_t(length) > GetHandlSize(h) || (length > 0 && !IsHandleValid(h))) return -1;
-    char host[kHostPathSize];
-    if (!SlotHostPath(s, host, sizeof host)) return -1;
-    win::HFILE file = win::_lcreat(host, 0);
+    char path[kSlotPathSize];
+    SlotPath(s, path);
+    if (!HasDrive(path)) return -1;
+    win::HFILE file = win::_lcreat(path, 0);
     if (file == win::HFILE_ERROR) return -1;
     int result = 0;
     if (length > 0) {
@@ -672,12 +512,12 @@ int GetSlotFileInfo(int slot, int32_t* length, int* readOnly) {
 win::BOOL OpenSlotForWrite(int slot, int32_t newLength, win::HFILE* file) {
     if (file) *file = win::HFILE_ERROR;
     const FileSlot* s = Slot(slot);
-    char host[kHostPathSize], path[kSlotPathSize] = "";
-    if (s) CopyCut(path, sizeof path, s->path);
+    char path[kSlotPathSize] = "";
+    if (s) SlotPath(s, path);
     int error = 0;
-    if (!s || !file || !FileExists(path) || !MapToHostPath(path, host, sizeof host)) {
+    if (!s || !file || !FileExists(path)) {
         error = -1;
-    } else if (win::GetFileAttributes(host) & win::FILE_ATTRIBUTE_READONLY) {
+    } else if (win::GetFileAttributes(path) & win::FILE_ATTRIBUTE_READONLY) {
         error = -2688;
     } else if (!HasDiskSpace(slot, newLength) || OpenSlot(slot, 2, file) != 0) {
         error = -1;
@@ -694,14 +534,10 @@ int CanWriteSlot(int slot) {
     if (gCreateSaveTempFileHook) {
         if (gCreateSaveTempFileHook(0, 1, 0, &file) != 0) return 0;
     } else {
-        char folder[kSlotPathSize], hostFolder[kHostPathSize], name[win::MAX_PATH];
+        char folder[kSlotPathSize];
         GetSlotFolder(0, folder);
-        std::string f = std::string(folder) + "\\";
-        if (!MapToHostPath(f.c_str(), hostFolder, sizeof hostFolder) ||
-            !win::GetTempFileName(hostFolder, "SWT", 0, name) ||
-            !MapFromHostPath(name, gFileSlots[0].path, kSlotPathSize))
-            return 0;
-        file = win::_lopen(name, win::OF_READWRITE);
+        if (!HasDrive(folder) || !win::GetTempFileName(folder, "SWT", 0, gFileSlots[0].path)) return 0;
+        file = win::_lopen(gFileSlots[0].path, win::OF_READWRITE);
     }
     if (file != win::HFILE_ERROR) CloseFile(file);
     DeletePathFile(gFileSlots[0].path);

@@ -1,15 +1,15 @@
 // File slots: the fixed table of 20 records, each a full path and a display
 // name, through which the program names its files; the file primitives on
 // slots and open files; the buffered writer of the stack writer.
-// Paths inside the system are Windows form (drive letter, backslashes);
-// MapToHostPath and MapFromHostPath are the one place where they meet host
-// paths.
+// Paths inside the system are Windows form (drive letter, backslashes), as
+// the platform's file calls take them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 #include "host/handles.h"
+#include "platform/win/files.h"
 #include "platform/win/win_types.h"
 
 constexpr int kFileSlotCount = 20;
@@ -81,10 +81,9 @@ void QualifyPath(const char* path, char* out);
 int DeletePathFile(const char* windowsPath);
 int IsSpecialFolderSlot(int slot);
 
-// Case-insensitive lookup of names that exist on disk; false for an
-// unmapped drive, a path that is not absolute or an over-long result.
-bool MapToHostPath(const char* windowsPath, char* hostOut, size_t size);
-bool MapFromHostPath(const char* hostPath, char* windowsOut, size_t size);
+// Where Windows-form paths meet host paths: the platform's one place.
+using win::MapFromHostPath;
+using win::MapToHostPath;
 // Paths a stack names are confined to the stack's folder (slot 1's) and the
 // media folders beside the library; ".." that leaves them is refused.
 bool IsPathAllowedForStack(const char* windowsPath);

@@ -35,9 +35,7 @@ bool PrefsHostPath(char* host, size_t size) {
         MakePathInFolder("SWPREFS.INI", gFileSlots[0].path);
         std::memcpy(path, gFileSlots[0].path, sizeof path);
     } else {
-        char module[kSlotPathSize];
-        if (!win::GetModuleFileName(0, module, sizeof module) || !MapFromHostPath(module, path, sizeof path))
-            return false;
+        if (!win::GetModuleFileName(0, path, sizeof path)) return false;
         MakePathInFolder("SWPREFS.INI", path);
     }
     return path[0] && MapToHostPath(path, host, size);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/stack_open.h"
+#include "host/alerts.h"
 #include "host/byte_order.h"
 #include "host/file_slots.h"
 #include "host/player_shell.h"
@@ -21,15 +22,31 @@
 
 const char* const kPluginMimeTypes[2] = {"Stackwright", "application/swck"};
 
+const PluginVersionData kPluginVersionData = {
+    "Stackwright|application/swck",
+    "skx|skx",
+    "Stackwright (*.skx)|Stackwright (*.skx)",
+    "Stackwright Plugin",
+    "NPSWW",
+    "NPSWW.DLL",
+    "3.1.3",
+    "3.1.3",
+    {3, 1, 3, 7},
+};
+
 namespace {
 
 NPNetscapeFuncs* gBrowserFuncs = nullptr;
 
 constexpr char kStreamFilePrefix[] = "skx";
+constexpr char kStreamFilePattern[] = "skx*.TMP";
 
 struct StreamFile {
     std::string path;
     win::HFILE file = win::HFILE_ERROR;  // open while the stream runs
+    // Held while the file is the instance's: it tells other processes that
+    // the file is not a leftover.
+    win::HFILE lock = win::HFILE_ERROR;
     bool failed = false;                 // a block did not reach the file
 };
 
@@ -38,7 +55,7 @@ struct StreamFile {
 struct InstanceFiles {
     NPP instance = nullptr;
     StreamFile current;
-    std::vector<std::string> handedOver;
+    std::vector<StreamFile> handedOver;
     bool openWhenAttached = false;  // the newest one, once the player runs
 };
 
@@ -56,17 +73,21 @@ InstanceFiles& InstanceFilesFor(NPP instance) {
     return gInstanceFiles.back();
 }
 
-// Deletes a stream file and the private folder that holds it.
-void DeleteStreamFile(const std::string& path) {
-    win::DeleteFile(path.c_str());
-    size_t slash = path.find_last_of('/');
-    if (slash != std::string::npos && slash > 0) win::RemoveDirectory(path.substr(0, slash).c_str());
+std::string FolderOf(const std::string& path) {
+    size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// Closes an unfinished stream file and deletes it.
-void AbandonStreamFile(StreamFile& stream) {
+// Deletes a stream file and the private folder that holds it, and gives up
+// its lock.
+void DeleteStreamFile(StreamFile& stream) {
     if (stream.file != win::HFILE_ERROR) win::_lclose(stream.file);
-    if (!stream.path.empty()) DeleteStreamFile(stream.path);
+    if (!stream.path.empty()) {
+        win::DeleteFile(stream.path.c_str());
+        std::string folder = FolderOf(stream.path);
+        if (!folder.empty()) win::RemoveDirectory(folder.c_str());
+    }
+    if (stream.lock != win::HFILE_ERROR) win::_lclose(stream.lock);
     stream = StreamFile{};
 }
 
@@ -74,47 +95,52 @@ void AbandonStreamFile(StreamFile& stream) {
 void OpenStreamedStack(InstanceFiles& files) {
     files.openWhenAttached = false;
     if (files.handedOver.empty()) return;
-    char windowsPath[sizeof FileSlot::path];
-    if (!gFileSlots || !MapFromHostPath(files.handedOver.back().c_str(), windowsPath, sizeof windowsPath)) {
-        DeleteStreamFile(files.handedOver.back());
-        files.handedOver.pop_back();
-        return;
-    }
-    std::snprintf(gFileSlots[1].path, sizeof gFileSlots[1].path, "%s", windowsPath);
+    if (!gFileSlots) return;
+    std::snprintf(gFileSlots[1].path, sizeof gFileSlots[1].path, "%s", files.handedOver.back().path.c_str());
     OpenStack(0);
     win::UpdateWindow(gPlayerWindow);
 }
 
-// Files of earlier processes that were never deleted.
-void SweepLeftoverStreamFiles() {
-    char folder[win::MAX_PATH];
-    win::DWORD n = win::GetTempPath(sizeof folder, folder);
-    if (n == 0 || n >= sizeof folder) return;
-    std::string pattern = std::string(folder) + kStreamFilePrefix + "*.TMP";
+// The entries of a folder listing, folders or files.
+std::vector<std::string> ListNames(const std::string& pattern, bool folders) {
+    std::vector<std::string> names;
     win::WIN32_FIND_DATA found;
     win::HANDLE find = win::FindFirstFile(pattern.c_str(), &found);
-    if (find == win::INVALID_HANDLE_VALUE) return;
-    std::vector<std::string> files, folders;
+    if (find == win::INVALID_HANDLE_VALUE) return names;
     do {
-        std::string path = std::string(folder) + found.cFileName;
-        if (found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) folders.push_back(path);
-        else files.push_back(path);
+        if (bool(found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY) == folders) names.push_back(found.cFileName);
     } while (win::FindNextFile(find, &found));
     win::FindClose(find);
-    for (const auto& path : files) win::DeleteFile(path.c_str());
-    // A stream folder holds only its stream files.
-    for (const auto& path : folders) {
-        std::string inner = path + "/" + kStreamFilePrefix + "*.TMP";
-        find = win::FindFirstFile(inner.c_str(), &found);
-        if (find != win::INVALID_HANDLE_VALUE) {
-            std::vector<std::string> names;
-            do {
-                if (!(found.dwFileAttributes & win::FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
-            } while (win::FindNextFile(find, &found));
-            win::FindClose(find);
-            for (const auto& name : names) win::DeleteFile((path + "/" + name).c_str());
+    return names;
+}
+
+// Stream folders whose owners are gone. A live owner holds the lock of its
+// stream file, so a folder is a leftover only when every stream file in it
+// can be locked; only those files are deleted, and a folder that holds
+// anything else stays. Loose files in the temporary folder are never ours.
+void SweepLeftoverStreamFiles() {
+    char temp[win::MAX_PATH];
+    win::DWORD n = win::GetTempPath(sizeof temp, temp);
+    if (n == 0 || n >= sizeof temp) return;
+    for (const auto& name : ListNames(std::string(temp) + kStreamFilePattern, true)) {
+        std::string folder = std::string(temp) + name;
+        std::vector<std::string> files = ListNames(folder + "\\" + kStreamFilePattern, false);
+        std::vector<win::HFILE> locks;
+        bool live = files.empty();
+        for (const auto& file : files) {
+            win::HFILE lock = win::_lopen((folder + "\\" + file).c_str(), win::OF_READ);
+            if (lock == win::HFILE_ERROR) continue;
+            locks.push_back(lock);
+            if (!win::LockFileEx(lock, win::LOCKFILE_EXCLUSIVE_LOCK | win::LOCKFILE_FAIL_IMMEDIATELY)) {
+                live = true;
+                break;
+            }
         }
-        win::RemoveDirectory(path.c_str());
+        if (!live) {
+            for (const auto& file : files) win::DeleteFile((folder + "\\" + file).c_str());
+            win::RemoveDirectory(folder.c_str());
+        }
+        for (win::HFILE lock : locks) win::_lclose(lock);
     }
 }
 
@@ -151,7 +177,7 @@ const char* InstanceStreamFilePath(NPP instance) {
     const InstanceFiles* entry = FindInstanceFiles(instance);
     if (!entry) return "";
     if (!entry->current.path.empty()) return entry->current.path.c_str();
-    return entry->handedOver.empty() ? "" : entry->handedOver.back().c_str();
+    return entry->handedOver.empty() ? "" : entry->handedOver.back().path.c_str();
 }
 
 NP_EXPORT NPError NP_GetEntryPoints(NPPluginFuncs* pluginFuncs) {
@@ -186,6 +212,52 @@ NP_EXPORT NPError NP_Shutdown() {
     return NPERR_NO_ERROR;
 }
 
+NP_EXPORT const char* NP_GetMIMEDescription() {
+    // Made once from the version data: each "|" entry pairs with the same
+    // entry of the other lists.
+    static const std::string description = [] {
+        auto split = [](const char* list) {
+            std::vector<std::string> parts;
+            std::string part;
+            for (const char* p = list;; ++p) {
+                if (*p == '|' || *p == 0) {
+                    parts.push_back(part);
+                    part.clear();
+                    if (*p == 0) break;
+                } else {
+                    part += *p;
+                }
+            }
+            return parts;
+        };
+        auto types = split(kPluginVersionData.mimeType);
+        auto extents = split(kPluginVersionData.fileExtents);
+        auto names = split(kPluginVersionData.fileOpenName);
+        std::string out;
+        for (size_t i = 0; i < types.size(); ++i) {
+            if (i) out += ';';
+            out += types[i] + ':' + (i < extents.size() ? extents[i] : "") + ':' + (i < names.size() ? names[i] : "");
+        }
+        return out;
+    }();
+    return description.c_str();
+}
+
+NP_EXPORT NPError NP_GetValue(void*, NPPVariable variable, void* value) {
+    if (!value) return NPERR_INVALID_PARAM;
+    static const std::string description =
+        std::string(kPluginVersionData.fileDescription) + " " + kPluginVersionData.productVersion;
+    switch (variable) {
+    case NPPVpluginNameString:
+        *static_cast<const char**>(value) = kPluginVersionData.fileDescription;
+        return NPERR_NO_ERROR;
+    case NPPVpluginDescriptionString:
+        *static_cast<const char**>(value) = description.c_str();
+        return NPERR_NO_ERROR;
+    }
+    return NPERR_INVALID_PARAM;
+}
+
 NPError NPP_Initialize() { return NPERR_NO_ERROR; }
 
 void NPP_Shutdown() {}
@@ -212,8 +284,8 @@ NPError NPP_Destroy(NPP instance, NPSavedData** save) {
     }
     for (auto it = gInstanceFiles.begin(); it != gInstanceFiles.end(); ++it) {
         if (it->instance != instance) continue;
-        AbandonStreamFile(it->current);
-        for (const auto& path : it->handedOver) DeleteStreamFile(path);
+        DeleteStreamFile(it->current);
+        for (auto& stream : it->handedOver) DeleteStreamFile(stream);
         gInstanceFiles.erase(it);
         break;
     }
@@ -238,32 +310,45 @@ NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream* stream, NPBool se
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     InstanceFiles& files = InstanceFilesFor(instance);
     // A stream that never ended is given up.
-    AbandonStreamFile(files.current);
+    DeleteStreamFile(files.current);
     char folder[win::MAX_PATH];
     win::DWORD n = win::GetTempPath(sizeof folder, folder);
-    if (n == 0 || n >= sizeof folder) return NPERR_GENERIC_ERROR;
+    if (n == 0 || n >= sizeof folder) {
+        // A temporary folder the system cannot name is told, not kept silent.
+        ReportFileError(-1);
+        return NPERR_GENERIC_ERROR;
+    }
     // The unique name becomes the stream's own folder.
     char own[win::MAX_PATH];
     if (win::GetTempFileName(folder, kStreamFilePrefix, 0, own) == 0) return NPERR_GENERIC_ERROR;
     win::DeleteFile(own);
     size_t ownLength = std::strlen(own);
     if (ownLength + 2 > sizeof own || !win::CreateDirectory(own, nullptr)) return NPERR_GENERIC_ERROR;
-    own[ownLength] = '/';
+    own[ownLength] = '\\';
     own[ownLength + 1] = 0;
+    StreamFile made;
     char path[win::MAX_PATH];
     if (win::GetTempFileName(own, kStreamFilePrefix, 0, path) == 0) {
         own[ownLength] = 0;
         win::RemoveDirectory(own);
         return NPERR_GENERIC_ERROR;
     }
-    win::HFILE file = win::_lcreat(path, 0);
-    if (file == win::HFILE_ERROR) {
-        DeleteStreamFile(path);
+    made.path = path;
+    // Locked before anything is written, and still there once locked: a
+    // sweep of another process that came between takes nothing of ours.
+    made.lock = win::_lopen(path, win::OF_READ);
+    if (made.lock == win::HFILE_ERROR ||
+        !win::LockFileEx(made.lock, win::LOCKFILE_EXCLUSIVE_LOCK | win::LOCKFILE_FAIL_IMMEDIATELY) ||
+        win::GetFileAttributes(path) == win::INVALID_FILE_ATTRIBUTES) {
+        DeleteStreamFile(made);
         return NPERR_GENERIC_ERROR;
     }
-    files.current.path = path;
-    files.current.file = file;
-    files.current.failed = false;
+    made.file = win::_lcreat(path, 0);
+    if (made.file == win::HFILE_ERROR) {
+        DeleteStreamFile(made);
+        return NPERR_GENERIC_ERROR;
+    }
+    files.current = made;
     return NPERR_NO_ERROR;
 }
 
@@ -290,10 +375,10 @@ NPError NPP_DestroyStream(NPP instance, NPStream* stream, NPReason reason) {
     if (reason != NPRES_DONE || current.failed || !closed) {
         // A partial or damaged stack is never opened; the player keeps what
         // it shows.
-        AbandonStreamFile(current);
+        DeleteStreamFile(current);
         return NPERR_NO_ERROR;
     }
-    files->handedOver.push_back(current.path);
+    files->handedOver.push_back(current);
     current = StreamFile{};
     // Before the instance has a window the player may not run yet; the
     // stack is opened when the window comes.

@@ -12,6 +12,11 @@
 NP_EXPORT NPError NP_GetEntryPoints(NPPluginFuncs* pluginFuncs);
 NP_EXPORT NPError NP_Initialize(NPNetscapeFuncs* browserFuncs);
 NP_EXPORT NPError NP_Shutdown();
+// The version data's MIME types, extensions and file-open names for a
+// browser that asks by call; NP_GetValue answers the name and description
+// (value: a const char** out).
+NP_EXPORT const char* NP_GetMIMEDescription();
+NP_EXPORT NPError NP_GetValue(void* future, NPPVariable variable, void* value);
 
 NPError NPP_Initialize();
 void NPP_Shutdown();
@@ -37,6 +42,21 @@ uint16_t InstanceRecordMode(const NPP instance);
 
 // The MIME types the library declares, each with extension "skx".
 extern const char* const kPluginMimeTypes[2];
+
+// The library's version data, as the browser reads it to choose the
+// plug-in. Entries separated by "|" pair up with the MIME types.
+struct PluginVersionData {
+    const char* mimeType;
+    const char* fileExtents;
+    const char* fileOpenName;
+    const char* fileDescription;
+    const char* internalName;
+    const char* originalFileName;
+    const char* fileVersion;
+    const char* productVersion;
+    uint16_t fixedVersion[4];
+};
+extern const PluginVersionData kPluginVersionData;
 
 // Call-throughs into the browser's table; a slot the browser's table does
 // not reach answers as if the call failed.

@@ -61,8 +61,7 @@ void CenterWindowOnParent(win::HWND hwnd) {
 void GetModuleFolder(char* buffer) {
     if (!buffer) return;
     buffer[0] = 0;
-    char host[4096];
-    if (!win::GetModuleFileName(gInstance, host, sizeof host) || !MapFromHostPath(host, buffer, 260)) {
+    if (!win::GetModuleFileName(gInstance, buffer, 260)) {
         buffer[0] = 0;
         return;
     }
@@ -76,13 +75,10 @@ void GetModuleFolder(char* buffer) {
 int GetTempFilePath(const char* prefix, char* out) {
     if (!out) return 0;
     out[0] = 0;
-    char folder[4096], host[4096];
+    char folder[win::MAX_PATH];
     win::DWORD n = win::GetTempPath(sizeof folder, folder);
     if (n == 0 || n >= sizeof folder) return 0;
-    if (!win::GetTempFileName(folder, prefix ? prefix : "", 0, host)) return 0;
-    // Slots keep Windows-form paths; a name that cannot be one is not made.
-    if (!MapFromHostPath(host, out, 260)) {
-        win::DeleteFile(host);
+    if (!win::GetTempFileName(folder, prefix ? prefix : "", 0, out)) {
         out[0] = 0;
         return 0;
     }

@@ -15,6 +15,7 @@
 #include "platform/win/headless.h"
 #include "platform/win/memory.h"
 #include "support/document_fixture.h"
+#include "support/temp_folder.h"
 
 namespace sb = stack_builder;
 
@@ -70,6 +71,7 @@ protected:
     static std::vector<uint8_t> Bytes(Handle h) { return HandleBytes(h); }
 
     win::HGLOBAL buffer_ = 0;
+    swtest::ScopedTmpdir tmp_;  // scratch resource files
 };
 
 TEST_F(ResourceStoreTest, AFiveByteResourceTakesSeventySixBytes) {

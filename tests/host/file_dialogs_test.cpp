@@ -161,8 +161,7 @@ protected:
 TEST_F(MissingFileTest, SearchOrderNearTheStackThenOnOtherDrives) {
     win::testing::RecordAttributeQueries(true);
     EXPECT_EQ(FindMissingFile(&request, 4, 1), 0);  // the dialog is cancelled
-    std::vector<std::string> looked;
-    for (const auto& host : win::testing::AttributeQueries()) looked.push_back(Windows(host));
+    const std::vector<std::string>& looked = win::testing::AttributeQueries();
     const std::vector<std::string> expected = {
         "C:\\st\\dog.bmp",       "C:\\st\\pics\\dog.bmp", "C:\\st\\old\\pics\\dog.bmp",
         "C:\\dog.bmp",           "C:\\pics\\dog.bmp",     "C:\\old\\pics\\dog.bmp",

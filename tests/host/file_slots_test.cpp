@@ -213,7 +213,7 @@ TEST_F(FileSlotsTest, WriteSlotFileNeverWritesPastTheHandle) {
 
 TEST_F(FileSlotsTest, ReadOnlyFilesAreReportedAsLocked) {
     std::string host = disk.Write("st/locked.skx", "12345");
-    win::SetFileAttributes(host.c_str(), win::FILE_ATTRIBUTE_READONLY);
+    win::SetFileAttributes(Windows(host).c_str(), win::FILE_ATTRIBUTE_READONLY);
     Put(1, "C:\\st\\locked.skx");
     int32_t length = 0;
     int readOnly = 0;
@@ -224,7 +224,7 @@ TEST_F(FileSlotsTest, ReadOnlyFilesAreReportedAsLocked) {
     EXPECT_FALSE(OpenSlotForWrite(1, 100, &f));
     EXPECT_EQ(gFileErrors, std::vector<int>{-2688});
 
-    win::SetFileAttributes(host.c_str(), 0);
+    win::SetFileAttributes(Windows(host).c_str(), 0);
     ASSERT_EQ(GetSlotFileInfo(1, &length, &readOnly), 0);
     EXPECT_EQ(readOnly, 0);
     ASSERT_TRUE(OpenSlotForWrite(1, 100, &f));
@@ -240,7 +240,7 @@ TEST_F(FileSlotsTest, CanWriteSlotLeavesNoFileBehind) {
     Put(1, "C:\\st\\a.skx");
     EXPECT_EQ(CanWriteSlot(1), 1);
     win::WIN32_FIND_DATA d;
-    EXPECT_EQ(win::FindFirstFile((disk / "st/SWT*").c_str(), &d), win::INVALID_HANDLE_VALUE);
+    EXPECT_EQ(win::FindFirstFile("C:\\st\\SWT*", &d), win::INVALID_HANDLE_VALUE);
     Put(1, "C:\\nowhere\\a.skx");
     EXPECT_EQ(CanWriteSlot(1), 0);
 }
@@ -267,7 +267,7 @@ TEST_F(FileSlotsTest, BufferedWriter) {
     win::HGLOBAL buffer = NewWriteBuffer(8 + 4);
     ASSERT_NE(buffer, 0u);
     std::string host = disk.Write("out.bin");
-    win::HFILE f = win::_lopen(host.c_str(), win::OF_READWRITE);
+    win::HFILE f = win::_lopen(Windows(host).c_str(), win::OF_READWRITE);
     EXPECT_EQ(WriteToBuffer(f, 10, "0123456789", buffer), 0);
     EXPECT_EQ(TempFolder::Read(host), "01234567");  // two full buffers went out
     int32_t position = 20;
@@ -282,9 +282,9 @@ TEST_F(FileSlotsTest, BufferedWriter) {
     EXPECT_EQ(WriteToBuffer(f, 1, "z", 0), 16);
 
     std::string source = disk.Write("in.bin", "abcdefghij");
-    win::HFILE s = win::_lopen(source.c_str(), win::OF_READ);
+    win::HFILE s = win::_lopen(Windows(source).c_str(), win::OF_READ);
     std::string copyHost = disk.Write("copy.bin");
-    win::HFILE c = win::_lopen(copyHost.c_str(), win::OF_READWRITE);
+    win::HFILE c = win::_lopen(Windows(copyHost).c_str(), win::OF_READWRITE);
     int32_t written = 0;
     EXPECT_EQ(CopyFileBuffered(s, c, &written, 10, buffer), 0);
     EXPECT_EQ(written, 8);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <set>
 #include <string>
+
+#include <unistd.h>
 
 #include "platform/win/files.h"
 #include "support/temp_folder.h"
@@ -9,6 +12,12 @@
 namespace {
 
 using swtest::TempFolder;
+
+// The Windows form of a host path (drive C: is the host root).
+std::string Win(const std::string& host) {
+    char out[win::MAX_PATH];
+    return win::MapFromHostPath(host.c_str(), out, sizeof out) ? out : "?";
+}
 
 TEST(Files, ReadWriteSeekTruncate) {
     TempFolder t;
@@ -73,10 +82,110 @@ TEST(Files, TempPathFollowsTmpdir) {
     std::string saved = old ? old : "";
     setenv("TMPDIR", t.path().substr(0, t.path().size() - 1).c_str(), 1);
     char out[win::MAX_PATH];
-    EXPECT_EQ(win::GetTempPath(sizeof out, out), t.path().size());
-    EXPECT_EQ(std::string(out), t.path());
-    EXPECT_EQ(win::GetTempPath(3, out), t.path().size() + 1);  // too small: the size needed
+    std::string expected = Win(t.path());
+    EXPECT_EQ(expected.back(), '\\');
+    EXPECT_EQ(win::GetTempPath(sizeof out, out), expected.size());
+    EXPECT_EQ(std::string(out), expected);
+    EXPECT_EQ(win::GetTempPath(3, out), expected.size() + 1);  // too small: the size needed
     if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+}
+
+TEST(Files, ARelativeTmpdirIsMadeAbsoluteOnce) {
+    TempFolder t;
+    const char* old = getenv("TMPDIR");
+    std::string saved = old ? old : "";
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(t.path().c_str()), 0);
+    setenv("TMPDIR", "scratch", 1);
+    char out[win::MAX_PATH];
+    ASSERT_GT(win::GetTempPath(sizeof out, out), 0u);
+    std::string first = out;
+    // A later change of the working folder moves nothing.
+    ASSERT_EQ(chdir("/"), 0);
+    ASSERT_GT(win::GetTempPath(sizeof out, out), 0u);
+    EXPECT_EQ(std::string(out), first);
+    EXPECT_EQ(first, Win(t.path() + "scratch/"));
+    ASSERT_EQ(chdir(cwd), 0);
+    if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+}
+
+TEST(Files, ALockIsRefusedToOtherHandlesUntilItsHandleCloses) {
+    TempFolder t;
+    std::string path = t.Write("stream.TMP", "x");
+    win::HFILE a = win::_lopen(path.c_str(), win::OF_READ);
+    win::HFILE b = win::_lopen(path.c_str(), win::OF_READ);
+    constexpr win::DWORD kTry = win::LOCKFILE_EXCLUSIVE_LOCK | win::LOCKFILE_FAIL_IMMEDIATELY;
+    ASSERT_TRUE(win::LockFileEx(a, kTry));
+    EXPECT_FALSE(win::LockFileEx(b, kTry));
+    EXPECT_TRUE(win::UnlockFileEx(a));
+    EXPECT_TRUE(win::LockFileEx(b, kTry));
+    EXPECT_FALSE(win::LockFileEx(a, kTry));
+    win::_lclose(b);
+    EXPECT_TRUE(win::LockFileEx(a, kTry));
+    win::_lclose(a);
+    EXPECT_FALSE(win::LockFileEx(a, kTry));  // a closed handle
+}
+
+// The system's paths reach the host through the drive table, each name
+// found ignoring case, whichever call takes them.
+TEST(Files, WindowsFormPathsFindHostNamesIgnoringCase) {
+    TempFolder t;
+    t.Write("Pics/Dog.bmp", "12");
+    win::SetDriveRoot('D', t.path().c_str());
+    win::HFILE f = win::_lopen("D:\\PICS\\dog.BMP", win::OF_READ);
+    ASSERT_NE(f, win::HFILE_ERROR);
+    char buf[4] = {};
+    EXPECT_EQ(win::_lread(f, buf, 3), 2u);
+    EXPECT_STREQ(buf, "12");
+    win::_lclose(f);
+    EXPECT_EQ(win::GetFileAttributes("d:/pics/DOG.bmp"), win::FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(win::GetFileAttributes("D:\\pics"), win::FILE_ATTRIBUTE_DIRECTORY);
+    win::WIN32_FIND_DATA d;
+    win::HANDLE h = win::FindFirstFile("D:\\PICS\\*.BMP", &d);
+    ASSERT_NE(h, win::INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(d.cFileName, "Dog.bmp");
+    win::FindClose(h);
+    char made[win::MAX_PATH];
+    ASSERT_NE(win::GetTempFileName("D:\\pics\\", "SWT", 0, made), 0u);
+    EXPECT_EQ(std::string(made).rfind("D:\\pics\\SWT", 0), 0u) << made;
+    EXPECT_TRUE(win::DeleteFile(made));
+    EXPECT_TRUE(win::DeleteFile("D:\\PICS\\DOG.BMP"));
+    EXPECT_FALSE(TempFolder::Exists(t / "Pics/Dog.bmp"));
+    EXPECT_TRUE(win::RemoveDirectory("D:\\Pics"));
+    EXPECT_EQ(win::_lopen("Q:\\x", win::OF_READ), win::HFILE_ERROR);  // unmapped drive
+    win::testing::ResetDrives();
+}
+
+TEST(Files, FullPathNames) {
+    struct Case {
+        const char* path;
+        const char* full;
+    };
+    const Case cases[] = {
+        {"c:\\a\\.\\b\\..\\c", "C:\\a\\c"},
+        {"C:\\..\\..\\x", "C:\\x"},  // ".." stays at the root
+        {"D:x\\y\\", "D:\\x\\y\\"},
+        {"\\st\\a.skx", "C:\\st\\a.skx"},
+        {"/st/a.skx", "C:\\st\\a.skx"},
+        {"\\\\server\\share\\x", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        char out[win::MAX_PATH] = "?";
+        win::DWORD n = win::GetFullPathName(c.path, sizeof out, out);
+        if (!*c.full) {
+            EXPECT_EQ(n, 0u) << c.path;
+            continue;
+        }
+        EXPECT_EQ(n, std::strlen(c.full)) << c.path;
+        EXPECT_STREQ(out, c.full) << c.path;
+    }
+    char cwd[4096], out[win::MAX_PATH];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_GT(win::GetFullPathName("a\\b.skx", sizeof out, out), 0u);
+    EXPECT_EQ(std::string(out), Win(std::string(cwd) + "/a/b.skx"));
+    EXPECT_EQ(win::GetFullPathName("C:\\abc", 4, out), 7u);  // too small: the size needed
 }
 
 TEST(Files, FolderListingMatchesIgnoringCase) {
@@ -98,10 +207,11 @@ TEST(Files, ModulePathAndDrives) {
     char out[win::MAX_PATH];
     win::testing::SetModulePath("");
     ASSERT_GT(win::GetModuleFileName(0, out, sizeof out), 0u);
-    EXPECT_EQ(std::string(out).substr(std::string(out).size() - 10), "/NPSWW.DLL");
+    EXPECT_EQ(std::string(out).substr(std::string(out).size() - 10), "\\NPSWW.DLL");
     win::testing::SetModulePath("/opt/sw/NPSWW.DLL");
     EXPECT_EQ(win::GetModuleFileName(0, out, 5), 0u);
-    EXPECT_EQ(win::GetModuleFileName(0, out, sizeof out), 17u);
+    EXPECT_EQ(win::GetModuleFileName(0, out, sizeof out), 19u);
+    EXPECT_STREQ(out, "C:\\opt\\sw\\NPSWW.DLL");
 
     win::testing::ResetDrives();
     EXPECT_EQ(win::GetLogicalDrives(), 1u << 2);

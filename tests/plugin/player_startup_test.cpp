@@ -22,6 +22,12 @@
 
 namespace {
 
+// The host file a stream file's Windows-form path names.
+std::string HostPathOf(const std::string& windows) {
+    char host[4096];
+    return MapToHostPath(windows.c_str(), host, sizeof host) ? host : "?";
+}
+
 std::vector<std::string> gSteps;
 void RecordStep(const char* step) { gSteps.push_back(step); }
 
@@ -151,14 +157,13 @@ TEST_F(StreamIntake, ACompleteStreamIsNamedInSlotOne) {
     NPStream s{};
     uint16_t stype = NP_NORMAL;
     ASSERT_EQ(NPP_NewStream(&instance_, nullptr, &s, 0, &stype), NPERR_NO_ERROR);
-    std::string host = InstanceStreamFilePath(&instance_);
+    std::string windows = InstanceStreamFilePath(&instance_);
+    std::string host = HostPathOf(windows);
     EXPECT_EQ(host.rfind(tmp_.path() + "skx", 0), 0u) << host;
     char data[] = "stack bytes";
     EXPECT_EQ(NPP_Write(&instance_, &s, 0, 11, data), 11);
     EXPECT_EQ(NPP_DestroyStream(&instance_, &s, NPRES_DONE), NPERR_NO_ERROR);
-    char windows[260];
-    ASSERT_TRUE(MapFromHostPath(host.c_str(), windows, sizeof windows));
-    EXPECT_STREQ(gFileSlots[1].path, windows);
+    EXPECT_EQ(gFileSlots[1].path, windows);
     EXPECT_TRUE(swtest::TempFolder::Exists(host));  // the stack reads it lazily
     NPP_Destroy(&instance_, nullptr);
     EXPECT_FALSE(swtest::TempFolder::Exists(host));
@@ -223,15 +228,14 @@ TEST(StreamBeforeWindow, TheStackWaitsForTheWindow) {
     char data[] = "stack";
     ASSERT_EQ(NPP_Write(&inst, &s, 0, 5, data), 5);
     ASSERT_EQ(NPP_DestroyStream(&inst, &s, NPRES_DONE), NPERR_NO_ERROR);
-    std::string host = InstanceStreamFilePath(&inst);
+    std::string windows = InstanceStreamFilePath(&inst);
+    std::string host = HostPathOf(windows);
     EXPECT_TRUE(swtest::TempFolder::Exists(host));
     win::HWND page = NewPage();
     NPWindow w{};
     w.window = NPHandleField(page);
     ASSERT_EQ(NPP_SetWindow(&inst, &w), NPERR_NO_ERROR);
-    char windows[260];
-    ASSERT_TRUE(MapFromHostPath(host.c_str(), windows, sizeof windows));
-    EXPECT_STREQ(gFileSlots[1].path, windows);
+    EXPECT_EQ(gFileSlots[1].path, windows);
     NPP_Destroy(&inst, nullptr);
     EXPECT_FALSE(swtest::TempFolder::Exists(host));
     NP_Shutdown();

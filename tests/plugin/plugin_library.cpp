@@ -15,6 +15,9 @@ const PluginLibrary& Library() {
         l.getEntryPoints = reinterpret_cast<NP_GetEntryPointsFunc>(dlsym(l.handle, "NP_GetEntryPoints"));
         l.initialize = reinterpret_cast<NP_InitializeFunc>(dlsym(l.handle, "NP_Initialize"));
         l.shutdown = reinterpret_cast<NP_ShutdownFunc>(dlsym(l.handle, "NP_Shutdown"));
+        l.getMIMEDescription =
+            reinterpret_cast<NP_GetMIMEDescriptionFunc>(dlsym(l.handle, "NP_GetMIMEDescription"));
+        l.getValue = reinterpret_cast<NP_GetValueFunc>(dlsym(l.handle, "NP_GetValue"));
         return l;
     }();
     return library;
@@ -51,23 +54,10 @@ NPNetscapeFuncs Browser::Table() {
     return f;
 }
 
-ScopedTempFolder::ScopedTempFolder() {
-    if (const char* t = std::getenv("TMPDIR")) {
-        had_ = true;
-        saved_ = t;
-    }
-    setenv("TMPDIR", folder_.path().c_str(), 1);
-}
-
-ScopedTempFolder::~ScopedTempFolder() {
-    if (had_) setenv("TMPDIR", saved_.c_str(), 1);
-    else unsetenv("TMPDIR");
-}
-
 int ScopedTempFolder::StreamFileCount() const {
     int n = 0;
     std::error_code ec;
-    for (auto& e : std::filesystem::directory_iterator(folder_.path(), ec))
+    for (auto& e : std::filesystem::directory_iterator(path(), ec))
         if (e.path().filename().string().rfind("skx", 0) == 0) ++n;
     return n;
 }

@@ -15,6 +15,8 @@ struct PluginLibrary {
     NP_GetEntryPointsFunc getEntryPoints = nullptr;
     NP_InitializeFunc initialize = nullptr;
     NP_ShutdownFunc shutdown = nullptr;
+    NP_GetMIMEDescriptionFunc getMIMEDescription = nullptr;
+    NP_GetValueFunc getValue = nullptr;
 };
 
 // Loaded once per process; stays loaded (as a browser keeps it).
@@ -29,19 +31,12 @@ struct Browser {
     static NPNetscapeFuncs Table();
 };
 
-// Points the system's temporary folder at a fresh folder for one test.
-class ScopedTempFolder {
+// A fresh temporary folder that the system uses for one test, with the
+// count of its stream files.
+class ScopedTempFolder : public swtest::ScopedTmpdir {
 public:
-    ScopedTempFolder();
-    ~ScopedTempFolder();
-    const std::string& path() const { return folder_.path(); }
     // Names in the folder that start with "skx".
     int StreamFileCount() const;
-
-private:
-    swtest::TempFolder folder_;
-    std::string saved_;
-    bool had_ = false;
 };
 
 }  // namespace plugintest

@@ -10,6 +10,13 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "host/plugin_entry.h"
 #include "platform/npapi/npapi.h"
 #include "platform/win/clock.h"
 #include "platform/win/gdi.h"
@@ -21,6 +28,36 @@ namespace {
 
 using plugintest::Browser;
 using plugintest::Library;
+
+// --- What the browser reads before it loads the library for a page --------
+
+TEST(VersionData, NamesBothMimeTypesWithTheirExtensionAndFileOpenName) {
+    const PluginVersionData& v = kPluginVersionData;
+    EXPECT_STREQ(v.mimeType, "Stackwright|application/swck");
+    EXPECT_STREQ(v.fileExtents, "skx|skx");
+    EXPECT_STREQ(v.fileOpenName, "Stackwright (*.skx)|Stackwright (*.skx)");
+    EXPECT_STREQ(v.fileDescription, "Stackwright Plugin");
+    EXPECT_STREQ(v.internalName, "NPSWW");
+    EXPECT_STREQ(v.originalFileName, "NPSWW.DLL");
+    EXPECT_STREQ(v.fileVersion, "3.1.3");
+    EXPECT_STREQ(v.productVersion, "3.1.3");
+    EXPECT_EQ(std::vector<uint16_t>(std::begin(v.fixedVersion), std::end(v.fixedVersion)),
+              (std::vector<uint16_t>{3, 1, 3, 7}));
+}
+
+TEST(VersionData, TheLibraryAnswersItThroughItsExports) {
+    ASSERT_NE(Library().getMIMEDescription, nullptr);
+    ASSERT_NE(Library().getValue, nullptr);
+    EXPECT_STREQ(Library().getMIMEDescription(),
+                 "Stackwright:skx:Stackwright (*.skx);application/swck:skx:Stackwright (*.skx)");
+    const char* text = nullptr;
+    ASSERT_EQ(Library().getValue(nullptr, NPPVpluginNameString, &text), NPERR_NO_ERROR);
+    EXPECT_STREQ(text, "Stackwright Plugin");
+    ASSERT_EQ(Library().getValue(nullptr, NPPVpluginDescriptionString, &text), NPERR_NO_ERROR);
+    EXPECT_STREQ(text, "Stackwright Plugin 3.1.3");
+    EXPECT_EQ(Library().getValue(nullptr, NPPVpluginNameString, nullptr), NPERR_INVALID_PARAM);
+    EXPECT_EQ(Library().getValue(nullptr, NPPVariable(99), &text), NPERR_INVALID_PARAM);
+}
 
 // --- The entry points' table checks ---------------------------------------
 
@@ -100,6 +137,43 @@ INSTANTIATE_TEST_SUITE_P(
         InitializeCase{"ExactlyToTheReloadSlot", 0x0009, kMinNetscapeFuncsSize, NPERR_NO_ERROR},
         InitializeCase{"MinorVersionsAreAccepted", 0x00FF, sizeof(NPNetscapeFuncs), NPERR_NO_ERROR}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Another process that holds a stream file, as a live player does: the
+// child locks the file and keeps it until told to go.
+class LockingProcess {
+public:
+    explicit LockingProcess(const std::string& path) {
+        int ready[2];
+        if (pipe(ready) != 0 || pipe(release_) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            int fd = open(path.c_str(), O_RDONLY);
+            char c = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+            if (write(ready[1], &c, 1) != 1) _exit(1);
+            ssize_t got = read(release_[0], &c, 1);
+            _exit(got == 1 ? 0 : 1);
+        }
+        char c = 0;
+        locked_ = pid_ > 0 && read(ready[0], &c, 1) == 1 && c == 'y';
+        close(ready[0]);
+        close(ready[1]);
+    }
+    ~LockingProcess() {
+        char c = 'x';
+        if (pid_ > 0) {
+            if (write(release_[1], &c, 1) != 1) kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(release_[0]);
+        close(release_[1]);
+    }
+    bool locked() const { return locked_; }
+
+private:
+    pid_t pid_ = -1;
+    int release_[2] = {-1, -1};
+    bool locked_ = false;
+};
 
 // --- Instances ----------------------------------------------------------------
 
@@ -365,6 +439,19 @@ TEST_F(Plugin, EachInstanceKeepsItsOwnFile) {
     EXPECT_TRUE(StreamFiles().empty());
 }
 
+TEST_F(Plugin, AStreamFileStaysLockedWhileItsInstanceHoldsIt) {
+    NPP inst = NewInstance();
+    Stream(inst, "a stack", 3);
+    auto files = StreamFiles();
+    ASSERT_EQ(files.size(), 1u);
+    {
+        LockingProcess other(files[0]);
+        EXPECT_FALSE(other.locked());
+    }
+    funcs_.destroy(inst, nullptr);
+    EXPECT_TRUE(StreamFiles().empty());
+}
+
 TEST_F(Plugin, AStreamThatEndsWithAnErrorIsDeletedAndNotOpened) {
     NPP inst = NewInstance();
     for (NPReason reason : {NPRES_NETWORK_ERR, NPRES_USER_BREAK}) {
@@ -421,18 +508,35 @@ TEST_F(Plugin, EmbeddedPrintingDrawsOneLine) {
     win::DeleteDC(dc);
 }
 
-TEST(PluginStartUp, LeftoverStreamFilesAreRemoved) {
+TEST(PluginStartUp, OnlyStreamFoldersOfGoneOwnersAreSwept) {
     plugintest::ScopedTempFolder tmp;
-    std::ofstream(tmp.path() + "skx1A2B.TMP") << "old";
-    std::ofstream(tmp.path() + "SKX0001.TMP") << "old";
+    // Loose files that match the prefix are someone else's.
+    std::ofstream(tmp.path() + "skx1A2B.TMP") << "not ours";
+    std::ofstream(tmp.path() + "SKX0001.TMP") << "not ours";
     std::ofstream(tmp.path() + "other.TMP") << "keep";
+    // A leftover: its owner is gone.
     std::filesystem::create_directory(tmp.path() + "skx0F00.TMP");
     std::ofstream(tmp.path() + "skx0F00.TMP/skx0001.TMP") << "old";
+    // A live stream of another process.
+    std::filesystem::create_directory(tmp.path() + "skx0F01.TMP");
+    std::ofstream(tmp.path() + "skx0F01.TMP/skx0002.TMP") << "playing";
+    // A gone owner's folder that also holds a file the player never makes.
+    std::filesystem::create_directory(tmp.path() + "skx0F02.TMP");
+    std::ofstream(tmp.path() + "skx0F02.TMP/skx0003.TMP") << "old";
+    std::ofstream(tmp.path() + "skx0F02.TMP/notes.txt") << "keep";
+    LockingProcess other(tmp.path() + "skx0F01.TMP/skx0002.TMP");
+    ASSERT_TRUE(other.locked());
+
     NPNetscapeFuncs table = Browser::Table();
     ASSERT_EQ(Library().initialize(&table), NPERR_NO_ERROR);
-    EXPECT_EQ(tmp.StreamFileCount(), 0);
-    EXPECT_FALSE(swtest::TempFolder::Exists(tmp.path() + "SKX0001.TMP"));
-    EXPECT_TRUE(swtest::TempFolder::Exists(tmp.path() + "other.TMP"));
+    using swtest::TempFolder;
+    EXPECT_FALSE(TempFolder::Exists(tmp.path() + "skx0F00.TMP"));
+    EXPECT_EQ(TempFolder::Read(tmp.path() + "skx0F01.TMP/skx0002.TMP"), "playing");
+    EXPECT_FALSE(TempFolder::Exists(tmp.path() + "skx0F02.TMP/skx0003.TMP"));
+    EXPECT_EQ(TempFolder::Read(tmp.path() + "skx0F02.TMP/notes.txt"), "keep");
+    EXPECT_EQ(TempFolder::Read(tmp.path() + "skx1A2B.TMP"), "not ours");
+    EXPECT_EQ(TempFolder::Read(tmp.path() + "SKX0001.TMP"), "not ours");
+    EXPECT_EQ(TempFolder::Read(tmp.path() + "other.TMP"), "keep");
     Library().shutdown();
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "display/display_list.h"
@@ -14,6 +15,7 @@
 #include "host/file_slots.h"
 #include "host/plugin_entry.h"
 #include "platform/win/gdi.h"
+#include "platform/win/headless.h"
 #include "platform/win/window.h"
 #include "plugin/plugin_library.h"
 #include "support/document_fixture.h"
@@ -116,6 +118,22 @@ TEST_F(StackStream, AStreamThatIsNotAStackLeavesAnEmptyStack) {
     EXPECT_EQ(CountCards(), 1);
     EXPECT_EQ(GetHandlSize(GetCardByIndex(1)), 100u);
     EXPECT_EQ(gStackResFile, 0);
+}
+
+// A temporary folder the system cannot name is reported, not dropped in
+// silence.
+TEST_F(StackStream, ATemporaryFolderWithoutAWindowsNameEndsWithTheFileErrorAlert) {
+    std::string odd = tmp_.path() + "back\\slash/";
+    std::filesystem::create_directory(odd);
+    setenv("TMPDIR", odd.c_str(), 1);
+    size_t shown = win::headless::DialogLog().size();
+    NPStream s{};
+    uint16_t stype = NP_NORMAL;
+    EXPECT_EQ(NPP_NewStream(&instance_, nullptr, &s, 0, &stype), NPERR_GENERIC_ERROR);
+    ASSERT_EQ(win::headless::DialogLog().size(), shown + 1);
+    EXPECT_EQ(win::headless::DialogLog().back(), "DOGIEHELP");
+    EXPECT_EQ(InstanceStreamFileCount(&instance_), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(odd));
 }
 
 }  // namespace

@@ -9,12 +9,22 @@
 
 namespace swtest {
 
+// The system's temporary folder may be missing or read-only; the folder is
+// made under the first place that takes it.
 TempFolder::TempFolder() {
-    std::string base = std::filesystem::temp_directory_path().string() + "/swtest.XXXXXX";
-    std::vector<char> name(base.begin(), base.end());
-    name.push_back(0);
-    if (!mkdtemp(name.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = std::string(name.data()) + "/";
+    std::vector<std::string> bases;
+    if (const char* t = std::getenv("TMPDIR"); t && t[0] == '/') bases.push_back(t);
+    bases.insert(bases.end(), {"/tmp", "/var/tmp", std::filesystem::current_path().string()});
+    for (const auto& base : bases) {
+        std::string pattern = base + "/swtest.XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back(0);
+        if (mkdtemp(name.data())) {
+            path_ = std::string(name.data()) + "/";
+            return;
+        }
+    }
+    throw std::runtime_error("no folder takes a temporary folder");
 }
 
 TempFolder::~TempFolder() {
@@ -46,5 +56,18 @@ std::string TempFolder::Read(const std::string& hostPath) {
 }
 
 bool TempFolder::Exists(const std::string& hostPath) { return std::filesystem::exists(hostPath); }
+
+ScopedTmpdir::ScopedTmpdir() {
+    if (const char* t = std::getenv("TMPDIR")) {
+        had_ = true;
+        saved_ = t;
+    }
+    setenv("TMPDIR", folder_.path().c_str(), 1);
+}
+
+ScopedTmpdir::~ScopedTmpdir() {
+    if (had_) setenv("TMPDIR", saved_.c_str(), 1);
+    else unsetenv("TMPDIR");
+}
 
 }  // namespace swtest

@@ -1,4 +1,5 @@
-// A fresh host folder for a test, removed with everything in it afterwards.
+// A fresh host folder for a test, removed with everything in it afterwards;
+// made under $TMPDIR when that can hold it, else under /tmp or the like.
 #pragma once
 
 #include <string>
@@ -24,6 +25,22 @@ public:
 
 private:
     std::string path_;
+};
+
+// A fresh folder that $TMPDIR names for as long as it lives (the system's
+// temporary folder for one test); $TMPDIR is put back afterwards.
+class ScopedTmpdir {
+public:
+    ScopedTmpdir();
+    ~ScopedTmpdir();
+    ScopedTmpdir(const ScopedTmpdir&) = delete;
+    ScopedTmpdir& operator=(const ScopedTmpdir&) = delete;
+    const std::string& path() const { return folder_.path(); }
+
+private:
+    TempFolder folder_;
+    std::string saved_;
+    bool had_ = false;
 };
 
 }  // namespace swtest

@@ -202,4 +202,11 @@ extern "C" {
 using NP_GetEntryPointsFunc = NPError (*)(NPPluginFuncs* pluginFuncs);
 using NP_InitializeFunc = NPError (*)(NPNetscapeFuncs* browserFuncs);
 using NP_ShutdownFunc = NPError (*)();
+
+// What a browser of this platform asks a plug-in before it loads it for a
+// page: its MIME types ("type:extensions:description", ";" between types),
+// and its name and description through NP_GetValue.
+enum NPPVariable { NPPVpluginNameString = 1, NPPVpluginDescriptionString = 2 };
+using NP_GetMIMEDescriptionFunc = const char* (*)();
+using NP_GetValueFunc = NPError (*)(void* future, NPPVariable variable, void* value);
 }

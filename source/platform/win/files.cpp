@@ -1,6 +1,8 @@
 #include "files.h"
 #include "files_internal.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cerrno>
 #include <ctime>
@@ -12,10 +14,13 @@
 #include <fcntl.h>
 #include <map>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
+
+#include "codepage.h"
 
 namespace win {
 namespace {
@@ -97,6 +102,100 @@ bool WildMatch(const char* pattern, const char* name) {
 
 std::string DefaultModulePath() { return detail::ExecutableFolder() + "NPSWW.DLL"; }
 
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool HasDrive(const char* p) {
+    return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
+}
+
+char UpperDrive(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+
+// The components after "X:", with "." dropped and ".." applied; ".." above
+// the root stays at the root, as the system parses it.
+void SplitComponents(const char* p, std::vector<std::string>* parts, bool* trailing) {
+    std::string part;
+    size_t len = std::strlen(p);
+    *trailing = len > 0 && IsSeparator(p[len - 1]);
+    for (size_t i = 0; i <= len; ++i) {
+        if (i < len && !IsSeparator(p[i])) {
+            part += p[i];
+            continue;
+        }
+        if (part == "..") {
+            if (!parts->empty()) parts->pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts->push_back(part);
+        }
+        part.clear();
+    }
+}
+
+std::string JoinComponents(char drive, const std::vector<std::string>& parts, bool trailing) {
+    std::string out(1, drive);
+    out += ":\\";
+    for (size_t i = 0; i < parts.size(); ++i) {
+        out += parts[i];
+        if (i + 1 < parts.size() || trailing) out += '\\';
+    }
+    return out;
+}
+
+bool IsFolder(const std::string& host) {
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The entry of a host folder whose name equals name (Windows form) ignoring
+// case; "" when none.
+std::string FindEntryIgnoringCase(const std::string& folder, const std::string& name) {
+    std::string found;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return found;
+    while (dirent* e = readdir(dir)) {
+        std::string entry;
+        if (!cp1252::FromUtf8(e->d_name, &entry)) continue;
+        if (cp1252::EqualIgnoringCase(entry.c_str(), name.c_str())) {
+            found = e->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+// The full Windows form of any path the system may give: with a drive, rooted
+// on drive C:, or relative to the current folder.
+bool FullPath(const char* path, std::string* out) {
+    if (!path || !*path) return false;
+    std::string full;
+    if (HasDrive(path)) {
+        full = path;
+        if (full.size() == 2 || !IsSeparator(full[2])) full.insert(2, "\\");
+    } else if (IsSeparator(path[0]) && !IsSeparator(path[1])) {
+        full = std::string("C:") + path;
+    } else if (!IsSeparator(path[0])) {
+        char cwd[PATH_MAX], folder[MAX_PATH];
+        if (!getcwd(cwd, sizeof cwd) || !MapFromHostPath(cwd, folder, sizeof folder)) return false;
+        full = std::string(folder) + "\\" + path;
+    } else {
+        return false;  // network paths are not modelled
+    }
+    std::vector<std::string> parts;
+    bool trailing;
+    SplitComponents(full.c_str() + 2, &parts, &trailing);
+    *out = JoinComponents(UpperDrive(full[0]), parts, trailing);
+    return true;
+}
+
+// The host path of a path the system gives.
+bool HostPath(const char* path, std::string* host) {
+    std::string full;
+    char out[PATH_MAX];
+    if (!FullPath(path, &full) || !MapToHostPath(full.c_str(), out, sizeof out)) return false;
+    *host = out;
+    return true;
+}
+
 }  // namespace
 
 namespace detail {
@@ -110,24 +209,26 @@ std::string ExecutableFolder() {
 }
 }  // namespace detail
 
-HFILE _lopen(const char* hostPath, int mode) {
-    if (!hostPath || !*hostPath) return HFILE_ERROR;
+HFILE _lopen(const char* path, int mode) {
+    std::string host;
+    if (!HostPath(path, &host)) return HFILE_ERROR;
     int access = mode & 3;
     if (access == 3) return HFILE_ERROR;
     struct stat st;
-    if (stat(hostPath, &st) != 0 || S_ISDIR(st.st_mode)) return HFILE_ERROR;
+    if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return HFILE_ERROR;
     if (access != OF_READ && IsReadOnly(st)) return HFILE_ERROR;
     int flags = access == OF_READ ? O_RDONLY : access == OF_WRITE ? O_WRONLY : O_RDWR;
-    int fd = open(hostPath, flags | O_CLOEXEC);
+    int fd = open(host.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return HFILE_ERROR;
     return AddFile(fd);
 }
 
-HFILE _lcreat(const char* hostPath, int attribute) {
-    if (!hostPath || !*hostPath) return HFILE_ERROR;
+HFILE _lcreat(const char* path, int attribute) {
+    std::string host;
+    if (!HostPath(path, &host)) return HFILE_ERROR;
     struct stat st;
-    if (stat(hostPath, &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st))) return HFILE_ERROR;
-    int fd = open(hostPath, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st))) return HFILE_ERROR;
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) return HFILE_ERROR;
     if (attribute & 1) fchmod(fd, 0444);
     return AddFile(fd);
@@ -199,19 +300,44 @@ DWORD GetFileSize(HFILE file, DWORD* high) {
     return DWORD(size);
 }
 
+BOOL LockFileEx(HFILE file, DWORD flags) {
+    int fd = FdOf(file);
+    if (fd < 0) return FALSE;
+    int op = (flags & LOCKFILE_EXCLUSIVE_LOCK ? LOCK_EX : LOCK_SH) | (flags & LOCKFILE_FAIL_IMMEDIATELY ? LOCK_NB : 0);
+    int r;
+    while ((r = flock(fd, op)) != 0 && errno == EINTR) {}
+    return r == 0 ? TRUE : FALSE;
+}
+
+BOOL UnlockFileEx(HFILE file) {
+    int fd = FdOf(file);
+    return fd >= 0 && flock(fd, LOCK_UN) == 0 ? TRUE : FALSE;
+}
+
 DWORD GetTempPath(DWORD size, char* buffer) {
     const char* env = std::getenv("TMPDIR");
     std::string path = env && *env ? env : "/tmp";
+    if (path[0] != '/') {
+        // A relative folder would move with the working folder: the first
+        // answer fixes it for the process.
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) return 0;
+        path = std::string(cwd) + "/" + path;
+        setenv("TMPDIR", path.c_str(), 1);
+    }
     if (path.back() != '/') path += '/';
-    if (!buffer || path.size() + 1 > size) return DWORD(path.size() + 1);
-    std::memcpy(buffer, path.c_str(), path.size() + 1);
-    return DWORD(path.size());
+    char windows[MAX_PATH];
+    if (!MapFromHostPath(path.c_str(), windows, sizeof windows)) return 0;
+    size_t n = std::strlen(windows);
+    if (!buffer || n + 1 > size) return DWORD(n + 1);
+    std::memcpy(buffer, windows, n + 1);
+    return DWORD(n);
 }
 
 UINT GetTempFileName(const char* folder, const char* prefix, UINT unique, char* out) {
     if (!folder || !out) return 0;
     std::string base = folder;
-    if (!base.empty() && base.back() != '/') base += '/';
+    if (!base.empty() && !IsSeparator(base.back())) base += '\\';
     if (prefix) base.append(prefix, strnlen(prefix, 3));
     auto nameFor = [&](UINT n) {
         char hex[8];
@@ -229,9 +355,9 @@ UINT GetTempFileName(const char* folder, const char* prefix, UINT unique, char* 
     for (UINT k = 0; k < 0x10000u; ++k) {
         UINT n = (start + k) & 0xFFFFu;
         if (n == 0) continue;
-        std::string name = nameFor(n);
-        if (name.size() >= MAX_PATH) return 0;
-        int fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        std::string name = nameFor(n), host;
+        if (name.size() >= MAX_PATH || !HostPath(name.c_str(), &host)) return 0;
+        int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             close(fd);
             std::memcpy(out, name.c_str(), name.size() + 1);
@@ -242,55 +368,65 @@ UINT GetTempFileName(const char* folder, const char* prefix, UINT unique, char* 
     return 0;
 }
 
-BOOL DeleteFile(const char* hostPath) {
-    if (!hostPath) return FALSE;
+BOOL DeleteFile(const char* path) {
+    std::string host;
+    if (!HostPath(path, &host)) return FALSE;
     struct stat st;
-    if (stat(hostPath, &st) != 0 || S_ISDIR(st.st_mode)) return FALSE;
-    return unlink(hostPath) == 0 ? TRUE : FALSE;
+    if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return FALSE;
+    return unlink(host.c_str()) == 0 ? TRUE : FALSE;
 }
 
-DWORD GetFileAttributes(const char* hostPath) {
-    if (gRecordQueries && hostPath) gQueries.push_back(hostPath);
+DWORD GetFileAttributes(const char* path) {
+    if (gRecordQueries && path) gQueries.push_back(path);
+    std::string host;
     struct stat st;
-    if (!hostPath || stat(hostPath, &st) != 0) return INVALID_FILE_ATTRIBUTES;
+    if (!HostPath(path, &host) || stat(host.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
     return AttributesOf(st);
 }
 
-BOOL SetFileAttributes(const char* hostPath, DWORD attributes) {
+BOOL SetFileAttributes(const char* path, DWORD attributes) {
+    std::string host;
     struct stat st;
-    if (!hostPath || stat(hostPath, &st) != 0) return FALSE;
+    if (!HostPath(path, &host) || stat(host.c_str(), &st) != 0) return FALSE;
     mode_t mode = st.st_mode & 07777;
     mode = (attributes & FILE_ATTRIBUTE_READONLY) ? mode & ~mode_t(0222) : mode | S_IWUSR;
-    return chmod(hostPath, mode) == 0 ? TRUE : FALSE;
+    return chmod(host.c_str(), mode) == 0 ? TRUE : FALSE;
 }
 
-BOOL CreateDirectory(const char* hostPath, void*) {
-    return hostPath && mkdir(hostPath, 0777) == 0 ? TRUE : FALSE;
+BOOL CreateDirectory(const char* path, void*) {
+    std::string host;
+    return HostPath(path, &host) && mkdir(host.c_str(), 0777) == 0 ? TRUE : FALSE;
 }
 
-BOOL RemoveDirectory(const char* hostPath) {
-    return hostPath && rmdir(hostPath) == 0 ? TRUE : FALSE;
+BOOL RemoveDirectory(const char* path) {
+    std::string host;
+    return HostPath(path, &host) && rmdir(host.c_str()) == 0 ? TRUE : FALSE;
 }
 
-HANDLE FindFirstFile(const char* hostPattern, WIN32_FIND_DATA* data) {
-    if (!hostPattern || !data) return INVALID_HANDLE_VALUE;
-    std::string pattern = hostPattern;
-    size_t slash = pattern.rfind('/');
-    std::string folder = slash == std::string::npos ? "." : pattern.substr(0, slash + 1);
-    std::string mask = slash == std::string::npos ? pattern : pattern.substr(slash + 1);
+HANDLE FindFirstFile(const char* pattern, WIN32_FIND_DATA* data) {
+    if (!pattern || !data) return INVALID_HANDLE_VALUE;
+    std::string text = pattern;
+    size_t slash = text.find_last_of("\\/");
+    std::string folder = slash == std::string::npos ? "." : text.substr(0, slash + 1);
+    std::string mask = slash == std::string::npos ? text : text.substr(slash + 1);
     if (mask == "*.*") mask.erase(1);
-    DIR* dir = opendir(folder.c_str());
+    std::string host;
+    if (!HostPath(folder.c_str(), &host)) return INVALID_HANDLE_VALUE;
+    if (host.back() != '/') host += '/';
+    DIR* dir = opendir(host.c_str());
     if (!dir) return INVALID_HANDLE_VALUE;
     FindState state;
     while (dirent* e = readdir(dir)) {
-        if (strlen(e->d_name) >= MAX_PATH || !WildMatch(mask.c_str(), e->d_name)) continue;
+        std::string name;
+        if (!cp1252::FromUtf8(e->d_name, &name) || name.size() >= MAX_PATH || !WildMatch(mask.c_str(), name.c_str()))
+            continue;
         struct stat st;
-        if (stat((folder + "/" + e->d_name).c_str(), &st) != 0) continue;
+        if (stat((host + e->d_name).c_str(), &st) != 0) continue;
         WIN32_FIND_DATA d;
         d.dwFileAttributes = AttributesOf(st);
         d.nFileSizeHigh = DWORD(uint64_t(st.st_size) >> 32);
         d.nFileSizeLow = DWORD(st.st_size);
-        std::strcpy(d.cFileName, e->d_name);
+        std::memcpy(d.cFileName, name.c_str(), name.size() + 1);
         state.entries.push_back(d);
     }
     closedir(dir);
@@ -315,12 +451,100 @@ BOOL FindClose(HANDLE find) { return gFinds.erase(find) ? TRUE : FALSE; }
 DWORD GetModuleFileName(HMODULE, char* buffer, DWORD size) {
     if (gModulePath.empty()) gModulePath = DefaultModulePath();
     if (!buffer || size == 0) return 0;
-    if (gModulePath.size() + 1 > size) {
+    if (!MapFromHostPath(gModulePath.c_str(), buffer, size)) {
         buffer[0] = 0;
         return 0;
     }
-    std::memcpy(buffer, gModulePath.c_str(), gModulePath.size() + 1);
-    return DWORD(gModulePath.size());
+    return DWORD(std::strlen(buffer));
+}
+
+DWORD GetFullPathName(const char* path, DWORD size, char* buffer) {
+    std::string full;
+    if (!FullPath(path, &full)) return 0;
+    if (!buffer || full.size() + 1 > size) return DWORD(full.size() + 1);
+    std::memcpy(buffer, full.c_str(), full.size() + 1);
+    return DWORD(full.size());
+}
+
+bool MapToHostPath(const char* windowsPath, char* hostOut, size_t size) {
+    if (!hostOut || size == 0) return false;
+    hostOut[0] = 0;
+    if (!windowsPath || !HasDrive(windowsPath)) return false;
+    const char* root = GetDriveRoot(windowsPath[0]);
+    if (!root) return false;
+    std::vector<std::string> parts;
+    bool trailing;
+    SplitComponents(windowsPath + 2, &parts, &trailing);
+    std::string host = root;
+    bool onDisk = IsFolder(host);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string name = cp1252::ToUtf8(parts[i]);
+        if (onDisk) {
+            struct stat st;
+            if (stat((host + name).c_str(), &st) != 0) {
+                std::string match = FindEntryIgnoringCase(host, parts[i]);
+                if (!match.empty()) name = match;
+                else onDisk = false;
+            }
+        }
+        host += name;
+        if (host.size() >= size) return false;
+        if (i + 1 < parts.size() || trailing) {
+            host += '/';
+            onDisk = onDisk && IsFolder(host);
+        }
+    }
+    if (host.size() >= size) return false;
+    std::memcpy(hostOut, host.c_str(), host.size() + 1);
+    return true;
+}
+
+bool MapFromHostPath(const char* hostPath, char* windowsOut, size_t size) {
+    if (!windowsOut || size == 0) return false;
+    windowsOut[0] = 0;
+    if (!hostPath || hostPath[0] != '/') return false;
+    // Lexical normal form of the host path.
+    std::vector<std::string> parts;
+    std::string part;
+    size_t len = std::strlen(hostPath);
+    bool trailing = len > 1 && hostPath[len - 1] == '/';
+    for (size_t i = 1; i <= len; ++i) {
+        if (i < len && hostPath[i] != '/') {
+            part += hostPath[i];
+            continue;
+        }
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        part.clear();
+    }
+    std::string normal = "/";
+    for (size_t i = 0; i < parts.size(); ++i) normal += parts[i] + (i + 1 < parts.size() || trailing ? "/" : "");
+    // The drive with the longest root holding the path.
+    char best = 0;
+    size_t bestLen = 0;
+    for (char d = 'A'; d <= 'Z'; ++d) {
+        const char* root = GetDriveRoot(d);
+        if (!root) continue;
+        size_t r = std::strlen(root);
+        bool holds = normal.compare(0, r, root) == 0 || normal + "/" == root;
+        if (holds && (best == 0 || r > bestLen)) {
+            best = d;
+            bestLen = r;
+        }
+    }
+    if (!best) return false;
+    std::string rest = normal.size() > bestLen ? normal.substr(bestLen) : "";
+    if (rest.find('\\') != std::string::npos) return false;
+    std::replace(rest.begin(), rest.end(), '/', '\\');
+    std::string bytes;
+    if (!cp1252::FromUtf8(rest, &bytes)) return false;
+    std::string out = std::string(1, best) + ":\\" + bytes;
+    if (out.size() >= size) return false;
+    std::memcpy(windowsOut, out.c_str(), out.size() + 1);
+    return true;
 }
 
 void SetDriveRoot(char letter, const char* hostRoot) {

@@ -1,7 +1,9 @@
 // Files of the host: handles named by HFILE ids, temporary names, attributes,
-// folder listings, the library's own file name and the drive table. Paths
-// given here are host paths; the system's Windows-form paths are mapped to
-// them in one place of the host code.
+// folder listings, the library's own file name and the drive table.
+// Every path given or answered here is the system's Windows form (a drive
+// letter, backslashes; "/" is a separator too, a path without a drive is
+// rooted on C: or relative to the current folder). The drive table maps them
+// to host paths in this one place, finding each name ignoring case.
 #pragma once
 
 #include <string>
@@ -37,10 +39,10 @@ constexpr HANDLE INVALID_HANDLE_VALUE = 0xFFFFFFFFu;
 
 // Opens an existing file. A file whose read-only attribute is set cannot be
 // opened for writing, whoever runs the process.
-HFILE _lopen(const char* hostPath, int mode);
+HFILE _lopen(const char* path, int mode);
 // Creates or truncates a file and opens it for reading and writing;
 // attribute 1 makes it read-only once closed.
-HFILE _lcreat(const char* hostPath, int attribute);
+HFILE _lcreat(const char* path, int attribute);
 // Bytes moved, or HFILE_ERROR_COUNT.
 UINT _lread(HFILE file, void* buffer, UINT count);
 UINT _lwrite(HFILE file, const void* buffer, UINT count);
@@ -52,21 +54,34 @@ BOOL SetEndOfFile(HFILE file);
 // Size of an open file (low 32 bits; high in *high), 0xFFFFFFFF on error.
 DWORD GetFileSize(HFILE file, DWORD* high);
 
-// The temporary folder ($TMPDIR, else /tmp), ending with "/"; the length
-// written, or the size needed when the buffer is too small.
+// Whole-file locks, seen by every process that asks for one on the same
+// file; a lock ends with UnlockFileEx or when its handle is closed.
+constexpr DWORD LOCKFILE_FAIL_IMMEDIATELY = 0x0001;
+constexpr DWORD LOCKFILE_EXCLUSIVE_LOCK = 0x0002;
+BOOL LockFileEx(HFILE file, DWORD flags);
+BOOL UnlockFileEx(HFILE file);
+
+// The temporary folder ($TMPDIR, else /tmp), ending with "\\"; the length
+// written, the size needed when the buffer is too small, or 0 when the
+// folder has no Windows form. A relative $TMPDIR is made absolute (and kept
+// so) the first time it is asked for.
 DWORD GetTempPath(DWORD size, char* buffer);
 // folder + the first three characters of prefix + four hex digits + ".TMP".
 // With unique 0 a free number is found and the file is created (empty);
 // otherwise the name is made from unique and nothing is created. The number
 // used, or 0 when no name fits in MAX_PATH or nothing could be created.
 UINT GetTempFileName(const char* folder, const char* prefix, UINT unique, char* out);
-BOOL DeleteFile(const char* hostPath);
-DWORD GetFileAttributes(const char* hostPath);
+BOOL DeleteFile(const char* path);
+DWORD GetFileAttributes(const char* path);
 // Only FILE_ATTRIBUTE_READONLY is meaningful.
-BOOL SetFileAttributes(const char* hostPath, DWORD attributes);
-BOOL CreateDirectory(const char* hostPath, void* security);
+BOOL SetFileAttributes(const char* path, DWORD attributes);
+BOOL CreateDirectory(const char* path, void* security);
 // Removes an empty folder.
-BOOL RemoveDirectory(const char* hostPath);
+BOOL RemoveDirectory(const char* path);
+// The full form of a path: drive, "\\" separators, "." and ".." applied
+// (".." above the root stays at the root). The length written, the size
+// needed when the buffer is too small, 0 for a network path.
+DWORD GetFullPathName(const char* path, DWORD size, char* buffer);
 
 // Folder listing. The pattern's last component may hold * and ?, matched
 // ignoring case.
@@ -76,13 +91,21 @@ struct WIN32_FIND_DATA {
     DWORD nFileSizeLow = 0;
     char cFileName[MAX_PATH] = {};
 };
-HANDLE FindFirstFile(const char* hostPattern, WIN32_FIND_DATA* data);
+HANDLE FindFirstFile(const char* pattern, WIN32_FIND_DATA* data);
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
 BOOL FindClose(HANDLE find);
 
-// The library's own file (a host path); the length, 0 on error or when it
-// does not fit.
+// The library's own file; the length, 0 on error, when it does not fit or
+// when it has no Windows form.
 DWORD GetModuleFileName(HMODULE module, char* buffer, DWORD size);
+
+// The meeting of Windows-form and host paths. MapToHostPath takes a full
+// path with a drive and finds each existing name ignoring case; false for an
+// unmapped drive, a path without a drive or an over-long result.
+// MapFromHostPath takes an absolute host path; false when no drive holds it
+// or it has no Windows form.
+bool MapToHostPath(const char* windowsPath, char* hostOut, size_t size);
+bool MapFromHostPath(const char* hostPath, char* windowsOut, size_t size);
 
 // Drives: a letter names a host folder. C: is the host root "/" unless set
 // otherwise; other letters are unmapped until set.

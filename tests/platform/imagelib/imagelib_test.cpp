@@ -10,6 +10,7 @@
 
 #include "platform/imagelib/imagelib.h"
 #include "platform/win/memory.h"
+#include "support/temp_folder.h"
 
 using namespace imagelib;
 
@@ -38,8 +39,8 @@ ImageDes Gradient(int w, int h) {
 }
 
 std::string TempPath(const char* name) {
-    const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/imagelib_test_" + std::to_string(::getpid()) + "_" + name;
+    static swtest::TempFolder folder;
+    return folder / name;
 }
 
 }  // namespace
