@@ -35,6 +35,42 @@ void BM_Fibonacci20(benchmark::State& state) {
 }
 BENCHMARK(BM_Fibonacci20)->Unit(benchmark::kMillisecond);
 
+void BM_Fibonacci23(benchmark::State& state) {
+    Setup("TO FIB :N\nIF :N < 2 [OUTPUT :N]\nOUTPUT (FIB :N - 1) + FIB :N - 2\nEND");
+    for (auto _ : state) {
+        gOut.clear();
+        Run("MAKE \"R FIB 23");
+    }
+    Run("PR :R");
+    if (gOut != "28657\n") state.SkipWithError(gOut.c_str());
+}
+BENCHMARK(BM_Fibonacci23)->Unit(benchmark::kMillisecond);
+
+void BM_WordBuild10000(benchmark::State& state) {
+    Setup("");
+    for (auto _ : state) {
+        gOut.clear();
+        Run("MAKE \"W \" REPEAT 10000 [MAKE \"W WORD :W \"A]");
+    }
+    gOut.clear();
+    Run("PR COUNT :W");
+    if (gOut != "10000\n") state.SkipWithError(gOut.c_str());
+}
+BENCHMARK(BM_WordBuild10000)->Unit(benchmark::kMillisecond);
+
+void BM_WordWalk10000(benchmark::State& state) {
+    Setup("TO WALK :W\nMAKE \"N 0\nWHILE NOT EMPTYP :W [MAKE \"C FIRST :W MAKE \"W BF :W MAKE \"N :N + 1]\nEND");
+    Run("MAKE \"S \" REPEAT 1000 [MAKE \"S WORD :S \"ABCDEFGHIJ]");
+    for (auto _ : state) {
+        gOut.clear();
+        Run("WALK :S");
+    }
+    gOut.clear();
+    Run("PR :N");
+    if (gOut != "10000\n") state.SkipWithError(gOut.c_str());
+}
+BENCHMARK(BM_WordWalk10000)->Unit(benchmark::kMillisecond);
+
 void BM_BuildAndReverse10000(benchmark::State& state) {
     Setup("TO BUILD :N\nMAKE \"L []\nREPEAT :N [MAKE \"L FPUT \"WORD :L]\nEND\n"
           "TO REV :L\nMAKE \"R []\nWHILE NOT EMPTYP :L [MAKE \"R FPUT FIRST :L :R MAKE \"L BF :L]\nOUTPUT :R\nEND");
