@@ -487,6 +487,9 @@ char LastWordChar(LogoRef word) {
 // of the next.
 LogoRef WordButFirstOr(LogoRef word, LogoRef empty) {
     if (!IsWordNode(word) || !ChunkChars(word)[0] || !ChunkChars(word)[1]) return empty;
+    // The word is read while the copy allocates.
+    LogoRootScope scope;
+    PushRoot(word);
     if (!gPlainWords) {
         if (LogoRef known = ShiftLink(word)) return known;
         if (LogoRef ring = ShiftRing(word)) return ring;
@@ -517,6 +520,8 @@ LogoRef WordButFirstOr(LogoRef word, LogoRef empty) {
 LogoRef WordButLast(LogoRef word) {
     uint32_t left = WordLength(word);
     left = left ? left - 1 : 0;
+    LogoRootScope scope;
+    PushRoot(word);
     WordAppender out;
     for (LogoRef c = word; c && left; c = ChunkNext(c)) {
         uint32_t take = left < 4 ? left : 4;

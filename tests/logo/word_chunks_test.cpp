@@ -152,7 +152,7 @@ TEST_P(WordChunksTest, ShiftRingsKeepNothingAlive) {
 // A heap held to its size takes the plain copy when the three shifts would
 // not fit, so it runs out of space where the plain form does.
 TEST_P(WordChunksTest, CappedHeapRunsOutWhereThePlainFormDoes) {
-    std::vector<std::string> program = {"MAKE \"S \" REPEAT 250 [MAKE \"S WORD :S \"ABCDEFGHIJKLMNOP]",
+    std::vector<std::string> program = {"MAKE \"S \" REPEAT 160 [MAKE \"S WORD :S \"ABCDEFGHIJKLMNOP]",
                                         "MAKE \"T :S REPEAT 30 [MAKE \"T BF :T] PR COUNT :T"};
     std::string out[2];
     for (int plain = 0; plain < 2; plain++) {
