@@ -5,6 +5,7 @@
 
 #include "logo/logo_errors.h"
 #include "logo/logo_io.h"
+#include "logo/logo_memory.h"
 #include "logo/logo_run.h"
 
 namespace {
@@ -34,6 +35,47 @@ void BM_Fibonacci20(benchmark::State& state) {
     if (gOut != "6765\n") state.SkipWithError(gOut.c_str());
 }
 BENCHMARK(BM_Fibonacci20)->Unit(benchmark::kMillisecond);
+
+void BM_Fibonacci23(benchmark::State& state) {
+    Setup("TO FIB :N\nIF :N < 2 [OUTPUT :N]\nOUTPUT (FIB :N - 1) + FIB :N - 2\nEND");
+    for (auto _ : state) {
+        gOut.clear();
+        Run("MAKE \"R FIB 23");
+    }
+    Run("PR :R");
+    if (gOut != "28657\n") state.SkipWithError(gOut.c_str());
+}
+BENCHMARK(BM_Fibonacci23)->Unit(benchmark::kMillisecond);
+
+// Argument 1 runs the plain, string-through word forms beside the chunk ones.
+void BM_WordBuild10000(benchmark::State& state) {
+    Setup("");
+    SetLogoPlainWords(state.range(0) != 0);
+    for (auto _ : state) {
+        gOut.clear();
+        Run("MAKE \"W \" REPEAT 10000 [MAKE \"W WORD :W \"A]");
+    }
+    gOut.clear();
+    Run("PR COUNT :W");
+    SetLogoPlainWords(false);
+    if (gOut != "10000\n") state.SkipWithError(gOut.c_str());
+}
+BENCHMARK(BM_WordBuild10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_WordWalk10000(benchmark::State& state) {
+    Setup("TO WALK :W\nWHILE NOT EMPTYP :W [MAKE \"C FIRST :W MAKE \"W BF :W]\nEND");
+    Run("MAKE \"S \" REPEAT 1000 [MAKE \"S WORD :S \"ABCDEFGHIJ]");
+    SetLogoPlainWords(state.range(0) != 0);
+    for (auto _ : state) {
+        gOut.clear();
+        Run("WALK :S");
+    }
+    gOut.clear();
+    Run("PR :C");
+    SetLogoPlainWords(false);
+    if (gOut != "J\n") state.SkipWithError(gOut.c_str());
+}
+BENCHMARK(BM_WordWalk10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BuildAndReverse10000(benchmark::State& state) {
     Setup("TO BUILD :N\nMAKE \"L []\nREPEAT :N [MAKE \"L FPUT \"WORD :L]\nEND\n"

@@ -31,6 +31,7 @@ uint32_t gFreeCount = 0;
 uint32_t gBlockLimit = 0;
 bool gCollectEveryAlloc = false;
 bool gCollecting = false;
+bool gPlainWords = false;
 std::vector<std::pair<LogoRef*, size_t>> gRootSlots;
 std::vector<LogoRef> gWalk;
 
@@ -57,6 +58,13 @@ void SetStatic(LogoRef r, uint8_t type, uint32_t a, uint32_t b) {
 void SetStaticChunk(LogoRef r, const char* chars, LogoRef next) {
     SetStatic(r, kNodeWord, next, 0);
     std::memcpy(ChunkChars(r), chars, std::strlen(chars));
+}
+
+int ChunkFill(LogoRef c) {
+    const char* ch = ChunkChars(c);
+    int n = 0;
+    while (n < 4 && ch[n]) n++;
+    return n;
 }
 
 LogoRef NewChunk() {
@@ -111,6 +119,90 @@ void Trace(LogoRef v) {
 
 uint32_t TotalNodes() { return static_cast<uint32_t>(gNodeTable.size() - 1) * kNodesPerBlock; }
 
+// A walk down a long word with BUTFIRST would copy the rest of the word at
+// every step. Instead each chunk may know the chain that holds its characters
+// less the first; the three shifted copies of a word are made at once and
+// linked with the word itself in a ring (the third shift of chunk j leads to
+// chunk j + 1), so a whole walk makes each chunk once. Chunks never change
+// after they are made, so a link stays true while both ends live; the links
+// are weak, and the collector drops those whose either end it frees.
+std::vector<LogoRef> gShiftLinks;  // by node index; 0: none
+bool gAnyShiftLink = false;
+constexpr int kRingMinChunks = 4;
+
+LogoRef ShiftLink(LogoRef chunk) { return chunk < gShiftLinks.size() ? gShiftLinks[chunk] : 0; }
+
+void SetShiftLink(LogoRef from, LogoRef to) {
+    if (!from || !to) return;
+    if (gShiftLinks.size() <= from) gShiftLinks.resize(gNodeTable.size() * kNodesPerBlock);
+    gShiftLinks[from] = to;
+    gAnyShiftLink = true;
+}
+
+void DropDeadShiftLinks() {
+    if (!gAnyShiftLink) return;
+    bool any = false;
+    for (size_t r = 0; r < gShiftLinks.size(); r++) {
+        LogoRef to = gShiftLinks[r];
+        if (!to) continue;
+        if (Node(static_cast<LogoRef>(r)).flags == 0 || Node(to).flags == 0) gShiftLinks[r] = 0;
+        else any = true;
+    }
+    gAnyShiftLink = any;
+}
+
+bool LongWord(LogoRef word) {
+    LogoRef c = word;
+    for (int i = 1; i < kRingMinChunks; i++) {
+        if (ChunkFill(c) < 4 || !ChunkNext(c)) return false;
+        c = ChunkNext(c);
+    }
+    return ChunkChars(c)[0] != 0;
+}
+
+// Builds the ring for a long word and returns its first shift, or 0 when the
+// word is short, or when node memory is capped and the free list cannot give
+// all three copies (the plain copy then runs, so a capped heap runs out of
+// space exactly where it did).
+LogoRef ShiftRing(LogoRef word) {
+    if (!LongWord(word)) return 0;
+    uint32_t n = WordLength(word);
+    uint32_t needed = (n - 1 + 3) / 4 + (n - 2 + 3) / 4 + (n - 3 + 3) / 4;
+    if (gBlockLimit && gFreeCount < needed) return 0;
+    WordAppender shift[3];
+    uint32_t i = 0;
+    for (LogoRef c = word; c; c = ChunkNext(c)) {
+        int k = ChunkFill(c);
+        for (int j = 0; j < k; j++, i++) {
+            for (uint32_t p = 0; p < 3; p++)
+                if (i > p) shift[p].Add(ChunkChars(c)[j]);
+        }
+        if (k < 4) break;
+    }
+    if (shift[0].failed || shift[1].failed || shift[2].failed) {
+        for (auto& s : shift) DropChain(s.first);
+        return 0;
+    }
+    LogoRef x = word, y = shift[0].first, v = shift[1].first, z = shift[2].first;
+    while (y) {
+        SetShiftLink(x, y);
+        SetShiftLink(y, v);
+        SetShiftLink(v, z);
+        LogoRef after = ChunkFill(x) == 4 ? ChunkNext(x) : 0;
+        if (after && !ChunkChars(after)[0]) after = 0;
+        SetShiftLink(z, after);
+        x = after;
+        y = ChunkNext(y);
+        v = v ? ChunkNext(v) : 0;
+        z = z ? ChunkNext(z) : 0;
+    }
+    // Only the first shift is an output; the others live while some value
+    // reaches them.
+    ReleaseNode(shift[1].first);
+    ReleaseNode(shift[2].first);
+    return shift[0].first;
+}
+
 }  // namespace
 
 double RealValue(LogoRef r) {
@@ -147,6 +239,8 @@ void DisposeNodeBlocks() {
     gValueRoots.clear();
     gBuilder = WordBuilder{};
     gReader = WordReader{};
+    gShiftLinks.clear();
+    gAnyShiftLink = false;
 }
 
 void NewNodeBlock() {
@@ -257,6 +351,7 @@ void RecycleNodes() {
             }
         }
     }
+    DropDeadShiftLinks();
     gCollecting = false;
 }
 
@@ -382,9 +477,129 @@ std::string AtomText(LogoRef value) {
 }
 
 LogoRef WordButFirst(LogoRef word) {
+    if (!gPlainWords) return WordButFirstOr(word, kLogoEmptyWord);
     std::string s = WordText(word);
     if (s.size() <= 1) return kLogoEmptyWord;
     return MakeWord(std::string_view(s).substr(1));
+}
+
+void SetLogoPlainWords(bool on) { gPlainWords = on; }
+bool LogoPlainWords() { return gPlainWords; }
+
+uint32_t WordLength(LogoRef word) {
+    uint32_t n = 0;
+    for (LogoRef c = word; c; c = ChunkNext(c)) {
+        int k = ChunkFill(c);
+        n += k;
+        if (k < 4) break;
+    }
+    return n;
+}
+
+char LastWordChar(LogoRef word) {
+    char last = 0;
+    for (LogoRef c = word; c; c = ChunkNext(c)) {
+        int k = ChunkFill(c);
+        if (k) last = ChunkChars(c)[k - 1];
+        if (k < 4) break;
+    }
+    return last;
+}
+
+// Each new chunk takes the last three characters of one chunk and the first
+// of the next.
+LogoRef WordButFirstOr(LogoRef word, LogoRef empty) {
+    if (!IsWordNode(word) || !ChunkChars(word)[0] || !ChunkChars(word)[1]) return empty;
+    // The word is read while the copy allocates.
+    LogoRootScope scope;
+    PushRoot(word);
+    if (!gPlainWords) {
+        if (LogoRef known = ShiftLink(word)) return known;
+        if (LogoRef ring = ShiftRing(word)) return ring;
+    }
+    LogoRef first = 0, last = 0;
+    for (LogoRef c = word; c;) {
+        const char* ch = ChunkChars(c);
+        if (!ch[1]) break;
+        LogoRef next = ChunkNext(c);
+        LogoRef chunk = NewChunk();
+        if (!chunk) {
+            DropChain(first);
+            return 0;
+        }
+        char* out = ChunkChars(chunk);
+        int k = 1;
+        for (; k < 4 && ch[k]; k++) out[k - 1] = ch[k];
+        if (k == 4 && next) out[3] = ChunkChars(next)[0];
+        if (last) Node(last).a = chunk;
+        else first = chunk;
+        last = chunk;
+        if (k < 4 || !out[3]) break;
+        c = next;
+    }
+    return first;
+}
+
+LogoRef WordButLast(LogoRef word) {
+    uint32_t left = WordLength(word);
+    left = left ? left - 1 : 0;
+    LogoRootScope scope;
+    PushRoot(word);
+    WordAppender out;
+    for (LogoRef c = word; c && left; c = ChunkNext(c)) {
+        uint32_t take = left < 4 ? left : 4;
+        out.AddChars(std::string_view(ChunkChars(c), take));
+        left -= take;
+    }
+    return out.Finish();
+}
+
+void WordAppender::Add(char c) {
+    if (failed) return;
+    if (fill == 4) {
+        LogoRef chunk = NewChunk();
+        if (!chunk) {
+            failed = true;
+            return;
+        }
+        if (last) Node(last).a = chunk;
+        else first = chunk;
+        last = chunk;
+        fill = 0;
+    }
+    ChunkChars(last)[fill++] = c;
+}
+
+void WordAppender::AddChars(std::string_view text) {
+    for (size_t i = 0; i < text.size() && text[i]; i++) Add(text[i]);
+}
+
+void WordAppender::AddWord(LogoRef word) {
+    for (LogoRef c = word; c && !failed; c = ChunkNext(c)) {
+        int k = ChunkFill(c);
+        if (fill == 4 && k) {
+            // Lined up: the chunk moves as one piece.
+            Add(ChunkChars(c)[0]);
+            if (failed) return;
+            std::memcpy(ChunkChars(last), ChunkChars(c), k);
+            fill = k;
+        } else {
+            AddChars(std::string_view(ChunkChars(c), k));
+        }
+        if (k < 4) break;
+    }
+}
+
+LogoRef WordAppender::Finish() {
+    if (failed) {
+        DropChain(first);
+        first = 0;
+    } else if (!first) {
+        first = NewChunk();
+    }
+    LogoRef w = first;
+    *this = WordAppender{};
+    return w;
 }
 
 LogoRef NumToWord(LogoRef value) {
@@ -450,9 +665,18 @@ int CheckWordArg(LogoRef v, int index) {
     return 0;
 }
 
+namespace {
+// Most words the evaluator meets are names; their first character settles it.
+bool MayBeNumeric(LogoRef word) {
+    if (gPlainWords) return true;
+    char c = ChunkChars(word)[0];
+    return c == '"' || c == '-' || c == '.' || (c >= '0' && c <= '9');
+}
+}  // namespace
+
 int CheckNumber(LogoRef v, int index) {
     if (IsNumberNode(v)) return 1;
-    if (IsWordNode(v) && IsNumericText(WordText(v))) return 1;
+    if (IsWordNode(v) && MayBeNumeric(v) && IsNumericText(WordText(v))) return 1;
     if (index == kSilentArg) return 0;
     if (index == kMathArg) LogoError(74, 0, v);
     else if (!v) LogoPrimError(29, index, v);

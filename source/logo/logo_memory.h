@@ -113,6 +113,32 @@ int CompareAndShareWord(LogoRef* slot, LogoRef b);
 std::string WordText(LogoRef word);
 char FirstWordChar(LogoRef word);
 std::string AtomText(LogoRef value);  // a word's characters or a number's text
+// Chunk walks that read a word without copying it out.
+uint32_t WordLength(LogoRef word);
+char LastWordChar(LogoRef word);
+// New words made of whole or shifted chunks: without the first character
+// (`empty` when nothing remains), without the last one (a fresh empty word
+// when nothing remains).
+LogoRef WordButFirstOr(LogoRef word, LogoRef empty);
+LogoRef WordButLast(LogoRef word);
+
+// Builds a new word from pieces, a chunk at a time where the pieces line up.
+// The chunks come out of NewNode held, so the word survives the collections
+// its own growth runs; a failed allocation drops the whole word.
+struct WordAppender {
+    LogoRef first = 0, last = 0;
+    int fill = 4;  // characters in the last chunk
+    bool failed = false;
+    void Add(char c);
+    void AddChars(std::string_view text);
+    void AddWord(LogoRef word);
+    LogoRef Finish();  // no characters: a fresh empty word
+};
+
+// The word primitives and helpers keep their first, string-through forms
+// behind this switch, so the chunk forms can be checked and timed beside them.
+void SetLogoPlainWords(bool on);
+bool LogoPlainWords();
 
 // Tests.
 int IsList(LogoRef v);

@@ -1,6 +1,7 @@
 #include "logo_words.h"
 
 #include <cctype>
+#include <vector>
 
 #include "logo_errors.h"
 #include "logo_eval.h"
@@ -91,6 +92,14 @@ LogoRef Selector(LogoRef v, int index, bool first) {
         while (ListRest(v)) v = ListRest(v);
         return ListElem(v);
     }
+    if (IsWordNode(v) && !LogoPlainWords()) {
+        char c = first ? FirstWordChar(v) : LastWordChar(v);
+        if (!c) {
+            LogoPrimError(41, index, v);
+            return v;
+        }
+        return CharWord(c);
+    }
     std::string s;
     ThingText(v, &s);
     if (s.empty()) {
@@ -115,6 +124,15 @@ LogoRef ButSelector(LogoRef v, int index, bool butFirst) {
         LogoRef last = v;
         while (ListRest(last)) last = ListRest(last);
         return CopyCells(v, last, 0);
+    }
+    if (IsWordNode(v) && !LogoPlainWords()) {
+        if (!FirstWordChar(v)) {
+            LogoPrimError(41, index, butFirst ? AtInput(1) : v);
+            return v;
+        }
+        if (!butFirst) return WordButLast(v);
+        // One character: a fresh empty word, as the plain form makes.
+        return ChunkChars(v)[1] ? WordButFirstOr(v, 0) : MakeWord("");
     }
     std::string s;
     ThingText(v, &s);
@@ -274,6 +292,29 @@ LogoRef PrimSentence(LogoRef* cursor) {
 }
 
 LogoRef PrimWord(LogoRef* cursor) {
+    if (!LogoPlainWords()) {
+        // The inputs stay on the root stack until the word is made of them.
+        LogoRef parts[8];
+        std::vector<LogoRef> more;
+        size_t n = 0;
+        bool ok = ForEachFormInput(cursor, kPrim_WORD, 2, [&](LogoRef v) {
+            if (!IsWordNode(v) && !IsNumberNode(v)) {
+                LogoPrimError(41, kPrim_WORD, v);
+                return;
+            }
+            if (n < 8) parts[n] = v;
+            else more.push_back(v);
+            n++;
+        });
+        if (!ok) return 0;
+        WordAppender out;
+        for (size_t i = 0; i < n; i++) {
+            LogoRef v = i < 8 ? parts[i] : more[i - 8];
+            if (IsWordNode(v)) out.AddWord(v);
+            else out.AddChars(NumToString(v));
+        }
+        return out.Finish();
+    }
     std::string text;
     bool ok = ForEachFormInput(cursor, kPrim_WORD, 2, [&](LogoRef v) {
         std::string part;
@@ -343,6 +384,8 @@ LogoRef PrimCount(LogoRef* in) {
     if (IsListNode(v)) {
         if (!IsEmptyListNode(v))
             for (LogoRef c = v; c; c = ListRest(c)) n++;
+    } else if (IsWordNode(v) && !LogoPlainWords()) {
+        n = static_cast<int32_t>(WordLength(v));
     } else {
         n = static_cast<int32_t>(AtomText(v).size());
     }
