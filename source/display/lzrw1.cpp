@@ -118,6 +118,15 @@ constexpr uint32_t kSourceReach = 16;
 // the source holds the group and kSourceReach bytes more. False for a
 // damaged item: nothing is committed, and the careful loop finds the item
 // again. Bytes past the output inside the room may be written.
+// The copies of a group: the set bits of its control word (without a
+// library call where the processor has no count instruction).
+uint32_t CopyCount(uint32_t word) {
+    word = word - ((word >> 1) & 0x5555);
+    word = (word & 0x3333) + ((word >> 2) & 0x3333);
+    word = (word + (word >> 4)) & 0x0F0F;
+    return (word + (word >> 8)) & 0x1F;
+}
+
 // Where byte i of a copy with a short offset repeats from: i mod offset.
 struct RepeatTable {
     uint8_t at[16][kMaxCopy];
@@ -202,7 +211,7 @@ int Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destinatio
     while (in < sourceLength) {
         if (groups && bits == 0 && sourceLength - in >= 2) {
             uint32_t word = uint32_t(source[in]) | (uint32_t(source[in + 1]) << 8);
-            uint32_t need = 2 + 16 + uint32_t(__builtin_popcount(word)) + kSourceReach;
+            uint32_t need = 2 + 16 + CopyCount(word) + kSourceReach;
             if (sourceLength - in >= need) {
                 bool whole = room - out >= kGroupOutput + kWideReach
                                  ? DecodeGroup<true>(source, in, destination, out, room)

@@ -260,6 +260,8 @@ struct Conversion {
     Matcher* matcher = nullptr;   // to indexed destinations
     const Surface* src = nullptr;
     uint32_t Convert(uint32_t v) const;
+    // Convert over n values in place.
+    void ConvertRow(uint32_t* v, int n) const;
 };
 // srcDC may be null (device-independent sources).
 void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& dst,
