@@ -494,8 +494,12 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
         // (kept to what the destination holds, as every blit keeps them).
         size_t bytes = size_t(dst.bpp / 8);
         uint32_t values[256];
+        uint8_t bytes8[256];
         if (byTable)
-            for (int i = 0; i < 256; ++i) values[i] = conv.table[size_t(i)] & dst.ValueMask();
+            for (int i = 0; i < 256; ++i) {
+                values[i] = conv.table[size_t(i)] & dst.ValueMask();
+                bytes8[i] = uint8_t(values[i]);
+            }
         static std::vector<RECT> clips;
         ClipList(dstDC, dst, clips);
         for (const RECT& c : clips) {
@@ -510,7 +514,7 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
                 } else if (dst.bpp == 32) {
                     ExpandRow(to, from, n, values);
                 } else {
-                    for (size_t i = 0; i < n; ++i) to[i] = uint8_t(values[from[i]]);
+                    for (size_t i = 0; i < n; ++i) to[i] = bytes8[from[i]];
                 }
             }
         }

@@ -176,13 +176,6 @@ uint32_t ColorToDirectValue(int bpp, COLORREF c) {
     return (r << 16) | (g << 8) | b;
 }
 
-int ColorDistance(COLORREF a, COLORREF b) {
-    int dr = int(GetRValue(a)) - int(GetRValue(b));
-    int dg = int(GetGValue(a)) - int(GetGValue(b));
-    int db = int(GetBValue(a)) - int(GetBValue(b));
-    return dr * dr + dg * dg + db * db;
-}
-
 void Matcher::Add(COLORREF color, uint32_t value) {
     colors_.push_back(color & 0xFFFFFF);
     values_.push_back(value);
