@@ -150,7 +150,7 @@ bool DecodeGroup(const uint8_t* source, uint32_t& in, uint8_t* destination, uint
         uint8_t* d = destination + produced;
         if (wide || room - produced >= 16) {
             std::memcpy(d, s, 16);
-        } else {
+        } else if (run) {  // with no room the destination may be null
             if (run > room - produced) return false;
             std::memcpy(d, s, run);
         }

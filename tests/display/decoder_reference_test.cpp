@@ -101,6 +101,16 @@ TEST(LZRW1Reference, WholeGroupsDecodeAsItemByItem) {
     }
 }
 
+TEST(LZRW1Reference, NoRoomAndNoDestination) {
+    // A whole group with an empty literal run first, into no room at all:
+    // nothing is moved to the missing destination.
+    Bytes stream(60, 0);
+    stream[4] = 0x01;
+    uint32_t length = 0;
+    EXPECT_EQ(LZRW1Decompress(stream.data(), uint32_t(stream.size()), nullptr, &length), -1);
+    EXPECT_EQ(length, 0u);
+}
+
 TEST(LZRW1Reference, ArbitraryBytesDecodeAsItemByItem) {
     // Streams no encoder wrote: offsets before the start, offset 0, copies
     // past the room, truncated items and trailing control words.
