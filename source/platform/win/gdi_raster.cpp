@@ -408,6 +408,19 @@ void ExpandRow(uint8_t* to, const uint8_t* from, size_t n, const uint32_t* value
     }
 }
 
+// Bytes through a 256-byte table, eight a store (the same in either byte
+// order: byte k of the word is the byte at k in memory both ways).
+void MapRow(uint8_t* to, const uint8_t* from, size_t n, const uint8_t* table) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t in, out = 0;
+        std::memcpy(&in, from + i, 8);
+        for (int k = 0; k < 64; k += 8) out |= uint64_t(table[(in >> k) & 0xFF]) << k;
+        std::memcpy(to + i, &out, 8);
+    }
+    for (; i < n; ++i) to[i] = table[from[i]];
+}
+
 // Maps n destination positions onto m source positions from s0 (mirrored
 // when asked); ends hold the last source position each one covers.
 void MapAxis(int n, int m, int s0, bool mirror, std::vector<int>& pos, std::vector<int>& ends) {
@@ -514,7 +527,7 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
                 } else if (dst.bpp == 32) {
                     ExpandRow(to, from, n, values);
                 } else {
-                    for (size_t i = 0; i < n; ++i) to[i] = bytes8[from[i]];
+                    MapRow(to, from, n, bytes8);
                 }
             }
         }
