@@ -295,7 +295,11 @@ void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& ds
     out.dstBpp = dst.bpp;
     out.matcher = &matcher;
     bool dstOne = dst.bpp == 1;
-    if (dst.Indexed() && matcher.Empty()) BuildMatcher(dstDC, dst, matcher);
+    // The destination's colours are gathered only for conversions that
+    // match colours: gathering them maps the whole palette.
+    auto gather = [&] {
+        if (dst.Indexed() && matcher.Empty()) BuildMatcher(dstDC, dst, matcher);
+    };
     if (src.Indexed()) {
         size_t n = size_t(1) << src.bpp;
         if (src.mono && dst.mono) {
@@ -324,6 +328,7 @@ void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& ds
             for (size_t i = 0; i < n; ++i) out.table[i] = i == bk ? 1 : 0;
             return;
         }
+        gather();
         for (size_t i = 0; i < n; ++i) {
             COLORREF c = ValueToColor(src, uint32_t(i));
             out.table[i] = dst.bpp >= 16 ? ColorToDirectValue(dst.bpp, c) : matcher.Match(c);
@@ -342,6 +347,7 @@ void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& ds
         out.direct = !out.identity;
         return;
     }
+    gather();  // Convert matches each colour
 }
 
 namespace {
