@@ -174,6 +174,16 @@ bool DecodeGroup(const uint8_t* source, uint32_t& in, uint8_t* destination, uint
             uint16_t tail;
             std::memcpy(&tail, from + 16, 2);
             std::memcpy(d + 16, &tail, 2);
+        } else if (offset >= 8) {
+            // Each move reads only bytes written before it.
+            uint64_t a, b;
+            std::memcpy(&a, from, 8);
+            std::memcpy(d, &a, 8);
+            std::memcpy(&b, from + 8, 8);
+            std::memcpy(d + 8, &b, 8);
+            uint16_t tail;
+            std::memcpy(&tail, from + 16, 2);
+            std::memcpy(d + 16, &tail, 2);
         } else {
             // The copy repeats its first offset bytes.
             uint8_t pattern[kWideReach];
