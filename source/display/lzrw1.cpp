@@ -111,8 +111,8 @@ constexpr uint32_t kSourceReach = 16;
 
 // One whole group of 16 items at source[in], its control word first, into
 // destination from out. Literal runs, found from the clear bits of the
-// control word, move as one; copies move 16 bytes and 2 when the offset allows,
-// else their repeating pattern does. Wide: the room holds the group's most
+// control word, move as one; copies move 8 bytes at a time when the offset
+// allows, else their repeating pattern does. Wide: the room holds the group's most
 // output and reach, so only the offsets are checked; else each move checks
 // the room and the moves near its end are exact. The caller has checked that
 // the source holds the group and kSourceReach bytes more. False for a
@@ -145,55 +145,57 @@ bool DecodeGroup(const uint8_t* source, uint32_t& in, uint8_t* destination, uint
     const uint8_t* s = source + in + 2;
     uint32_t produced = out;
     for (;;) {
-        // The literal run before the next copy, empty or not: one move.
-        unsigned run = unsigned(__builtin_ctz(word));
-        uint8_t* d = destination + produced;
-        if (wide || room - produced >= 16) {
-            std::memcpy(d, s, 16);
-        } else if (run) {  // with no room the destination may be null
-            if (run > room - produced) return false;
-            std::memcpy(d, s, run);
+        // The literal run up to the next copy: one move. Only the group's
+        // first can be empty.
+        if (unsigned run = unsigned(__builtin_ctz(word))) {
+            uint8_t* d = destination + produced;
+            if (wide || room - produced >= 16) {
+                std::memcpy(d, s, 16);
+            } else {
+                if (run > room - produced) return false;
+                std::memcpy(d, s, run);
+            }
+            s += run;
+            produced += run;
+            word >>= run;
+            if (word == 1) break;
         }
-        s += run;
-        produced += run;
-        word >>= run;
-        if (word == 1) break;
-        uint32_t b0 = s[0], b1 = s[1];
-        uint32_t offset = ((b0 & 0xF0) << 4) | b1;
-        uint32_t length = (b0 & 0x0F) + 3;
-        if (offset - 1 >= produced) return false;  // offset 0 or before the start
-        d = destination + produced;
-        const uint8_t* from = d - offset;
-        if (!wide && room - produced < kWideReach) {
-            if (length > room - produced) return false;
-            for (uint32_t i = 0; i < length; ++i) d[i] = from[i];
-        } else if (offset >= 16) {
-            // 16 bytes from before the copy, then the last two, which at
-            // offset 16 are the first two just written.
-            std::memcpy(d, from, 16);
-            uint16_t tail;
-            std::memcpy(&tail, from + 16, 2);
-            std::memcpy(d + 16, &tail, 2);
-        } else if (offset >= 8) {
-            // Each move reads only bytes written before it.
-            uint64_t a, b;
-            std::memcpy(&a, from, 8);
-            std::memcpy(d, &a, 8);
-            std::memcpy(&b, from + 8, 8);
-            std::memcpy(d + 8, &b, 8);
-            uint16_t tail;
-            std::memcpy(&tail, from + 16, 2);
-            std::memcpy(d + 16, &tail, 2);
-        } else {
-            // The copy repeats its first offset bytes.
-            uint8_t pattern[kWideReach];
-            const uint8_t* at = kRepeat.at[offset];
-            for (uint32_t i = 0; i < kWideReach; ++i) pattern[i] = from[at[i]];
-            std::memcpy(d, pattern, kWideReach);
-        }
-        produced += length;
-        s += 2;
-        word >>= 1;
+        // The copies up to the next literal or the group's end.
+        do {
+            uint32_t b0 = s[0], b1 = s[1];
+            uint32_t offset = ((b0 & 0xF0) << 4) | b1;
+            uint32_t length = (b0 & 0x0F) + 3;
+            if (offset - 1 >= produced) return false;  // offset 0 or before the start
+            uint8_t* d = destination + produced;
+            const uint8_t* from = d - offset;
+            if (!wide && room - produced < kWideReach) {
+                if (length > room - produced) return false;
+                for (uint32_t i = 0; i < length; ++i) d[i] = from[i];
+            } else if (offset >= 8) {
+                // 8 bytes a move, each reading only bytes written before it;
+                // moves of 8 keep reads of recent output inside single earlier
+                // writes, which the processor forwards without a stall.
+                uint64_t a;
+                std::memcpy(&a, from, 8);
+                std::memcpy(d, &a, 8);
+                if (length > 8) {
+                    std::memcpy(&a, from + 8, 8);
+                    std::memcpy(d + 8, &a, 8);
+                    if (length > 16) {
+                        uint16_t tail;
+                        std::memcpy(&tail, from + 16, 2);
+                        std::memcpy(d + 16, &tail, 2);
+                    }
+                }
+            } else {
+                // The copy repeats its first offset bytes.
+                const uint8_t* at = kRepeat.at[offset];
+                for (uint32_t i = 0; i < length; ++i) d[i] = from[at[i]];
+            }
+            produced += length;
+            s += 2;
+            word >>= 1;
+        } while ((word & 1) && word != 1);
         if (word == 1) break;
     }
     in = uint32_t(s - source);
