@@ -103,21 +103,12 @@ void LZRW1Compress(void* hashTable, const uint8_t* source, uint32_t sourceLength
 
 namespace {
 
-// Bytes one group can produce, and how far a wide move reaches from where it starts.
+// Bytes one group can produce, and how far a move reaches from where it starts.
 constexpr uint32_t kGroupOutput = 16 * kMaxCopy;
 constexpr uint32_t kWideReach = kMaxCopy;
 // The source a group needs beyond its own bytes: the reach of a literal move.
 constexpr uint32_t kSourceReach = 16;
 
-// One whole group of 16 items at source[in], its control word first, into
-// destination from out. Literal runs, found from the clear bits of the
-// control word, move as one; copies move 8 bytes at a time when the offset
-// allows, else their repeating pattern does. Wide: the room holds the group's most
-// output and reach, so only the offsets are checked; else each move checks
-// the room and the moves near its end are exact. The caller has checked that
-// the source holds the group and kSourceReach bytes more. False for a
-// damaged item: nothing is committed, and the careful loop finds the item
-// again. Bytes past the output inside the room may be written.
 // The copies of a group: the set bits of its control word (without a
 // library call where the processor has no count instruction).
 uint32_t CopyCount(uint32_t word) {
@@ -127,16 +118,25 @@ uint32_t CopyCount(uint32_t word) {
     return (word + (word >> 8)) & 0x1F;
 }
 
-// Where byte i of a copy with a short offset repeats from: i mod offset.
+// Where byte i of a copy with an offset under 8 repeats from: i mod offset.
 struct RepeatTable {
-    uint8_t at[16][kMaxCopy];
+    uint8_t at[8][kMaxCopy];
     constexpr RepeatTable() : at() {
-        for (uint32_t offset = 1; offset < 16; ++offset)
+        for (uint32_t offset = 1; offset < 8; ++offset)
             for (uint32_t i = 0; i < kMaxCopy; ++i) at[offset][i] = uint8_t(i % offset);
     }
 };
 constexpr RepeatTable kRepeat;
 
+// One whole group of 16 items at source[in], its control word first, into
+// destination from out. Literal runs, found from the clear bits of the
+// control word, move as one; copies move 8 bytes at a time when the offset
+// allows, else their repeating pattern does. Wide: the room holds the
+// group's most output and reach, so only the offsets are checked; else each
+// move checks the room and the moves near its end are exact. The caller has
+// checked that the source holds the group and kSourceReach bytes more.
+// False for a damaged item: nothing is committed, and the careful loop finds
+// the item again. Bytes past the output inside the room may be written.
 template <bool wide>
 bool DecodeGroup(const uint8_t* source, uint32_t& in, uint8_t* destination, uint32_t& out, uint32_t room) {
     // The bit past the last item ends the last literal run: word is 1 when
