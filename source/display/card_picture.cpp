@@ -33,13 +33,20 @@ bool ReadLayout(const uint8_t* record, uint32_t recordSize, BlockLayout* out) {
     return true;
 }
 
+// Byte i of count bytes is value[(i + phase) & 3]; 16 bytes a move.
+void FillPattern(uint8_t* p, uint32_t count, const uint8_t* value, uint32_t phase) {
+    uint8_t block[16];
+    for (uint32_t i = 0; i < 16; ++i) block[i] = value[(i + phase) & 3];
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16) std::memcpy(p + i, block, 16);
+    for (; i < count; ++i) p[i] = block[i & 15];
+}
+
 // Fill count bytes with a 4-byte value; aligned from the front, or, for the
 // tail, so that the last 4 bytes of the image hold the value.
-void FillFromFront(uint8_t* p, uint32_t count, const uint8_t* value) {
-    for (uint32_t i = 0; i < count; ++i) p[i] = value[i & 3];
-}
+void FillFromFront(uint8_t* p, uint32_t count, const uint8_t* value) { FillPattern(p, count, value, 0); }
 void FillFromBack(uint8_t* end, uint32_t count, const uint8_t* value) {
-    for (uint32_t j = 0; j < count; ++j) end[-1 - int64_t(j)] = value[3 - (j & 3)];
+    FillPattern(end - count, count, value, (0u - count) & 3);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "display/dib.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -146,7 +147,6 @@ void FlipRows(uint8_t* dib, const uint8_t* map) {
     size_t row = size_t(DIBRowBytes(DIBBitCount(dib), DIBWidth(dib)));
     if (row == 0 || height == 0) return;
     uint8_t* bits = DIBBits(dib);
-    std::vector<uint8_t> buffer(row);
     for (int32_t top = 0, bottom = height - 1; top <= bottom; ++top, --bottom) {
         uint8_t* a = bits + size_t(top) * row;
         uint8_t* b = bits + size_t(bottom) * row;
@@ -156,9 +156,7 @@ void FlipRows(uint8_t* dib, const uint8_t* map) {
                 for (size_t i = 0; i < row; ++i) b[i] = map[b[i]];
         }
         if (a == b) break;
-        std::memcpy(buffer.data(), a, row);
-        std::memcpy(a, b, row);
-        std::memcpy(b, buffer.data(), row);
+        std::swap_ranges(a, a + row, b);
     }
 }
 

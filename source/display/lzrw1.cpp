@@ -1,5 +1,6 @@
 #include "display/lzrw1.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -100,8 +101,110 @@ void LZRW1Compress(void* hashTable, const uint8_t* source, uint32_t sourceLength
     *destinationLength = uint32_t(dst - destination);
 }
 
-int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
-                    uint32_t* destinationLength) {
+namespace {
+
+// Bytes one group can produce, and how far a move reaches from where it starts.
+constexpr uint32_t kGroupOutput = 16 * kMaxCopy;
+constexpr uint32_t kWideReach = kMaxCopy;
+// The source a group needs beyond its own bytes: the reach of a literal move.
+constexpr uint32_t kSourceReach = 16;
+
+// The copies of a group: the set bits of its control word (without a
+// library call where the processor has no count instruction).
+uint32_t CopyCount(uint32_t word) {
+    word = word - ((word >> 1) & 0x5555);
+    word = (word & 0x3333) + ((word >> 2) & 0x3333);
+    word = (word + (word >> 4)) & 0x0F0F;
+    return (word + (word >> 8)) & 0x1F;
+}
+
+// Where byte i of a copy with an offset under 8 repeats from: i mod offset.
+struct RepeatTable {
+    uint8_t at[8][kMaxCopy];
+    constexpr RepeatTable() : at() {
+        for (uint32_t offset = 1; offset < 8; ++offset)
+            for (uint32_t i = 0; i < kMaxCopy; ++i) at[offset][i] = uint8_t(i % offset);
+    }
+};
+constexpr RepeatTable kRepeat;
+
+// One whole group of 16 items at source[in], its control word first, into
+// destination from out. Literal runs, found from the clear bits of the
+// control word, move as one; copies move 8 bytes at a time when the offset
+// allows, else their repeating pattern does. Wide: the room holds the
+// group's most output and reach, so only the offsets are checked; else each
+// move checks the room and the moves near its end are exact. The caller has
+// checked that the source holds the group and kSourceReach bytes more.
+// False for a damaged item: nothing is committed, and the careful loop finds
+// the item again. Bytes past the output inside the room may be written.
+template <bool wide>
+bool DecodeGroup(const uint8_t* source, uint32_t& in, uint8_t* destination, uint32_t& out, uint32_t room) {
+    // The bit past the last item ends the last literal run: word is 1 when
+    // the group is done.
+    uint32_t word = uint32_t(source[in]) | (uint32_t(source[in + 1]) << 8) | 0x10000u;
+    const uint8_t* s = source + in + 2;
+    uint32_t produced = out;
+    for (;;) {
+        // The literal run up to the next copy: one move. Only the group's
+        // first can be empty.
+        if (unsigned run = unsigned(__builtin_ctz(word))) {
+            uint8_t* d = destination + produced;
+            if (wide || room - produced >= 16) {
+                std::memcpy(d, s, 16);
+            } else {
+                if (run > room - produced) return false;
+                std::memcpy(d, s, run);
+            }
+            s += run;
+            produced += run;
+            word >>= run;
+            if (word == 1) break;
+        }
+        // The copies up to the next literal or the group's end.
+        do {
+            uint32_t b0 = s[0], b1 = s[1];
+            uint32_t offset = ((b0 & 0xF0) << 4) | b1;
+            uint32_t length = (b0 & 0x0F) + 3;
+            if (offset - 1 >= produced) return false;  // offset 0 or before the start
+            uint8_t* d = destination + produced;
+            const uint8_t* from = d - offset;
+            if (!wide && room - produced < kWideReach) {
+                if (length > room - produced) return false;
+                for (uint32_t i = 0; i < length; ++i) d[i] = from[i];
+            } else if (offset >= 8) {
+                // 8 bytes a move, each reading only bytes written before it;
+                // moves of 8 keep reads of recent output inside single earlier
+                // writes, which the processor forwards without a stall.
+                uint64_t a;
+                std::memcpy(&a, from, 8);
+                std::memcpy(d, &a, 8);
+                if (length > 8) {
+                    std::memcpy(&a, from + 8, 8);
+                    std::memcpy(d + 8, &a, 8);
+                    if (length > 16) {
+                        uint16_t tail;
+                        std::memcpy(&tail, from + 16, 2);
+                        std::memcpy(d + 16, &tail, 2);
+                    }
+                }
+            } else {
+                // The copy repeats its first offset bytes.
+                const uint8_t* at = kRepeat.at[offset];
+                for (uint32_t i = 0; i < length; ++i) d[i] = from[at[i]];
+            }
+            produced += length;
+            s += 2;
+            word >>= 1;
+        } while ((word & 1) && word != 1);
+        if (word == 1) break;
+    }
+    in = uint32_t(s - source);
+    out = produced;
+    return true;
+}
+
+template <bool groups>
+int Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t* destinationLength) {
     uint32_t room = *destinationLength;
     *destinationLength = 0;
     if (sourceLength == 0) return 0;
@@ -118,44 +221,15 @@ int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* desti
     unsigned bits = 0;
     int rc = 0;
     while (in < sourceLength) {
-        // Whole groups while neither the source nor the room can run out
-        // inside one: 2 + 16 x 2 source bytes, 16 x 18 output bytes and the
-        // overshoot of the 8-byte copies.
-        if (bits == 0 && sourceLength - in >= 34 && room - out >= 16 * kMaxCopy + 8) {
+        if (groups && bits == 0 && sourceLength - in >= 2) {
             uint32_t word = uint32_t(source[in]) | (uint32_t(source[in + 1]) << 8);
-            uint32_t at = in + 2;
-            uint32_t produced = out;
-            bool damaged = false;
-            for (unsigned k = 0; k < 16; ++k, word >>= 1) {
-                if (word & 1) {
-                    uint32_t b0 = source[at], b1 = source[at + 1];
-                    uint32_t offset = ((b0 & 0xF0) << 4) | b1;
-                    if (offset == 0 || offset > produced) {
-                        damaged = true;
-                        break;
-                    }
-                    uint8_t* d = destination + produced;
-                    const uint8_t* from = d - offset;
-                    uint32_t length = (b0 & 0x0F) + 3;
-                    if (offset >= 8) {
-                        // 8 bytes at a time; up to 6 bytes past the item are
-                        // written inside the room and overwritten later.
-                        for (uint32_t i = 0; i < length; i += 8) std::memcpy(d + i, from + i, 8);
-                    } else {
-                        for (uint32_t i = 0; i < length; ++i) d[i] = from[i];
-                    }
-                    produced += length;
-                    at += 2;
-                } else {
-                    destination[produced++] = source[at++];
-                }
+            uint32_t need = 2 + 16 + CopyCount(word) + kSourceReach;
+            if (sourceLength - in >= need) {
+                bool whole = room - out >= kGroupOutput + kWideReach
+                                 ? DecodeGroup<true>(source, in, destination, out, room)
+                                 : DecodeGroup<false>(source, in, destination, out, room);
+                if (whole) continue;
             }
-            if (!damaged) {
-                in = at;
-                out = produced;
-                continue;
-            }
-            // The careful loop below finds the failing item again and stops there.
         }
         if (bits == 0) {
             if (sourceLength - in < 2) {
@@ -197,4 +271,16 @@ int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* desti
     }
     *destinationLength = out;
     return rc;
+}
+
+}  // namespace
+
+int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
+                    uint32_t* destinationLength) {
+    return Decompress<true>(source, sourceLength, destination, destinationLength);
+}
+
+int LZRW1DecompressPlain(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
+                         uint32_t* destinationLength) {
+    return Decompress<false>(source, sourceLength, destination, destinationLength);
 }

@@ -20,6 +20,11 @@ void LZRW1Compress(void* hashTable, const uint8_t* source, uint32_t sourceLength
 // 0 on success; -1 for a damaged block (truncated item, copy offset 0 or
 // before the start of the output, more output than the room), after which
 // the bytes produced so far stay in place and *destinationLength counts them.
-// A source length of 0 produces nothing.
+// A source length of 0 produces nothing. Bytes of the room past the output
+// may be written.
 int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
                     uint32_t* destinationLength);
+// The same, item by item and writing nothing past the output: the reference
+// the whole-group decoder is checked against.
+int LZRW1DecompressPlain(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
+                         uint32_t* destinationLength);

@@ -20,9 +20,43 @@ struct MacRowView {
     }
 };
 
+using Block = uint8_t __attribute__((vector_size(16)));
+
+// Runs of up to 128 bytes as 16-byte moves, the last one ending at the run's
+// end, so no byte past it is written (the library calls cost more than the
+// move at these lengths).
+void CopyRun(uint8_t* d, const uint8_t* s, size_t n) {
+    if (n >= 16) {
+        for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(d + i, s + i, 16);
+        std::memcpy(d + n - 16, s + n - 16, 16);
+    } else if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else {
+        for (size_t i = 0; i < n; ++i) d[i] = s[i];
+    }
+}
+
+void FillRun(uint8_t* d, uint8_t value, size_t n) {
+    uint8_t block[16];
+    std::memset(block, value, 16);
+    if (n >= 16) {
+        for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(d + i, block, 16);
+        std::memcpy(d + n - 16, block, 16);
+    } else if (n >= 8) {
+        std::memcpy(d, block, 8);
+        std::memcpy(d + n - 8, block, 8);
+    } else {
+        for (size_t i = 0; i < n; ++i) d[i] = value;
+    }
+}
+
 }  // namespace
 
-int UnpackBitsToDIB(uint8_t* dib, const uint8_t* source, size_t sourceLength) {
+int UnpackBitsToDIBPlain(uint8_t* dib, const uint8_t* source, size_t sourceLength) {
     int bpp = DIBBitCount(dib);
     int32_t width = DIBWidth(dib), height = std::abs(DIBHeight(dib));
     size_t macRow = size_t(MacRowBytes(bpp, width));
@@ -67,6 +101,57 @@ int UnpackBitsToDIB(uint8_t* dib, const uint8_t* source, size_t sourceLength) {
         } else if (n != -128) {
             if (in >= sourceLength) return -1;
             put(nullptr, source[in++], std::min<size_t>(size_t(1 - n), total - written));
+        }
+    }
+    return 0;
+}
+
+int UnpackBitsToDIB(uint8_t* dib, const uint8_t* source, size_t sourceLength) {
+    int bpp = DIBBitCount(dib);
+    int32_t width = DIBWidth(dib), height = std::abs(DIBHeight(dib));
+    size_t macRow = size_t(MacRowBytes(bpp, width));
+    if (macRow != size_t(DIBRowBytes(bpp, width))) return UnpackBitsToDIBPlain(dib, source, sourceLength);
+    // The rows follow each other with no fill between: one byte string, and
+    // every run one move.
+    uint8_t* d = DIBBits(dib);
+    size_t left = macRow * size_t(height);
+    const uint8_t* s = source;
+    const uint8_t* end = source + sourceLength;
+    while (left) {
+        // Runs of up to 16 bytes, while the picture and the stream have room
+        // for a whole 16-byte move: the literal bytes or the repeated byte
+        // chosen without a branch, and stored whole.
+        while (left >= 16 && size_t(end - s) > 17) {
+            int n = int8_t(s[0]);
+            size_t count = n >= 0 ? size_t(n) + 1 : size_t(1 - n);
+            if (count > 16) break;  // -128 (129) included
+            Block literal, fill;
+            std::memcpy(&literal, s + 1, 16);
+            fill = Block{} + s[1];
+            uint8_t all = n >= 0 ? 0xFF : 0;
+            Block literalMask = Block{} + all;
+            Block v = (literal & literalMask) | (fill & ~literalMask);
+            std::memcpy(d, &v, 16);
+            d += count;
+            left -= count;
+            s += n >= 0 ? count + 1 : 2;
+        }
+        if (!left) break;
+        if (s == end) return -1;
+        int n = int8_t(*s++);
+        if (n >= 0) {
+            size_t count = std::min<size_t>(size_t(n) + 1, left);
+            if (count > size_t(end - s)) return -1;
+            CopyRun(d, s, count);
+            s += count;
+            d += count;
+            left -= count;
+        } else if (n != -128) {
+            if (s == end) return -1;
+            size_t count = std::min<size_t>(size_t(1 - n), left);
+            FillRun(d, *s++, count);
+            d += count;
+            left -= count;
         }
     }
     return 0;

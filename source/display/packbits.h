@@ -11,8 +11,13 @@
 
 // Decode into the DIB's rows (Macintosh rows to bitmap rows; the row fill is
 // dropped). 0 when the whole picture was decoded; -1 when the stream ends
-// early (the rest of the rows stay as they were).
+// early (the rest of the rows stay as they were, but for up to 15 bytes
+// past the bytes decoded).
 int UnpackBitsToDIB(uint8_t* dib, const uint8_t* source, size_t sourceLength);
+// The same run by run through the row split, leaving every row past the
+// bytes decoded as it was: the reference the decoder above is checked
+// against, and the decoder for rows with fill.
+int UnpackBitsToDIBPlain(uint8_t* dib, const uint8_t* source, size_t sourceLength);
 
 // The PackBits stream of the DIB's rows taken as Macintosh rows (row fill
 // encoded as 0), ended by one 0 byte that no decoder reads; 0 when out of

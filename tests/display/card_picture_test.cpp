@@ -238,6 +238,32 @@ TEST_F(CardPictureTest, FillRunsKeepTheirStoredBytes) {
     EXPECT_EQ(p, expected);
 }
 
+TEST_F(CardPictureTest, FillRunsOfAnyCountMatchBytewiseFill) {
+    // The runs are written 16 bytes a move; byte by byte, the head repeats
+    // its value from the image's start and the tail ends on its last byte.
+    std::mt19937 rng(9);
+    const int32_t width = 64, height = 2;  // 128 bytes at 8 bits
+    for (uint32_t head : {0u, 1u, 3u, 4u, 15u, 16u, 17u, 33u, 50u})
+        for (uint32_t tail : {0u, 2u, 5u, 16u, 19u, 31u, 47u}) {
+            RecordSpec s;
+            s.headValue = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+            s.tailValue = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+            s.headCount = head;
+            s.tailCount = tail;
+            Bytes middle(128 - head - tail);
+            for (uint8_t& b : middle) b = uint8_t(rng());
+            s.lzrw1 = StoredLZRW1(middle.data(), middle.size());
+            DIBHandle dib = 0;
+            ASSERT_EQ(Unpack(BuildRecord(s), width, height, 8, &dib), 0);
+            Bytes expected(128);
+            for (uint32_t i = 0; i < head; ++i) expected[i] = s.headValue[i & 3];
+            std::copy(middle.begin(), middle.end(), expected.begin() + head);
+            for (uint32_t j = 0; j < tail; ++j) expected[127 - j] = s.tailValue[3 - (j & 3)];
+            EXPECT_EQ(MacRowsOf(dib, 8, width, height), expected) << "head " << head << ", tail " << tail;
+            DisposeHandle(dib);
+        }
+}
+
 TEST_F(CardPictureTest, RecordsWithoutAReadablePictureGiveNone) {
     DIBHandle dib = 7;
     Bytes shortRecord(100, 0);

@@ -49,7 +49,13 @@ COLORREF ValueToColor(const Surface& s, uint32_t v);
 // Raw value of a colour on a surface of 16 bits or more.
 uint32_t ColorToDirectValue(int bpp, COLORREF c);
 uint32_t Expand5(uint32_t n);
-int ColorDistance(COLORREF a, COLORREF b);
+// Inline: the colour matchers call it for every pair they compare.
+inline int ColorDistance(COLORREF a, COLORREF b) {
+    int dr = int(GetRValue(a)) - int(GetRValue(b));
+    int dg = int(GetGValue(a)) - int(GetGValue(b));
+    int db = int(GetBValue(a)) - int(GetBValue(b));
+    return dr * dr + dg * dg + db * db;
+}
 
 // Picks the nearest of a list of colours, each standing for a raw value;
 // the first of equal distance wins. Remembers recent answers.
@@ -260,6 +266,8 @@ struct Conversion {
     Matcher* matcher = nullptr;   // to indexed destinations
     const Surface* src = nullptr;
     uint32_t Convert(uint32_t v) const;
+    // Convert over n values in place.
+    void ConvertRow(uint32_t* v, int n) const;
 };
 // srcDC may be null (device-independent sources).
 void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& dst,

@@ -2,9 +2,11 @@
 // pixel values, the inks of pens and brushes, the conversion of source
 // pixels into destination values, and the blits built on them.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "gdi_internal.h"
+#include "host/byte_order.h"
 
 namespace win {
 namespace gdi {
@@ -274,6 +276,17 @@ uint32_t Conversion::Convert(uint32_t v) const {
     return matcher->Match(ValueToColor(*src, v));
 }
 
+void Conversion::ConvertRow(uint32_t* v, int n) const {
+    if (identity) return;
+    if (!table.empty()) {
+        const uint32_t* t = table.data();
+        uint32_t mask = uint32_t(table.size() - 1);
+        for (int i = 0; i < n; ++i) v[i] = t[v[i] & mask];
+        return;
+    }
+    for (int i = 0; i < n; ++i) v[i] = Convert(v[i]);
+}
+
 void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& dst,
                      Matcher& matcher, Conversion& out) {
     out = Conversion();
@@ -282,7 +295,11 @@ void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& ds
     out.dstBpp = dst.bpp;
     out.matcher = &matcher;
     bool dstOne = dst.bpp == 1;
-    if (dst.Indexed() && matcher.Empty()) BuildMatcher(dstDC, dst, matcher);
+    // The destination's colours are gathered only for conversions that
+    // match colours: gathering them maps the whole palette.
+    auto gather = [&] {
+        if (dst.Indexed() && matcher.Empty()) BuildMatcher(dstDC, dst, matcher);
+    };
     if (src.Indexed()) {
         size_t n = size_t(1) << src.bpp;
         if (src.mono && dst.mono) {
@@ -311,6 +328,7 @@ void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& ds
             for (size_t i = 0; i < n; ++i) out.table[i] = i == bk ? 1 : 0;
             return;
         }
+        gather();
         for (size_t i = 0; i < n; ++i) {
             COLORREF c = ValueToColor(src, uint32_t(i));
             out.table[i] = dst.bpp >= 16 ? ColorToDirectValue(dst.bpp, c) : matcher.Match(c);
@@ -329,6 +347,7 @@ void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& ds
         out.direct = !out.identity;
         return;
     }
+    gather();  // Convert matches each colour
 }
 
 namespace {
@@ -356,8 +375,7 @@ public:
         } else {
             for (int i = 0; i < n; ++i) out[i] = Sample(row, destY - y0_, c0 + i);
         }
-        if (!conv_.identity)
-            for (int i = 0; i < n; ++i) out[i] = conv_.Convert(out[i]);
+        conv_.ConvertRow(out, n);
     }
 
 private:
@@ -386,6 +404,28 @@ private:
     int merge_;
     bool contiguous_ = true;
 };
+
+// 8-bit pixels to 32-bit values through a table, stored little-endian.
+void ExpandRow(uint8_t* to, const uint8_t* from, size_t n, const uint32_t* values) {
+    if constexpr (std::endian::native == std::endian::little) {
+        for (size_t i = 0; i < n; ++i) std::memcpy(to + 4 * i, &values[from[i]], 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) PutLE32(to + 4 * i, values[from[i]]);
+    }
+}
+
+// Bytes through a 256-byte table, eight a store (the same in either byte
+// order: byte k of the word is the byte at k in memory both ways).
+void MapRow(uint8_t* to, const uint8_t* from, size_t n, const uint8_t* table) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t in, out = 0;
+        std::memcpy(&in, from + i, 8);
+        for (int k = 0; k < 64; k += 8) out |= uint64_t(table[(in >> k) & 0xFF]) << k;
+        std::memcpy(to + i, &out, 8);
+    }
+    for (; i < n; ++i) to[i] = table[from[i]];
+}
 
 // Maps n destination positions onto m source positions from s0 (mirrored
 // when asked); ends hold the last source position each one covers.
@@ -463,19 +503,39 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
         conv.identity = false;
         conv.table = *srcTable;
     }
-    if (rop == 0xCC && conv.identity && !merge && W == SW && H == SH && !mirrorX && !mirrorY &&
-        src->bpp == dst.bpp && dst.bpp >= 8) {
-        // A plain copy between surfaces of one format: whole rows of bytes.
+    bool unscaled = rop == 0xCC && !merge && W == SW && H == SH && !mirrorX && !mirrorY;
+    bool sameFormat = conv.identity && src->bpp == dst.bpp && dst.bpp >= 8;
+    bool byTable = !conv.identity && src->bpp == 8 && conv.table.size() == 256 &&
+                   (dst.bpp == 8 || dst.bpp == 32);
+    if (unscaled && (sameFormat || byTable)) {
+        // A copy without scaling: whole rows of bytes between surfaces of
+        // one format, or 8-bit pixels through their 256 destination values
+        // (kept to what the destination holds, as every blit keeps them).
         size_t bytes = size_t(dst.bpp / 8);
-        std::vector<RECT> clips;
+        uint32_t values[256];
+        uint8_t bytes8[256];
+        if (byTable)
+            for (int i = 0; i < 256; ++i) {
+                values[i] = conv.table[size_t(i)] & dst.ValueMask();
+                bytes8[i] = uint8_t(values[i]);
+            }
+        static std::vector<RECT> clips;
         ClipList(dstDC, dst, clips);
         for (const RECT& c : clips) {
             RECT r;
             if (!IntersectRect(&r, &area, &c)) continue;
-            for (int y = r.top; y < r.bottom; ++y)
-                std::memmove(dst.Row(y) + size_t(r.left) * bytes,
-                             src->Row(y - dy0 + sy0) + size_t(r.left - dx0 + sx0) * bytes,
-                             size_t(r.right - r.left) * bytes);
+            size_t n = size_t(r.right - r.left);
+            for (int y = r.top; y < r.bottom; ++y) {
+                uint8_t* to = dst.Row(y) + size_t(r.left) * bytes;
+                const uint8_t* from = src->Row(y - dy0 + sy0) + size_t(r.left - dx0 + sx0) * (byTable ? 1 : bytes);
+                if (!byTable) {
+                    std::memmove(to, from, n * bytes);
+                } else if (dst.bpp == 32) {
+                    ExpandRow(to, from, n, values);
+                } else {
+                    MapRow(to, from, n, bytes8);
+                }
+            }
         }
         return;
     }

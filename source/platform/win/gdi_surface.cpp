@@ -2,6 +2,7 @@
 // matching, the display's settings and the test access to pixels.
 #include <png.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -97,9 +98,22 @@ void Surface::GetRow(int y, int x, int n, uint32_t* out) const {
             return;
         case 32: {
             const uint8_t* p = r + 4 * size_t(x);
-            for (int i = 0; i < n; ++i, p += 4) out[i] = p[0] | (p[1] << 8) | (uint32_t(p[2]) << 16);
+            if constexpr (std::endian::native == std::endian::little) {
+                for (int i = 0; i < n; ++i, p += 4) {
+                    std::memcpy(&out[i], p, 4);
+                    out[i] &= 0xFFFFFF;
+                }
+            } else {
+                for (int i = 0; i < n; ++i, p += 4) out[i] = p[0] | (p[1] << 8) | (uint32_t(p[2]) << 16);
+            }
             return;
         }
+        case 1:
+            for (int i = 0; i < n; ++i) {
+                int at = x + i;
+                out[i] = (r[at >> 3] >> (7 - (at & 7))) & 1;
+            }
+            return;
         default:
             for (int i = 0; i < n; ++i) out[i] = Get(x + i, y);
     }
@@ -113,11 +127,18 @@ void Surface::PutRow(int y, int x, int n, const uint32_t* in) {
             return;
         case 32: {
             uint8_t* p = r + 4 * size_t(x);
-            for (int i = 0; i < n; ++i, p += 4) {
-                p[0] = uint8_t(in[i]);
-                p[1] = uint8_t(in[i] >> 8);
-                p[2] = uint8_t(in[i] >> 16);
-                p[3] = 0;
+            if constexpr (std::endian::native == std::endian::little) {
+                for (int i = 0; i < n; ++i, p += 4) {
+                    uint32_t v = in[i] & 0xFFFFFF;
+                    std::memcpy(p, &v, 4);
+                }
+            } else {
+                for (int i = 0; i < n; ++i, p += 4) {
+                    p[0] = uint8_t(in[i]);
+                    p[1] = uint8_t(in[i] >> 8);
+                    p[2] = uint8_t(in[i] >> 16);
+                    p[3] = 0;
+                }
             }
             return;
         }
@@ -174,13 +195,6 @@ uint32_t ColorToDirectValue(int bpp, COLORREF c) {
     uint32_t r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
     if (bpp == 16) return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
     return (r << 16) | (g << 8) | b;
-}
-
-int ColorDistance(COLORREF a, COLORREF b) {
-    int dr = int(GetRValue(a)) - int(GetRValue(b));
-    int dg = int(GetGValue(a)) - int(GetGValue(b));
-    int db = int(GetBValue(a)) - int(GetBValue(b));
-    return dr * dr + dg * dg + db * db;
 }
 
 void Matcher::Add(COLORREF color, uint32_t value) {
