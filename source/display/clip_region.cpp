@@ -4,13 +4,14 @@
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
 #include "platform/win/gdi.h"
+#include "string_ids.h"
 
 namespace {
 
 win::HRGN gClipRegion = 0;
 
-constexpr unsigned kNoRamForScreen = 4030;
-constexpr unsigned kCombineFailed = 4033;
+constexpr unsigned kNoRamForScreen = kStrInitNoScreenRam;
+constexpr unsigned kCombineFailed = kStrCombineRgnFailed;
 
 void Report(unsigned id) {
     char text[256];

@@ -19,11 +19,12 @@
 #include "host/window_helpers.h"
 #include "platform/win/gdi.h"
 #include "platform/win/memory.h"
+#include "string_ids.h"
 
 namespace {
 
-constexpr unsigned kNoMoreDCsString = 4010;
-constexpr unsigned kNoBitmapString = 4011;
+constexpr unsigned kNoMoreDCsString = kStrCutOutNoMoreDCs;
+constexpr unsigned kNoBitmapString = kStrCutOutNoBitmap;
 
 bool PaletteDisplay(win::HDC hdc) { return win::GetDeviceCaps(hdc, win::BITSPIXEL) <= 8; }
 

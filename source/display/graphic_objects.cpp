@@ -12,13 +12,14 @@
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
 #include "platform/win/gdi.h"
+#include "string_ids.h"
 
 namespace {
 
 // Ternary raster codes the platform has no names for.
 constexpr win::DWORD kTintKeep = 0x00B8074A;       // the colour where the source is set
 constexpr win::DWORD kClearWhereSet = 0x00220326;  // destination AND NOT source
-constexpr unsigned kNoMemory = 4036;
+constexpr unsigned kNoMemory = kStrNoMemoryForOperation;
 
 win::HPALETTE DrawingPalette() { return CardPalette ? CardPalette : MainPalette; }
 

@@ -10,6 +10,7 @@
 #include "platform/win/memory.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
+#include "string_ids.h"
 
 using namespace win;
 
@@ -157,7 +158,7 @@ void InitPalette(HWND window) {
     MainPalette = record ? PaletteFromRecord(record) : 0;
     if (record) GlobalFree(record);
     if (!MainPalette) {
-        ShowError(4079, 4080);
+        ShowError(kStrError, kStrCantCreatePalette);
     } else {
         SetFadeTablesFrom(MainPalette);
         HDC dc = GetDC(window);

@@ -11,6 +11,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/memory.h"
 #include "platform/win/window.h"
+#include "string_ids.h"
 
 namespace {
 
@@ -26,12 +27,12 @@ win::HPALETTE gScreenDCOldPalette = 0;
 
 uint16_t gEraseColor = 9999;
 
-constexpr unsigned kFailedToCreateDC = 4029;
-constexpr unsigned kNoRamForScreen = 4030;
-constexpr unsigned kSaveImageNoDC = 4074;
-constexpr unsigned kSaveImageNoRam = 4075;
-constexpr unsigned kImageRectNoDC = 4076;
-constexpr int kGroupEraseAlert = 2282;
+constexpr unsigned kFailedToCreateDC = kStrInitNoDC;
+constexpr unsigned kNoRamForScreen = kStrInitNoScreenRam;
+constexpr unsigned kSaveImageNoDC = kStrSaveImageNoDC;
+constexpr unsigned kSaveImageNoRam = kStrSaveImageNoRam;
+constexpr unsigned kImageRectNoDC = kStrImageRectNoDC;
+constexpr int kGroupEraseAlert = kStrEraseGroupBackground;
 
 void Report(unsigned id) {
     char text[256];

@@ -6,6 +6,7 @@
 #include "document/stack_file.h"
 #include "host/byte_order.h"
 #include "host/mac_helpers.h"
+#include "string_ids.h"
 
 Handle gStackHeader = 0;
 Handle gCardList = 0;
@@ -52,7 +53,7 @@ int InsertCard(Handle card, int n) {
     uint32_t size = GetHandlSize(gCardList);
     int count = int(size / kCardListEntrySize);
     if (!gCardList || SetHandleSize(gCardList, size + kCardListEntrySize) != 0) {
-        AlertById(2224);  // "Not enough memory available ..."
+        AlertById(kStrNotEnoughMemory);  // "Not enough memory available ..."
         return 1;
     }
     if (count == 0 || n < 0) n = 0;

@@ -12,14 +12,15 @@
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
 #include "platform/win/window.h"
+#include "string_ids.h"
 
 uint16_t gHomeCardID = 0;
 int gHomeStackKnown = 0;
 
 namespace {
 
-constexpr unsigned kUntitledName = 2502;
-constexpr unsigned kCardNumberText = 2521;  // " - Card "
+constexpr unsigned kUntitledName = kStrUntitled;
+constexpr unsigned kCardNumberText = kStrCardNumberPrefix;  // " - Card "
 
 // Whether the last title set showed a card number.
 int gTitleShowedNumber = 0;

@@ -23,6 +23,7 @@
 #include "platform/win/assert_box.h"
 #include "platform/win/files.h"
 #include "platform/win/memory.h"
+#include "string_ids.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ Handle LoadResource(ResFileRec* file, BlobInfo* e) {
     if (rc != 0) {
         // A damaged or unreadable resource: its read fails, the stack plays on.
         DisposeHandle(h);
-        ReportFileError(2680);
+        ReportFileError(kStrIoError);
         return 0;
     }
     if (FixLoadedResource(e->type, h) != 0) {
@@ -181,7 +182,7 @@ struct Buffer {
 
 int FlushBuffer(win::HFILE f, Buffer& b, uint32_t* writePos) {
     if (b.used() == 0) return 0;
-    if (WriteAt(f, *writePos, b.data(), b.used()) != 0) return 2680;
+    if (WriteAt(f, *writePos, b.data(), b.used()) != 0) return kStrIoError;
     *writePos += b.used();
     b.setUsed(0);
     return 0;
@@ -196,8 +197,8 @@ int CopyWithin(win::HFILE f, uint32_t from, uint32_t to, uint32_t n, Buffer& b) 
     while (done < n) {
         uint32_t step = n - done < chunk ? n - done : chunk;
         uint32_t at = to > from ? n - done - step : done;
-        if (ReadAt(f, from + at, b.data(), step) != 0) return 2680;
-        if (WriteAt(f, to + at, b.data(), step) != 0) return 2680;
+        if (ReadAt(f, from + at, b.data(), step) != 0) return kStrIoError;
+        if (WriteAt(f, to + at, b.data(), step) != 0) return kStrIoError;
         done += step;
     }
     return 0;
@@ -282,7 +283,7 @@ int OpenSamplesFile() {
     std::snprintf(samples.name, sizeof samples.name, "%s", kSamplesName);
     uint32_t base = path[0] ? ResAreaOffsetOf(&samples) : 0;
     if (base == 0) {
-        AlertById(2292);
+        AlertById(kStrSamplesNotFound);
         return 0;
     }
     return OpenStackResFile(&samples, base);
@@ -436,13 +437,13 @@ namespace {
 // file cut back to its former length on failure.
 int WriteBlob(ResFileRec* file, BlobInfo* e) {
     OpenFile f(&file->slot, 2);
-    if (!f) return 2680;
+    if (!f) return kStrIoError;
     int32_t oldLength = GetFileLength(f.f);
-    if (oldLength < 0) return 2680;
+    if (oldLength < 0) return kStrIoError;
     uint32_t offset = uint32_t(oldLength);
     uint32_t next = RoundUp4(e->size);
-    if (uint64_t(offset) + kBlobHeaderSize + next > 0x7FFFFFFFu) return 2685;
-    int rc = SetFileLength(f.f, int32_t(offset + kBlobHeaderSize + e->size)) == 0 ? 0 : 2685;
+    if (uint64_t(offset) + kBlobHeaderSize + next > 0x7FFFFFFFu) return kStrDiskFull;
+    int rc = SetFileLength(f.f, int32_t(offset + kBlobHeaderSize + e->size)) == 0 ? 0 : kStrDiskFull;
     uint8_t head[kBlobHeaderSize] = {};
     PutBE32(head, e->type);
     PutBE16(head + 4, e->id);
@@ -450,24 +451,24 @@ int WriteBlob(ResFileRec* file, BlobInfo* e) {
     PutBE32(head + 40, e->attributes);
     PutBE32(head + 44, e->size);
     PutBE32(head + 48, next);
-    if (rc == 0 && WriteAt(f.f, offset, head, kBlobHeaderSize) != 0) rc = 2680;
+    if (rc == 0 && WriteAt(f.f, offset, head, kBlobHeaderSize) != 0) rc = kStrIoError;
     if (rc == 0) {
         if (e->type == kActn || e->type == kHlnk) {
             // Records with numbers in them go through the stack writer.
             if (SeekFile(f.f, 0, int32_t(offset + kBlobHeaderSize)) != 0 ||
                 WriteResourceRecord(e->type, e->handle, f.f) != 0)
-                rc = 2680;
+                rc = kStrIoError;
         } else if (!SW_CHECK(GetHandlSize(e->handle) <= next)) {
             rc = -1;
         } else {
             HandleLock l(e->handle);
-            if (!l && e->size) rc = 2683;
-            else if (WriteAt(f.f, offset + kBlobHeaderSize, l.get(), e->size) != 0) rc = 2680;
+            if (!l && e->size) rc = kStrNotEnoughRam;
+            else if (WriteAt(f.f, offset + kBlobHeaderSize, l.get(), e->size) != 0) rc = kStrIoError;
         }
     }
     if (rc == 0 && next > e->size) {
         static const uint8_t zeros[4] = {};
-        if (WriteAt(f.f, offset + kBlobHeaderSize + e->size, zeros, next - e->size) != 0) rc = 2680;
+        if (WriteAt(f.f, offset + kBlobHeaderSize + e->size, zeros, next - e->size) != 0) rc = kStrIoError;
     }
     if (rc != 0) {
         SetFileLength(f.f, oldLength);
@@ -535,7 +536,7 @@ int MoveBlob(win::HFILE file, BlobInfo* e, uint32_t* writePos, uint32_t newOffse
     if (n > b.capacity() - b.used()) rc = FlushBuffer(file, b, writePos);
     if (rc == 0) {
         if (n <= b.capacity() - b.used()) {
-            if (ReadAt(file, e->offset, b.data() + b.used(), n) != 0) rc = 2680;
+            if (ReadAt(file, e->offset, b.data() + b.used(), n) != 0) rc = kStrIoError;
             else b.setUsed(b.used() + n);
         } else {
             rc = CopyWithin(file, e->offset, *writePos, n, b);
@@ -550,7 +551,7 @@ int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
     ResFileRec* r = FindFile(refNum);
     if (!r) return 16;
     OpenFile f(&r->slot, 2);
-    if (!f) return 2680;
+    if (!f) return kStrIoError;
     uint32_t live = 0;
     for (const BlobInfo& e : r->map)
         if (!(e.attributes & kResDeleted)) live += BlobDiskSize(&e);
@@ -575,7 +576,7 @@ int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
         if (uint64_t(r->base) + live <= fileLength) {
             packFrom(r->base);
         }
-        if (rc == 0 && SetFileLength(f.f, int32_t(newBase + live)) != 0) rc = 2685;
+        if (rc == 0 && SetFileLength(f.f, int32_t(newBase + live)) != 0) rc = kStrDiskFull;
         uint32_t end = newBase + live;
         for (auto it = r->map.rbegin(); rc == 0 && it != r->map.rend(); ++it) {
             if (it->attributes & kResDeleted) continue;
@@ -587,7 +588,7 @@ int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
         }
     } else {
         uint32_t at = packFrom(newBase);
-        if (rc == 0 && SetFileLength(f.f, int32_t(at)) != 0) rc = 2685;
+        if (rc == 0 && SetFileLength(f.f, int32_t(at)) != 0) rc = kStrDiskFull;
     }
     size_t before = r->map.size();
     std::vector<BlobInfo> kept;
@@ -600,7 +601,7 @@ int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
         r->count = uint32_t(r->map.size());
         uint8_t b[4];
         PutBE32(b, r->count);
-        if (WriteAt(f.f, r->countFieldOffset, b, 4) != 0 && rc == 0) rc = 2680;
+        if (WriteAt(f.f, r->countFieldOffset, b, 4) != 0 && rc == 0) rc = kStrIoError;
     }
     return rc;
 }
@@ -608,7 +609,7 @@ int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
 int CopyResFileData(win::HFILE srcFile, win::HFILE dstFile, ResFileRec* file, uint32_t dstOffset,
                     win::HGLOBAL buffer) {
     if (!file) return 16;
-    if (file->map.empty()) return SetFileLength(dstFile, int32_t(dstOffset)) == 0 ? 0 : 2685;
+    if (file->map.empty()) return SetFileLength(dstFile, int32_t(dstOffset)) == 0 ? 0 : kStrDiskFull;
     uint32_t from = file->map.front().offset, total = 0;
     for (const BlobInfo& e : file->map) total += BlobDiskSize(&e);
     Buffer b(buffer);
@@ -621,12 +622,12 @@ int CopyResFileData(win::HFILE srcFile, win::HFILE dstFile, ResFileRec* file, ui
             if (int rc = FlushBuffer(dstFile, b, &writePos)) return rc;
             continue;
         }
-        if (ReadAt(srcFile, from + done, b.data() + b.used(), step) != 0) return 2680;
+        if (ReadAt(srcFile, from + done, b.data() + b.used(), step) != 0) return kStrIoError;
         b.setUsed(b.used() + step);
         done += step;
     }
     if (int rc = FlushBuffer(dstFile, b, &writePos)) return rc;
-    return SetFileLength(dstFile, int32_t(writePos)) == 0 ? 0 : 2685;
+    return SetFileLength(dstFile, int32_t(writePos)) == 0 ? 0 : kStrDiskFull;
 }
 
 int FixLoadedResource(uint32_t type, Handle h) {

@@ -48,7 +48,7 @@ int OpenResFile(const FileSlot* slot, uint32_t base, uint32_t countFieldOffset,
 int OpenStackResFile(const FileSlot* slot, uint32_t base);
 int OpenScratchResFile();
 // The resource area of the samples stack beside the program (file slot 6's
-// folder); alert 2292 and 0 when it has none.
+// folder); alert kStrSamplesNotFound and 0 when it has none.
 int OpenSamplesFile();
 // A stack file other than the open one, at its resource area; any other
 // file as an empty record (no entries).

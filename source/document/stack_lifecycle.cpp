@@ -17,6 +17,7 @@
 #include "host/player_shell.h"
 #include "host/player_startup.h"
 #include "media/laser_player.h"
+#include "string_ids.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ int NewStack(int showHint) {
     }
     SetUntitledStackName();
     // Unforced and once only: advanced users and repeats see nothing.
-    if (showHint) DoAlert(0, 2280, 1, 0, 1);
+    if (showHint) DoAlert(0, kStrNewStackHint, 1, 0, 1);
     SetCardChanged();
     ClearStackChanged();
     return 0;
@@ -127,7 +128,7 @@ Handle NewCard(int blank, int grouped) {
     gPrevCardID = gCurCardID;
     Handle card = NewCardHandle(card_record::kMinSize - 2);
     if (!card) {
-        AlertById(2224);
+        AlertById(kStrNotEnoughMemory);
         return 0;
     }
     uint16_t owner = 0xFFFF;
@@ -163,6 +164,6 @@ Handle NewCard(int blank, int grouped) {
     }
     GoToCardID(id, 3, 8);
     if (blank) EraseBackground(0);
-    if (CountCards() == 20) DoAlert(0, 2303, 0, 0, 1);
+    if (CountCards() == 20) DoAlert(0, kStrTwentiethCard, 0, 0, 1);
     return card;
 }

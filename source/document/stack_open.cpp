@@ -21,10 +21,11 @@
 #include "host/mac_helpers.h"
 #include "media/laser_player.h"
 #include "media/sound_player.h"
+#include "string_ids.h"
 
 namespace {
 
-constexpr unsigned kHomeStackNames = 2804;  // string table, up to a '*' string
+constexpr unsigned kHomeStackNames = kStrFirstHomeStackName;  // string table, up to a '*' string
 constexpr int kMaxHomeStackNames = 64;
 
 int MinCardSide(int metric) {
@@ -95,19 +96,19 @@ struct WaitCursor {
     ~WaitCursor() { win::SetCursor(previous); }
 };
 
-// The refusal of a header in host order: 0, an alert id, or -12 when the
-// user declined to enlarge a too-small card.
+// The refusal of a header in host order: 0, an alert id, or kAlreadyReported
+// when the user declined to enlarge a too-small card.
 int HeaderRefusal(const uint8_t* h) {
     int16_t version = HeaderField(h, stack_header::kVersion);
     int minWidth = MinCardSide(win::SM_CXMIN), minHeight = MinCardSide(win::SM_CYMIN);
-    if (!ValidStackHeader(h)) return 2268;
-    if (HeaderField(h, stack_header::kDepth) == 1) return 2256;
+    if (!ValidStackHeader(h)) return kStrNotAStack;
+    if (HeaderField(h, stack_header::kDepth) == 1) return kStrBlackAndWhiteStack;
     if ((HeaderField(h, stack_header::kCardWidth) < minWidth ||
          HeaderField(h, stack_header::kCardHeight) < minHeight) &&
-        AlertById(2334) != 1)
-        return -12;
-    if (version > 5) return 2221;
-    if (version < 4) return 2222;
+        AlertById(kStrConvertToMinimumSize) != 1)
+        return kAlreadyReported;
+    if (version > 5) return kStrStackTooNew;
+    if (version < 4) return kStrStackTooOld;
     return 0;
 }
 
@@ -180,7 +181,7 @@ int LoadStack() {
         if (refusal) {
             if (refusal > 0) AlertById(refusal);
             DiscardStack();
-            return -12;
+            return kAlreadyReported;
         }
     }
     uint32_t pos = stack_header::kSize;
@@ -201,10 +202,10 @@ int LoadStack() {
     if (err != 0 || !gStackResFile || CountCards() == 0) {
         // Reported here, once; the caller then makes a new empty stack.
         ReportFileError(err);
-        AlertById(2305);
+        AlertById(kStrNoCardsRead);
         DiscardStack();
         CloseStackResources(0);
-        return -12;
+        return kAlreadyReported;
     }
     {
         HandleLock l(gStackHeader);
@@ -252,8 +253,8 @@ int ReadCardFromFile(int slot, uint16_t id, int index, int16_t* depth, int16_t* 
     // The open stack's own Macintosh-origin note is left alone.
     SwapStackHeader(h);
     if (!ValidStackHeader(h)) {
-        AlertById(2268);
-        return -12;
+        AlertById(kStrNotAStack);
+        return kAlreadyReported;
     }
     *depth = HeaderField(h, stack_header::kDepth);
     *version = HeaderField(h, stack_header::kVersion);

@@ -12,8 +12,8 @@ int ValidStackHeader(const uint8_t* header);
 int EnforceMinCardSize(const uint8_t* header);
 
 // Reads one card record (by id or by 1-based position) of the stack file in
-// a slot without opening the stack: 0, -12 (not a stack, reported), -1 (a
-// read or memory failure) or 16 (a version other than 4 or 5, or no such
+// a slot without opening the stack: 0, kAlreadyReported (not a stack), -1
+// (a read or memory failure) or 16 (a version other than 4 or 5, or no such
 // card).
 int ReadCardFromFile(int slot, uint16_t id, int index, int16_t* depth, int16_t* version,
                      uint32_t* resAreaOffset, Handle* card);

@@ -13,6 +13,7 @@
 #include "platform/win/resources.h"
 #include "platform/win/system_look.h"
 #include "platform/win/window.h"
+#include "string_ids.h"
 
 const char* gAlertText = nullptr;
 
@@ -91,7 +92,7 @@ void SetUpAlert(win::HWND dlg, const AlertRequest& req) {
         EndDialog(dlg, kAlertButton1);
         return;
     }
-    if (req.stringId == 2295 || req.stringId == 2334) {
+    if (req.stringId == kStrCardTooSmall || req.stringId == kStrConvertToMinimumSize) {
         int w = GetSystemMetrics(SM_CXMIN), h = GetSystemMetrics(SM_CYMIN);
         FormatMinimumSize(text, sizeof text, w < 41 ? 40 : w, h < 41 ? 40 : h);
     }
@@ -303,11 +304,14 @@ int AlertById(int32_t stringId) {
 }
 
 void ReportFileError(int32_t code) {
-    static const int32_t kTable[] = {2680, 2681, 2682,  2683, 2684, 2685, 2686,
-                                     2687, -2688, 2689, 2690, 2691, 2692, 2693};
-    if (code == 0 || code == -12) return;
+    static const int32_t kTable[] = {kStrIoError,        kStrResourceNotFound,   kStrCannotAddResource,
+                                     kStrNotEnoughRam,   kStrDirectoryFull,      kStrDiskFull,
+                                     kStrNameNotAllowed, kStrDiskWriteProtected, kStrFileLocked,
+                                     kStrDiskLocked,     kStrFileInUse,          kStrNoAccessToFile,
+                                     kStrNotAMacintoshDisk, kStrCannotChangeFile};
+    if (code == 0 || code == kAlreadyReported) return;
     if (std::find(std::begin(kTable), std::end(kTable), code) == std::end(kTable)) {
-        AlertById(2235);
+        AlertById(kStrSomeErrorOccurred);
         return;
     }
     gAlertBuffer[0] = 0;

@@ -15,6 +15,9 @@ constexpr int kAlertButton1 = 52;
 constexpr int kAlertButton2 = 53;
 constexpr int kAlertButton3 = 54;
 constexpr int kOnceOnlyCapacity = 500;
+// The answer of a call that has already shown its error to the user; the
+// caller shows nothing more.
+constexpr int kAlreadyReported = -12;
 
 // A text of at most 256 bytes in AlertText form, shown for string id 0.
 extern const char* gAlertText;
@@ -34,7 +37,7 @@ int ParseAlertText(win::HINSTANCE module, int32_t stringId, int* sizeClass, int*
 // 0 without onceOnly; else 1 when the id was already shown, or 0 after
 // noting it (a full list notes nothing more).
 int NoteAlertShown(int32_t stringId, int onceOnly);
-// The alert for a file or system error code; nothing for 0 and -12.
+// The alert for a file or system error code; nothing for 0 and kAlreadyReported.
 void ReportFileError(int32_t code);
 void FreeAlertList();
 int IsAdvancedUser();

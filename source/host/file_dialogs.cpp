@@ -10,6 +10,7 @@
 #include "host/mac_helpers.h"
 #include "platform/win/codepage.h"
 #include "platform/win/commdlg.h"
+#include "string_ids.h"
 
 void (*gSuggestSaveStackPathHook)(int kind, int slot, const char* defaultName, int nameLength, char* folderOut,
                                   int folderMax) = nullptr;
@@ -33,11 +34,11 @@ struct SaveKindInfo {
 };
 
 constexpr SaveKindInfo kSaveKinds[5] = {
-    {1, 2401, "SKX", 4109, 4110, -1, 0},
-    {4, 2403, "BMP", 4111, 4112, 0, 2520},
-    {3, 2404, "TXT", 4113, 4114, 1, 2519},
-    {2, 2402, "WAV", 4115, 4116, 2, 2518},
-    {14, 2420, "AVI", 4171, 4172, -1, 2502},
+    {1, kStrNameThisStack, "SKX", kStrStacksFilter, kStrStacksPattern, -1, 0},
+    {4, kStrNameThisScreen, "BMP", kStrPicturesFilter, kStrPicturesPattern, 0, kStrPict},
+    {3, kStrNameThisTextFile, "TXT", kStrTextFilesFilter, kStrTextFilesPattern, 1, kStrText},
+    {2, kStrNameThisSound, "WAV", kStrSoundFilesFilter, kStrSoundFilesPattern, 2, kStrSound},
+    {14, kStrNameThisMovie, "AVI", kStrMovieFilesFilter, kStrMovieFilesPattern, -1, kStrUntitled},
 };
 
 struct SaveHookRecord {
@@ -137,7 +138,7 @@ int GetFileDialog(win::HWND owner, FileDialogRequest* request) {
     if (s->path[0]) GetSlotFolder(request->slot, folder);
 
     std::string prompt = request->promptId ? IndString(unsigned(request->promptId), 255) : "";
-    if (request->promptId >= 2413 && request->promptId <= 2418) {
+    if (request->promptId >= kStrFindTheStack && request->promptId <= kStrFindTheApplication) {
         prompt += std::string(s->name, strnlen(s->name, sizeof s->name));
         if (prompt.size() > 255) prompt.resize(255);
     }
@@ -167,9 +168,9 @@ int GetFileDialog(win::HWND owner, FileDialogRequest* request) {
 }
 
 int GetStackFileDialog(win::HWND owner) {
-    std::string filter = MakeFilter(IndString(4118, 79), "*.skx");
+    std::string filter = MakeFilter(IndString(kStrStacksSkx, 79), "*.skx");
     FileDialogRequest request;
-    request.promptId = 2405;
+    request.promptId = kStrSelectAStack;
     request.filter = filter.c_str();
     request.slot = 0;
     request.type = 8;
@@ -250,12 +251,12 @@ win::UINT_PTR SaveDialogHook(win::HWND, win::UINT message, win::WPARAM, win::LPA
     std::string path = ofn->lpstrFile;
     std::string name = path.substr(path.find_last_of('\\') == std::string::npos ? 0 : path.find_last_of('\\') + 1);
     std::string typed = ExtensionOf(name);
-    if (record->kind != kSaveStack && win::cp1252::EqualIgnoringCase(typed.c_str(), IndString(2027, 8).c_str())) {
-        AlertByIdFromFiles(2300);
+    if (record->kind != kSaveStack && win::cp1252::EqualIgnoringCase(typed.c_str(), IndString(kStrStackExtension, 8).c_str())) {
+        AlertByIdFromFiles(kStrCannotSaveOverStack);
         return 1;
     }
     if (record->kind == kSaveSound && !typed.empty() && !win::cp1252::EqualIgnoringCase(typed.c_str(), "WAV")) {
-        AlertByIdFromFiles(2352);
+        AlertByIdFromFiles(kStrSoundsOnlyAsWav);
         return 1;
     }
 
@@ -266,7 +267,7 @@ win::UINT_PTR SaveDialogHook(win::HWND, win::UINT message, win::WPARAM, win::LPA
         // A name that would no longer fit its buffers is refused, not cut.
         if (path.size() + add.size() + 1 > ofn->nMaxFile ||
             (ofn->lpstrFileTitle && title.size() + add.size() + 1 > ofn->nMaxFileTitle)) {
-            AlertByIdFromFiles(2686);
+            AlertByIdFromFiles(kStrNameNotAllowed);
             return 1;
         }
         path += add;
@@ -280,7 +281,7 @@ win::UINT_PTR SaveDialogHook(win::HWND, win::UINT message, win::WPARAM, win::LPA
 
 win::BOOL ConfirmReplace(win::HWND, const char* path) {
     if (!FileExists(path)) return win::TRUE;
-    return AlertByIdFromFiles(2327) == 1 ? win::TRUE : win::FALSE;
+    return AlertByIdFromFiles(kStrReplaceExistingFile) == 1 ? win::TRUE : win::FALSE;
 }
 
 int FindOnOtherDrive(int fromSlot, int toSlot) {
@@ -340,14 +341,14 @@ int FindMissingFile(FileDialogRequest* request, int d, int searchNearStack) {
 
 int ImportTextFile(Handle* out) {
     if (out) *out = 0;
-    std::string filter = MakeFilter(IndString(4117, 79), "*.txt");
+    std::string filter = MakeFilter(IndString(kStrTextFilesTxt, 79), "*.txt");
     FileDialogRequest request;
-    request.promptId = 2408;
+    request.promptId = kStrSelectATextFile;
     request.filter = filter.c_str();
     request.slot = 3;
     if (!GetFileDialog(PlayerWindow(), &request)) return 0;
     if (!out || ReadSlotFile(3, out, 0) != 0) {
-        AlertByIdFromFiles(2224);
+        AlertByIdFromFiles(kStrNotEnoughMemory);
         return 0;
     }
     return 1;

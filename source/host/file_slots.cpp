@@ -11,6 +11,7 @@
 #include "host/alerts.h"
 #include "platform/win/memory.h"
 #include "platform/win/window.h"
+#include "string_ids.h"
 
 FileSlot* gFileSlots = nullptr;
 
@@ -29,10 +30,11 @@ char gStackName[kSlotNameSize] = "";
 
 // The media folders beside the library, as set at start-up.
 constexpr int kMediaSlots[] = {4, 2, 14, 12, 17, 18};
-constexpr unsigned kMediaStrings[] = {2650, 2651, 2652, 2653, 2656, 2657};
+constexpr unsigned kMediaStrings[] = {kStrArtFolder,    kStrSoundsFolder, kStrMoviesFolder,
+                                      kStrZebsFolder,   kStrExtrasFolder, kStrAnimFolder};
 char gMediaFolders[6][kSlotPathSize] = {};
 
-constexpr unsigned kHomeStackNames = 2804;
+constexpr unsigned kHomeStackNames = kStrFirstHomeStackName;
 constexpr int kMaxHomeStackNames = 64;
 
 FileSlot* Slot(int i) { return gFileSlots && i >= 0 && i < kFileSlotCount ? &gFileSlots[i] : nullptr; }
@@ -252,7 +254,7 @@ void SetStackName(const char* name) {
 
 void SetUntitledStackName() {
     char name[17];
-    GetIndString(2502, name, sizeof name);
+    GetIndString(kStrUntitled, name, sizeof name);
     SetStackName(name);
 }
 
@@ -518,7 +520,7 @@ win::BOOL OpenSlotForWrite(int slot, int32_t newLength, win::HFILE* file) {
     if (!s || !file || !FileExists(path)) {
         error = -1;
     } else if (win::GetFileAttributes(path) & win::FILE_ATTRIBUTE_READONLY) {
-        error = -2688;
+        error = kStrFileLocked;
     } else if (!HasDiskSpace(slot, newLength) || OpenSlot(slot, 2, file) != 0) {
         error = -1;
     }

@@ -11,6 +11,7 @@
 #include "host/handles.h"
 #include "platform/win/files.h"
 #include "platform/win/win_types.h"
+#include "string_ids.h"
 
 constexpr int kFileSlotCount = 20;
 constexpr size_t kSlotPathSize = 260;
@@ -99,14 +100,14 @@ int SeekFile(win::HFILE file, int mode, int32_t offset);  // 0 start, 1 current,
 int ReadFileBytes(win::HFILE file, int32_t* count, void* buffer);
 int WriteFileBytes(win::HFILE file, int32_t* count, const void* buffer);
 // The no-memory answer of ReadSlotFile (the id of its message).
-constexpr int kFileNoMemory = 2683;
+constexpr int kFileNoMemory = kStrNotEnoughRam;
 // 0 with *out a new handle; -1 for an empty or unopenable file;
 // kFileNoMemory when the handle cannot be made; -1 for a failed read.
 int ReadSlotFile(int slot, Handle* out, int32_t limit);
 int WriteSlotFile(Handle h, int32_t length, int slot);
 int CopySlotFile(int from, int to);
 int GetSlotFileInfo(int slot, int32_t* length, int* readOnly);
-// Every error goes to ReportFileErrorFromFiles; -2688 for a read-only file.
+// Every error goes to ReportFileErrorFromFiles; kStrFileLocked for a read-only file.
 win::BOOL OpenSlotForWrite(int slot, int32_t newLength, win::HFILE* file);
 int CanWriteSlot(int slot);
 int HasDiskSpace(int slot, int32_t bytes);

@@ -15,6 +15,7 @@
 #include "platform/win/profile.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
+#include "string_ids.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void LoadModuleString(win::HINSTANCE module, unsigned id, char* buffer, size_t s
 
 void ErrorBox(const char* text) {
     char caption[128];
-    GetIndString(4132, caption, sizeof caption);
+    GetIndString(kStrErrorCaption, caption, sizeof caption);
     win::HWND owner = gPlayerWindowHook ? gPlayerWindowHook() : gPlayerWindow;
     win::MessageBox(owner, text, caption, win::MB_OK | win::MB_ICONSTOP);
 }
@@ -353,7 +354,7 @@ win::BOOL CreateCursorBitmaps(win::HGLOBAL* andMask, win::HGLOBAL* xorMask) {
     win::HGLOBAL x = GlobalAllocOrWarn(bytes);
     if (!x) {
         char text[128];
-        GetIndString(4133, text, sizeof text);
+        GetIndString(kStrNoXorBitmapRoom, text, sizeof text);
         ErrorBox(text);
         win::GlobalFree(a);
         return win::FALSE;

@@ -22,7 +22,7 @@ struct ShortRect {
 void GetIndString(unsigned id, char* buffer, size_t size);
 // The same, from the given module's table.
 void LoadModuleString(win::HINSTANCE module, unsigned id, char* buffer, size_t size);
-// Stop icon, caption string 4132, owned by the player window when there is one.
+// Stop icon, caption string kStrErrorCaption, owned by the player window when there is one.
 void ErrorBox(const char* text);
 
 // Delete or destroy when not 0; TRUE for 0.

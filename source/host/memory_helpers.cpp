@@ -4,6 +4,7 @@
 
 #include "host/mac_helpers.h"
 #include "platform/win/memory.h"
+#include "string_ids.h"
 
 void BlockMove(const void* source, void* destination, size_t count) {
     if (count == 0 || source == destination) return;
@@ -24,7 +25,7 @@ win::HGLOBAL GlobalAllocOrWarn(size_t size) {
     }
     if (!block) {
         char text[256];
-        GetIndString(4134, text, sizeof text);
+        GetIndString(kStrOutOfRam, text, sizeof text);
         ErrorBox(text);
     }
     return block;

@@ -22,6 +22,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
+#include "string_ids.h"
 
 win::HWND gFrameWindow = 0;
 win::HWND gStandaloneTwinWindow = 0;
@@ -42,7 +43,7 @@ win::HMODULE gPlayerDLLs[kPlayerDLLCount] = {};
 // Raised while the display list draws over a repaint.
 int gDrawingToWindow = 0;
 
-constexpr int kRegisterClassFailed = 4157;
+constexpr int kRegisterClassFailed = kStrRegisterClassFailed;
 
 // The player's state lives as long as the library and is released when the
 // library goes away, when no player code can run any more.

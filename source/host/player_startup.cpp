@@ -23,6 +23,7 @@
 #include "objects/tool_state.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
+#include "string_ids.h"
 
 uint32_t gMediaCaps = 0;
 int16_t gCardWidth = kDefaultCardWidth;
@@ -40,7 +41,7 @@ namespace {
 
 StartupTraceHook gTraceHook = nullptr;
 
-constexpr int kNoSoundAlert = 2396;
+constexpr int kNoSoundAlert = kStrSoundDllMissing;
 
 }  // namespace
 
@@ -69,10 +70,10 @@ void InitPlayerGlobals(win::HINSTANCE module) {
     gCardRect = win::RECT{0, 0, kDefaultCardWidth, kDefaultCardHeight};
     TraceStartupStep("SetCardSize");
     SetCardSize(kDefaultCardWidth, kDefaultCardHeight, gStackDepth);
-    win::LoadString(module, 2518, gDefaultSoundName, kDefaultNameSize);
-    win::LoadString(module, 2519, gDefaultTextName, kDefaultNameSize);
-    win::LoadString(module, 2520, gDefaultPictName, kDefaultNameSize);
-    win::LoadString(module, 2502, gDefaultUntitledName, kDefaultNameSize);
+    win::LoadString(module, kStrSound, gDefaultSoundName, kDefaultNameSize);
+    win::LoadString(module, kStrText, gDefaultTextName, kDefaultNameSize);
+    win::LoadString(module, kStrPict, gDefaultPictName, kDefaultNameSize);
+    win::LoadString(module, kStrUntitled, gDefaultUntitledName, kDefaultNameSize);
 }
 
 void InitPlayer(win::HINSTANCE module, win::HWND window, win::HGLOBAL* extrasList) {
