@@ -2,9 +2,9 @@
 //
 // The backend is the headless one with a user: its input wait plays the
 // commands that are due and then moves the simulated clock on to the next
-// due time, so a run repeats exactly. Input goes out one gesture (a click,
-// a key press, a typed character) per input wait, so that what it causes
-// has been dispatched and painted before the next command looks; inside a
+// due time, so a run repeats exactly. Input goes out one step (a press, a
+// release, a move) per input wait, so that what it causes has been
+// dispatched and painted before the next step or command looks; inside a
 // busy wait nothing is dispatched, so input that falls due there only
 // queues, while a png shows the frame of that moment.
 #include "event_script.h"
@@ -355,7 +355,7 @@ struct Modal {
     int answer = 0;  // a box's button
     bool answered = false;
     bool withPath = false;  // a file dialog's answer
-    std::string path;
+    Command file;
 };
 
 struct Player {
@@ -446,7 +446,8 @@ bool IsPushButton(HWND hwnd) {
 }
 
 // A dialog's button named by the answer: its place among the shown push
-// buttons, else a push button labelled so, else the one of that id.
+// buttons, else a push button labelled so, else the one of that id; Cancel
+// is the dialog's Escape whatever its buttons.
 int DialogButton(HWND dialog, const Command& a) {
     int place = 0;
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
@@ -459,7 +460,7 @@ int DialogButton(HWND dialog, const Command& a) {
             }())
             return GetDlgCtrlID(c);
     }
-    if (!a.number && GetDlgItem(dialog, a.buttonId)) return a.buttonId;
+    if (!a.number && (GetDlgItem(dialog, a.buttonId) || a.buttonId == IDCANCEL)) return a.buttonId;
     return DialogDefault(dialog);
 }
 
@@ -517,43 +518,50 @@ POINT ToScreen(int x, int y) {
     return pt;
 }
 
-Gesture KeyPress(int vk, uint8_t ch, bool ctrl, bool shift, bool alt) {
-    Gesture g;
+// A key press goes as its press (with the modifiers' before it) and then
+// its release, so that the character its press makes comes between them.
+void QueueKeyPress(int vk, uint8_t ch, bool ctrl, bool shift, bool alt) {
+    auto& q = P().gestures;
+    Gesture press, release;
     const std::pair<bool, int> mods[] = {{ctrl, VK_CONTROL}, {shift, VK_SHIFT}, {alt, VK_MENU}};
     for (const auto& [held, key] : mods)
-        if (held) g.push_back({Event::Key, WM_KEYDOWN, key, 0});
+        if (held) press.push_back({Event::Key, WM_KEYDOWN, key, 0});
     if (vk) {
-        g.push_back({Event::Key, WM_KEYDOWN, vk, 0});
-        g.push_back({Event::Key, WM_KEYUP, vk, 0});
+        press.push_back({Event::Key, WM_KEYDOWN, vk, 0});
+        release.push_back({Event::Key, WM_KEYUP, vk, 0});
     } else {
-        g.push_back({Event::Char, 0, ch, 0});
+        press.push_back({Event::Char, 0, ch, 0});
     }
     for (int i = 2; i >= 0; --i)
-        if (mods[i].first) g.push_back({Event::Key, WM_KEYUP, mods[i].second, 0});
-    return g;
+        if (mods[i].first) release.push_back({Event::Key, WM_KEYUP, mods[i].second, 0});
+    q.push_back(press);
+    if (!release.empty()) q.push_back(release);
 }
 
 void QueueInput(const Command& c) {
     auto& q = P().gestures;
-    const Gesture click{{Event::Mouse, WM_LBUTTONDOWN, c.x, c.y}, {Event::Mouse, WM_LBUTTONUP, c.x, c.y}};
+    const Gesture down{{Event::Mouse, WM_LBUTTONDOWN, c.x, c.y}}, up{{Event::Mouse, WM_LBUTTONUP, c.x, c.y}};
     switch (c.op) {
-    case Op::Click: q.push_back(click); break;
+    case Op::Click:
+        q.push_back(down);
+        q.push_back(up);
+        break;
     case Op::DoubleClick:
-        q.push_back(click);
-        q.push_back(click);
+        for (int i = 0; i < 2; ++i) {
+            q.push_back(down);
+            q.push_back(up);
+        }
         break;
-    case Op::Down: q.push_back({{Event::Mouse, WM_LBUTTONDOWN, c.x, c.y}}); break;
-    case Op::Up: q.push_back({{Event::Mouse, WM_LBUTTONUP, c.x, c.y}}); break;
+    case Op::Down: q.push_back(down); break;
+    case Op::Up: q.push_back(up); break;
     case Op::Move: q.push_back({{Event::Mouse, WM_MOUSEMOVE, c.x, c.y}}); break;
-    case Op::Key:
-        q.push_back(KeyPress(c.vk, c.text.empty() ? 0 : uint8_t(c.text[0]), c.ctrl, c.shift, c.alt));
-        break;
+    case Op::Key: QueueKeyPress(c.vk, c.text.empty() ? 0 : uint8_t(c.text[0]), c.ctrl, c.shift, c.alt); break;
     case Op::Type:
         for (char ch : c.text) {
             int vk;
             bool shift;
             CharacterKey(uint8_t(ch), &vk, &shift);
-            q.push_back(KeyPress(vk, uint8_t(ch), false, shift, false));
+            QueueKeyPress(vk, uint8_t(ch), false, shift, false);
         }
         break;
     default: break;
@@ -590,7 +598,7 @@ bool Play(const Command& c) {
     case Op::File:
         if (Modal* m = Waiting(); m && m->kind == ModalKind::FileDialog) {
             m->answered = m->withPath = true;
-            m->path = c.text;
+            m->file = c;
         } else {
             p.files.push_back(c);
         }
@@ -617,8 +625,13 @@ bool InputWait(DWORD ms) {
         p.start = backend::Headless().now();
     }
     if (DeliverGesture()) return true;
-    while (Due())
+    // What a command did (an answer pressed a button) is looked at first.
+    bool played = false;
+    while (Due()) {
+        played = true;
         if (Play(p.commands[p.next++]) && DeliverGesture()) return true;
+    }
+    if (played) return true;
     const DWORD target = p.next < p.commands.size() ? p.due[p.next] : p.end;
     if (Elapsed() < target) {
         Advance(std::min(ms, target - Elapsed()));
@@ -750,10 +763,7 @@ bool FileDialog(const backend::FileDialogInfo&, int, std::string* path) {
     auto& modals = p.modals;
     modals.erase(std::remove_if(modals.begin(), modals.end(), [token](const Modal& x) { return x.token == token; }),
                  modals.end());
-    if (!done.withPath) return false;
-    Command c;
-    c.text = done.path;
-    return GiveFile(c, path);
+    return done.withPath && GiveFile(done.file, path);
 }
 
 backend::ScreenInfo Screen() {
