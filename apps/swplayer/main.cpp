@@ -84,6 +84,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "swplayer: cannot open %s\n", stack.c_str());
         return 1;
     }
+    // Shown, the window takes the script's input.
+    win::ShowWindow(window, win::SW_SHOW);
     if (!events.empty()) win::script::RunScriptLoop();
     if (!png.empty() && !win::WriteWindowPng(window, png.c_str())) {
         std::fprintf(stderr, "swplayer: cannot write %s\n", png.c_str());
