@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <unistd.h>
 
 #include "platform/win/commdlg.h"
 #include "platform/win/event_script.h"
@@ -137,6 +138,16 @@ TEST(EventScriptReader, AFilesPathIsTakenFromTheScriptsFolder) {
     EXPECT_EQ(out[0].text, ::testing::TempDir() + "here.skx");
     EXPECT_EQ(out[1].text, "/abs/there.skx");
     EXPECT_EQ(out[2].text, "out.png");  // pictures go where the program runs
+    // A script named from the working folder has its folder there.
+    char cwd[4096];
+    ASSERT_TRUE(getcwd(cwd, sizeof cwd));
+    ASSERT_EQ(chdir(::testing::TempDir().c_str()), 0);
+    const bool loaded = script::LoadScript("event_script_paths.txt", &out, &error);
+    EXPECT_EQ(chdir(cwd), 0);
+    ASSERT_TRUE(loaded) << error;
+    char temp[4096];
+    ASSERT_TRUE(realpath(::testing::TempDir().c_str(), temp));
+    EXPECT_EQ(out[0].text, std::string(temp) + "/here.skx");
     std::remove(path.c_str());
     EXPECT_FALSE(script::LoadScript("/nonexistent/script.txt", &out, &error));
 }

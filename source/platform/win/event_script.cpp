@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <strings.h>
+#include <unistd.h>
 
 #include "codepage.h"
 #include "headless.h"
@@ -293,6 +294,8 @@ bool LoadScript(const char* hostPath, std::vector<Command>* out, std::string* er
     std::vector<Command> commands;
     if (!ReadScript(text, &commands, error)) return false;
     std::string path = hostPath;
+    char cwd[4096];
+    if (path[0] != '/' && getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     for (auto& c : commands)
