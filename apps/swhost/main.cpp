@@ -18,7 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "host/file_slots.h"
 #include "platform/npapi/npapi.h"
+#include "platform/win/event_script.h"
 #include "platform/win/window.h"
 
 namespace {
@@ -27,17 +29,24 @@ struct Options {
     std::string plugin;
     std::string stack;
     std::string png;
+    std::string events;
     long block = 4096;
     long runMs = 3000;
+    long depth = 32;
+    bool desktop = false;
 };
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: swhost [--plugin libNPSWW.so] [--block bytes] [--run ms] [--png file.png] stack.skx\n"
+                 "usage: swhost [--plugin libNPSWW.so] [--block bytes] [--run ms] [--png file.png]\n"
+                 "              [--events script] [--depth bits] [--desktop] stack.skx\n"
                  "  --plugin  the plug-in library (default: libNPSWW.so beside swhost)\n"
                  "  --block   bytes per NPP_Write (default 4096)\n"
                  "  --run     how long the page runs, in milliseconds (default 3000)\n"
-                 "  --png     write the plug-in window's picture there at the end\n");
+                 "  --png     write the plug-in window's picture there at the end\n"
+                 "  --events  play this event script; the page runs until it ends\n"
+                 "  --depth   the display depth: 8, 16, 24 or 32 (default 32)\n"
+                 "  --desktop show the plug-in window on the desktop\n");
 }
 
 bool ParseNumber(const char* text, long low, long* out) {
@@ -54,6 +63,11 @@ bool ParseOptions(int argc, char** argv, Options* o) {
         bool hasValue = i + 1 < argc;
         if (a == "--plugin" && hasValue) o->plugin = argv[++i];
         else if (a == "--png" && hasValue) o->png = argv[++i];
+        else if (a == "--events" && hasValue) o->events = argv[++i];
+        else if (a == "--desktop") o->desktop = true;
+        else if (a == "--depth" && hasValue) {
+            if (!ParseNumber(argv[++i], 8, &o->depth) || o->depth % 8 != 0 || o->depth > 32) return false;
+        }
         else if (a == "--block" && hasValue) {
             if (!ParseNumber(argv[++i], 1, &o->block) || o->block > INT32_MAX) return false;
         } else if (a == "--run" && hasValue) {
@@ -162,6 +176,18 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
+    if (o.desktop) {
+        std::fprintf(stderr, "swhost: desktop backend not built\n");
+        return 1;
+    }
+    std::vector<win::script::Command> script;
+    std::string scriptError;
+    if (!o.events.empty() && !win::script::LoadScript(o.events.c_str(), &script, &scriptError)) {
+        std::fprintf(stderr, "swhost: %s: %s\n", o.events.c_str(), scriptError.c_str());
+        return 2;
+    }
+    win::script::UseScript(std::move(script), int(o.depth));
+    win::script::SetPathMapper(MapFromHostPath);
     std::vector<char> data;
     std::string refused = ReadStackFile(o.stack, &data);
     if (!refused.empty()) {
@@ -195,6 +221,7 @@ int main(int argc, char** argv) {
     }
 
     win::WNDCLASS wc{};
+    wc.style = win::CS_DBLCLKS;
     wc.lpfnWndProc = PageProc;
     wc.lpszClassName = "SWHostPage";
     win::RegisterClass(&wc);
@@ -202,6 +229,7 @@ int main(int argc, char** argv) {
                                          0, 0, kEmbedWidth + 40, kEmbedHeight + 80, 0, 0, 0, nullptr);
     win::HWND embed = win::CreateWindowEx(0, "SWHostPage", "", win::WS_CHILD | win::WS_VISIBLE, 20, 20,
                                           kEmbedWidth, kEmbedHeight, page, 0, 0, nullptr);
+    win::script::SetPlayerWindow(embed);
 
     NPP_t instance{};
     char mime[] = "application/swck";
@@ -254,7 +282,11 @@ int main(int argc, char** argv) {
             plugin.destroystream(&instance, &stream, reason);
         }
 
-        if (PumpMessages(page)) win::RunMessageLoop(win::DWORD(std::min<long>(o.runMs, 0x7FFFFFFF)));
+        if (PumpMessages(page)) {
+            if (o.events.empty()) win::RunMessageLoop(win::DWORD(std::min<long>(o.runMs, 0x7FFFFFFF)));
+            else win::script::RunScriptLoop();
+        }
+        if (win::script::ScriptFailures()) status = 1;
         PumpMessages(page);
         if (!o.png.empty() && win::IsWindow(embed) && !win::WriteWindowPng(embed, o.png.c_str())) {
             std::fprintf(stderr, "swhost: cannot write %s\n", o.png.c_str());

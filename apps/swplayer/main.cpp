@@ -1,14 +1,16 @@
 // The standalone player: opens a stack (the demo stack when none is given)
-// in a player window on the headless backend and writes the first card, as
-// the window shows it, to a PNG file.
+// in a player window on the headless backend, plays an event script on it
+// when given one, and writes the window, as it shows the card, to a PNG file.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "document/stack_open.h"
 #include "host/file_slots.h"
 #include "host/player_shell.h"
+#include "platform/win/event_script.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
 
@@ -24,9 +26,10 @@ win::LRESULT FrameProc(win::HWND window, win::UINT message, win::WPARAM wParam, 
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: swplayer [--png card.png] [stack.skx]\n"
-                 "  opens the stack (the demo stack without one) and writes its first card\n"
-                 "  to card.png (swplayer.png by default)\n");
+                 "usage: swplayer [--events script] [--depth bits] [--png card.png] [stack.skx]\n"
+                 "  opens the stack (the demo stack without one), plays the event script on it\n"
+                 "  and writes the card shown at the end to card.png (without a script, the\n"
+                 "  first card to swplayer.png by default); --depth: 8, 16, 24 or 32 (default)\n");
     return 2;
 }
 
@@ -34,15 +37,32 @@ int Usage() {
 
 int main(int argc, char** argv) {
     std::string stack = SW_DEMO_STACK;
-    std::string png = "swplayer.png";
+    std::string png;
+    std::string events;
+    int depth = 32;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--png" && i + 1 < argc) png = argv[++i];
-        else if (a == "--help" || a == "-h" || (!a.empty() && a[0] == '-')) return Usage();
+        else if (a == "--events" && i + 1 < argc) events = argv[++i];
+        else if (a == "--depth" && i + 1 < argc) {
+            std::string d = argv[++i];
+            if (d != "8" && d != "16" && d != "24" && d != "32") return Usage();
+            depth = std::stoi(d);
+        } else if (a == "--help" || a == "-h" || (!a.empty() && a[0] == '-')) return Usage();
         else stack = a;
     }
+    if (png.empty() && events.empty()) png = "swplayer.png";
+    std::vector<win::script::Command> script;
+    std::string scriptError;
+    if (!events.empty() && !win::script::LoadScript(events.c_str(), &script, &scriptError)) {
+        std::fprintf(stderr, "swplayer: %s: %s\n", events.c_str(), scriptError.c_str());
+        return 2;
+    }
+    win::script::UseScript(std::move(script), depth);
+    win::script::SetPathMapper(MapFromHostPath);
 
     win::WNDCLASS wc;
+    wc.style = win::CS_DBLCLKS;
     wc.lpfnWndProc = FrameProc;
     wc.lpszClassName = "SWPlayerWindow";
     win::RegisterClass(&wc);
@@ -53,6 +73,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     AttachPlayerWindow(window);
+    win::script::SetPlayerWindow(window);
 
     // A relative path names a file in the caller's folder.
     std::error_code absoluteError;
@@ -67,10 +88,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "swplayer: cannot open %s\n", stack.c_str());
         return 1;
     }
-    if (!win::WriteWindowPng(window, png.c_str())) {
+    // Shown, the window takes the script's input.
+    win::ShowWindow(window, win::SW_SHOW);
+    if (!events.empty()) win::script::RunScriptLoop();
+    if (!png.empty() && !win::WriteWindowPng(window, png.c_str())) {
         std::fprintf(stderr, "swplayer: cannot write %s\n", png.c_str());
         return 1;
     }
-    std::printf("swplayer: %s: first card written to %s\n", stack.c_str(), png.c_str());
-    return 0;
+    if (events.empty()) std::printf("swplayer: %s: first card written to %s\n", stack.c_str(), png.c_str());
+    return win::script::ScriptFailures() ? 1 : 0;
 }

@@ -5,18 +5,26 @@
 
 namespace win {
 
-namespace {
+namespace detail {
 
-int DefaultAnswer(UINT type) {
+int MessageBoxButton(UINT type, int index) {
     static const int kButtons[6][3] = {
         {IDOK, 0, 0},           {IDOK, IDCANCEL, 0}, {IDABORT, IDRETRY, IDIGNORE},
         {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},    {IDRETRY, IDCANCEL, 0},
     };
     UINT kind = type & MB_TYPEMASK;
     if (kind > 5) kind = 0;
-    UINT which = (type >> 8) & 3;
-    while (which > 0 && kButtons[kind][which] == 0) --which;
-    return kButtons[kind][which];
+    return index >= 0 && index < 3 ? kButtons[kind][index] : 0;
+}
+
+}  // namespace detail
+
+namespace {
+
+int DefaultAnswer(UINT type) {
+    int which = int((type >> 8) & 3);
+    while (which > 0 && detail::MessageBoxButton(type, which) == 0) --which;
+    return detail::MessageBoxButton(type, which);
 }
 
 }  // namespace

@@ -95,6 +95,8 @@ PumpResult PumpUntil(const std::function<bool()>& done, HWND dialog);
 
 // Dialog side.
 void ResetDialogs();
+// The index-th button (0 first) of a message box of this type; 0 past its last.
+int MessageBoxButton(UINT type, int index);
 
 // Cursors and system values (window.cpp).
 void ResetSystemModel();
