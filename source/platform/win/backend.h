@@ -93,6 +93,14 @@ struct Backend {
     ScreenInfo (*screen)();
 };
 
+// The desktop backend: SDL2 windows for the shown windows, real input,
+// clock, cursor, clipboard and sound. A program calls UseDesktop once at
+// start-up, before it makes a window; false when the desktop cannot start
+// (no display, or a build without SW_DESKTOP) and the headless backend
+// stays. LeaveDesktop closes its windows and returns to headless.
+bool UseDesktop();
+void LeaveDesktop();
+
 // The headless backend is current until another is set; null restores it.
 // Setting a backend takes on its screen's size and depth.
 void SetBackend(const Backend* backend);

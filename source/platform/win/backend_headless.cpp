@@ -200,6 +200,10 @@ const backend::Backend kHeadless{Now,
 
 namespace backend {
 const Backend& Headless() { return kHeadless; }
+#ifndef SW_DESKTOP
+bool UseDesktop() { return false; }
+void LeaveDesktop() {}
+#endif
 }  // namespace backend
 
 namespace detail {
