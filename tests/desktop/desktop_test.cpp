@@ -142,30 +142,35 @@ class Desktop : public ::testing::Test {
 };
 
 TEST_F(Desktop, AWindowShowsItsSurfaceWithItsChildrenClippedToTheirParents) {
-    HWND top = MakeTop(120, 80);
-    HWND child = MakeChild(top, 20, 10, 50, 30);
-    HWND grandchild = MakeChild(child, 40, 20, 30, 30);  // sticks out of the child on two sides
-    Pump();
-    Fill(top, RGB(200, 0, 0));
-    Fill(child, RGB(0, 0, 200));
-    Fill(grandchild, RGB(0, 150, 0));
-    WaitTick();  // drawn outside paint messages: shown at the next wait
+    for (int depth : {32, 16, 8}) {
+        SCOPED_TRACE(depth);
+        SetDisplayDepth(depth);
+        HWND top = MakeTop(120, 80);
+        HWND child = MakeChild(top, 20, 10, 50, 30);
+        HWND grandchild = MakeChild(child, 40, 20, 30, 30);  // sticks out of the child on two sides
+        Pump();
+        Fill(top, RGB(255, 0, 0));
+        Fill(child, RGB(0, 0, 255));
+        Fill(grandchild, RGB(0, 255, 0));
+        WaitTick();  // drawn outside paint messages: shown at the next wait
 
-    int w = 0, h = 0;
-    const std::vector<uint32_t> shown = Shown(top, &w, &h);
-    ASSERT_EQ(w, 120);
-    ASSERT_EQ(h, 80);
-    auto expected = [](int x, int y) -> uint32_t {
-        if (x >= 60 && x < 70 && y >= 30 && y < 40) return 0x009600;  // the grandchild, within the child
-        if (x >= 20 && x < 70 && y >= 10 && y < 40) return 0x0000C8;
-        return 0xC80000;
-    };
-    int wrong = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            if (shown[size_t(y) * w + x] != expected(x, y) && ++wrong < 5)
-                ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << shown[size_t(y) * w + x];
-    EXPECT_EQ(wrong, 0);
+        int w = 0, h = 0;
+        const std::vector<uint32_t> shown = Shown(top, &w, &h);
+        ASSERT_EQ(w, 120);
+        ASSERT_EQ(h, 80);
+        auto expected = [](int x, int y) -> uint32_t {
+            if (x >= 60 && x < 70 && y >= 30 && y < 40) return 0x00FF00;  // the grandchild, within the child
+            if (x >= 20 && x < 70 && y >= 10 && y < 40) return 0x0000FF;
+            return 0xFF0000;
+        };
+        int wrong = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (shown[size_t(y) * w + x] != expected(x, y) && ++wrong < 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " is " << std::hex << shown[size_t(y) * w + x];
+        EXPECT_EQ(wrong, 0);
+        DestroyWindow(top);
+    }
 }
 
 TEST_F(Desktop, APaintedWindowIsPresentedAtOnceAndMatchesItsSurface) {
@@ -228,15 +233,18 @@ TEST_F(Desktop, MouseEventsReachTheWindowUnderThemInClientCoordinates) {
     EXPECT_FALSE(Of(WM_SETCURSOR).empty());  // before each mouse message
 }
 
-TEST_F(Desktop, TwoQuickPressesInOnePlaceAreADoubleClick) {
+TEST_F(Desktop, TwoQuickPressesInOnePlaceAreADoubleClickEvenAfterALongIdle) {
     HWND top = MakeTop(100, 60);
     Pump();
     Log().clear();
+    // Input that comes after a while with no message taken is stamped with
+    // the time it comes, not the time of the last message.
+    SDL_Delay(GetDoubleClickTime() + 100);
     for (int i = 0; i < 2; ++i) {
         Push(Button(top, SDL_MOUSEBUTTONDOWN, 30, 30));
         Push(Button(top, SDL_MOUSEBUTTONUP, 30, 30));
+        Pump();
     }
-    Pump();
     EXPECT_EQ(Of(WM_LBUTTONDOWN).size(), 1u);
     EXPECT_EQ(Of(WM_LBUTTONDBLCLK).size(), 1u);
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "clock.h"
@@ -117,6 +118,9 @@ struct PointerName {
     std::string name;
 };
 bool DescribePointer(HANDLE pointer, PointerName* out);
+
+// A calendar time (a struct tm) as the system's SYSTEMTIME.
+void CalendarTime(const std::tm& tm, WORD milliseconds, SYSTEMTIME* out);
 
 // A backend whose clock moved on calls this, so that the timers due on the
 // way post their messages in time order.

@@ -48,6 +48,8 @@ Desktop& D() {
     return *d;
 }
 
+DWORD Now() { return DWORD(SDL_GetTicks64() - D().start); }
+
 // ---- Windows ----
 
 bool IsChildWindow(const Window& w) { return (w.style & WS_CHILD) != 0; }
@@ -371,6 +373,9 @@ void Translate(const SDL_Event& e) {
 void TakeInput(const SDL_Event* first) {
     if (D().polling) return;
     D().polling = true;
+    // Stamped with the time it comes (the double-click rule reads it), not
+    // that of the last message taken.
+    backend::ClockMoved(Now());
     if (first) Translate(*first);
     SDL_Event e;
     while (D().up && SDL_PollEvent(&e)) Translate(e);
@@ -379,21 +384,12 @@ void TakeInput(const SDL_Event* first) {
 
 // ---- Clock and wait ----
 
-DWORD Now() { return DWORD(SDL_GetTicks64() - D().start); }
-
 void LocalTime(SYSTEMTIME* out) {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     std::tm tm{};
     localtime_r(&ts.tv_sec, &tm);
-    out->wYear = WORD(tm.tm_year + 1900);
-    out->wMonth = WORD(tm.tm_mon + 1);
-    out->wDayOfWeek = WORD(tm.tm_wday);
-    out->wDay = WORD(tm.tm_mday);
-    out->wHour = WORD(tm.tm_hour);
-    out->wMinute = WORD(tm.tm_min);
-    out->wSecond = WORD(tm.tm_sec);
-    out->wMilliseconds = WORD(ts.tv_nsec / 1000000);
+    backend::CalendarTime(tm, WORD(ts.tv_nsec / 1000000), out);
 }
 
 bool Wait(WaitKind kind, DWORD ms) {
