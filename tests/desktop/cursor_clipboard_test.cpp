@@ -134,8 +134,9 @@ class Xvfb {
         int fds[2];
         if (pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-noreset", "-screen", "0", "640x480x24",
-                              nullptr};
+        // SDL looks at the server and leaves before it connects: no reset then.
+        const char* argv[] = {"Xvfb",   "-displayfd", fd.c_str(), "-nolisten",  "tcp",
+                              "-noreset", "-screen",  "0",        "640x480x24", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);

@@ -44,6 +44,23 @@ std::vector<Received> Of(UINT msg) {
     return out;
 }
 
+TEST(DesktopStart, WithoutADisplayTheDesktopDoesNotStartAndHeadlessStays) {
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    const bool started = backend::UseDesktop();
+    if (started) {
+        const std::string driver = SDL_GetCurrentVideoDriver();
+        backend::LeaveDesktop();
+        // SDL's stand-ins for a display never count as one.
+        ASSERT_NE(driver, "offscreen");
+        ASSERT_NE(driver, "dummy");
+        GTEST_SKIP() << "this machine has a display without X or Wayland: " << driver;
+    }
+    EXPECT_EQ(backend::Current().now, backend::Headless().now);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+}
+
 class Desktop : public ::testing::Test {
   protected:
     void SetUp() override {

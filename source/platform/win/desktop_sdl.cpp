@@ -433,7 +433,8 @@ int MessageBoxShown(const backend::MessageBoxInfo& box) {
     for (const Button& b : buttons) {
         Uint32 flags = 0;
         if (b.id == box.defaultId) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (b.id == IDCANCEL || (buttons.size() == 1 && b.id == IDOK)) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        if (b.id == IDCANCEL || (buttons.size() == 1 && b.id == IDOK))
+            flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(SDL_MessageBoxButtonData{flags, b.id, b.label});
     }
     const UINT icon = box.type & 0xF0;
@@ -451,7 +452,8 @@ int MessageBoxShown(const backend::MessageBoxInfo& box) {
     int answer = 0;
     // Where no box can be shown (or it was closed without a button) the
     // user who just presses Enter answers.
-    if (SDL_ShowMessageBox(&m, &answer) != 0 || answer <= 0) answer = box.defaultId > 0 ? box.defaultId : buttons[0].id;
+    if (SDL_ShowMessageBox(&m, &answer) != 0 || answer <= 0)
+        answer = box.defaultId > 0 ? box.defaultId : buttons[0].id;
     const int token = D().nextBox++;
     D().boxAnswers[token] = answer;
     return token;
@@ -555,9 +557,19 @@ bool UseDesktop() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    // Without a display SDL settles for a driver that shows nothing: that is
+    // no desktop, unless it was the one asked for.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    const char* env = SDL_getenv("SDL_VIDEODRIVER");
+    std::string asked = env ? env : "";
+    for (char& c : asked) c = char(std::tolower(uint8_t(c)));
+    if ((driver == "offscreen" || driver == "dummy") && asked.find(driver) == std::string::npos) {
+        SDL_Quit();
+        return false;
+    }
     // Off screen the window's own pixels are the frame; drawing them again
     // through an emulated GPU only costs.
-    if (SDL_strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0)
+    if (driver == "offscreen")
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     D().up = true;
     D().start = SDL_GetTicks64();
