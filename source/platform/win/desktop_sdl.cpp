@@ -4,7 +4,6 @@
 // system's and sound goes to SDL's audio device.
 #include <algorithm>
 #include <cctype>
-#include <climits>
 #include <ctime>
 #include <map>
 

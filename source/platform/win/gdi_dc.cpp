@@ -259,6 +259,11 @@ bool CopyWindowPixels(HWND hwnd, std::vector<uint32_t>* rgb, int* width, int* he
             for (int x = 0; x < s.width; ++x) row[x] &= 0xFFFFFF;
             continue;
         }
+        if (s.bpp == 8) {
+            const uint8_t* from = s.Row(y);
+            for (int x = 0; x < s.width; ++x) row[x] = lookup[from[x]];
+            continue;
+        }
         s.GetRow(y, 0, s.width, row);
         if (!lookup.empty())
             for (int x = 0; x < s.width; ++x) row[x] = lookup[row[x] & (lookup.size() - 1)];
