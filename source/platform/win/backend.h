@@ -95,10 +95,13 @@ struct Backend {
 };
 
 // The desktop backend: SDL2 windows for the shown windows, real input,
-// clock, cursor, clipboard and sound. A program calls UseDesktop once at
-// start-up, before it makes a window; false when the desktop cannot start
-// (no display, or a build without SW_DESKTOP) and the headless backend
-// stays. LeaveDesktop closes its windows and returns to headless.
+// clock, cursor, clipboard, message boxes and sound (open and save dialogs
+// stay the headless user's). A program calls UseDesktop once at start-up,
+// before it makes a window; false when the desktop cannot start (no
+// display, or a build without SW_DESKTOP) and the headless backend stays.
+// SDL's offscreen driver, which shows nothing, counts only when
+// SDL_VIDEODRIVER names it (the tests). LeaveDesktop closes its windows and
+// returns to headless.
 bool UseDesktop();
 void LeaveDesktop();
 
