@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Builds every suite and runs it. --sanitize builds with AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-asan/.
+# UndefinedBehaviorSanitizer in build-asan/. Without it the desktop backend
+# is built too (build-desktop/: the library, its suite, its benchmark and the
+# programs) and its suite runs on SDL's offscreen video and dummy audio
+# drivers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
@@ -15,3 +18,10 @@ cmake --build "$dir" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 600
+
+if [ "$dir" = build ]; then
+  cmake -S . -B build-desktop -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW_DESKTOP=ON -DSW_TESTS=ON -DSW_BENCH=ON >/dev/null
+  cmake --build build-desktop -j "$(nproc)" --target test_desktop bench_desktop swplayer swhost
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+    ctest --test-dir build-desktop -L desktop -j "$(nproc)" --output-on-failure --timeout 600
+fi

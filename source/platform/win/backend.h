@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <string>
 
 #include "clock.h"
@@ -93,6 +94,17 @@ struct Backend {
     ScreenInfo (*screen)();
 };
 
+// The desktop backend: SDL2 windows for the shown windows, real input,
+// clock, cursor, clipboard, message boxes and sound (open and save dialogs
+// stay the headless user's). A program calls UseDesktop once at start-up,
+// before it makes a window; false when the desktop cannot start (no
+// display, or a build without SW_DESKTOP) and the headless backend stays.
+// SDL's offscreen driver, which shows nothing, counts only when
+// SDL_VIDEODRIVER names it (the tests). LeaveDesktop closes its windows and
+// returns to headless.
+bool UseDesktop();
+void LeaveDesktop();
+
 // The headless backend is current until another is set; null restores it.
 // Setting a backend takes on its screen's size and depth.
 void SetBackend(const Backend* backend);
@@ -109,6 +121,9 @@ struct PointerName {
     std::string name;
 };
 bool DescribePointer(HANDLE pointer, PointerName* out);
+
+// A calendar time (a struct tm) as the system's SYSTEMTIME.
+void CalendarTime(const std::tm& tm, WORD milliseconds, SYSTEMTIME* out);
 
 // A backend whose clock moved on calls this, so that the timers due on the
 // way post their messages in time order.

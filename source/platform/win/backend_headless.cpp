@@ -71,14 +71,7 @@ void LocalTime(SYSTEMTIME* out) {
     std::time_t t = kStartOfTime + std::time_t(now / 1000);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    out->wYear = WORD(tm.tm_year + 1900);
-    out->wMonth = WORD(tm.tm_mon + 1);
-    out->wDayOfWeek = WORD(tm.tm_wday);
-    out->wDay = WORD(tm.tm_mday);
-    out->wHour = WORD(tm.tm_hour);
-    out->wMinute = WORD(tm.tm_min);
-    out->wSecond = WORD(tm.tm_sec);
-    out->wMilliseconds = WORD(now % 1000);
+    backend::CalendarTime(tm, WORD(now % 1000), out);
 }
 
 // Nothing comes from outside but the headless user's answer to the
@@ -200,6 +193,21 @@ const backend::Backend kHeadless{Now,
 
 namespace backend {
 const Backend& Headless() { return kHeadless; }
+
+void CalendarTime(const std::tm& tm, WORD milliseconds, SYSTEMTIME* out) {
+    out->wYear = WORD(tm.tm_year + 1900);
+    out->wMonth = WORD(tm.tm_mon + 1);
+    out->wDayOfWeek = WORD(tm.tm_wday);
+    out->wDay = WORD(tm.tm_mday);
+    out->wHour = WORD(tm.tm_hour);
+    out->wMinute = WORD(tm.tm_min);
+    out->wSecond = WORD(tm.tm_sec);
+    out->wMilliseconds = milliseconds;
+}
+#ifndef SW_DESKTOP
+bool UseDesktop() { return false; }
+void LeaveDesktop() {}
+#endif
 }  // namespace backend
 
 namespace detail {

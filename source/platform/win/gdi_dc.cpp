@@ -1,6 +1,8 @@
 // Device contexts: memory and window DCs, their attributes and
 // coordinates, window surfaces, and colours as a DC draws them.
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -240,12 +242,34 @@ bool CopyWindowPixels(HWND hwnd, std::vector<uint32_t>* rgb, int* width, int* he
     if (it == gWindowSurfaces.end() || !rgb) return false;
     const Surface& s = *it->second;
     rgb->resize(size_t(s.width) * size_t(s.height));
-    for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x) {
-            COLORREF c = ValueToColor(s, s.Get(x, y));
-            (*rgb)[size_t(y) * s.width + x] =
-                (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+    auto packed = [&](uint32_t v) {
+        const COLORREF c = ValueToColor(s, v);
+        return (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+    };
+    // The desktop shows this on every frame: at 24 and 32 bits the raw
+    // values are the colours already, and each of an indexed surface's few
+    // values is looked up once.
+    std::vector<uint32_t> lookup;
+    if (s.Indexed())
+        for (uint32_t v = 0; v < (1u << s.bpp); ++v) lookup.push_back(packed(v));
+    for (int y = 0; y < s.height; ++y) {
+        uint32_t* row = rgb->data() + size_t(y) * s.width;
+        if (s.bpp == 32 && std::endian::native == std::endian::little) {
+            std::memcpy(row, s.Row(y), size_t(s.width) * 4);
+            for (int x = 0; x < s.width; ++x) row[x] &= 0xFFFFFF;
+            continue;
         }
+        if (s.bpp == 8) {
+            const uint8_t* from = s.Row(y);
+            for (int x = 0; x < s.width; ++x) row[x] = lookup[from[x]];
+            continue;
+        }
+        s.GetRow(y, 0, s.width, row);
+        if (!lookup.empty())
+            for (int x = 0; x < s.width; ++x) row[x] = lookup[row[x] & (lookup.size() - 1)];
+        else if (s.bpp == 16)
+            for (int x = 0; x < s.width; ++x) row[x] = packed(row[x]);
+    }
     if (width) *width = s.width;
     if (height) *height = s.height;
     return true;

@@ -448,6 +448,9 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc) {
     auto& q = Q();
     if (hwnd && !detail::Find(hwnd)) return 0;
+    // A clock that runs by itself may have moved since the last message:
+    // the period starts now, not then.
+    if (DWORD now = GetTickCount(); now != DWORD(q.now)) backend::ClockMoved(now);
     ms = std::max(ms, USER_TIMER_MINIMUM);
     Timer* t = nullptr;
     if (hwnd) {
