@@ -20,6 +20,7 @@
 
 #include "host/file_slots.h"
 #include "platform/npapi/npapi.h"
+#include "platform/win/backend.h"
 #include "platform/win/event_script.h"
 #include "platform/win/window.h"
 
@@ -176,9 +177,11 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
+    // On the desktop the page stays until its window is closed.
+    bool onDesktop = false;
     if (o.desktop) {
-        std::fprintf(stderr, "swhost: desktop backend not built\n");
-        return 1;
+        onDesktop = win::backend::UseDesktop();
+        if (!onDesktop) std::fprintf(stderr, "swhost: no desktop to show the page on; running headless\n");
     }
     std::vector<win::script::Command> script;
     std::string scriptError;
@@ -186,8 +189,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "swhost: %s: %s\n", o.events.c_str(), scriptError.c_str());
         return 2;
     }
-    win::script::UseScript(std::move(script), int(o.depth));
-    win::script::SetPathMapper(MapFromHostPath);
+    if (!onDesktop) {
+        win::script::UseScript(std::move(script), int(o.depth));
+        win::script::SetPathMapper(MapFromHostPath);
+    }
     std::vector<char> data;
     std::string refused = ReadStackFile(o.stack, &data);
     if (!refused.empty()) {
@@ -283,7 +288,8 @@ int main(int argc, char** argv) {
         }
 
         if (PumpMessages(page)) {
-            if (o.events.empty()) win::RunMessageLoop(win::DWORD(std::min<long>(o.runMs, 0x7FFFFFFF)));
+            if (onDesktop) win::RunMessageLoop(0xFFFFFFFFu);
+            else if (o.events.empty()) win::RunMessageLoop(win::DWORD(std::min<long>(o.runMs, 0x7FFFFFFF)));
             else win::script::RunScriptLoop();
         }
         if (win::script::ScriptFailures()) status = 1;
