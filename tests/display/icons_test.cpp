@@ -1,0 +1,189 @@
+// Icons: their size, drawing them transparently at 8 and 32 bits, their
+// shape in a one-bit mask, the four-bit colour clamp, fetching them from the
+// stack, and damaged icon data that must draw nothing.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "display/display_fixture.h"
+#include "display/icon_builder.h"
+#include "display/icons.h"
+#include "document/resource_store.h"
+#include "platform/win/gdi.h"
+
+namespace ib = icon_builder;
+
+namespace {
+
+// 0 black, 1 red, 2 green, 3 white.
+const std::vector<ib::Colour> kColours = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {255, 255, 255}};
+
+// 16 x 16, four bits: red on the top half, black on the bottom; the right
+// half transparent.
+ib::Bytes HalfIcon(ib::Layout* layout = nullptr) {
+    return ib::Icon(
+        16, 16, 4, kColours, [](int, int y) { return y < 8 ? 1u : 0u; }, [](int x, int) { return x >= 8; },
+        layout);
+}
+
+Handle ToHandle(const ib::Bytes& bytes) {
+    Handle h = NewHandle(uint32_t(bytes.size()));
+    HandleLock l(h);
+    if (!bytes.empty()) std::memcpy(l.get(), bytes.data(), bytes.size());
+    return h;
+}
+
+class IconTest : public DisplayTest, public ::testing::WithParamInterface<int> {
+protected:
+    // A blue window to draw on.
+    void Start() {
+        StartDisplay(GetParam(), 64, 64);
+        dc_ = win::GetDC(window_);
+        win::HBRUSH blue = win::CreateSolidBrush(win::RGB(0, 0, 255));
+        win::RECT all{0, 0, 64, 64};
+        win::FillRect(dc_, &all, blue);
+        win::DeleteObject(blue);
+    }
+    void TearDown() override {
+        if (dc_) win::ReleaseDC(window_, dc_);
+        DisplayTest::TearDown();
+    }
+    win::HDC dc_ = 0;
+};
+
+TEST_P(IconTest, DrawsOpaquePixelsInTheirColoursAndLeavesTheRest) {
+    Start();
+    Handle icon = ToHandle(HalfIcon());
+    DrawIconImage(dc_, icon, 10, 20);
+    EXPECT_EQ(WindowColour(10, 20), 0xFF0000u);
+    EXPECT_EQ(WindowColour(17, 27), 0xFF0000u);
+    // Black is drawn as black, not taken for transparency.
+    EXPECT_EQ(WindowColour(10, 28), 0x000000u);
+    EXPECT_EQ(WindowColour(17, 35), 0x000000u);
+    EXPECT_EQ(WindowColour(18, 20), 0x0000FFu);
+    EXPECT_EQ(WindowColour(25, 35), 0x0000FFu);
+    EXPECT_EQ(WindowColour(9, 20), 0x0000FFu);
+    EXPECT_EQ(WindowColour(10, 36), 0x0000FFu);
+    // The context's colours are put back.
+    EXPECT_EQ(win::GetBkColor(dc_), win::RGB(255, 255, 255));
+    DisposeHandle(icon);
+}
+
+TEST_P(IconTest, FourBitValuesBeyondTheTableTakeItsLastColourWhenItHasBlack) {
+    Start();
+    // Three colours (black, red, green); value 9 names none of them.
+    std::vector<ib::Colour> three(kColours.begin(), kColours.begin() + 3);
+    Handle icon = ToHandle(ib::Icon(8, 8, 4, three, [](int, int) { return 9u; }, [](int, int) { return false; }));
+    DrawIconImage(dc_, icon, 0, 0);
+    EXPECT_EQ(WindowColour(3, 3), 0x00FF00u);
+    DisposeHandle(icon);
+    // Without black in the table the values are drawn as they are.
+    std::vector<ib::Colour> noBlack = {{255, 255, 255}, {255, 0, 0}, {0, 255, 0}};
+    icon = ToHandle(ib::Icon(8, 8, 4, noBlack, [](int, int) { return 9u; }, [](int, int) { return false; }));
+    DrawIconImage(dc_, icon, 20, 0);
+    EXPECT_NE(WindowColour(23, 3), 0x00FF00u);
+    DisposeHandle(icon);
+}
+
+TEST_P(IconTest, MaskSetsTheOpaquePixelsOfAOneBitBitmap) {
+    Start();
+    win::HBITMAP bitmap = win::CreateBitmap(32, 32, 1, 1, nullptr);
+    win::HDC mono = win::CreateCompatibleDC(0);
+    win::HGDIOBJ old = win::SelectObject(mono, bitmap);
+    win::PatBlt(mono, 0, 0, 32, 32, win::BLACKNESS);
+    Handle icon = ToHandle(HalfIcon());
+    DrawIconMask(mono, icon, 4, 4);
+    EXPECT_EQ(win::testing::SurfacePixel(bitmap, 4, 4), 1u);
+    EXPECT_EQ(win::testing::SurfacePixel(bitmap, 11, 19), 1u);
+    EXPECT_EQ(win::testing::SurfacePixel(bitmap, 12, 4), 0u);
+    EXPECT_EQ(win::testing::SurfacePixel(bitmap, 3, 4), 0u);
+    win::SelectObject(mono, old);
+    win::DeleteDC(mono);
+    win::DeleteObject(bitmap);
+    DisposeHandle(icon);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, IconTest, ::testing::Values(8, 32));
+
+TEST_F(DisplayTest, IconSizeIsTheFirstImagesOwnHeightAndWidth) {
+    Handle icon = ToHandle(ib::Icon(32, 32, 4, kColours, [](int, int) { return 0u; }, [](int, int) { return false; }));
+    EXPECT_EQ(GetIconSize(icon), (32u << 16) | 32u);
+    DisposeHandle(icon);
+    icon = ToHandle(ib::Icon(24, 10, 8, kColours, [](int, int) { return 0u; }, [](int, int) { return false; }));
+    EXPECT_EQ(GetIconSize(icon), (10u << 16) | 24u);
+    DisposeHandle(icon);
+    EXPECT_EQ(GetIconSize(0), 0u);
+}
+
+// One field of an otherwise good icon broken.
+struct Damage {
+    const char* name;
+    std::function<void(ib::Bytes&, const ib::Layout&)> apply;
+};
+
+
+// Each damage leaves the icon undrawn and without a size.
+TEST_F(DisplayTest, DamagedIconsAreNeitherDrawnNorMeasured) {
+    const Damage cases[] = {
+        {"a cursor file (type 2)", [](ib::Bytes& b, const ib::Layout&) { ib::Put16(b, 2, 2); }},
+        {"no images", [](ib::Bytes& b, const ib::Layout&) { ib::Put16(b, 4, 0); }},
+        {"more directory entries than bytes", [](ib::Bytes& b, const ib::Layout&) { ib::Put16(b, 4, 0xFFFF); }},
+        {"image offset past the end", [](ib::Bytes& b, const ib::Layout& l) { ib::Put32(b, 18, uint32_t(l.end)); }},
+        {"header cut by the end", [](ib::Bytes& b, const ib::Layout& l) { ib::Put32(b, 18, uint32_t(l.end - 39)); }},
+        {"header size below 40", [](ib::Bytes& b, const ib::Layout& l) { ib::Put32(b, l.header, 12); }},
+        {"header size past the end", [](ib::Bytes& b, const ib::Layout& l) { ib::Put32(b, l.header, 0x7FFFFFFF); }},
+        {"width 0", [](ib::Bytes& b, const ib::Layout& l) { ib::Put32(b, l.header + 4, 0); }},
+        {"negative height", [](ib::Bytes& b, const ib::Layout& l) { ib::Put32(b, l.header + 8, uint32_t(-16)); }},
+        {"huge width", [](ib::Bytes& b, const ib::Layout& l) { ib::Put32(b, l.header + 4, 0x7FFFFFFF); }},
+        {"huge height", [](ib::Bytes& b, const ib::Layout& l) { ib::Put32(b, l.header + 8, 0x7FFFFFFF); }},
+        {"3 bits per pixel", [](ib::Bytes& b, const ib::Layout& l) { ib::Put16(b, l.header + 14, 3); }},
+        {"compressed", [](ib::Bytes& b, const ib::Layout& l) { ib::Put32(b, l.header + 16, 2); }},
+        {"colour table past the end", [](ib::Bytes& b, const ib::Layout& l) { ib::Put32(b, l.header + 32, 0xFFFF); }},
+        {"image rows cut", [](ib::Bytes& b, const ib::Layout& l) { b.resize(l.mask - 1); }},
+        {"mask rows one byte short", [](ib::Bytes& b, const ib::Layout& l) { b.resize(l.end - 1); }},
+        {"only the head", [](ib::Bytes& b, const ib::Layout&) { b.resize(5); }},
+    };
+    StartDisplay(32, 64, 64);
+    win::HDC dc = win::GetDC(window_);
+    for (const Damage& c : cases) {
+        ib::Layout layout;
+        ib::Bytes bytes = HalfIcon(&layout);
+        c.apply(bytes, layout);
+        win::PatBlt(dc, 0, 0, 64, 64, win::WHITENESS);
+        Handle icon = ToHandle(bytes);
+        EXPECT_EQ(GetIconSize(icon), 0u) << c.name;
+        DrawIconImage(dc, icon, 0, 0);
+        DrawIconMask(dc, icon, 0, 0);
+        EXPECT_EQ(WindowColour(0, 0), 0xFFFFFFu) << c.name;
+        DisposeHandle(icon);
+    }
+    // The same icon whole is drawn: the cases above break only their field.
+    Handle icon = ToHandle(HalfIcon());
+    DrawIconImage(dc, icon, 0, 0);
+    EXPECT_EQ(WindowColour(0, 0), 0xFF0000u);
+    DisposeHandle(icon);
+    win::ReleaseDC(window_, dc);
+}
+
+TEST_F(DisplayTest, IconsAreFetchedFromTheStackAsDetachedCopies) {
+    stack_builder::Stack s;
+    s.AddCard(1);
+    ib::Bytes bytes = HalfIcon();
+    s.resources.push_back({kIconType, 5, "star", 0, bytes});
+    StartDisplay(32);
+    LoadStack(s);
+    Handle icon = GetIconResource(5);
+    ASSERT_NE(icon, 0u);
+    EXPECT_EQ(GetHandlSize(icon), bytes.size());
+    EXPECT_EQ(GetIconSize(icon), (16u << 16) | 16u);
+    // The copy belongs to the caller: a second fetch is another handle.
+    Handle again = GetIconResource(5);
+    EXPECT_NE(again, icon);
+    DisposeHandle(icon);
+    EXPECT_EQ(GetIconSize(again), (16u << 16) | 16u);
+    DisposeHandle(again);
+    EXPECT_EQ(GetIconResource(6), 0u);
+}
+
+}  // namespace
