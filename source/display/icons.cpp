@@ -13,6 +13,8 @@ namespace {
 
 constexpr uint32_t kIconDirHead = 6, kIconDirEntry = 16, kEntryOffset = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
+// Far beyond any icon; keeps a stack's claim from making huge work bitmaps.
+constexpr int32_t kMaxIconSide = 4096;
 
 uint32_t RowBytes(int32_t width, uint32_t bits) { return uint32_t(((uint64_t(width) * bits + 31) / 32) * 4); }
 
@@ -136,7 +138,8 @@ bool ReadIconImage(const uint8_t* iconData, uint32_t size, IconImage* out) {
     int32_t width = int32_t(GetLE32(h + 4)), height = int32_t(GetLE32(h + 8));
     uint16_t bits = GetLE16(h + 14);
     if (headerSize < kInfoHeaderSize || !Fits(offset, headerSize, size)) return false;
-    if (width <= 0 || height <= 0 || GetLE32(h + 16) != 0) return false;
+    if (width <= 0 || height <= 0 || width > kMaxIconSide || height > kMaxIconSide) return false;
+    if (GetLE32(h + 16) != 0) return false;
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     uint32_t colours = InfoHeaderNumColors(h);
     uint64_t table = uint64_t(offset) + headerSize;
