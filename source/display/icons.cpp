@@ -1,13 +1,20 @@
 #include "display/icons.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "display/dib.h"
 #include "display/palette.h"
 #include "document/resource_store.h"
+#include "document/stack_resources.h"
 #include "host/byte_order.h"
+#include "host/file_dialogs.h"
+#include "host/file_slots.h"
+#include "host/mac_helpers.h"
+#include "host/window_helpers.h"
 #include "platform/win/gdi.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -204,4 +211,336 @@ void DrawIconMask(win::HDC hdc, Handle icon, int x, int y) {
         }
         if (mask) win::DeleteObject(mask);
     });
+}
+
+// ---- The icon picker ----------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kEntrySize = 20, kEntryHandle = 14, kEntryId = 18;
+constexpr uint32_t kListBytes = 20000;
+constexpr int kMaxEntries = int(kListBytes / kEntrySize);
+constexpr int kColumns = 5, kRows = 3, kCell = 64, kIconRoom = 62;
+constexpr int kGridWidth = kColumns * kCell, kGridHeight = kRows * kCell;
+// The scroll bar's notification codes.
+constexpr int kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbPosition = 4, kThumbTrack = 5;
+constexpr int kIconFileSlot = 4;
+constexpr int16_t kIconFilePrompt = 2411;
+constexpr unsigned kIconFilterName = 4035;
+
+Handle gIconList = 0;
+int gIconCount = 0;
+int gIconSelected = -1;
+int gIconFirstShown = 0;
+int gIconSource = 0;
+uint16_t gPickerCurrentId = 0;
+Handle gPickerChosen = 0;
+uint16_t gPickerChosenId = 0;
+int gPickerChosenSource = 0;
+int gSamplesOpen = 0;
+
+uint8_t* EntryAt(uint8_t* list, int index) { return list + uint32_t(index) * kEntrySize; }
+
+Handle EntryIcon(int index) {
+    HandleLock l(gIconList);
+    return l && index >= 0 && index < gIconCount ? GetLE32(EntryAt(l.get(), index) + kEntryHandle) : 0;
+}
+
+uint16_t EntryId(int index) {
+    HandleLock l(gIconList);
+    return l && index >= 0 && index < gIconCount ? GetLE16(EntryAt(l.get(), index) + kEntryId) : 0;
+}
+
+void SetEntryIcon(int index, Handle icon) {
+    HandleLock l(gIconList);
+    if (!l) return;
+    uint8_t* e = EntryAt(l.get(), index);
+    for (int i = 0; i < 4; ++i) e[kEntryHandle + i] = uint8_t(icon >> (8 * i));
+}
+
+void FreeListedIcons() {
+    for (int i = 0; i < gIconCount; ++i)
+        if (Handle h = EntryIcon(i)) DisposeHandle(h);
+    if (HandleLock l{gIconList}) std::memset(l.get(), 0, kListBytes);
+    gIconCount = 0;
+    gIconSelected = -1;
+    gIconFirstShown = 0;
+}
+
+// Appends an entry (the list stops at its room); the icon then belongs to it.
+bool AddEntry(const uint8_t* name, Handle icon, uint16_t id) {
+    if (gIconCount >= kMaxEntries) return false;
+    {
+        HandleLock l(gIconList);
+        if (!l) return false;
+        uint8_t* e = EntryAt(l.get(), gIconCount);
+        std::memset(e, 0, kEntrySize);
+        if (name) std::memcpy(e, name, std::min<size_t>(name[0] + 1u, kEntryHandle));
+        e[kEntryId] = uint8_t(id);
+        e[kEntryId + 1] = uint8_t(id >> 8);
+    }
+    SetEntryIcon(gIconCount, icon);
+    ++gIconCount;
+    return true;
+}
+
+// Every icon of the current resource file, copied and detached.
+void ListCurrentFileIcons() {
+    int n = CountResources(kIconType);
+    for (int i = 1; i <= n && gIconCount < kMaxEntries; ++i) {
+        Handle resource = GetIndResource(kIconType, i);
+        if (!resource) continue;
+        uint32_t type = 0;
+        uint16_t id = 0;
+        uint8_t name[256] = {};
+        GetResInfo(resource, &type, &id, name, nullptr);
+        Handle copy = resource;
+        if (HandToHand(&copy) != 0) copy = 0;
+        ReleaseResource(resource);
+        if (copy && !AddEntry(name, copy, id)) DisposeHandle(copy);
+    }
+}
+
+void ReadIconFile(int index) {
+    Handle file = 0;
+    if (ReadSlotFile(kIconFileSlot, &file, 0) != 0) file = 0;
+    if (file) {
+        HandleLock l(file);
+        uint32_t offset = 0;
+        uint32_t size = GetHandlSize(file);
+        // Icon files give twice the image's height: the mask's rows count too.
+        if (l && FindIconImage(l.get(), size, &offset) && Fits(offset, kInfoHeaderSize, size)) {
+            uint8_t* height = l.get() + offset + 8;
+            uint32_t half = GetLE32(height) / 2;
+            for (int i = 0; i < 4; ++i) height[i] = uint8_t(half >> (8 * i));
+        }
+    }
+    SetEntryIcon(index, file);
+}
+
+void ListSource(win::HWND dialog, int source) {
+    FreeListedIcons();
+    gIconSource = source;
+    if (source == kIconSourceSamples) {
+        if (int ref = OpenSamplesFile()) {
+            ListCurrentFileIcons();
+            CloseResFile(ref);
+        }
+    } else if (source == kIconSourceStack) {
+        ListCurrentFileIcons();
+    } else if (source == kIconSourceFile) {
+        char filter[96] = {};
+        GetIndString(kIconFilterName, filter, 64);
+        if (!filter[0]) std::strcpy(filter, "Icons (*.ICO)");
+        size_t at = std::strlen(filter) + 1;
+        std::memcpy(filter + at, "*.ICO\0", 7);
+        FileDialogRequest request;
+        request.promptId = kIconFilePrompt;
+        request.filter = filter;
+        request.slot = kIconFileSlot;
+        if (GetFileDialog(dialog, &request)) {
+            uint8_t name[16] = {};
+            const char* fileName = gFileSlots[kIconFileSlot].name;
+            size_t n = std::min<size_t>(std::strlen(fileName), kEntryHandle - 1);
+            name[0] = uint8_t(n);
+            std::memcpy(name + 1, fileName, n);
+            AddEntry(name, 0, 0);
+        }
+    }
+    for (int id = kIconSourceSamples; id <= kIconSourceFile; ++id)
+        win::SendDlgItemMessage(dialog, id, win::BM_SETCHECK, id == source ? win::BST_CHECKED : 0, 0);
+}
+
+win::RECT ControlRect(win::HWND dialog, int id) {
+    win::RECT r{};
+    win::HWND control = win::GetDlgItem(dialog, id);
+    if (!control) return r;
+    win::GetWindowRect(control, &r);
+    win::POINT a{r.left, r.top}, b{r.right, r.bottom};
+    win::ScreenToClient(dialog, &a);
+    win::ScreenToClient(dialog, &b);
+    return win::RECT{a.x, a.y, b.x, b.y};
+}
+
+int ScrollRange() {
+    int rows = (gIconCount + kColumns - 1) / kColumns;
+    return rows >= kRows + 1 ? rows - kRows : 0;
+}
+
+void DrawIconGrid(win::HWND dialog) {
+    win::HWND grid = win::GetDlgItem(dialog, kIconGrid);
+    win::HDC dc = win::GetDC(grid);
+    if (!dc) return;
+    win::RECT all{0, 0, kGridWidth, kGridHeight};
+    win::FillRect(dc, &all, win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH)));
+    for (int cell = 0; cell < kColumns * kRows; ++cell) {
+        int index = gIconFirstShown + cell;
+        int left = (cell % kColumns) * kCell, top = (cell / kColumns) * kCell;
+        win::HBRUSH frame = win::HBRUSH(win::GetStockObject(index == gIconSelected ? win::BLACK_BRUSH : win::WHITE_BRUSH));
+        for (int inset = 0; inset < 2; ++inset) {
+            win::RECT r{left + inset, top + inset, left + kCell - inset, top + kCell - inset};
+            win::FrameRect(dc, &r, frame);
+        }
+        uint32_t size = index < gIconCount ? GetIconSize(EntryIcon(index)) : 0;
+        if (!size) continue;
+        int width = std::min(int(size & 0xFFFF), kIconRoom), height = std::min(int(size >> 16), kIconRoom);
+        int saved = win::SaveDC(dc);
+        win::IntersectClipRect(dc, left + 1, top + 1, left + kCell - 1, top + kCell - 1);
+        DrawIconImage(dc, EntryIcon(index), left + (kCell - width) / 2, top + (kCell - height) / 2);
+        win::RestoreDC(dc, saved);
+    }
+    win::ReleaseDC(grid, dc);
+}
+
+void LayOutPicker(win::HWND dialog) {
+    win::RECT grid = ControlRect(dialog, kIconGrid);
+    int barWidth = win::GetSystemMetrics(win::SM_CXVSCROLL);
+    win::MoveWindow(win::GetDlgItem(dialog, kIconGrid), grid.left, grid.top, kGridWidth, kGridHeight, win::FALSE);
+    win::MoveWindow(win::GetDlgItem(dialog, kIconScrollBar), grid.left + kGridWidth, grid.top, barWidth, kGridHeight,
+                    win::FALSE);
+    int buttonsLeft = grid.left + kGridWidth + barWidth + 8;
+    int right = buttonsLeft;
+    for (int id : {win::IDOK, win::IDCANCEL}) {
+        win::RECT b = ControlRect(dialog, id);
+        win::MoveWindow(win::GetDlgItem(dialog, id), buttonsLeft, b.top, b.right - b.left, b.bottom - b.top, win::FALSE);
+        right = std::max<int>(right, buttonsLeft + (b.right - b.left));
+    }
+    win::RECT client{}, outer{};
+    win::GetClientRect(dialog, &client);
+    if (right + 8 > client.right) {
+        win::GetWindowRect(dialog, &outer);
+        win::MoveWindow(dialog, outer.left, outer.top, outer.right - outer.left + right + 8 - client.right,
+                        outer.bottom - outer.top, win::FALSE);
+    }
+    CenterWindowOnParent(dialog);
+}
+
+void Scroll(win::HWND dialog, int code, int position) {
+    int row = gIconFirstShown / kColumns;
+    switch (code) {
+    case kLineUp: --row; break;
+    case kLineDown: ++row; break;
+    case kPageUp: row -= kRows; break;
+    case kPageDown: row += kRows; break;
+    case kThumbPosition:
+    case kThumbTrack: row = position; break;
+    default: return;
+    }
+    row = std::clamp(row, 0, ScrollRange());
+    gIconFirstShown = row * kColumns;
+    DrawIconGrid(dialog);
+}
+
+void EndPicker(win::HWND dialog, int result) {
+    gPickerChosenSource = gIconSource;
+    if (result == kIconPickerOK && gIconSelected >= 0) {
+        if (gIconSource == kIconSourceFile) ReadIconFile(gIconSelected);
+        Handle copy = EntryIcon(gIconSelected);
+        if (copy && HandToHand(&copy) != 0) copy = 0;
+        gPickerChosen = copy;
+        gPickerChosenId = EntryId(gIconSelected);
+    }
+    FreeListedIcons();
+    win::EndDialog(dialog, result);
+}
+
+void SelectAt(win::HWND dialog, int x, int y) {
+    win::RECT grid = ControlRect(dialog, kIconGrid);
+    if (x < grid.left || y < grid.top || x >= grid.left + kGridWidth || y >= grid.top + kGridHeight) return;
+    int index = gIconFirstShown + ((y - grid.top) / kCell) * kColumns + (x - grid.left) / kCell;
+    if (index >= gIconCount) return;
+    gIconSelected = index;
+    DrawIconGrid(dialog);
+}
+
+}  // namespace
+
+win::INT_PTR IconPickerDlgProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    switch (message) {
+    case win::WM_INITDIALOG: {
+        if (!gIconList) gIconList = NewHandle(kListBytes);
+        gIconCount = 0;
+        gIconSelected = -1;
+        gIconFirstShown = 0;
+        if (gPickerCurrentId) {
+            ListSource(dialog, kIconSourceStack);
+            for (int i = 0; i < gIconCount; ++i)
+                if (EntryId(i) == gPickerCurrentId) gIconSelected = i;
+        } else {
+            int ref = OpenSamplesFile();
+            gSamplesOpen = ref != 0;
+            if (ref) CloseResFile(ref);
+            ListSource(dialog, gSamplesOpen ? kIconSourceSamples : kIconSourceStack);
+        }
+        if (!gSamplesOpen) win::EnableWindow(win::GetDlgItem(dialog, kIconSourceSamples), win::FALSE);
+        if (gIconSelected >= 0) gIconFirstShown = std::min(gIconSelected / kColumns, ScrollRange()) * kColumns;
+        LayOutPicker(dialog);
+        return win::TRUE;
+    }
+    case win::WM_PAINT:
+        DrawIconGrid(dialog);
+        return win::FALSE;
+    case win::WM_VSCROLL:
+        Scroll(dialog, win::LOWORD(wParam), int(int16_t(win::HIWORD(wParam))));
+        return win::TRUE;
+    case win::WM_LBUTTONDOWN:
+    case win::WM_LBUTTONDBLCLK:
+        SelectAt(dialog, win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam));
+        if (message == win::WM_LBUTTONDBLCLK && gIconSelected >= 0) EndPicker(dialog, kIconPickerOK);
+        return win::TRUE;
+    case win::WM_COMMAND:
+        switch (win::LOWORD(wParam)) {
+        case kIconSourceSamples:
+        case kIconSourceStack:
+        case kIconSourceFile:
+            ListSource(dialog, win::LOWORD(wParam));
+            DrawIconGrid(dialog);
+            return win::TRUE;
+        case win::IDOK:
+            EndPicker(dialog, kIconPickerOK);
+            return win::TRUE;
+        case win::IDCANCEL:
+            EndPicker(dialog, kIconPickerCancel);
+            return win::TRUE;
+        default:
+            return win::FALSE;
+        }
+    default:
+        return win::FALSE;
+    }
+}
+
+int RunIconPicker(win::HWND window, Handle* icon, uint16_t currentId) {
+    gPickerCurrentId = currentId;
+    gPickerChosen = 0;
+    gPickerChosenId = 0;
+    win::INT_PTR result = DoDialogParam(window, IconPickerDlgProc, "ICONSDLG", 0);
+    // The caller owns the chosen icon; it is kept in view for AddIconToStack.
+    if (result == kIconPickerOK && gPickerChosen && icon) {
+        *icon = gPickerChosen;
+        return kIconPickerOK;
+    }
+    if (gPickerChosen) DisposeHandle(gPickerChosen);
+    gPickerChosen = 0;
+    return result == kIconPickerCancel ? kIconPickerCancel : 0;
+}
+
+uint16_t AddIconToStack() {
+    if (gPickerChosenSource != kIconSourceFile) return gPickerChosenId;
+    ResFileRec* file = GetResFileRec(gStackResFile);
+    if (!gPickerChosen || !file) return 0;
+    ResourceRecord record{};
+    record.type = kIconType;
+    record.id = UniqueID(file);
+    record.handle = gPickerChosen;
+    record.flags = 0x01;
+    return SaveResourceRecord(&record) ? record.id : 0;
+}
+
+void DisposeIconPicker() {
+    if (gIconList) {
+        FreeListedIcons();
+        DisposeHandle(gIconList);
+    }
+    gIconList = 0;
 }

@@ -11,6 +11,9 @@
 #include "display/icons.h"
 #include "document/resource_store.h"
 #include "platform/win/gdi.h"
+#include "platform/win/headless.h"
+#include "platform/win/resources.h"
+#include "platform/win/window.h"
 
 namespace ib = icon_builder;
 
@@ -184,6 +187,165 @@ TEST_F(DisplayTest, IconsAreFetchedFromTheStackAsDetachedCopies) {
     EXPECT_EQ(GetIconSize(again), (16u << 16) | 16u);
     DisposeHandle(again);
     EXPECT_EQ(GetIconResource(6), 0u);
+}
+
+// The picker's template, made here since the library holds none: the grid
+// and the scroll bar as plain static controls, the three source buttons,
+// OK and Cancel.
+std::vector<uint8_t> PickerTemplate() {
+    std::vector<uint8_t> b = {'D', 'L', 'G', '1'};
+    auto u16 = [&](uint32_t v) {
+        b.push_back(uint8_t(v));
+        b.push_back(uint8_t(v >> 8));
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    auto str = [&](const std::string& t) {
+        u16(uint32_t(t.size()));
+        b.insert(b.end(), t.begin(), t.end());
+    };
+    auto head = [&](uint32_t style, int x, int y, int cx, int cy) {
+        u32(style);
+        u32(0);
+        u16(uint32_t(x));
+        u16(uint32_t(y));
+        u16(uint32_t(cx));
+        u16(uint32_t(cy));
+    };
+    struct Control {
+        int id;
+        const char* cls;
+        uint32_t style;
+        int x, y, cx, cy;
+    };
+    const Control controls[] = {
+        {kIconGrid, "STATIC", 0, 4, 4, 100, 60},
+        {kIconScrollBar, "STATIC", 0, 104, 4, 8, 60},
+        {kIconSourceSamples, "BUTTON", win::BS_AUTORADIOBUTTON, 4, 70, 50, 10},
+        {kIconSourceStack, "BUTTON", win::BS_AUTORADIOBUTTON, 60, 70, 50, 10},
+        {kIconSourceFile, "BUTTON", win::BS_AUTORADIOBUTTON, 116, 70, 50, 10},
+        {win::IDOK, "BUTTON", win::BS_DEFPUSHBUTTON, 120, 4, 40, 14},
+        {win::IDCANCEL, "BUTTON", win::BS_PUSHBUTTON, 120, 22, 40, 14},
+    };
+    head(win::WS_POPUP | win::DS_MODALFRAME, 0, 0, 170, 90);
+    u16(8);
+    u16(uint32_t(std::size(controls)));
+    str("Icons");
+    str("MS Sans Serif");
+    for (const Control& c : controls) {
+        head(win::WS_CHILD | win::WS_VISIBLE | c.style, c.x, c.y, c.cx, c.cy);
+        u32(uint32_t(c.id));
+        str(c.cls);
+        str("");
+    }
+    return b;
+}
+
+// The grid's top-left corner in the dialog's client coordinates.
+win::POINT GridCorner(win::HWND dialog) {
+    win::RECT r;
+    win::GetWindowRect(win::GetDlgItem(dialog, kIconGrid), &r);
+    win::POINT p{r.left, r.top};
+    win::ScreenToClient(dialog, &p);
+    return p;
+}
+
+void ClickCell(win::HWND dialog, int cell, win::UINT message = win::WM_LBUTTONDOWN) {
+    win::POINT p = GridCorner(dialog);
+    win::SendMessage(dialog, message, 0,
+                     win::MAKELPARAM(win::WORD(p.x + (cell % 5) * 64 + 5), win::WORD(p.y + (cell / 5) * 64 + 5)));
+}
+
+class PickerTest : public DisplayTest {
+protected:
+    void Open(int icons) {
+        stack_builder::Stack s;
+        s.AddCard(1);
+        // Icon k is k + 1 pixels wide, so its size names it.
+        for (int k = 0; k < icons; ++k)
+            s.resources.push_back({kIconType, uint16_t(100 + k), "", 0,
+                                   ib::Icon(
+                                       k + 1, 8, 4, kColours, [](int, int) { return 1u; }, [](int, int) { return false; })});
+        StartDisplay(32);
+        LoadStack(s);
+        std::vector<uint8_t> t = PickerTemplate();
+        win::testing::OverrideResource("DIALOG", "ICONSDLG", t.data(), t.size());
+        win::headless::ClearScript();
+    }
+    void TearDown() override {
+        DisposeIconPicker();
+        win::testing::ClearResourceOverrides();
+        DisplayTest::TearDown();
+    }
+};
+
+TEST_F(PickerTest, TheCurrentIconIsChosenWithOK) {
+    Open(3);
+    win::headless::PushDialogScript("ICONSDLG", [](win::HWND d) { win::SendMessage(d, win::WM_COMMAND, win::IDOK, 0); });
+    Handle icon = 0;
+    EXPECT_EQ(RunIconPicker(window_, &icon, 101), kIconPickerOK);
+    EXPECT_EQ(GetIconSize(icon), (8u << 16) | 2u);
+    EXPECT_EQ(AddIconToStack(), 101);
+    DisposeHandle(icon);
+}
+
+TEST_F(PickerTest, AClickSelectsACellAndADoubleClickTakesIt) {
+    Open(4);
+    win::headless::PushDialogScript("ICONSDLG", [](win::HWND d) {
+        ClickCell(d, 3);
+        ClickCell(d, 9);  // no entry there: the selection stays
+        win::SendMessage(d, win::WM_COMMAND, win::IDOK, 0);
+    });
+    Handle icon = 0;
+    ASSERT_EQ(RunIconPicker(window_, &icon, 100), kIconPickerOK);
+    EXPECT_EQ(GetIconSize(icon) & 0xFFFF, 4u);
+    DisposeHandle(icon);
+    win::headless::PushDialogScript("ICONSDLG", [](win::HWND d) { ClickCell(d, 1, win::WM_LBUTTONDBLCLK); });
+    ASSERT_EQ(RunIconPicker(window_, &icon, 100), kIconPickerOK);
+    EXPECT_EQ(GetIconSize(icon) & 0xFFFF, 2u);
+    DisposeHandle(icon);
+}
+
+TEST_F(PickerTest, ScrollingMovesByRowsWithinTheList) {
+    // 22 icons make 5 rows, so the grid of 3 rows scrolls by at most 2.
+    Open(22);
+    win::headless::PushDialogScript("ICONSDLG", [](win::HWND d) {
+        win::SendMessage(d, win::WM_VSCROLL, 3, 0);  // page down: clamped to row 2
+        ClickCell(d, 0);
+        win::SendMessage(d, win::WM_COMMAND, win::IDOK, 0);
+    });
+    Handle icon = 0;
+    ASSERT_EQ(RunIconPicker(window_, &icon, 100), kIconPickerOK);
+    EXPECT_EQ(GetIconSize(icon) & 0xFFFF, 11u);
+    DisposeHandle(icon);
+    win::headless::PushDialogScript("ICONSDLG", [](win::HWND d) {
+        win::SendMessage(d, win::WM_VSCROLL, 1, 0);  // one row down
+        win::SendMessage(d, win::WM_VSCROLL, 1, 0);
+        win::SendMessage(d, win::WM_VSCROLL, 0, 0);  // and one back up
+        ClickCell(d, 0);
+        win::SendMessage(d, win::WM_COMMAND, win::IDOK, 0);
+    });
+    ASSERT_EQ(RunIconPicker(window_, &icon, 100), kIconPickerOK);
+    EXPECT_EQ(GetIconSize(icon) & 0xFFFF, 6u);
+    DisposeHandle(icon);
+}
+
+TEST_F(PickerTest, CancelChoosesNothingAndFreesTheList) {
+    Open(5);
+    auto cancel = [](win::HWND d) { win::SendMessage(d, win::WM_COMMAND, win::IDCANCEL, 0); };
+    win::headless::PushDialogScript("ICONSDLG", cancel);
+    Handle icon = 0;
+    EXPECT_EQ(RunIconPicker(window_, &icon, 100), kIconPickerCancel);
+    uint32_t handles = HandleCount();
+    win::headless::PushDialogScript("ICONSDLG", cancel);
+    EXPECT_EQ(RunIconPicker(window_, &icon, 100), kIconPickerCancel);
+    EXPECT_EQ(icon, 0u);
+    EXPECT_EQ(HandleCount(), handles);
+    // Without its template the picker does not run.
+    win::testing::ClearResourceOverrides();
+    EXPECT_EQ(RunIconPicker(window_, &icon, 100), 0);
 }
 
 }  // namespace
