@@ -244,6 +244,24 @@ TEST_P(ButtonDrawTest, HiliteInvertsTheShapeAndASecondUndoesIt) {
     Unlock(8);
 }
 
+TEST_P(ButtonDrawTest, OutlinesShowAndHideWithCtrlAndShift) {
+    stack_builder::Object masked = ShapedButton(8, Rect{L, 60, L + 32, 76}, 7);
+    masked.Add(stack_builder::Action(130).Data(picture_builder::MaskBlock(32, 16, [](int x, int) { return x < 16; })));
+    stack_builder::Stack s = GreenCard();
+    s.cards[0].Add(ShapedButton(7, Rect{L, T, R, B}, 4)).Add(masked);
+    Show(s);
+    ShowButtonOutlines(window_, 1);
+    EXPECT_NE(WindowColour(L, 30), kGreenRgb);
+    EXPECT_EQ(WindowColour(L + 1, 30), kGreenRgb);
+    EXPECT_NE(WindowColour(L, 68), kGreenRgb);
+    EXPECT_EQ(WindowColour(L + 8, 68), kGreenRgb);
+    ShowButtonOutlines(window_, 1);  // already shown: nothing more
+    EXPECT_NE(WindowColour(L, 30), kGreenRgb);
+    ShowButtonOutlines(window_, 0);
+    EXPECT_EQ(WindowColour(L, 30), kGreenRgb);
+    EXPECT_EQ(WindowColour(L, 68), kGreenRgb);
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, ButtonDrawTest, ::testing::Values(8, 32));
 
 class ButtonRegionTest : public ButtonDrawTest {};
