@@ -237,7 +237,6 @@ uint16_t gPickerCurrentId = 0;
 Handle gPickerChosen = 0;
 uint16_t gPickerChosenId = 0;
 int gPickerChosenSource = 0;
-int gSamplesOpen = 0;
 
 uint8_t* EntryAt(uint8_t* list, int index) { return list + uint32_t(index) * kEntrySize; }
 
@@ -301,6 +300,14 @@ void ListCurrentFileIcons() {
     }
 }
 
+bool ListSamples() {
+    int ref = OpenSamplesFile();
+    if (!ref) return false;
+    ListCurrentFileIcons();
+    CloseResFile(ref);
+    return true;
+}
+
 void ReadIconFile(int index) {
     Handle file = 0;
     if (ReadSlotFile(kIconFileSlot, &file, 0) != 0) file = 0;
@@ -318,14 +325,16 @@ void ReadIconFile(int index) {
     SetEntryIcon(index, file);
 }
 
+void CheckSource(win::HWND dialog, int source) {
+    for (int id = kIconSourceSamples; id <= kIconSourceFile; ++id)
+        win::SendDlgItemMessage(dialog, id, win::BM_SETCHECK, id == source ? win::BST_CHECKED : 0, 0);
+}
+
 void ListSource(win::HWND dialog, int source) {
     FreeListedIcons();
     gIconSource = source;
     if (source == kIconSourceSamples) {
-        if (int ref = OpenSamplesFile()) {
-            ListCurrentFileIcons();
-            CloseResFile(ref);
-        }
+        ListSamples();
     } else if (source == kIconSourceStack) {
         ListCurrentFileIcons();
     } else if (source == kIconSourceFile) {
@@ -347,8 +356,7 @@ void ListSource(win::HWND dialog, int source) {
             AddEntry(name, 0, 0);
         }
     }
-    for (int id = kIconSourceSamples; id <= kIconSourceFile; ++id)
-        win::SendDlgItemMessage(dialog, id, win::BM_SETCHECK, id == source ? win::BST_CHECKED : 0, 0);
+    CheckSource(dialog, source);
 }
 
 win::RECT ControlRect(win::HWND dialog, int id) {
@@ -466,13 +474,13 @@ win::INT_PTR IconPickerDlgProc(win::HWND dialog, win::UINT message, win::WPARAM 
             ListSource(dialog, kIconSourceStack);
             for (int i = 0; i < gIconCount; ++i)
                 if (EntryId(i) == gPickerCurrentId) gIconSelected = i;
+        } else if (ListSamples()) {
+            gIconSource = kIconSourceSamples;
+            CheckSource(dialog, kIconSourceSamples);
         } else {
-            int ref = OpenSamplesFile();
-            gSamplesOpen = ref != 0;
-            if (ref) CloseResFile(ref);
-            ListSource(dialog, gSamplesOpen ? kIconSourceSamples : kIconSourceStack);
+            ListSource(dialog, kIconSourceStack);
+            win::EnableWindow(win::GetDlgItem(dialog, kIconSourceSamples), win::FALSE);
         }
-        if (!gSamplesOpen) win::EnableWindow(win::GetDlgItem(dialog, kIconSourceSamples), win::FALSE);
         if (gIconSelected >= 0) gIconFirstShown = std::min(gIconSelected / kColumns, ScrollRange()) * kColumns;
         LayOutPicker(dialog);
         return win::TRUE;
