@@ -10,6 +10,7 @@
 #include "display/icon_builder.h"
 #include "display/icons.h"
 #include "document/resource_store.h"
+#include "host/file_slots.h"
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/resources.h"
@@ -346,6 +347,27 @@ TEST_F(PickerTest, CancelChoosesNothingAndFreesTheList) {
     // Without its template the picker does not run.
     win::testing::ClearResourceOverrides();
     EXPECT_EQ(RunIconPicker(window_, &icon, 100), 0);
+}
+
+TEST_F(PickerTest, AnIconFileIsReadWithItsHeightHalved) {
+    Open(1);
+    ib::Layout layout;
+    ib::Bytes file = HalfIcon(&layout);
+    // A file's header counts the mask's rows in the height too.
+    ib::Put32(file, layout.header + 8, 32);
+    std::string host = WriteTemp(file);
+    char windowsPath[260] = {};
+    MapFromHostPath(host.c_str(), windowsPath, sizeof windowsPath);
+    PushStackFileDialogAnswer(windowsPath);
+    win::headless::PushDialogScript("ICONSDLG", [](win::HWND d) {
+        win::SendMessage(d, win::WM_COMMAND, kIconSourceFile, 0);
+        ClickCell(d, 0);
+        win::SendMessage(d, win::WM_COMMAND, win::IDOK, 0);
+    });
+    Handle icon = 0;
+    ASSERT_EQ(RunIconPicker(window_, &icon, 100), kIconPickerOK);
+    EXPECT_EQ(GetIconSize(icon), (16u << 16) | 16u);
+    DisposeHandle(icon);
 }
 
 }  // namespace
