@@ -8,5 +8,9 @@
 // 18 is the browse tool.
 uint32_t GetCurrentTool();
 
+// 1 while tool 19, 20 or 22 is current: transparent buttons are framed.
+extern uint32_t gObjectFrameMode;
+uint32_t GetObjectFrameMode();
+
 extern win::HCURSOR gBrowseCursor;
 void LoadBrowseCursor(win::HINSTANCE module);
