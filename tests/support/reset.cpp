@@ -1,0 +1,21 @@
+#include "support/reset.h"
+
+#include "display/display_state.h"
+#include "document/document_state.h"
+#include "host/host_state.h"
+#include "logo/logo_state.h"
+#include "media/media_state.h"
+#include "modules/modules_state.h"
+#include "objects/objects_state.h"
+#include "platform/win/platform_state.h"
+
+void ResetPlayer() {
+    ResetLogoState();
+    ResetModulesState();
+    ResetMediaState();
+    ResetObjectsState();
+    ResetDisplayState();
+    ResetDocumentState();
+    ResetHostState();
+    win::testing::ResetPlatformState();
+}
