@@ -1,5 +1,7 @@
 #include "support/reset.h"
 
+#include <gtest/gtest.h>
+
 #include "display/display_state.h"
 #include "document/document_state.h"
 #include "host/host_state.h"
@@ -19,3 +21,17 @@ void ResetPlayer() {
     ResetHostState();
     win::testing::ResetPlatformState();
 }
+
+namespace {
+
+// Tests without a fixture start on a fresh player too.
+class ResetBeforeEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { ResetPlayer(); }
+};
+
+const bool gResetListed = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetBeforeEachTest);
+    return true;
+}();
+
+}  // namespace
