@@ -28,6 +28,7 @@ void ResetPlatformState() {
     SetGlobalMemoryLimit(0);
     SetAssertionsFatal(false);
     SetWindowsFolder(nullptr);
+    SetErrorMode(0);
     ClearMidiEvents();
     SetMidiDevices({MOD_SWSYNTH});
     // After the timers are gone, so that none fires on the way back.
