@@ -19,6 +19,23 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir "$dir" -j "$(nproc)" --output-on-failure --timeout 600
 
+# Each suite once more in one process, in a shuffled order, so that a test
+# that leans on what an earlier one left shows. SW_SHUFFLE_SEED repeats an
+# order. The sanitizer build leaves this to the plain one.
+if [ "$dir" = build ]; then
+  seed=${SW_SHUFFLE_SEED:-$(( $(date +%s) % 99999 + 1 ))}
+  echo "Shuffled suites, seed $seed"
+  pids=()
+  for suite in "$dir"/tests/test_*; do
+    [ -f "$suite" ] && [ -x "$suite" ] || continue
+    SW_SOURCE_DIR="$PWD" timeout 600 "$suite" --gtest_shuffle --gtest_random_seed="$seed" --gtest_brief=1 &
+    pids+=($!)
+  done
+  failed=0
+  for pid in "${pids[@]}"; do wait "$pid" || failed=1; done
+  [ "$failed" = 0 ] || { echo "A shuffled suite failed (seed $seed)"; exit 1; }
+fi
+
 if [ "$dir" = build ]; then
   cmake -S . -B build-desktop -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW_DESKTOP=ON -DSW_TESTS=ON -DSW_BENCH=ON >/dev/null
   cmake --build build-desktop -j "$(nproc)" --target test_desktop bench_desktop swplayer swhost

@@ -1,4 +1,5 @@
 #include "display/clip_region.h"
+#include "display/display_state.h"
 
 #include "display/display_list.h"
 #include "host/mac_helpers.h"
@@ -59,3 +60,5 @@ win::HRGN GetClipRegion() { return gClipRegion; }
 void ResetClipRegion(int width, int height) { Replace(win::CreateRectRgn(0, 0, width, height)); }
 
 void DisposeClipRegion() { Replace(0); }
+
+void ResetClipRegionState() { gClipRegion = 0; }

@@ -1,4 +1,5 @@
 #include "display/object_cursors.h"
+#include "display/display_state.h"
 
 #include "display/display_list.h"
 #include "document/card_list.h"
@@ -84,4 +85,8 @@ win::HCURSOR GetFieldCursor(int x, int y) {
         return win::LoadCursor(0, win::IDC_IBEAM);
     }
     return 0;
+}
+
+void ResetObjectCursorsState() {
+    for (win::HCURSOR& c : ObjectCursorCache) c = 0;
 }

@@ -1,5 +1,6 @@
 // Palettes and colour.
 #include "display/palette.h"
+#include "display/display_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -333,3 +334,12 @@ void* AllocBitmapBits(HBITMAP bitmap, HGLOBAL* handle, uint32_t* size) {
 
 // The default colours come back with the palette code's screen rematch.
 void ResetToDefaultPalette(HWND, int) {}
+
+void ResetPaletteState() {
+    MainPalette = CardPalette = 0;
+    CustomColor = 0;
+    std::memset(FillPatterns, 0, sizeof FillPatterns);
+    std::memset(PaletteColorMap, 0, sizeof PaletteColorMap);
+    std::memset(FlipColorMap, 0, sizeof FlipColorMap);
+    for (PALETTEENTRY* fade : {gFadeCurrent, gFadePrevious, gFadeResult}) std::fill(fade, fade + 256, PALETTEENTRY{});
+}

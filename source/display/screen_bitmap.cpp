@@ -1,4 +1,5 @@
 #include "display/screen_bitmap.h"
+#include "display/display_state.h"
 
 #include "display/clip_region.h"
 #include "display/palette.h"
@@ -247,3 +248,13 @@ void DeleteScreenBitmap() {
 }
 
 void DisposeScreenBitmap() { DeleteScreenBitmap(); }
+
+void ResetScreenBitmapState() {
+    gScreenBitmap = 0;
+    gScreenWidth = gScreenHeight = gScreenDepth = 0;
+    gScreenDC = 0;
+    gScreenDCCount = 0;
+    gScreenDCOldBitmap = 0;
+    gScreenDCOldPalette = 0;
+    ResetEraseColor();
+}

@@ -1,4 +1,5 @@
 #include "display/transition.h"
+#include "display/display_state.h"
 
 #include "display/palette.h"
 #include "platform/win/gdi.h"
@@ -34,3 +35,5 @@ void DoTransition(int16_t, int16_t, win::HWND window, const win::RECT* rect, win
 }
 
 void PrepareScreenForFade(int16_t) {}
+
+void ResetTransitionState() { gTransitionRect = win::RECT{0, 0, 0, 0}; }

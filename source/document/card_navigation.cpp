@@ -1,4 +1,5 @@
 #include "document/card_navigation.h"
+#include "document/document_state.h"
 
 #include <cstdio>
 #include <cstring>
@@ -81,4 +82,10 @@ void SetStackTitle(int force) {
     int keep = !showNumber && !gTitleShowedNumber && !force && win::GetWindowTextLength(gPlayerWindow) > 0;
     gTitleShowedNumber = showNumber;
     if (!keep) win::SetWindowText(gPlayerWindow, title);
+}
+
+void ResetCardNavigationState() {
+    gHomeCardID = 0;
+    gHomeStackKnown = 0;
+    gTitleShowedNumber = 0;
 }

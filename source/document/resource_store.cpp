@@ -10,6 +10,7 @@
 // 4.*A blob is written from a handle not longer than its next (WriteBlob).
 // 5. gCurrent is null or one of gResFiles, the most recent still open.
 #include "document/resource_store.h"
+#include "document/document_state.h"
 
 #include <cstdio>
 #include <cstring>
@@ -663,4 +664,14 @@ int FixLoadedResource(uint32_t type, Handle h) {
         }
     }
     return hasButton ? FlipButton(h, button) : 0;
+}
+
+void ResetResourceStoreState() {
+    // The maps' handles go with the handle table; temporary files go now.
+    for (ResFileRec& f : gResFiles)
+        if (f.resFileFlags & kResFileTemporary) DeletePathFile(f.slot.path);
+    gResFiles.clear();
+    gCurrent = nullptr;
+    gResLoad = 1;
+    gNextRefNum = 1;
 }

@@ -1,4 +1,5 @@
 #include "document/stack_file.h"
+#include "document/document_state.h"
 
 #include <span>
 
@@ -471,4 +472,9 @@ int FlipCardData(Handle card) {
         if (!l) return -1;
         p += Get32(l.get() + p + object_record::kLength);
     }
+}
+
+void ResetStackFileState() {
+    gStackHasFile = 0;
+    gMacOrigin = -1;
 }

@@ -5,6 +5,7 @@
 #include "display/screen_bitmap.h"
 #include "document/card_list.h"
 #include "document/card_navigation.h"
+#include "document/document_state.h"
 #include "document/font_map.h"
 #include "host/alerts.h"
 #include "host/mac_helpers.h"
@@ -166,4 +167,11 @@ Handle NewCard(int blank, int grouped) {
     if (blank) EraseBackground(0);
     if (CountCards() == 20) DoAlert(0, kStrTwentiethCard, 0, 0, 1);
     return card;
+}
+
+void ResetStackLifecycleState() {
+    gFirstStackMade = false;
+    gStackLocked = gAutoSave = gIgnoreExtraClicks = gTimersOn = gShowCardNumber = 0;
+    gPresentMode = gPresentFlags = gPresentValue = 0;
+    gObjectPasted = 0;
 }

@@ -1,4 +1,5 @@
 #include "host/alerts.h"
+#include "host/host_state.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -327,3 +328,13 @@ void FreeAlertList() {
 }
 
 int IsAdvancedUser() { return gAdvancedUser; }
+
+void ResetAlertsState() {
+    // The once-only list's handle goes with the handle table.
+    gOnceList = 0;
+    gOnceCount = 0;
+    gAlertBuffer[0] = 0;
+    gAlertText = nullptr;
+    gAlertIconKind = 0;
+    gAlertIcon = 0;
+}

@@ -1,4 +1,5 @@
 #include "host/file_slots.h"
+#include "host/host_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -653,4 +654,17 @@ int CopyFileBuffered(win::HFILE source, win::HFILE destination, int32_t* bytesWr
     }
     UnlockWriteBuffer(buffer, v);
     return result;
+}
+
+void ResetFileSlotsState() {
+    gFileSlots = nullptr;
+    std::memset(gFallbackSlots, 0, sizeof gFallbackSlots);
+    gStackName[0] = 0;
+    std::memset(gMediaFolders, 0, sizeof gMediaFolders);
+    gReportFileErrorHook = nullptr;
+    gAlertByIdHook = nullptr;
+    gPlayerWindowHook = nullptr;
+    gSetStackTitleHook = nullptr;
+    gHomeStackNotedHook = nullptr;
+    gCreateSaveTempFileHook = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "host/mac_helpers.h"
+#include "host/host_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -376,3 +377,9 @@ void SetCursorMaskBit(uint8_t* mask, int x, int y) {
 
 void SetButtonWindowOwner(win::HWND) {}
 int HasButtonWindow() { return 0; }
+
+void ResetMacHelpersState() {
+    gStackChanged = gCardPictureChanged = gBackgroundChanged = gConverted = 0;
+    std::memset(gButtonTemplate, 0, sizeof gButtonTemplate);
+    gLoadLibraryHook = nullptr;
+}

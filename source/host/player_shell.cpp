@@ -1,5 +1,6 @@
 // Taking over the browser's window and the player window's services.
 #include "host/player_shell.h"
+#include "host/host_state.h"
 
 #include <cstdio>
 #include <cstring>
@@ -402,4 +403,20 @@ void FreePlayerDLLs() {
         win::FreeLibrary(gPlayerDLLs[i]);
         gPlayerDLLs[i] = 0;
     }
+}
+
+void ResetPlayerShellState() {
+    // The windows, bitmaps and libraries go with the platform's reset.
+    gFrameWindow = gStandaloneTwinWindow = 0;
+    gMenuChanging = 0;
+    gFirstFit = 1;
+    std::memset(gIdentityColorMap, 0, sizeof gIdentityColorMap);
+    std::memset(gIdentityColorMap2, 0, sizeof gIdentityColorMap2);
+    gExtrasList = 0;
+    gPlayerStarted = gPlayerAttached = 0;
+    gSavedPlayerProc = nullptr;
+    gToolPaletteFlag = 0;
+    std::memset(gPlayerDLLs, 0, sizeof gPlayerDLLs);
+    gDrawingToWindow = 0;
+    gSplashBitmap = 0;
 }

@@ -4,6 +4,7 @@
 // and deletes its files when it is destroyed; a stream is opened as a stack only
 // when it ended normally and every block reached the file.
 #include "host/plugin_entry.h"
+#include "host/host_state.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -461,4 +462,9 @@ void NPN_MemFree(void* ptr) {
 
 void NPN_ReloadPlugins(NPBool reloadPages) {
     if (auto call = BROWSER_SLOT(reloadplugins)) call(reloadPages);
+}
+
+void ResetPluginEntryState() {
+    gBrowserFuncs = nullptr;
+    gInstanceFiles.clear();
 }

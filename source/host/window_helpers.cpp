@@ -1,4 +1,5 @@
 #include "host/window_helpers.h"
+#include "host/host_state.h"
 
 #include <cstring>
 
@@ -223,4 +224,11 @@ int GetWindowsKind() {
     int major = int(v & 0xFF), minor = int((v >> 8) & 0xFF);
     if (major != 4 && minor != 95) return 0;
     return (v & 0x80000000u) ? 1 : 2;
+}
+
+void ResetWindowHelpersState() {
+    gFileListFilterMode = 0;
+    gFileNameOKMsg = gLBSelChangedMsg = 0;
+    gScreenDepth = 0;
+    gSystemFont = 0;
 }

@@ -1,4 +1,5 @@
 #include "logo_arith.h"
+#include "logo_state.h"
 
 #include <cmath>
 #include <cstdio>
@@ -237,4 +238,9 @@ LogoRef PrimUnavailableForm(LogoRef* cursor) {
     if (!AtEndOfInputs(*cursor)) LogoEval(cursor, 0);
     LogoPrimError(kLogoErrorUnavailable, index, 0);
     return 0;
+}
+
+void ResetLogoArithState() {
+    gRandomSeed = 0;
+    gRandomState = 1;
 }

@@ -1,4 +1,5 @@
 #include "logo_io.h"
+#include "logo_state.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -235,4 +236,14 @@ LogoRef PrimTextio(LogoRef*) {
 LogoRef PrimTurtleio(LogoRef*) {
     gTurtleTextOn = 1;
     return 0;
+}
+
+void ResetLogoIoState() {
+    InitLogoIO();
+    if (gCapture.block) win::GlobalFree(gCapture.block);
+    gCapture = Capture{};
+    gLogoOutputOn = 1;
+    gTurtleTextOn = 0;
+    gTurtleTextProc = nullptr;
+    gAskProc = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "logo_reader.h"
+#include "logo_state.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -199,3 +200,5 @@ LogoRef PrimParse(LogoRef* in) {
     if (!CheckWordArg(in[0], kPrim_PARSE)) return 0;
     return ParseLine(in[0]);
 }
+
+void ResetLogoReaderState() { gLookahead = 0; }

@@ -1,4 +1,5 @@
 #include "logo_run.h"
+#include "logo_state.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -147,3 +148,15 @@ int EscapePressed() { return gEscapeProc ? gEscapeProc() : EscapeKeyDown(); }
 uint32_t LogoMillis() { return gClock ? gClock() : WaitStepMillis(); }
 void SetLogoEscapeProc(int (*proc)()) { gEscapeProc = proc; }
 void SetLogoClock(uint32_t (*millis)()) { gClock = millis; }
+
+void ResetLogoRunState() {
+    gLogoStarted = 0;
+    gCurrentLine = 0;
+    gRunWindow = 0;
+    gReaderCallback = nullptr;
+    gWriterCallback = nullptr;
+    gSourceText = nullptr;
+    gTextRemaining = 0;
+    gEscapeProc = nullptr;
+    gClock = nullptr;
+}

@@ -27,19 +27,8 @@ class CardScreenTest : public PictureTest, public ::testing::WithParamInterface<
 protected:
     void SetUp() override {
         PictureTest::SetUp();
-        win::testing::ResetGdi();
         win::SetDisplayDepth(GetParam());
-        MainPalette = CardPalette = 0;
-        saved_ = gCardRect;
         gCardRect = win::RECT{0, 0, 16, 3};
-    }
-    void TearDown() override {
-        DisposeScreenBitmap();
-        gCardList = 0;
-        gCardCount = 0;
-        gCardRect = saved_;
-        win::testing::ResetGdi();
-        PictureTest::TearDown();
     }
     // A card of its own background, width x height stored, holding the rows.
     static Handle Card(const Bytes& macRows, const Bytes& table, int16_t width, int16_t height, int depth) {
@@ -62,7 +51,6 @@ protected:
         InsertCard(card, 0);
         return card;
     }
-    win::RECT saved_{};
 };
 
 INSTANTIATE_TEST_SUITE_P(Depths, CardScreenTest, ::testing::Values(8, 16, 32),

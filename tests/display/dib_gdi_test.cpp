@@ -36,16 +36,7 @@ class DrawingTest : public PictureTest, public ::testing::WithParamInterface<int
 protected:
     void SetUp() override {
         PictureTest::SetUp();
-        win::testing::ResetGdi();
-        win::headless::ClearScript();
-        MainPalette = 0;
         win::SetDisplayDepth(GetParam());
-    }
-    void TearDown() override {
-        if (MainPalette) win::DeleteObject(MainPalette);
-        MainPalette = 0;
-        win::testing::ResetGdi();
-        PictureTest::TearDown();
     }
 
     // A 24-bit DIB whose pixel (x, y) (y from the bottom row) is colour(x, y).
@@ -602,13 +593,8 @@ class CardDrawingTest : public DrawingTest {
 protected:
     void SetUp() override {
         DrawingTest::SetUp();
-        saved_ = gCardRect;
         // Not a multiple of 16 wide: the picture comes back in bitmap rows.
         gCardRect = win::RECT{0, 0, 20, 6};
-    }
-    void TearDown() override {
-        gCardRect = saved_;
-        DrawingTest::TearDown();
     }
     // 8-bit top-down Macintosh rows of the card: entry (x + y) % 4.
     static Bytes CardRows() {
@@ -618,7 +604,6 @@ protected:
             for (int32_t x = 0; x < 20; ++x) rows[size_t(y) * row + size_t(x)] = uint8_t((x + y) % 4);
         return rows;
     }
-    win::RECT saved_{};
 };
 
 INSTANTIATE_TEST_SUITE_P(Depths, CardDrawingTest, ::testing::Values(8, 16, 32),
@@ -795,11 +780,6 @@ protected:
         card_ = Make(b);
         InsertCard(background_, 0);
         InsertCard(card_, 1);
-    }
-    void TearDown() override {
-        gCardList = 0;
-        gCardCount = 0;
-        CardDrawingTest::TearDown();
     }
     Handle background_ = 0, card_ = 0;
     Bytes graphic_;

@@ -19,23 +19,8 @@ uint32_t Rgb(win::COLORREF c) {
     return (uint32_t(win::GetRValue(c)) << 16) | (uint32_t(win::GetGValue(c)) << 8) | win::GetBValue(c);
 }
 
-void DisplayTest::SetUp() {
-    DocumentTest::SetUp();
-    win::testing::ResetWindowSystem();
-    win::testing::ResetGdi();
-}
-
 void DisplayTest::TearDown() {
-    ClearDataBase();
-    DeleteScreenBitmap();
-    if (MainPalette && MainPalette != CardPalette) win::DeleteObject(MainPalette);
-    if (CardPalette) win::DeleteObject(CardPalette);
-    MainPalette = CardPalette = 0;
-    if (window_) win::DestroyWindow(window_);
     window_ = 0;
-    gPlayerWindow = 0;
-    win::testing::ResetWindowSystem();
-    win::testing::ResetGdi();
     DocumentTest::TearDown();
 }
 

@@ -11,7 +11,6 @@
 
 class DisplayTest : public DocumentTest {
 protected:
-    void SetUp() override;
     void TearDown() override;
 
     // Display depth, window and screen bitmap of the given card size.

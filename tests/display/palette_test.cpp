@@ -7,6 +7,7 @@
 #include "display/palette.h"
 #include "host/player_globals.h"
 #include "platform/win/memory.h"
+#include "support/reset.h"
 
 using namespace win;
 
@@ -14,13 +15,8 @@ namespace {
 
 class PaletteTest : public ::testing::Test {
 protected:
-    void SetUp() override { win::testing::ResetGdi(); }
-    void TearDown() override {
-        FreePalettes();
-        CardPalette = 0;
-        CustomColor = 0;
-        win::testing::ResetGdi();
-    }
+    void SetUp() override { ResetPlayer(); }
+    void TearDown() override { ResetPlayer(); }
     static std::vector<PALETTEENTRY> Record(HGLOBAL block) {
         auto* p = static_cast<const uint8_t*>(GlobalLock(block));
         std::vector<PALETTEENTRY> out;

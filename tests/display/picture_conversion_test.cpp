@@ -34,17 +34,8 @@ class PictureConversionTest : public PictureTest {
 protected:
     void SetUp() override {
         PictureTest::SetUp();
-        win::testing::ResetGdi();
         win::SetDisplayDepth(8);
-        saved_ = gCardRect;
         gCardRect = win::RECT{0, 0, kWidth, kHeight};
-    }
-    void TearDown() override {
-        gCardList = 0;
-        gCardCount = 0;
-        gCardRect = saved_;
-        win::testing::ResetGdi();
-        PictureTest::TearDown();
     }
     // A card of its own background, stored at width x height and depth,
     // around a whole picture block.
@@ -139,7 +130,6 @@ protected:
             db = int(win::GetBValue(a)) - win::GetBValue(b);
         return dr * dr + dg * dg + db * db;
     }
-    win::RECT saved_{};
 };
 
 // Stored pixel bytes of one colour at each deep depth.

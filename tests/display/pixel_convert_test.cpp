@@ -8,10 +8,6 @@ using Bytes = std::vector<uint8_t>;
 
 class PixelConvertTest : public PictureTest {
 protected:
-    void TearDown() override {
-        MacPixelOrder = 0;
-        PictureTest::TearDown();
-    }
     // A one-row DIB of the given pixel bytes.
     static DIBHandle Row(int bpp, const Bytes& pixels) {
         int32_t width = int32_t(pixels.size() / size_t(bpp / 8));

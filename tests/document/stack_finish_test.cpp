@@ -39,29 +39,7 @@ class StackFinishTest : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        win::testing::ResetGdi();
-        // Palettes of earlier tests went with the reset.
-        MainPalette = CardPalette = 0;
-        ResetEraseColor();
         StartDisplay(32);
-        gCardWidth = kDefaultCardWidth;
-        gCardHeight = kDefaultCardHeight;
-        gHomeStackKnown = 0;
-    }
-    void TearDown() override {
-        DeleteScreenBitmap();
-        if (gFrameWindow) win::DestroyWindow(gFrameWindow);
-        gFrameWindow = 0;
-        if (gPlayerWindow) win::DestroyWindow(gPlayerWindow);
-        gPlayerWindow = 0;
-        SetScreenDepth(0);
-        gStackHasFile = 0;
-        ClearStackChanged();
-        gCardWidth = kDefaultCardWidth;
-        gCardHeight = kDefaultCardHeight;
-        gCardRect = win::RECT{0, 0, kDefaultCardWidth, kDefaultCardHeight};
-        DocumentTest::TearDown();
-        win::testing::ResetGdi();
     }
     static win::HWND MakeWindow(const char* title) {
         win::WNDCLASS wc;

@@ -29,8 +29,6 @@ class StackReadersTest : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        gHomeCardID = 0;
-        gHomeStackKnown = 0;
         char tmpl[] = "/tmp/swreaders.XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         folder_ = tmpl;

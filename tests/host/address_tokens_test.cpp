@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "host/address_tokens.h"
+#include "support/reset.h"
 
 namespace {
 
 class AddressTokensTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetAddressTokens(); }
-    void TearDown() override { ResetAddressTokens(); }
+    void SetUp() override { ResetPlayer(); }
+    void TearDown() override { ResetPlayer(); }
 };
 
 TEST_F(AddressTokensTest, ResolvesOnlyInsideTheObject) {

@@ -13,6 +13,7 @@
 #include "platform/win/resources.h"
 #include "platform/win/system_look.h"
 #include "platform/win/window.h"
+#include "support/reset.h"
 
 using namespace win;
 
@@ -73,24 +74,10 @@ void Expect(Seen* seen, int press = 0) {
 class Alerts : public ::testing::Test {
 protected:
     void SetUp() override {
-        win::testing::ResetWindowSystem();
-        headless::ClearScript();
-        FreeAlertList();
-        DisposeAllHandles();
+        ResetPlayer();
         ASSERT_EQ(InitHandles(), 1);
-        gAdvancedUser = 0;
-        gPlayerWindow = 0;
-        gAlertText = nullptr;
     }
-    void TearDown() override {
-        FreeAlertList();
-        DisposeAllHandles();
-        gAlertText = nullptr;
-        gAdvancedUser = 0;
-        win::testing::ResetWindowSystem();
-        win::testing::ClearResourceOverrides();
-        headless::ClearScript();
-    }
+    void TearDown() override { ResetPlayer(); }
     int Shown() const { return int(headless::DialogLog().size()); }
 };
 

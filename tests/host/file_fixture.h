@@ -12,6 +12,7 @@
 #include "platform/win/files.h"
 #include "platform/win/headless_files.h"
 #include "platform/win/memory.h"
+#include "support/reset.h"
 #include "support/temp_folder.h"
 
 namespace filetest {
@@ -34,11 +35,10 @@ protected:
     TempFolder disk;
 
     void SetUp() override {
-        win::testing::ResetDrives();
+        ResetPlayer();
         win::SetDriveRoot('C', disk.path().c_str());
         disk.MakeFolder("sw");
         win::testing::SetModulePath((disk / "sw/NPSWW.DLL").c_str());
-        DisposeAllHandles();
         ASSERT_EQ(InitHandles(), 1);
         InitFileSlots();
         gAlerts.clear();
@@ -46,21 +46,11 @@ protected:
         gAlertAnswer = 1;
         gAlertByIdHook = RecordAlert;
         gReportFileErrorHook = RecordFileError;
-        win::headless::ClearFileDialogScript();
-        ResetSuggestedNameCounters();
     }
 
     void TearDown() override {
-        win::testing::SetGlobalMemoryLimit(0);
-        win::testing::RecordAttributeQueries(false);
-        win::headless::ClearFileDialogScript();
-        gAlertByIdHook = nullptr;
-        gReportFileErrorHook = nullptr;
-        win::testing::ResetDrives();
-        win::testing::SetModulePath("");
         EXPECT_EQ(win::testing::OpenFileCount(), 0u);
-        DisposeAllHandles();
-        gFileSlots = nullptr;
+        ResetPlayer();
     }
 
     static std::string Path(int slot) { return gFileSlots[slot].path; }

@@ -12,6 +12,7 @@
 #include "platform/win/headless.h"
 #include "platform/win/memory.h"
 #include "platform/win/window.h"
+#include "support/reset.h"
 
 namespace {
 
@@ -262,15 +263,8 @@ TEST(Platform, ScreenRectToClientMovesBothCorners) {
 
 class CursorMasks : public ::testing::Test {
 protected:
-    void SetUp() override {
-        win::testing::ResetWindowSystem();
-        win::headless::ClearScript();
-    }
-    void TearDown() override {
-        win::testing::SetGlobalMemoryLimit(0);
-        win::testing::ResetWindowSystem();
-        win::headless::ClearScript();
-    }
+    void SetUp() override { ResetPlayer(); }
+    void TearDown() override { ResetPlayer(); }
 };
 
 TEST_F(CursorMasks, TwoBlocksOfTheCursorsSize) {

@@ -8,6 +8,7 @@
 #include "platform/win/headless.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
+#include "support/reset.h"
 
 using namespace win;
 
@@ -15,15 +16,8 @@ namespace {
 
 class PlayerShell : public ::testing::Test {
 protected:
-    void SetUp() override {
-        win::testing::ResetWindowSystem();
-        headless::ClearScript();
-    }
-    void TearDown() override {
-        win::testing::ResetWindowSystem();
-        win::testing::ClearResourceOverrides();
-        headless::ClearScript();
-    }
+    void SetUp() override { ResetPlayer(); }
+    void TearDown() override { ResetPlayer(); }
     static bool TimerQueued(HWND dlg, MSG* m) { return PeekMessage(m, dlg, WM_TIMER, WM_TIMER, PM_NOREMOVE); }
 };
 

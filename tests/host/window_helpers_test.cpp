@@ -12,6 +12,7 @@
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
 #include "support/temp_folder.h"
+#include "support/reset.h"
 
 using namespace win;
 
@@ -20,21 +21,13 @@ namespace {
 class WindowHelpers : public ::testing::Test {
 protected:
     void SetUp() override {
-        win::testing::ResetWindowSystem();
-        headless::ClearScript();
+        ResetPlayer();
         WNDCLASS wc;
         wc.lpfnWndProc = DefWindowProc;
         wc.lpszClassName = "HelperTest";
         RegisterClass(&wc);
     }
-    void TearDown() override {
-        win::testing::ResetWindowSystem();
-        win::testing::SetModulePath(nullptr);
-        win::testing::ResetGdi();
-        gFileListFilterMode = 0;
-        gPlayerWindow = 0;
-        SetScreenDepth(0);
-    }
+    void TearDown() override { ResetPlayer(); }
     HWND Make(DWORD style, int x, int y, int w, int h, HWND parent = 0) {
         return CreateWindowEx(0, "HelperTest", "", style, x, y, w, h, parent, 0, 0, nullptr);
     }

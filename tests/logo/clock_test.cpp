@@ -20,14 +20,7 @@ class LogoClock : public LogoTest {
   protected:
     void SetUp() override {
         LogoTest::SetUp();
-        win::testing::ResetWindowSystem();
-        win::testing::SetClock(0);
         gFired.clear();
-    }
-    void TearDown() override {
-        gLogoHostCallBack = nullptr;
-        win::testing::ResetWindowSystem();
-        LogoTest::TearDown();
     }
 };
 

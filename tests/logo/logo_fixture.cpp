@@ -7,6 +7,7 @@
 #include "logo/logo_print.h"
 #include "platform/win/backend.h"
 #include "platform/win/window.h"
+#include "support/reset.h"
 
 namespace logo_test {
 
@@ -49,15 +50,10 @@ std::deque<std::string>& ConsoleInput() {
 }
 
 void ResetLogo(bool collectEveryAlloc) {
-    ShutdownLogo();
+    ResetPlayer();
     SetLogoCollectEveryAlloc(collectEveryAlloc);
-    SetLogoNodeBlockLimit(0);
-    SetLogoStepBudget(0);
     win::input::Key(win::WM_KEYUP, win::VK_ESCAPE);
     SetLogoErrorBoxProc(CaptureBox);
-    SetLogoFileFolder(nullptr);
-    gTurtleTextOn = 0;
-    gLogoOutputOn = 1;
     Transcript().clear();
     LastBox().clear();
     ConsoleInput().clear();

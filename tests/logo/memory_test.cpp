@@ -259,14 +259,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, MemoryTest, LOGO_MODES);
 // still there when the allocation takes the node.
 class FreeListTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ResetLogo(false);
-        win::headless::ClearScript();
-    }
-    void TearDown() override {
-        ResetLogo(false);
-        win::headless::ClearScript();
-    }
+    void SetUp() override { ResetLogo(false); }
+    void TearDown() override { ResetLogo(false); }
 };
 
 // A stale value written into a freed node (the head of a fresh free list,

@@ -8,6 +8,7 @@
 #include "platform/win/assert_box.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "support/reset.h"
 
 namespace {
 
@@ -15,11 +16,8 @@ namespace headless = win::headless;
 
 class AssertBoxTest : public ::testing::Test {
 protected:
-    void SetUp() override { headless::ClearScript(); }
-    void TearDown() override {
-        win::SetAssertionsFatal(false);
-        headless::ClearScript();
-    }
+    void SetUp() override { ResetPlayer(); }
+    void TearDown() override { ResetPlayer(); }
 };
 
 TEST_F(AssertBoxTest, HoldingCheckAnswersTrueQuietly) {

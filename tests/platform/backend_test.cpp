@@ -15,17 +15,7 @@ using wintest::Log;
 
 namespace {
 
-class Backends : public wintest::WindowTest {
-  protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        win::testing::SetClock(0);
-    }
-    void TearDown() override {
-        backend::SetBackend(nullptr);
-        WindowTest::TearDown();
-    }
-};
+class Backends : public wintest::WindowTest {};
 
 HWND gPlayer = 0;
 int gOwnerEnabledAt250 = -1;

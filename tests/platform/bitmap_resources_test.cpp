@@ -67,10 +67,6 @@ std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
 
 class BitmapResources : public gdi_test::GdiTest {
 protected:
-    void TearDown() override {
-        win::testing::ClearResourceOverrides();
-        GdiTest::TearDown();
-    }
     HBITMAP Load(const std::vector<uint8_t>& bytes) {
         win::testing::OverrideResource("BITMAP", "TEST", bytes.data(), bytes.size());
         return LoadBitmap(0, "TEST");

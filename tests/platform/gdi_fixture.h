@@ -7,15 +7,16 @@
 #include <vector>
 
 #include "platform/win/gdi.h"
+#include "support/reset.h"
 
 namespace gdi_test {
 
 class GdiTest : public ::testing::Test {
 protected:
-    void SetUp() override { win::testing::ResetGdi(); }
+    void SetUp() override { ResetPlayer(); }
     void TearDown() override {
         for (win::HDC dc : dcs_) win::DeleteDC(dc);
-        win::testing::ResetGdi();
+        ResetPlayer();
     }
 
     // A memory DC with a device bitmap of the given depth selected.

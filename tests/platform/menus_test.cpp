@@ -19,7 +19,6 @@ protected:
         live_ = win::testing::LiveMenuCount();
     }
     void TearDown() override {
-        win::testing::ClearResourceOverrides();
         EXPECT_EQ(win::testing::LiveMenuCount(), live_) << "menus left behind";
         WindowTest::TearDown();
     }

@@ -10,13 +10,7 @@ using namespace win;
 
 namespace {
 
-class SystemLook : public gdi_test::GdiTest {
-protected:
-    void TearDown() override {
-        win::testing::ResetWindowSystem();
-        GdiTest::TearDown();
-    }
-};
+class SystemLook : public gdi_test::GdiTest {};
 
 TEST_F(SystemLook, TheAlertIconsDrawOnlyTheirShapes) {
     const COLORREF green = RGB(0, 200, 0);

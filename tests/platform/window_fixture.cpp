@@ -1,5 +1,7 @@
 #include "window_fixture.h"
 
+#include "support/reset.h"
+
 using namespace win;
 
 namespace wintest {
@@ -22,8 +24,7 @@ int CountOf(UINT msg, HWND hwnd) {
 }
 
 void WindowTest::SetUp() {
-    win::testing::ResetWindowSystem();
-    headless::ClearScript();
+    ResetPlayer();
     Log().clear();
     WNDCLASS wc;
     wc.lpfnWndProc = RecorderProc;
@@ -33,10 +34,7 @@ void WindowTest::SetUp() {
     RegisterClass(&wc);  // stays registered across tests
 }
 
-void WindowTest::TearDown() {
-    win::testing::ResetWindowSystem();
-    headless::ClearScript();
-}
+void WindowTest::TearDown() { ResetPlayer(); }
 
 HWND WindowTest::MakeWindow(DWORD style, int x, int y, int w, int h, HWND parent) {
     HWND hwnd = CreateWindowEx(0, "Recorder", "test", style, x, y, w, h, parent, 0, 0, nullptr);

@@ -19,6 +19,7 @@
 #include "platform/win/window.h"
 #include "plugin/plugin_library.h"
 #include "support/temp_folder.h"
+#include "support/reset.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ TEST(PlayerStartup, TheAdvancedUserFlagReadsYesInAnyCase) {
 class StreamIntake : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetPlayer();
         browser_ = plugintest::Browser::Table();
         ASSERT_EQ(NP_Initialize(&browser_), NPERR_NO_ERROR);
         char mime[] = "application/swck";
@@ -144,7 +146,7 @@ protected:
     void TearDown() override {
         NPP_Destroy(&instance_, nullptr);
         NP_Shutdown();
-        win::DestroyWindow(page_);
+        ResetPlayer();
     }
 
     plugintest::ScopedTempFolder tmp_;

@@ -23,6 +23,7 @@
 #include "platform/win/window.h"
 #include "plugin/plugin_library.h"
 #include "support/temp_folder.h"
+#include "support/reset.h"
 
 namespace {
 
@@ -184,6 +185,7 @@ win::LRESULT PageProc(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARAM 
 class Plugin : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetPlayer();
         Browser::allocations = Browser::frees = 0;
         Browser::refuseAllocation = false;
         browser_ = Browser::Table();
@@ -207,6 +209,7 @@ protected:
         for (win::HWND w : windows_)
             if (win::IsWindow(w)) win::DestroyWindow(w);
         EXPECT_EQ(Browser::allocations, Browser::frees);
+        ResetPlayer();
     }
 
     win::HWND NewWindow() {

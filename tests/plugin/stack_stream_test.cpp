@@ -21,6 +21,7 @@
 #include "support/document_fixture.h"
 #include "support/demo_stack.h"
 #include "support/stack_builder.h"
+#include "support/reset.h"
 
 namespace sb = stack_builder;
 
@@ -33,6 +34,7 @@ win::LRESULT PageProc(win::HWND hwnd, win::UINT msg, win::WPARAM w, win::LPARAM 
 class StackStream : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetPlayer();
         static bool registered = false;
         if (!registered) {
             win::WNDCLASS wc{};
@@ -56,10 +58,8 @@ protected:
         NP_Shutdown();
         win::DestroyWindow(page_);
         // The player's shutdown takes down neither the shown card's display
-        // list nor the stack; the test does.
-        ClearDataBase();
-        DiscardStack();
-        CloseStackResources(0);
+        // list nor the stack; the reset does.
+        ResetPlayer();
     }
     // Streams the bytes in pieces of the given size and ends the stream.
     void Stream(const sb::Bytes& bytes, size_t piece) {

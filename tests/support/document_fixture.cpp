@@ -5,19 +5,15 @@
 #include <cstring>
 #include <deque>
 
-#include "display/display_list.h"
 #include "document/card_list.h"
-#include "document/resource_store.h"
 #include "document/stack_open.h"
-#include "document/stack_resources.h"
-#include "host/alerts.h"
 #include "host/byte_order.h"
 #include "host/file_slots.h"
-#include "host/player_globals.h"
 #include "platform/win/headless.h"
 #include "platform/win/headless_files.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
+#include "support/reset.h"
 
 namespace {
 
@@ -51,42 +47,19 @@ std::string AlertMessage(int id) {
     return s.substr(0, s.find("%d"));
 }
 
-void CloseAllResFiles() {
-    while (int ref = CurResFile()) CloseResFile(ref);
-    gStackResFile = 0;
-}
-
 }  // namespace
 
 void DocumentTest::SetUp() {
-    DisposeAllHandles();
+    ResetPlayer();
     ASSERT_EQ(InitHandles(), 1);
     InitFileSlots();
-    gStackHeader = 0;
     gCardList = NewHandle(0);
-    gCardCount = 0;
-    gCurCard = 0;
-    gCurCardID = 0;
-    SetResLoad(1);
-    win::testing::ResetWindowSystem();
-    FreeAlertList();
-    gAdvancedUser = 0;
-    gPlayerWindow = 0;
     ClearAlerts();
     SetMinWindowSize(112, 27);
 }
 
 void DocumentTest::TearDown() {
-    // A shown card's display list lives until its card is left.
-    ClearDataBase();
-    DiscardStack();
-    CloseAllResFiles();
-    DisposeHandle(gCardList);
-    gCardList = 0;
-    FreeAlertList();
-    DisposeAllHandles();
-    win::headless::ClearScript();
-    win::testing::ResetWindowSystem();
+    ResetPlayer();
     for (const std::string& t : temps_) unlink(t.c_str());
 }
 

@@ -2,17 +2,14 @@
 
 #include <cstring>
 
-#include "platform/win/memory.h"
+#include "support/reset.h"
 
 void HandleTest::SetUp() {
-    DisposeAllHandles();
+    ResetPlayer();
     ASSERT_EQ(InitHandles(), 1);
 }
 
-void HandleTest::TearDown() {
-    win::testing::SetGlobalMemoryLimit(0);
-    DisposeAllHandles();
-}
+void HandleTest::TearDown() { ResetPlayer(); }
 
 Handle HandleTest::Make(const std::vector<uint8_t>& bytes) {
     Handle h = NewHandle(uint32_t(bytes.size()));

@@ -5,12 +5,14 @@
 #include <string>
 
 #include "platform/textengine/text_engine.h"
+#include "support/reset.h"
 
 namespace {
 
 class TextEngine : public ::testing::Test {
 protected:
     void SetUp() override {
+        ResetPlayer();
         pgMemStartup(&mem_, 0);
         pgInit(&globals_, &mem_);
         pg_rect r{{10, 20}, {110, 220}};

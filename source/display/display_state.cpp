@@ -1,0 +1,19 @@
+#include "display/display_state.h"
+
+#include "display/display_list.h"
+#include "display/pixel_convert.h"
+
+void ResetDisplayState() {
+    ReleaseDataBaseMemory();
+    ShowHiddenButtons = ShowHiddenFields = ShowHiddenGraphics = 0;
+    ObjectShowMode = 1;
+    OffscreenObjectDraw = 0;
+    ButtonOutlinesShown = 0;
+    FieldToHighlight = 0;
+    MacPixelOrder = 0;
+    ResetClipRegionState();
+    ResetObjectCursorsState();
+    ResetPaletteState();
+    ResetScreenBitmapState();
+    ResetTransitionState();
+}

@@ -1,0 +1,5 @@
+// The modules' mutable state put back as it is when the process starts,
+// for a fresh player in the same process.
+#pragma once
+
+void ResetModulesState();

@@ -1,0 +1,37 @@
+#include "support/reset.h"
+
+#include <gtest/gtest.h>
+
+#include "display/display_state.h"
+#include "document/document_state.h"
+#include "host/host_state.h"
+#include "logo/logo_state.h"
+#include "media/media_state.h"
+#include "modules/modules_state.h"
+#include "objects/objects_state.h"
+#include "platform/win/platform_state.h"
+
+void ResetPlayer() {
+    ResetLogoState();
+    ResetModulesState();
+    ResetMediaState();
+    ResetObjectsState();
+    ResetDisplayState();
+    ResetDocumentState();
+    ResetHostState();
+    win::testing::ResetPlatformState();
+}
+
+namespace {
+
+// Tests without a fixture start on a fresh player too.
+class ResetBeforeEachTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override { ResetPlayer(); }
+};
+
+const bool gResetListed = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ResetBeforeEachTest);
+    return true;
+}();
+
+}  // namespace
