@@ -2,3 +2,4 @@
 
 // With no timers read from a card the table stays empty.
 void CollectTimers() {}
+void TimerTick(win::HWND) {}

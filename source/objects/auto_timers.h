@@ -4,3 +4,7 @@
 
 // Rebuilds the timer table for the current card.
 void CollectTimers();
+
+#include "platform/win/win_types.h"
+
+void TimerTick(win::HWND window);

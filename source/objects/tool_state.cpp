@@ -1,8 +1,15 @@
 #include "objects/tool_state.h"
 
+#include "platform/win/window.h"
+
 // No other tool can be chosen yet, so the browse tool is always current.
 uint32_t GetCurrentTool() { return 18; }
 
 win::HCURSOR gBrowseCursor = 0;
 
 void LoadBrowseCursor(win::HINSTANCE module) {}
+
+// Nothing makes the palette's ghost yet, so no click lands on it.
+int ConsumeToolGhostClick() { return 0; }
+win::HCURSOR GetToolCursor() { return GetCurrentTool() == 18 ? gBrowseCursor : win::LoadCursor(0, win::IDC_ARROW); }
+int ToolGhostMouseFilter(const win::MSG*) { return 0; }
