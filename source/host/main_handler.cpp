@@ -140,7 +140,7 @@ void OnTimerTick(win::HWND window) {
     Trace("StepFrameAnimations");
     StepFrameAnimations(window, GetClipRegion());
     gTimersOn = GetStackTimersFlag(gStackHeader, gTimersOn);
-    Trace("TimerTick", gTimersOn);
+    Trace("TimerTick");
     TimerTick(window);
     Trace("NotifyZEBs", kModuleIdleMessage);
     NotifyZEBs(kModuleIdleMessage);
