@@ -6,6 +6,7 @@
 
 #include "display/display_list.h"
 #include "display/object_cursors.h"
+#include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "document/card_list.h"
 #include "document/object_lookup.h"
@@ -223,6 +224,38 @@ TEST_F(MainHandler, DestroyStopsTheTimerAndPostsTheQuit) {
     EXPECT_TRUE(PeekMessage(&m, 0, WM_QUIT, WM_QUIT, PM_REMOVE));
     win::testing::AdvanceClock(200);
     EXPECT_FALSE(PeekMessage(&m, 0, WM_TIMER, WM_TIMER, PM_NOREMOVE));
+}
+
+TEST_F(MainHandler, ARestoredWindowOfAnotherHeightIsFittedToTheCard) {
+    sb::Stack s = ClickStack(0);
+    s.cardHeight = 300;
+    Open(s);
+    SendMessage(window_, WM_SIZE, 1, MAKELPARAM(512, 342));  // minimized: left alone
+    RECT r;
+    GetWindowRect(window_, &r);
+    EXPECT_EQ(r.bottom - r.top, 342);
+    SendMessage(window_, WM_SIZE, 0, MAKELPARAM(512, 342));
+    GetWindowRect(window_, &r);
+    EXPECT_EQ(r.bottom - r.top, 300);
+    EXPECT_EQ(r.bottom, 342);  // the bottom edge stays
+}
+
+TEST_F(MainHandler, ANewPaletteIsRealizedAndRepaintsTheWindow) {
+    SetDisplayDepth(8);
+    LOGPALETTE lp;
+    lp.palNumEntries = 256;
+    for (int i = 0; i < 256; ++i) lp.palPalEntry[i] = PALETTEENTRY{BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
+    MainPalette = CreatePalette(&lp);
+    ValidateRect(window_, nullptr);
+    EXPECT_EQ(SendMessage(window_, WM_QUERYNEWPALETTE, 0, 0), 1);
+    EXPECT_FALSE(Saw(WM_QUERYNEWPALETTE));
+    RECT dirty;
+    EXPECT_TRUE(GetUpdateRect(window_, &dirty, FALSE));
+    // Another window's change is answered too, this window's own is not.
+    SendMessage(window_, WM_PALETTECHANGED, window_, 0);
+    EXPECT_TRUE(Saw(WM_PALETTECHANGED));
+    DeleteObject(MainPalette);
+    MainPalette = 0;
 }
 
 // ---- The tick ----
