@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "display/clip_region.h"
@@ -56,7 +55,6 @@ constexpr int kDisplayChangedAlert = 2355;
 constexpr int kCardClickLabel = 2032, kStackClickLabel = 2035;
 constexpr int kZoomResetCommand = 355;
 constexpr int kModuleIdleMessage = 5;
-constexpr win::WPARAM kSoundCanPlayOn = 1;
 
 // The handler's state.
 int gTickCounter = 0;

@@ -11,5 +11,10 @@ void LoadBrowseCursor(win::HINSTANCE module) {}
 
 // Nothing makes the palette's ghost yet, so no click lands on it.
 int ConsumeToolGhostClick() { return 0; }
-win::HCURSOR GetToolCursor() { return GetCurrentTool() == 18 ? gBrowseCursor : win::LoadCursor(0, win::IDC_ARROW); }
+// Until the browse cursor is loaded the arrow stands in for it, so that the
+// pointer never vanishes over the card.
+win::HCURSOR GetToolCursor() {
+    if (GetCurrentTool() == 18 && gBrowseCursor) return gBrowseCursor;
+    return win::LoadCursor(0, win::IDC_ARROW);
+}
 int ToolGhostMouseFilter(const win::MSG*) { return 0; }
