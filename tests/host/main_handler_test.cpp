@@ -83,6 +83,8 @@ protected:
         window_ = CreateWindowEx(0, "HandlerTestPage", "", WS_POPUP | WS_VISIBLE, 0, 0, 512, 342, 0, 0, 0,
                                  nullptr);
         ASSERT_NE(window_, 0u);
+        // The first attach starts the player with its own handle table.
+        if (!IsPlayerStarted()) DisposeAllHandles();
         AttachPlayerWindow(window_);
         ASSERT_EQ(gPlayerWindow, window_);
         ASSERT_EQ(InitDataBase(window_, 512, 342, 8, 0), 1);
