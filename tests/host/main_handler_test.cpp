@@ -31,8 +31,15 @@ namespace {
 
 // What reaches the browser's own procedure of the player window.
 std::vector<UINT> gBrowserSaw;
+// The window's pixel at (110, 110) when the browser's procedure got a paint.
+COLORREF gPixelAtBrowserPaint = CLR_INVALID;
 LRESULT BrowserProc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     gBrowserSaw.push_back(m);
+    if (m == WM_PAINT) {
+        HDC dc = GetDC(w);
+        gPixelAtBrowserPaint = win::testing::SurfaceColor(dc, 110, 110);
+        ReleaseDC(w, dc);
+    }
     return DefWindowProc(w, m, wp, lp);
 }
 
@@ -194,6 +201,23 @@ TEST_F(MainHandler, EachMessageIsConsumedOrPassedOnAsTheTableSays) {
             EXPECT_EQ(r, c.answer) << c.name;
         }
     }
+}
+
+TEST_F(MainHandler, APaintShowsTheCardPictureBeforeTheBrowserSeesIt) {
+    SetDisplayDepth(32);
+    ASSERT_EQ(InitDataBase(window_, 512, 342, 32, 0), 1);
+    HDC windowDC = GetDC(window_);
+    HDC screen = GetScreenDC(windowDC);
+    RECT area{100, 100, 140, 120};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(screen, &area, red);
+    ReleaseScreenDC();
+    DeleteObject(red);
+    ReleaseDC(window_, windowDC);
+    gPixelAtBrowserPaint = CLR_INVALID;
+    InvalidateRect(window_, &area, FALSE);
+    UpdateWindow(window_);
+    EXPECT_EQ(gPixelAtBrowserPaint, RGB(255, 0, 0));
 }
 
 TEST_F(MainHandler, TheCloseIsKeptFromTheBrowserAndItsWindowStays) {
