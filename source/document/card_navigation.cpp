@@ -65,6 +65,7 @@ void FlushCard(int arriving) {
 void GoToCardID(uint16_t, int, int) {}
 int PushCardHistory() { return 0; }
 int DoNamedAction(uint16_t, int, int, int) { return 0; }
+int RunActionResource(uint16_t, int, int, const char*) { return 0; }
 
 void SetStackTitle(int force) {
     int number = CurrentCardNumber();

@@ -15,6 +15,7 @@ void FlushCard(int arriving);
 void GoToCardID(uint16_t id, int transition, int speed);
 int PushCardHistory();
 int DoNamedAction(uint16_t actionID, int a, int waitAtEnd, int labelStringID);
+int RunActionResource(uint16_t actionID, int a, int waitAtEnd, const char* label);
 // The player window's title: the stack's name, with the card's number when
 // the stack shows it. Without force an unnumbered title already there is
 // left alone.

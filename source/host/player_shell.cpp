@@ -134,7 +134,8 @@ win::LRESULT CallSavedPlayerProc(win::HWND window, win::UINT message, win::WPARA
 
 win::LRESULT PlayerSubclassProc(win::HWND window, win::UINT message, win::WPARAM wParam,
                                 win::LPARAM lParam) {
-    if (HandlePlayerMessage(window, message, wParam, lParam)) return 1;
+    win::LRESULT result = 1;
+    if (HandlePlayerMessage(window, message, wParam, lParam, &result)) return result;
     return CallSavedPlayerProc(window, message, wParam, lParam);
 }
 

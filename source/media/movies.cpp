@@ -4,3 +4,7 @@
 void StartCardMovies() {}
 int OpenObjectMovie(const uint8_t*, uint16_t, int, uint32_t) { return -1; }
 void DrawMoviePoster(uint16_t, win::HDC) {}
+
+// With no movie open none takes a message or the pointer.
+int MoviesEvent(win::HWND, win::UINT, win::WPARAM, win::LPARAM, uint32_t) { return 0; }
+int TrackMovieCursor(const win::MSG*) { return 0; }

@@ -11,3 +11,9 @@ void StartCardMovies();
 int OpenObjectMovie(const uint8_t* action, uint16_t objectId, int beforeTransition,
                     uint32_t mediaCaps);
 void DrawMoviePoster(uint16_t objectId, win::HDC hdc);
+
+// Nonzero when an open movie took the message.
+int MoviesEvent(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
+                uint32_t mediaCaps);
+// Nonzero when the pointer is over a movie and the movie set it.
+int TrackMovieCursor(const win::MSG* message);

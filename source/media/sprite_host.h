@@ -7,3 +7,8 @@
 
 // Draws a show-on-card sprite into the card being drawn.
 void DrawSpriteOnCard(const uint8_t* spriteData, win::HDC hdc);
+
+// One step of the sprite stage.
+void SpriteIdle();
+// The animation timers' procedure, called with the time in milliseconds.
+void AnimTimerProc(win::HWND window, win::UINT message, win::UINT_PTR id, win::DWORD ms);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "document/stack_resources.h"
+#include "platform/win/win_types.h"
 
 // Empties the cache; with freeLibraries, frees the cached libraries first.
 void FlushZEBCache(int freeLibraries);
@@ -13,3 +14,8 @@ extern ResourceRecord gNewZEBRes;
 // Reads the information of the module named in file slot 12 into
 // gNewZEBRes: 0, or 1 when there is none.
 int MakeZEBResource();
+
+// Nonzero when an action module took the message.
+int ZEBEventFilter(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+// Sends a message to the open stack's modules (5: idle).
+void NotifyZEBs(int message);

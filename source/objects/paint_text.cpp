@@ -3,3 +3,9 @@
 void InitSampleText() {}
 
 void EndTextTool() {}
+
+// The text tool is never active yet.
+void TextToolSetFocus() {}
+void TextToolKillFocus() {}
+int IsTextToolActive() { return 0; }
+void TextToolKey(win::HWND, int) {}

@@ -1,5 +1,11 @@
 // The paint text tool and the sample text. Filled by the text tool code.
 #pragma once
 
+#include "platform/win/win_types.h"
+
 void InitSampleText();
 void EndTextTool();
+void TextToolSetFocus();
+void TextToolKillFocus();
+int IsTextToolActive();
+void TextToolKey(win::HWND window, int character);

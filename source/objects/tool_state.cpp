@@ -1,5 +1,7 @@
 #include "objects/tool_state.h"
 
+#include "platform/win/window.h"
+
 // No other tool can be chosen yet, so the browse tool is always current.
 uint32_t GetCurrentTool() { return 18; }
 
@@ -10,3 +12,13 @@ uint32_t GetObjectFrameMode() { return gObjectFrameMode; }
 win::HCURSOR gBrowseCursor = 0;
 
 void LoadBrowseCursor(win::HINSTANCE module) {}
+
+// Nothing makes the palette's ghost yet, so no click lands on it.
+int ConsumeToolGhostClick() { return 0; }
+// Until the browse cursor is loaded the arrow stands in for it, so that the
+// pointer never vanishes over the card.
+win::HCURSOR GetToolCursor() {
+    if (GetCurrentTool() == 18 && gBrowseCursor) return gBrowseCursor;
+    return win::LoadCursor(0, win::IDC_ARROW);
+}
+int ToolGhostMouseFilter(const win::MSG*) { return 0; }

@@ -14,3 +14,9 @@ uint32_t GetObjectFrameMode();
 
 extern win::HCURSOR gBrowseCursor;
 void LoadBrowseCursor(win::HINSTANCE module);
+
+// The clicked-on-ghost flag, cleared.
+int ConsumeToolGhostClick();
+win::HCURSOR GetToolCursor();
+// Nonzero when the tool palette took the message.
+int ToolGhostMouseFilter(const win::MSG* message);

@@ -380,6 +380,8 @@ HPALETTE CreatePalette(const LOGPALETTE* palette);
 // displays palettes only give colours to PALETTEINDEX and PALETTERGB.
 HPALETTE SelectPalette(HDC hdc, HPALETTE palette, BOOL forceBackground);
 UINT RealizePalette(HDC hdc);
+// The window's pixels are taken to the newly realized palette.
+BOOL UpdateColors(HDC hdc);
 BOOL UnrealizeObject(HGDIOBJ object);
 UINT GetPaletteEntries(HPALETTE palette, UINT start, UINT count, PALETTEENTRY* out);
 UINT SetPaletteEntries(HPALETTE palette, UINT start, UINT count, const PALETTEENTRY* entries);

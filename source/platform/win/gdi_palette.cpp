@@ -206,6 +206,10 @@ UINT RealizePalette(HDC hdc) {
     return Realize(hdc, *dc, dc->st.palette, pal);
 }
 
+// Surfaces hold their colours, not system palette indices, so nothing on
+// them changes with the palette.
+BOOL UpdateColors(HDC hdc) { return FindDC(hdc) ? TRUE : FALSE; }
+
 BOOL UnrealizeObject(HGDIOBJ object) {
     if (Palette* pal = FindPalette(object)) {
         pal->realizedIn = 0;

@@ -1,0 +1,5 @@
+#include "objects/selection.h"
+
+// Nothing is ever selected yet.
+int SelectionKeyDown(win::HWND, int, int) { return 0; }
+void SelectionKeyUp(win::HWND) {}
