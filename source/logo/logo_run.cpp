@@ -147,3 +147,5 @@ int EscapePressed() { return gEscapeProc ? gEscapeProc() : EscapeKeyDown(); }
 uint32_t LogoMillis() { return gClock ? gClock() : WaitStepMillis(); }
 void SetLogoEscapeProc(int (*proc)()) { gEscapeProc = proc; }
 void SetLogoClock(uint32_t (*millis)()) { gClock = millis; }
+
+int RunLogoAction(win::HWND, Handle*, int, const win::RECT*) { return 0; }

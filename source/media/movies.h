@@ -11,3 +11,12 @@ void StartCardMovies();
 int OpenObjectMovie(const uint8_t* action, uint16_t objectId, int beforeTransition,
                     uint32_t mediaCaps);
 void DrawMoviePoster(uint16_t objectId, win::HDC hdc);
+
+// Starts the object's opened movie; true when it started.
+int PlayMovie(uint16_t objectId);
+// True when the object has no movie, or it is at its end (or loops).
+int MovieDone(uint16_t objectId);
+// Nonzero when a movie's controller took the message.
+int MoviesEvent(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
+                uint32_t mediaCaps);
+int DisposeAllMovies(int invalidate);

@@ -13,3 +13,10 @@ extern ResourceRecord gNewZEBRes;
 // Reads the information of the module named in file slot 12 into
 // gNewZEBRes: 0, or 1 when there is none.
 int MakeZEBResource();
+
+// Sends a message to the module of a 'ZEBs' id with the callback block.
+int SendZEBMessage(uint16_t moduleID, int message, int arg);
+// 1 while a module is still busy.
+int QueryZEBsBusy();
+// A message to every action module of the stack.
+void NotifyZEBs(int message);
