@@ -17,6 +17,7 @@
 #include "objects/button_record.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "support/demo_stack.h"
 #include "support/document_fixture.h"
 
 namespace sb = stack_builder;
@@ -341,6 +342,27 @@ TEST_F(CardNavigationTest, FindCardByEntryKeepsToItsLengths) {
     // The entry is read no further than its length.
     EXPECT_EQ(GetCardID(FindCardByEntry("Betamax", 2, 4)), 2);
     EXPECT_EQ(FindCardByEntry("\t \r", 2, 16), 0u);
+}
+
+TEST_F(CardNavigationTest, TheDemoStackIsClickedThroughAndBack) {
+    Open(demo_stack::DemoStack());
+    struct Step {
+        uint16_t button;
+        uint16_t card;
+    } steps[] = {
+        {11, 2}, {22, 3}, {33, 4},  // Next three times
+        {36, 1},                    // First
+        {13, 4}, {37, 3}, {32, 2},  // Back the way it came
+        {23, 1}, {14, 4}, {38, 3},  // Previous, round the end
+        {34, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        ASSERT_NE(DoButtonById(gPlayerWindow, step.button, 1), -1);
+        EXPECT_EQ(gCurCardID, step.card);
+        EXPECT_EQ(Shown().back(), "show " + std::to_string(step.card) + " 3 8");
+    }
+    EXPECT_TRUE(Alerts().empty());
 }
 
 }  // namespace
