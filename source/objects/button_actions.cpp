@@ -105,11 +105,14 @@ bool WithAction(Handle record, uint32_t recordOffset, uint16_t kind, F f) {
     return true;
 }
 
-// The file reference that is an entry's data into a file slot.
-bool ActionRefToSlot(Handle record, uint32_t recordOffset, uint16_t kind, int slot) {
-    return WithAction(record, recordOffset, kind, [&](const uint8_t* action) {
-        SetFileSlot(slot, action + ar::kData, DataLength(action));
+// The file reference that is an entry's data into a file slot: 1, 0 when the
+// record has no such entry, -1 when its reference is damaged.
+int ActionRefToSlot(Handle record, uint32_t recordOffset, uint16_t kind, int slot) {
+    int set = 0;
+    bool found = WithAction(record, recordOffset, kind, [&](const uint8_t* action) {
+        set = SetFileSlot(slot, action + ar::kData, DataLength(action));
     });
+    return found ? (set ? 1 : -1) : 0;
 }
 
 win::COLORREF MainPaletteColour(int16_t fillColour) {
@@ -342,11 +345,14 @@ int DoButtonActions(win::HWND window, Handle record, uint32_t recordOffset, uint
 
     auto wait = [&] { WaitForActionsToFinish(animationStarted, movieStarted, moduleStarted, objectId); };
     if (flags & br::kActGo) {
-        if (ActionRefToSlot(record, recordOffset, ar::kGoStack, 8)) {
+        int stackRef = ActionRefToSlot(record, recordOffset, ar::kGoStack, 8);
+        // A damaged stack reference is no move: slot 8 would still name the
+        // stack it named before.
+        if (stackRef > 0) {
             wait();
             int searchNearStack = IsHomeStackName(GetStackName()) && destination == br::kGoStackFirst ? 0 : 1;
             GoToStack(8, destination, transition, speed, 1, searchNearStack);
-        } else {
+        } else if (stackRef == 0) {
             wait();
             GoToCardByCode(destination, transition, speed);
         }

@@ -521,6 +521,25 @@ TEST_F(ButtonActionsTest, ALaunchEntryWhoseFirstReferenceOverrunsItLaunchesNothi
     EXPECT_TRUE(gLog.empty());
 }
 
+TEST_F(ButtonActionsTest, AStackReferenceWithoutItsEndIsNoMove) {
+    sb::Object b = GoButton(5, br::kGoStackFirst);
+    b.Add(sb::Action(60).Ref("C::STACKS:OTHER.SKX", "OTHER.SKX"));
+    Open(ThreeCards(b));
+    SetSlotPath(8, "C:\\EARLIER.SKX");
+    Handle card = 0;
+    uint32_t offset = 0;
+    ASSERT_TRUE(FindActionById(5, 60, &card, &offset));
+    {
+        HandleLock l(card);
+        uint32_t length = GetNative32(l.get() + offset + 12);
+        std::memset(l.get() + offset + 32, 'x', length - 32);
+    }
+    Press(5);
+    EXPECT_TRUE(gLog.empty());
+    EXPECT_EQ(gCurCardID, 1);
+    EXPECT_STREQ(gFileSlots[8].path, "C:\\EARLIER.SKX");
+}
+
 TEST_F(ButtonActionsTest, AHotLinkWhoseStringsOverrunItHasNoActions) {
     sb::Object held = sb::Button(0);
     held.Add(sb::Action(56).Data(std::vector<uint8_t>(40, 0)));
