@@ -417,6 +417,30 @@ TEST_F(ButtonActionsTest, AnActionResourceRunInsideAButtonKeepsItsOwnRecord) {
     EXPECT_EQ(Steps(), (std::vector<std::string>{"module 1 4 size 2", "module 2 4 size 2", "logo pr"}));
 }
 
+// A hot link's record runs where it lies in its resource, also inside a
+// button's run, whatever button shares its id.
+TEST_F(ButtonActionsTest, AHotLinksRecordRunsInPlace) {
+    sb::Object held = sb::Button(0);
+    held.U16(br::kActionFlags, br::kActSoundResource | br::kActModule | br::kActLogo);
+    held.Add(sb::Action(51).U16(16, 3).Data({1, 2}));
+    held.Add(sb::Action(83).U16(16, 44));
+    held.Add(sb::Action(64).R(4, {0, 0, 5, 5}).Data({'x', 'y'}));
+    sb::Stack s = ThreeCards(sb::Button(5));
+    s.cards[1].Add(sb::Button(6)).Add(sb::Button(8));
+    s.resources.push_back({sb::Type("Hlnk"), 8, "", 0, sb::HotLinkData(8, 0, "dog", "barks", &held)});
+    Open(s);
+    Handle link = GetResource(sb::Type("Hlnk"), 8);
+    ASSERT_NE(link, 0u);
+    for (uint32_t running : {0u, 1u}) {
+        SCOPED_TRACE(running);
+        gLog.clear();
+        gRunningButton = running;
+        DoButtonActions(0, link, 24 + 3 + 5, 8, 0, 0, "");
+        EXPECT_EQ(Steps(), (std::vector<std::string>{"sound resource 44 0 0", "module 3 4 size 2", "logo xy"}));
+    }
+    gRunningButton = 0;
+}
+
 TEST_F(ButtonActionsTest, FindActionByIdGivesTheActionsPlaceInItsHandle) {
     // Each holder's animation has a data length of its own.
     sb::Object button = sb::Button(5);
