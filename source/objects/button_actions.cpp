@@ -80,6 +80,12 @@ uint32_t Available(Handle h, uint32_t offset) {
     return offset <= size ? size - offset : 0;
 }
 
+// The record at an offset in a locked handle; null when the offset lies past
+// the handle.
+const uint8_t* RecordAt(const HandleLock& l, Handle h, uint32_t offset) {
+    return l && offset <= GetHandlSize(h) ? l.get() + offset : nullptr;
+}
+
 // An entry's data length without its pad byte.
 uint32_t DataLength(const uint8_t* action) {
     uint32_t n = GetNative32(action + ar::kLength) - ar::kHeadSize;
@@ -98,9 +104,9 @@ win::RECT WideRect(const uint8_t* p) {
 template <typename F>
 bool WithAction(Handle record, uint32_t recordOffset, uint16_t kind, F f) {
     HandleLock l(record);
-    if (!l) return false;
     const uint8_t* action = nullptr;
-    if (!FindAction(l.get() + recordOffset, Available(record, recordOffset), kind, &action)) return false;
+    if (!FindAction(RecordAt(l, record, recordOffset), Available(record, recordOffset), kind, &action))
+        return false;
     f(action);
     return true;
 }
@@ -252,10 +258,10 @@ int FindAction(const uint8_t* record, uint32_t size, uint16_t kind, const uint8_
 
 int FindActionInHandle(Handle h, uint32_t recordOffset, uint16_t kind, uint32_t* offset) {
     HandleLock l(h);
-    if (!l) return 0;
+    const uint8_t* record = RecordAt(l, h, recordOffset);
     const uint8_t* action = nullptr;
-    if (!FindAction(l.get() + recordOffset, Available(h, recordOffset), kind, &action)) return 0;
-    if (offset) *offset = uint32_t(action - (l.get() + recordOffset));
+    if (!FindAction(record, Available(h, recordOffset), kind, &action)) return 0;
+    if (offset) *offset = uint32_t(action - record);
     return 1;
 }
 
@@ -304,8 +310,8 @@ int DoButtonActions(win::HWND window, Handle record, uint32_t recordOffset, uint
     uint16_t transition = 0, flags = 0, speed = 0;
     {
         HandleLock l(record);
-        if (!l || !RecordSpan(l.get() + recordOffset, Available(record, recordOffset))) return 0;
-        const uint8_t* r = l.get() + recordOffset;
+        const uint8_t* r = RecordAt(l, record, recordOffset);
+        if (!r || !RecordSpan(r, Available(record, recordOffset))) return 0;
         win::RECT box = WideRect(r + object_record::kRect);
         gButtonCenter[0] = box.left + (box.right - box.left) / 2;
         gButtonCenter[1] = box.top + (box.bottom - box.top) / 2;
