@@ -334,6 +334,16 @@ void SetStackTitle(int force) {
     if (!keep) win::SetWindowText(gPlayerWindow, title);
 }
 
+void ResetCardNavigationState() {
+    gHomeCardID = 0;
+    gHomeStackKnown = 0;
+    gTitleShowedNumber = 0;
+    gCardHistory = 0;
+    gHistoryCount = 0;
+    gMarkedCardID = 0;
+    gJumpCardCount = 0;
+}
+
 Handle FindCardByEntry(const char* text, int count, int maxLength) {
     size_t n = strnlen(text, size_t(std::max(maxLength, 0)));
     if (std::all_of(text, text + n, [](char c) { return c >= '0' && c <= '9'; })) {

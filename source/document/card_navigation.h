@@ -41,6 +41,9 @@ int PushCardHistory();
 int PopCardHistory(uint16_t* cardID, int* reopen);
 // Empties the history (the process keeps it otherwise).
 void DisposeCardHistory();
+// Everything here as at the process's start, for a fresh player; the
+// history's handles go with the handle table.
+void ResetCardNavigationState();
 
 int DoNamedAction(uint16_t actionID, int a, int waitAtEnd, int labelStringID);
 int RunActionResource(uint16_t actionID, int a, int waitAtEnd, const char* label);
