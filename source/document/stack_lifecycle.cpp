@@ -86,7 +86,7 @@ Handle NewStackHeader() {
 
 void DisposeStack() {
     if (gStackHeader) {
-        DoNamedAction(Get16(gStackHeader, stack_header::kLeaveAction), 0, 0, 2034);
+        DoNamedAction(Get16(gStackHeader, stack_header::kLeaveAction), 0, 0, kStrLeaveStackLabel);
     }
     DisposeCardsAndHeader();
 }

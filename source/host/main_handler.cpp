@@ -46,13 +46,14 @@
 #include "platform/win/clock.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
+#include "string_ids.h"
 
 namespace {
 
 constexpr uint32_t kActn = 0x4163746E;  // 'Actn'
 constexpr uint32_t kBrowseTool = 18, kZoomTool = 14, kNoGrabTool = 12;
-constexpr int kDisplayChangedAlert = 2355;
-constexpr int kCardClickLabel = 2032, kStackClickLabel = 2035;
+constexpr int kDisplayChangedAlert = kStrDisplayModeChanged;
+constexpr int kCardClickLabel = kStrCardClickLabel, kStackClickLabel = kStrStackClickLabel;
 constexpr int kZoomResetCommand = 355;
 constexpr int kModuleIdleMessage = 5;
 

@@ -160,3 +160,4 @@ void ResetLogoRunState() {
     gEscapeProc = nullptr;
     gClock = nullptr;
 }
+int RunLogoAction(win::HWND, Handle*, int, const win::RECT*) { return 0; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/handles.h"
 #include "logo_memory.h"
 #include "platform/win/win_types.h"
 
@@ -40,3 +41,7 @@ int EscapePressed();
 uint32_t LogoMillis();
 void SetLogoEscapeProc(int (*proc)());
 void SetLogoClock(uint32_t (*millis)());
+
+// Runs a button's StackLogo text (the handle stays the caller's) in the
+// action's rectangle.
+int RunLogoAction(win::HWND window, Handle* text, int, const win::RECT* rect);

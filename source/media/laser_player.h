@@ -4,7 +4,10 @@
 
 #include "platform/win/win_types.h"
 
-void StopLaserPlayer();
 // Nonzero when the overlay took the click.
 int ForwardOverlayClick(uint32_t caps, win::HWND window, win::UINT message, int x, int y);
 void TrackOverlayCursor(const win::MSG* message, uint32_t caps);
+void StopLaserPlayer();
+
+// Plays the passage that a laserdisc action names; 0 on success.
+int PlayLaserSequence(win::HWND window, const uint8_t* action);

@@ -5,6 +5,8 @@ void StartCardMovies() {}
 int OpenObjectMovie(const uint8_t*, uint16_t, int, uint32_t) { return -1; }
 void DrawMoviePoster(uint16_t, win::HDC) {}
 
-// With no movie open none takes a message or the pointer.
-int MoviesEvent(win::HWND, win::UINT, win::WPARAM, win::LPARAM, uint32_t) { return 0; }
 int TrackMovieCursor(const win::MSG*) { return 0; }
+int PlayMovie(uint16_t) { return 0; }
+int MovieDone(uint16_t) { return 1; }
+int MoviesEvent(win::HWND, win::UINT, win::WPARAM, win::LPARAM, uint32_t) { return 0; }
+int DisposeAllMovies(int) { return 0; }

@@ -3,6 +3,12 @@
 // No sprite is rebuilt yet, so the card is drawn without it.
 void DrawSpriteOnCard(const uint8_t*, win::HDC) {}
 
-// No sprite runs yet, so the stage has nothing to step.
-void SpriteIdle() {}
+int IsSpriteData(Handle) { return 0; }
+int PlaySpriteAction(Handle data, uint16_t) {
+    DisposeHandle(data);
+    return 0;
+}
 void AnimTimerProc(win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {}
+void SpriteIdle() {}
+int IsSpriteRunning(uint16_t) { return 0; }
+void KillSprites() {}

@@ -10,4 +10,6 @@ int MakeZEBResource() { return 1; }
 
 // No module is loaded yet, so none takes a message.
 int ZEBEventFilter(win::HWND, win::UINT, win::WPARAM, win::LPARAM) { return 0; }
+int SendZEBMessage(uint16_t, int, int) { return 0; }
+int QueryZEBsBusy() { return 0; }
 void NotifyZEBs(int) {}

@@ -17,5 +17,9 @@ int MakeZEBResource();
 
 // Nonzero when an action module took the message.
 int ZEBEventFilter(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
-// Sends a message to the open stack's modules (5: idle).
+// Sends a message to the module of a 'ZEBs' id with the callback block.
+int SendZEBMessage(uint16_t moduleID, int message, int arg);
+// 1 while a module is still busy.
+int QueryZEBsBusy();
+// A message to every action module of the stack.
 void NotifyZEBs(int message);

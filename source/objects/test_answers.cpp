@@ -11,3 +11,5 @@ void ClearTestAnswers() {
         if (l && GetHandlSize(card) >= card_record::kAnswer + 4) PutNative32(l.get() + card_record::kAnswer, 0);
     }
 }
+
+void RecordAnswer(int16_t, const char*) {}

@@ -1,6 +1,12 @@
 // The answers a quiz stack records on its cards.
 #pragma once
 
+#include <cstdint>
+
 // Every card's answer slot (the u32 at card offset 24) := 0, without
 // disposing: a freshly read stack holds file bytes there.
 void ClearTestAnswers();
+
+// Answer 1 right, 2 wrong (recorded on the current card with the text), 3
+// asks the user's name.
+void RecordAnswer(int16_t answer, const char* text);

@@ -292,7 +292,12 @@ TEST_F(StackFinishTest, NewCardsFillTheMenuBarWordAndBlankOnesEraseTheScreen) {
         ReleaseScreenDC(screen);
     };
     paintBlack();
+    // The new card's picture is the screen stored by the stack writer; until
+    // it is stored, showing the card would erase the screen by itself.
+    CardNavigationCalls calls = gCardNavigationCalls;
+    gCardNavigationCalls.showCard = [](Handle, int16_t, int16_t, uint32_t) {};
     Handle kept = NewCard(0, 0);
+    gCardNavigationCalls = calls;
     ASSERT_NE(kept, 0u);
     EXPECT_EQ(Native16(kept, card_record::kMenuBar), 1);
     EXPECT_EQ(win::testing::SurfaceColor(GetScreenBitmap(), 5, 5), win::RGB(0, 0, 0));

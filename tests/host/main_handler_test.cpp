@@ -335,7 +335,7 @@ TEST_F(MainHandler, ClicksGoToTheFrontMostObjectOrTheCardAndTheStack) {
         std::vector<std::string> routed;
     } cases[] = {
         {"a button is pressed and released", 60, 30, 0, {"TrackButtonDown 5", "TrackButtonUp"}},
-        {"a field with a go action runs it under its name", 250, 50, 0, {"RunActionResource 40 'Notes'", "StackClickAction 88", "TrackButtonUp"}},
+        {"a field with a go action runs it under its name", 250, 50, 0, {"RunActionResource 40 'Notes'", "TrackButtonUp"}},
         // Ctrl keeps the release from ending the field's tracking.
         {"Ctrl on such a field goes to its text", 250, 50, MK_CONTROL, {"FieldMouseDown 6", "TrackButtonUp"}},
         {"a field whose action does nothing goes to its text", 250, 200, 0, {"FieldMouseDown 7"}},

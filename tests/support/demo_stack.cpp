@@ -49,9 +49,13 @@ uint8_t Checks(int x, int y) {
     return ((x / 32 + y / 32) & 1) ? uint8_t(kGreyFirst + 40) : uint8_t(kGreyFirst + 90);
 }
 
-stack_builder::Object GoButton(uint16_t id, Rect r, const std::string& name, uint16_t toCard) {
+// Destinations: a card id, or -1 next, -2 previous, -4 Back.
+constexpr int16_t kNext = -1, kPrevious = -2, kBack = -4;
+const Rect kLeft{20, 300, 100, 330}, kMiddle{216, 300, 296, 330}, kRight{420, 300, 500, 330};
+
+stack_builder::Object GoButton(uint16_t id, Rect r, const std::string& name, int16_t destination) {
     stack_builder::Object b = stack_builder::Button(id, r, name);
-    b.U16(16, toCard).U16(18, 3).U16(20, 0x20).U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1)
+    b.U16(16, uint16_t(destination)).U16(18, 3).U16(20, 0x20).U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1)
         .U16(68, kWhite + 1).U16(76, 8);
     return b;
 }
@@ -98,7 +102,9 @@ stack_builder::Stack DemoStack() {
         o.name = "Sun";
         sky.Add(o);
     }
-    sky.Add(GoButton(11, Rect{420, 300, 500, 330}, "Next", 2));
+    sky.Add(GoButton(11, kRight, "Next", kNext));
+    sky.Add(GoButton(13, kLeft, "Back", kBack));
+    sky.Add(GoButton(14, kMiddle, "Previous", kPrevious));
     sky.Add(TextField(12, 1, Rect{20, 40, 260, 100}, "Welcome to the demo stack."));
 
     // Card 2: the shared landscape with a house in PackBits and a framed
@@ -117,8 +123,9 @@ stack_builder::Stack DemoStack() {
         o.name = "House";
         town.Add(o);
     }
-    town.Add(GoButton(21, Rect{20, 300, 100, 330}, "Back", 1));
-    town.Add(GoButton(22, Rect{420, 300, 500, 330}, "Next", 3));
+    town.Add(GoButton(21, kLeft, "Back", kBack));
+    town.Add(GoButton(22, kRight, "Next", kNext));
+    town.Add(GoButton(23, kMiddle, "Previous", kPrevious));
 
     // Card 3: its own picture, a masked diamond without a frame, a masked
     // ring with a wide outline.
@@ -141,8 +148,9 @@ stack_builder::Stack DemoStack() {
         ring.name = "Ring";
         checks.Add(ring);
     }
-    checks.Add(GoButton(32, Rect{20, 300, 100, 330}, "Back", 2));
-    checks.Add(GoButton(33, Rect{420, 300, 500, 330}, "Next", 4));
+    checks.Add(GoButton(32, kLeft, "Back", kBack));
+    checks.Add(GoButton(33, kRight, "Next", kNext));
+    checks.Add(GoButton(34, kMiddle, "Previous", kPrevious));
 
     // Card 4: the shared landscape again, with a field.
     stack_builder::Card& last = s.AddCard(4);
@@ -150,7 +158,9 @@ stack_builder::Stack DemoStack() {
     last.bkgndKind = 3;
     last.bkgndCardID = 1;
     last.Add(TextField(35, 4, Rect{20, 120, 300, 200}, "The end. Back to the first card?"));
-    last.Add(GoButton(36, Rect{420, 300, 500, 330}, "First", 1));
+    last.Add(GoButton(36, kRight, "First", 1));
+    last.Add(GoButton(37, kLeft, "Back", kBack));
+    last.Add(GoButton(38, kMiddle, "Previous", kPrevious));
     return s;
 }
 

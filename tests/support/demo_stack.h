@@ -1,6 +1,8 @@
 // The demo stack that the player opens when it is given no stack: four
 // 8-bit cards, two of them sharing a group background, graphic objects with
 // PackBits and LZRW1 pictures, masks and frames, buttons and a text field.
+// Every card has Back (the history) on the left and Previous in the middle;
+// on the right cards 1 to 3 have Next and card 4 First (card 1 by id).
 #pragma once
 
 #include "support/stack_builder.h"

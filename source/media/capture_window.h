@@ -1,0 +1,4 @@
+// The live video window of a capture driver.
+#pragma once
+
+void CloseCaptureWindow();

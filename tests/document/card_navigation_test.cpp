@@ -1,0 +1,368 @@
+// Leaving and arriving at cards, the moves, the Back history, the marked
+// card and the JUMP_TO_CARD dialog. The card shown and the transition it is
+// shown with are recorded in place of the display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "document/card_list.h"
+#include "document/card_navigation.h"
+#include "document/stack_file.h"
+#include "document/stack_open.h"
+#include "host/file_slots.h"
+#include "host/player_globals.h"
+#include "objects/button_actions.h"
+#include "objects/button_record.h"
+#include "platform/win/headless.h"
+#include "platform/win/window.h"
+#include "support/demo_stack.h"
+#include "support/document_fixture.h"
+
+namespace sb = stack_builder;
+namespace br = button_record;
+
+namespace {
+
+std::vector<std::string> gLog;
+
+void Note(const std::string& s) { gLog.push_back(s); }
+
+win::LRESULT PlainProc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
+    return win::DefWindowProc(w, m, wp, lp);
+}
+
+class CardNavigationTest : public DocumentTest {
+protected:
+    void SetUp() override {
+        DocumentTest::SetUp();
+        savedNav_ = gCardNavigationCalls;
+        savedActions_ = gButtonActionCalls;
+        auto& n = gCardNavigationCalls;
+        n.notifyZEBs = [](int m) { Note("modules " + std::to_string(m)); };
+        n.disposeAllMovies = [](int) {
+            Note("movies");
+            return 0;
+        };
+        n.killSprites = [] { Note("sprites"); };
+        n.killFrameAnimations = [] { Note("frames"); };
+        n.closeCaptureWindow = [] { Note("capture"); };
+        n.endTextEditing = [] { Note("text"); };
+        n.showCard = [](Handle card, int16_t e, int16_t s, uint32_t) {
+            Note("show " + std::to_string(GetCardID(card)) + " " + std::to_string(e) + " " + std::to_string(s));
+        };
+        // A named action marks itself by its sound's id and its answer's text.
+        gButtonActionCalls.playSoundResource = [](uint16_t id, uint16_t, uint16_t) {
+            Note("action " + std::to_string(id));
+            return 0;
+        };
+        gButtonActionCalls.recordAnswer = [](int16_t, const char* text) { Note(std::string("label ") + text); };
+        win::WNDCLASS wc;
+        wc.lpfnWndProc = PlainProc;
+        wc.lpszClassName = "NavigationTestWindow";
+        win::RegisterClass(&wc);
+        gPlayerWindow = win::CreateWindowEx(0, "NavigationTestWindow", "", win::WS_POPUP, 0, 0, 512, 342, 0, 0, 0,
+                                            nullptr);
+        gLog.clear();
+        gMarkedCardID = 0;
+        gHomeStackKnown = 0;
+        gHomeCardID = 0;
+    }
+    void TearDown() override {
+        DisposeCardHistory();
+        gCardNavigationCalls = savedNav_;
+        gButtonActionCalls = savedActions_;
+        gMarkedCardID = 0;
+        if (gPlayerWindow) win::DestroyWindow(gPlayerWindow);
+        gPlayerWindow = 0;
+        DocumentTest::TearDown();
+    }
+    // Loads the stack from its own file and arrives at its first card.
+    std::string Open(const sb::Stack& s) {
+        std::string path = WriteTemp(sb::Build(s).bytes);
+        SetSlotHostPath(1, path);
+        EXPECT_EQ(LoadStack(), 0) << ::testing::PrintToString(Alerts());
+        gCurCard = GetCardByIndex(1);
+        gCurCardID = GetCardID(gCurCard);
+        ArriveAtCard(3, 8, 1);
+        gLog.clear();
+        ClearAlerts();
+        return path;
+    }
+    // Puts the stack's file into a slot.
+    void NameInSlot(int slot, const std::string& path) { SetSlotHostPath(slot, path); }
+    static std::vector<std::string> Shown() {
+        std::vector<std::string> out;
+        for (const std::string& s : gLog)
+            if (s.rfind("show ", 0) == 0) out.push_back(s);
+        return out;
+    }
+    static std::string Title() {
+        char t[200] = "";
+        win::GetWindowText(gPlayerWindow, t, sizeof t);
+        return t;
+    }
+
+    CardNavigationCalls savedNav_;
+    ButtonActionCalls savedActions_;
+};
+
+// Cards with the given ids; the 'Actn' resource of id n plays sound n.
+sb::Stack Cards(std::vector<uint16_t> ids) {
+    sb::Stack s;
+    for (uint16_t id : ids) s.AddCard(id).name = "card" + std::to_string(id);
+    return s;
+}
+
+void AddNamedAction(sb::Stack& s, uint16_t id) {
+    sb::Object b = sb::Button(0);
+    b.U16(br::kActionFlags, br::kActSoundResource).U16(br::kAnswer, 1);
+    b.Add(sb::Action(83).U16(16, id));
+    s.resources.push_back({sb::Type("Actn"), id, "", 0, sb::ButtonRecord(b)});
+}
+
+TEST_F(CardNavigationTest, LeavingAndArrivingRunInTheirOrder) {
+    sb::Stack s = Cards({1, 2});
+    s.cards[0].leave = 31;
+    s.cards[1].arrive = 32;
+    s.arrive = 33;
+    for (uint16_t id : {31, 32, 33}) AddNamedAction(s, id);
+    Open(s);
+    GoNextCard(12, 6);
+    std::vector<std::string> want = {"modules 9", "label Leave card action", "action 31", "movies", "sprites",
+                                     "frames", "capture", "text", "show 2 12 6", "modules 10",
+                                     "label Arrive at card action", "action 32"};
+    EXPECT_EQ(gLog, want);
+    EXPECT_EQ(gCurCardID, 2);
+    // The stack's arrive action runs only when the stack arrives.
+    gLog.clear();
+    gCurCardID = 2;
+    ArriveAtCard(3, 8, 1);
+    EXPECT_EQ(gLog, (std::vector<std::string>{"show 2 3 8", "modules 10", "label Arrive at stack action", "action 33",
+                                              "label Arrive at card action", "action 32"}));
+}
+
+TEST_F(CardNavigationTest, MovesByPositionAndIdWithTheirTransitions) {
+    struct Case {
+        const char* what;
+        std::vector<uint16_t> ids;
+        uint16_t from;
+        void (*move)();
+        uint16_t to;
+        std::vector<int> alerts;
+        bool shown = true;  // the card is left and one is shown
+    } cases[] = {
+        {"next", {1, 2, 3}, 1, [] { GoNextCard(5, 2); }, 2, {}},
+        {"next from the last card", {1, 2, 3}, 3, [] { GoNextCard(5, 2); }, 1, {}},
+        {"previous from the first card", {1, 2, 3}, 1, [] { GoPrevCard(5, 2); }, 3, {}},
+        {"previous", {1, 2, 3}, 3, [] { GoPrevCard(5, 2); }, 2, {}},
+        {"next on a one-card stack", {7}, 7, [] { GoNextCard(5, 2); }, 7, {}},
+        {"previous on a one-card stack", {7}, 7, [] { GoPrevCard(5, 2); }, 7, {}},
+        {"first", {4, 5, 6}, 6, [] { GoFirstCard(5, 2); }, 4, {}},
+        {"last", {4, 5, 6}, 4, [] { GoLastCard(5, 2); }, 6, {}},
+        {"by id", {4, 5, 6}, 4, [] { GoToCardID(6, 5, 2); }, 6, {}},
+        // The card that was left is shown again.
+        {"an id no card has", {4, 5, 6}, 5, [] { GoToCardID(9, 5, 2); }, 5, {2223}},
+        {"by code: next", {1, 2, 3}, 2, [] { GoToCardByCode(br::kGoNext, 5, 2); }, 3, {}},
+        {"by code: previous", {1, 2, 3}, 2, [] { GoToCardByCode(br::kGoPrevious, 5, 2); }, 1, {}},
+        {"by code: a card id", {1, 2, 3}, 1, [] { GoToCardByCode(3, 5, 2); }, 3, {}},
+        {"no marked card yet", {1, 2, 3}, 2, [] { GoMarkedCard(5, 2); }, 2, {2242}, false},
+        {"no home stack known", {1, 2, 3}, 2, [] { GoHome(5, 2); }, 2, {}, false},
+        {"Back with an empty history", {1, 2, 3}, 2, [] { GoBack(5, 2); }, 2, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sb::Stack s = Cards(c.ids);
+        // Every card leaves and arrives, even on a one-card stack.
+        for (sb::Card& card : s.cards) card.leave = card.arrive = 40;
+        AddNamedAction(s, 40);
+        Open(s);
+        DisposeCardHistory();
+        gCurCardID = c.from;
+        gCurCard = GetCardByID(c.from);
+        gLog.clear();
+        c.move();
+        EXPECT_EQ(gCurCardID, c.to);
+        if (c.shown) {
+            EXPECT_EQ(Shown(), (std::vector<std::string>{"show " + std::to_string(c.to) + " 5 2"}));
+            EXPECT_EQ(std::count(gLog.begin(), gLog.end(), "action 40"), 2);
+        } else {
+            EXPECT_TRUE(gLog.empty());
+        }
+        EXPECT_EQ(Alerts(), c.alerts);
+    }
+}
+
+TEST_F(CardNavigationTest, TheHistoryKeepsSixteenEntriesAndNoRepeats) {
+    std::vector<uint16_t> ids;
+    for (uint16_t i = 1; i <= 20; ++i) ids.push_back(i);
+    Open(Cards(ids));
+    // From card 5 to card 5: the second leave pushes nothing new.
+    GoToCardID(5, 3, 8);
+    GoToCardID(5, 3, 8);
+    EXPECT_EQ(gHistoryCount, 2);
+    DisposeCardHistory();
+    gCurCardID = 1;
+    gCurCard = GetCardByID(1);
+    for (int i = 0; i < 17; ++i) GoNextCard(3, 8);  // leaves 1 .. 17
+    EXPECT_EQ(gCurCardID, 18);
+    EXPECT_EQ(gHistoryCount, kMaxCardHistory);
+    std::vector<uint16_t> back;
+    for (int i = 0; i < 17; ++i) {
+        GoBack(3, 8);
+        back.push_back(gCurCardID);
+    }
+    // The oldest move's card 1 is gone; the oldest kept entry (2) stays.
+    std::vector<uint16_t> want = {17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 2};
+    EXPECT_EQ(back, want);
+}
+
+TEST_F(CardNavigationTest, BackFromTheOnlyEntryShowsItsCardEveryTime) {
+    Open(Cards({1, 2, 3}));
+    GoToCardID(3, 3, 8);
+    EXPECT_EQ(gHistoryCount, 1);
+    GoBack(4, 1);
+    EXPECT_EQ(gCurCardID, 1);
+    GoToCardIDNoHistory(2, 3, 8);
+    GoBack(4, 1);
+    EXPECT_EQ(gCurCardID, 1);
+    EXPECT_EQ(gHistoryCount, 1);
+    EXPECT_EQ(Shown().back(), "show 1 4 1");
+}
+
+TEST_F(CardNavigationTest, BackToAnotherStackReopensItThroughSlotSeven) {
+    std::string first = Open(Cards({1, 2, 3}));
+    GoToCardID(2, 3, 8);
+    // Another stack, left from card 2 of the first.
+    std::string second = WriteTemp(sb::Build(Cards({50, 51})).bytes);
+    NameInSlot(8, second);
+    ASSERT_EQ(GoToStack(8, 51, 3, 8, 1, 0), 1);
+    EXPECT_EQ(gCurCardID, 51);
+    EXPECT_EQ(CountCards(), 2);
+    GoBack(6, 3);
+    EXPECT_EQ(CountCards(), 3);
+    EXPECT_EQ(gCurCardID, 2);
+    char path[260];
+    ASSERT_TRUE(MapFromHostPath(first.c_str(), path, sizeof path));
+    EXPECT_TRUE(SameSlotPath(1, 7));
+    EXPECT_STREQ(gFileSlots[1].path, path);
+    EXPECT_EQ(Shown().back(), "show 2 6 3");
+}
+
+TEST_F(CardNavigationTest, TheMarkedCardIsFoundAgainInItsStack) {
+    sb::Stack s = Cards({1, 2, 3});
+    s.cards[1].flags = 0x80;
+    Open(s);
+    GoToCardID(2, 3, 8);
+    GoToCardID(3, 3, 8);
+    EXPECT_EQ(gMarkedCardID, 2);
+    NameInSlot(8, WriteTemp(sb::Build(Cards({60})).bytes));
+    ASSERT_EQ(GoToStack(8, 60, 3, 8, 1, 0), 1);
+    ASSERT_EQ(CountCards(), 1);
+    GoMarkedCard(9, 9);
+    EXPECT_EQ(CountCards(), 3);
+    EXPECT_EQ(gCurCardID, 2);
+    // In the open stack the marked card is a plain move.
+    GoToCardID(1, 3, 8);
+    GoMarkedCard(9, 9);
+    EXPECT_EQ(gCurCardID, 2);
+    EXPECT_TRUE(Alerts().empty());
+}
+
+// Mended: Back to an entry of a stack that never had a file, while the open
+// stack has one, reopened whatever slot 7 had named last.
+TEST_F(CardNavigationTest, BackToAStackThatNeverHadAFileDoesNotMove) {
+    ASSERT_EQ(NewStack(0), 0);
+    ASSERT_EQ(gStackHasFile, 0);
+    // Slot 7 still names a stack from an earlier Back.
+    NameInSlot(7, WriteTemp(sb::Build(Cards({70, 71, 72, 73})).bytes));
+    std::string opened = WriteTemp(sb::Build(Cards({1, 2})).bytes);
+    char path[260];
+    ASSERT_TRUE(MapFromHostPath(opened.c_str(), path, sizeof path));
+    // A stack without a file has no folder to search: the user names it.
+    PushStackFileDialogAnswer(path);
+    ASSERT_EQ(GoToStack(8, 2, 3, 8, 1, 0), 1);
+    ASSERT_EQ(gStackHasFile, 1);
+    gLog.clear();
+    GoBack(3, 8);
+    EXPECT_EQ(CountCards(), 2);
+    EXPECT_EQ(gCurCardID, 2);
+    EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(CardNavigationTest, TheTitleFollowsTheCard) {
+    sb::Stack s = Cards({1, 2, 3, 4});
+    s.cards[3].bkgndKind = 3;
+    s.cards[3].bkgndCardID = 1;
+    s.showCardNumber = 1;
+    std::string path = Open(s);
+    std::string name = path.substr(path.rfind('/') + 1);
+    EXPECT_EQ(Title(), name + " - Card 1");
+    GoLastCard(3, 8);
+    EXPECT_EQ(Title(), name + " * Card 4");
+}
+
+TEST_F(CardNavigationTest, JumpToCardTakesANumberOrAName) {
+    struct Case {
+        const char* entry;
+        uint16_t to;
+        std::vector<int> alerts;
+    } cases[] = {
+        {"2", 12, {}},          {"3", 11, {2223}},    {"0", 11, {2223}}, {"SECOND", 12, {}},
+        {"nothing", 11, {2223}}, {"   ", 11, {}},      {"", 11, {}},
+    };
+    sb::Stack s;
+    s.AddCard(11).name = "First";
+    s.AddCard(12).name = "Second";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        Open(s);
+        static std::string entry;
+        entry = c.entry;
+        win::headless::PushDialogScript("JUMP_TO_CARD", [](win::HWND dialog) {
+            win::SetDlgItemText(dialog, 300, entry.c_str());
+            win::SendMessage(dialog, win::WM_COMMAND, win::IDOK, 0);
+        });
+        JumpToCardDialog(gPlayerWindow);
+        EXPECT_EQ(gCurCardID, c.to);
+        EXPECT_EQ(Alerts(), c.alerts);
+        EXPECT_EQ(Shown().size(), c.to == 12 ? 1u : 0u);
+    }
+}
+
+TEST_F(CardNavigationTest, FindCardByEntryKeepsToItsLengths) {
+    sb::Stack s;
+    s.AddCard(1).name = "Alpha";
+    s.AddCard(2).name = "Beta";
+    Open(s);
+    EXPECT_EQ(GetCardID(FindCardByEntry("2", 2, 16)), 2);
+    EXPECT_EQ(FindCardByEntry("99999999999999999999", 2, 16), 0u);
+    EXPECT_EQ(GetCardID(FindCardByEntry("beta", 2, 16)), 2);
+    // The entry is read no further than its length.
+    EXPECT_EQ(GetCardID(FindCardByEntry("Betamax", 2, 4)), 2);
+    EXPECT_EQ(FindCardByEntry("\t \r", 2, 16), 0u);
+}
+
+TEST_F(CardNavigationTest, TheDemoStackIsClickedThroughAndBack) {
+    Open(demo_stack::DemoStack());
+    struct Step {
+        uint16_t button;
+        uint16_t card;
+    } steps[] = {
+        {11, 2}, {22, 3}, {33, 4},  // Next three times
+        {36, 1},                    // First
+        {13, 4}, {37, 3}, {32, 2},  // Back the way it came
+        {23, 1}, {14, 4}, {38, 3},  // Previous, round the end
+        {34, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.button);
+        ASSERT_NE(DoButtonById(gPlayerWindow, step.button, 1), -1);
+        EXPECT_EQ(gCurCardID, step.card);
+        EXPECT_EQ(Shown().back(), "show " + std::to_string(step.card) + " 3 8");
+    }
+    EXPECT_TRUE(Alerts().empty());
+}
+
+}  // namespace
