@@ -12,6 +12,7 @@ void ResetDisplayState() {
     FieldToHighlight = 0;
     MacPixelOrder = 0;
     ResetClipRegionState();
+    ResetIconsState();
     ResetObjectCursorsState();
     ResetPaletteState();
     ResetScreenBitmapState();

@@ -9,6 +9,7 @@ void ResetDisplayState();
 // One per file whose state only that file can reach; ResetDisplayState
 // calls each of them.
 void ResetClipRegionState();
+void ResetIconsState();
 void ResetObjectCursorsState();
 void ResetPaletteState();
 void ResetScreenBitmapState();

@@ -1,4 +1,5 @@
 #include "display/icons.h"
+#include "display/display_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -551,4 +552,17 @@ void DisposeIconPicker() {
         DisposeHandle(gIconList);
     }
     gIconList = 0;
+}
+
+// The handles went with the handle table; only the numbers are forgotten.
+void ResetIconsState() {
+    gIconList = 0;
+    gIconCount = 0;
+    gIconSelected = -1;
+    gIconFirstShown = 0;
+    gIconSource = 0;
+    gPickerCurrentId = 0;
+    gPickerChosen = 0;
+    gPickerChosenId = 0;
+    gPickerChosenSource = 0;
 }

@@ -36,9 +36,11 @@ Handle gCardHistory = 0;
 uint16_t gHistoryCount = 0;
 uint16_t gMarkedCardID = 0;
 
-CardNavigationCalls gCardNavigationCalls = {
+// What the calls are at start; tests put recorders in their place.
+const CardNavigationCalls kCardNavigationCalls = {
     NotifyZEBs, DisposeAllMovies, KillSprites, KillFrameAnimations, CloseCaptureWindow, EndTextEditing, ShowCard,
 };
+CardNavigationCalls gCardNavigationCalls = kCardNavigationCalls;
 
 namespace {
 
@@ -344,6 +346,7 @@ void ResetCardNavigationState() {
     gHistoryCount = 0;
     gMarkedCardID = 0;
     gJumpCardCount = 0;
+    gCardNavigationCalls = kCardNavigationCalls;
 }
 
 Handle FindCardByEntry(const char* text, int count, int maxLength) {

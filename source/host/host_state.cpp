@@ -12,6 +12,8 @@
 
 void ResetHostState() {
     ResetAlertsState();
+    ResetMainHandlerState();
+    ResetMouseHandlersState();
     ResetFileSlotsState();
     ResetMacHelpersState();
     ResetPlayerShellState();

@@ -9,6 +9,8 @@ void ResetHostState();
 // One per file whose state only that file can reach; ResetHostState calls
 // each of them.
 void ResetAlertsState();
+void ResetMainHandlerState();
+void ResetMouseHandlersState();
 void ResetFileSlotsState();
 void ResetMacHelpersState();
 void ResetPlayerShellState();

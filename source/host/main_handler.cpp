@@ -1,4 +1,5 @@
 #include "host/main_handler.h"
+#include "host/host_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -589,4 +590,11 @@ int ProcessOneEvent() {
     win::TranslateMessage(&m);
     win::DispatchMessage(&m);
     return 1;
+}
+
+void ResetMainHandlerState() {
+    gTickCounter = gZoomGrab = gFieldTracking = gCardClickRan = gShiftHeld = gCtrlHeld = gLastDisplayDepth = 0;
+    gSavedPointer = 0;
+    gModelessDialogs.clear();
+    gTraceHook = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "host/mouse_handlers.h"
+#include "host/host_state.h"
 
 namespace {
 
@@ -35,3 +36,8 @@ int32_t CallMouseHandler(win::UINT message, win::WPARAM wParam, win::LPARAM lPar
 }
 
 int HasMouseHandler() { return gCurrentMouseHandler ? 1 : 0; }
+
+void ResetMouseHandlersState() {
+    gCurrentMouseHandler = nullptr;
+    for (MouseHandler& h : gSavedMouseHandlers) h = nullptr;
+}

@@ -1,4 +1,5 @@
 #include "objects/button_actions.h"
+#include "objects/objects_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -46,7 +47,8 @@ uint32_t gRunningButton = 0;
 int32_t gButtonCenter[2] = {0, 0};
 win::COLORREF gButtonColor = 0;
 
-ButtonActionCalls gButtonActionCalls = {
+// What the calls are at start; tests put recorders in their place.
+const ButtonActionCalls kButtonActionCalls = {
     RecordAnswer,      PlaySoundResource, PlaySoundFile,     OpenObjectMovie,      IsSpriteData,
     PlaySpriteAction,  StartFrameAnimation, PlayLaserSequence, PlayMovie,          StartButtonStepping,
     SendZEBMessage,    RunLogoAction,     StopLaserPlayer,   LaunchApplication,    SoundIdle,
@@ -54,6 +56,7 @@ ButtonActionCalls gButtonActionCalls = {
     QueryZEBsBusy,     MovieDone,         FrameAnimationDone, KillFrameAnimations, KillSprites,
     DisposeAllMovies,
 };
+ButtonActionCalls gButtonActionCalls = kButtonActionCalls;
 
 namespace {
 
@@ -484,4 +487,12 @@ int GetLaunchAction(Handle record, uint32_t recordOffset, uint16_t* options) {
         if (data > n) SetFileSlot(9, a + ar::kData + n, data - n);
     });
     return found && whole;
+}
+
+void ResetButtonActionsState() {
+    gRunningButton = 0;
+    gButtonCenter[0] = gButtonCenter[1] = 0;
+    gButtonColor = 0;
+    CurrentButtonName[0] = 0;
+    gButtonActionCalls = kButtonActionCalls;
 }

@@ -1,4 +1,5 @@
 #include "objects/button_draw.h"
+#include "objects/objects_state.h"
 
 #include <cstring>
 
@@ -287,6 +288,11 @@ void InitButtons() {
 }
 
 void DisposeButtons() {
+    if (gButtonBlock) win::GlobalFree(gButtonBlock);
+    gButtonBlock = 0;
+}
+
+void ResetButtonDrawState() {
     if (gButtonBlock) win::GlobalFree(gButtonBlock);
     gButtonBlock = 0;
 }

@@ -1,5 +1,7 @@
 #include "objects/objects_state.h"
 
+#include "objects/auto_timers.h"
+#include "objects/button_tracking.h"
 #include "objects/field_editing.h"
 #include "objects/field_text.h"
 #include "objects/tool_state.h"
@@ -12,4 +14,12 @@ void ResetObjectsState() {
     gPgGlobals = pg_globals{};
     gPgMemGlobals = pg_mem_globals{};
     gBrowseCursor = 0;
+    ClearTimers();
+    gLastTimerPass = 0;
+    gButtonTracking = 0;
+    gTrackedButton = 0;
+    gButtonInside = 0;
+    gLastRollOver = 65535;
+    ResetButtonActionsState();
+    ResetButtonDrawState();
 }

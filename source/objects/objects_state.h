@@ -4,3 +4,7 @@
 
 // No active field, the text engine shut down, the browse cursor unloaded.
 void ResetObjectsState();
+// One per file whose state only that file can reach; ResetObjectsState
+// calls each of them.
+void ResetButtonActionsState();
+void ResetButtonDrawState();
