@@ -6,7 +6,7 @@
 #include "display/lzrw1.h"
 #include "display/mask_block.h"
 #include "document/card_record.h"
-#include "host/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace {
 

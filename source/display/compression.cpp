@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/lzrw1.h"
-#include "host/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace {
 

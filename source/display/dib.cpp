@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/byte_order.h"
 #include "host/player_shell.h"
+#include "platform/byte_order.h"
 
 namespace {
 

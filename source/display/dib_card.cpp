@@ -8,7 +8,7 @@
 #include "display/show_card.h"
 #include "document/card_record.h"
 #include "document/object_record.h"
-#include "host/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "document/card_record.h"
 #include "document/colour_tables.h"
 #include "document/picture_conversion.h"
-#include "host/byte_order.h"
 #include "host/player_globals.h"
 #include "host/player_startup.h"
+#include "platform/byte_order.h"
 
 namespace {
 

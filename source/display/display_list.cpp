@@ -3,10 +3,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "display/card_picture.h"
 #include "display/clip_region.h"
 #include "display/dib_gdi.h"
 #include "display/graphic_objects.h"
-#include "display/card_picture.h"
 #include "display/graphic_pictures.h"
 #include "display/graphic_record.h"
 #include "display/icons.h"
@@ -15,7 +15,6 @@
 #include "document/card_list.h"
 #include "document/object_lookup.h"
 #include "document/object_record.h"
-#include "host/byte_order.h"
 #include "host/memory_helpers.h"
 #include "host/player_globals.h"
 #include "objects/action_record.h"
@@ -25,6 +24,7 @@
 #include "objects/field_draw.h"
 #include "objects/field_record.h"
 #include "objects/tool_state.h"
+#include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 #include "platform/win/memory.h"
 #include "platform/win/window.h"

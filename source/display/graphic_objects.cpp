@@ -9,8 +9,8 @@
 #include "display/show_card.h"
 #include "document/card_list.h"
 #include "document/object_record.h"
-#include "host/byte_order.h"
 #include "host/mac_helpers.h"
+#include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 #include "string_ids.h"
 

@@ -11,7 +11,7 @@
 #include "display/show_card.h"
 #include "document/colour_tables.h"
 #include "document/object_record.h"
-#include "host/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 
 // From offset 80 to the mask block, or to the data after it and the pad byte.

@@ -9,11 +9,11 @@
 #include "display/palette.h"
 #include "document/resource_store.h"
 #include "document/stack_resources.h"
-#include "host/byte_order.h"
 #include "host/file_dialogs.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/window_helpers.h"
+#include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
 

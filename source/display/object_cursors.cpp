@@ -4,13 +4,13 @@
 #include "display/display_list.h"
 #include "document/card_list.h"
 #include "document/stack_file.h"
-#include "host/byte_order.h"
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
 #include "objects/field_draw.h"
 #include "objects/field_record.h"
 #include "objects/tool_state.h"
+#include "platform/byte_order.h"
 #include "platform/win/window.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/byte_order.h"
 #include "host/player_globals.h"
+#include "platform/byte_order.h"
 #include "platform/win/memory.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"

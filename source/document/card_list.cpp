@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "host/alerts.h"
 #include "document/stack_file.h"
-#include "host/byte_order.h"
+#include "host/alerts.h"
 #include "host/mac_helpers.h"
+#include "platform/byte_order.h"
 #include "string_ids.h"
 
 Handle gStackHeader = 0;

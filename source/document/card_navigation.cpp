@@ -14,7 +14,6 @@
 #include "document/stack_header.h"
 #include "document/stack_save.h"
 #include "host/alerts.h"
-#include "host/byte_order.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
@@ -27,6 +26,7 @@
 #include "modules/module_cache.h"
 #include "objects/button_actions.h"
 #include "objects/tool_state.h"
+#include "platform/byte_order.h"
 #include "platform/win/window.h"
 #include "string_ids.h"
 

@@ -3,7 +3,7 @@
 #include "document/background_groups.h"
 #include "document/card_list.h"
 #include "document/stack_file.h"
-#include "host/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace {
 

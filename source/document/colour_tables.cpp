@@ -2,9 +2,9 @@
 
 #include "display/dib.h"
 #include "display/palette.h"
-#include "host/byte_order.h"
 #include "host/player_globals.h"
 #include "host/player_startup.h"
+#include "platform/byte_order.h"
 #include "platform/win/clock.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/file_slots.h"
-#include "host/byte_order.h"
+#include "platform/byte_order.h"
 
 uint32_t StoredFileRefLength(const uint8_t* p, uint32_t available) {
     if (!p || available < 1) return 0;

@@ -7,7 +7,7 @@
 #include "document/resource_store.h"
 #include "document/stack_file.h"
 #include "document/stack_resources.h"
-#include "host/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "display/mask_block.h"
 #include "document/card_list.h"
 #include "document/file_ref.h"
-#include "host/byte_order.h"
 #include "media/sprite_record.h"
+#include "platform/byte_order.h"
 
 int gStackHasFile = 0;
 

@@ -11,7 +11,6 @@
 #include "document/stack_resources.h"
 #include "document/workspace_resource.h"
 #include "host/background_window.h"
-#include "host/byte_order.h"
 #include "host/file_slots.h"
 #include "host/handles.h"
 #include "host/mac_helpers.h"
@@ -20,6 +19,7 @@
 #include "host/player_startup.h"
 #include "modules/module_cache.h"
 #include "objects/test_answers.h"
+#include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 
 namespace {

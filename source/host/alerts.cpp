@@ -6,10 +6,10 @@
 #include <cstring>
 #include <iterator>
 
-#include "host/byte_order.h"
 #include "host/handles.h"
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
+#include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 #include "platform/win/resources.h"
 #include "platform/win/system_look.h"

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/byte_order.h"
+#include "host/alerts.h"
 #include "host/mac_helpers.h"
+#include "platform/byte_order.h"
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"
-#include "host/alerts.h"
 #include "platform/win/memory.h"
 #include "platform/win/window.h"
 #include "string_ids.h"

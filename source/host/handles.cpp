@@ -12,8 +12,8 @@
 #include <cstring>
 #include <new>
 
-#include "host/byte_order.h"
 #include "host/memory_helpers.h"
+#include "platform/byte_order.h"
 #include "platform/win/assert_box.h"
 #include "platform/win/memory.h"
 #include "platform/win/window.h"

@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/byte_order.h"
 #include "host/file_slots.h"
 #include "host/memory_helpers.h"
 #include "host/player_globals.h"
+#include "platform/byte_order.h"
 #include "platform/win/clock.h"
 #include "platform/win/codepage.h"
 #include "platform/win/files.h"

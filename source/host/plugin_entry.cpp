@@ -14,9 +14,9 @@
 
 #include "document/stack_open.h"
 #include "host/alerts.h"
-#include "host/byte_order.h"
 #include "host/file_slots.h"
 #include "host/player_shell.h"
+#include "platform/byte_order.h"
 #include "platform/win/files.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"

@@ -8,12 +8,12 @@
 #include "document/object_record.h"
 #include "document/resource_store.h"
 #include "document/stack_header.h"
-#include "host/byte_order.h"
 #include "host/mac_helpers.h"
 #include "objects/button_actions.h"
 #include "objects/button_record.h"
 #include "objects/field_record.h"
 #include "objects/tool_state.h"
+#include "platform/byte_order.h"
 
 TimerEntry gTimerTable[kTimerCount];
 int16_t gTimerIndex = 0;

@@ -2,7 +2,7 @@
 
 #include "document/card_list.h"
 #include "document/stack_file.h"
-#include "host/byte_order.h"
+#include "platform/byte_order.h"
 
 void ClearTestAnswers() {
     for (int i = 1, n = CountCards(); i <= n; ++i) {

@@ -3,8 +3,8 @@
 
 #include "display/card_picture.h"
 #include "display/compression.h"
-#include "host/byte_order.h"
 #include "picture_fixture.h"
+#include "platform/byte_order.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "display/compression.h"
 #include "display/lzrw1.h"
-#include "host/byte_order.h"
 #include "picture_fixture.h"
+#include "platform/byte_order.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "document/card_list.h"
-#include "host/byte_order.h"
 #include "host/player_startup.h"
 #include "picture_fixture.h"
+#include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 
 namespace {

@@ -12,10 +12,10 @@
 #include "display/show_card.h"
 #include "document/card_list.h"
 #include "document/picture_conversion.h"
-#include "host/byte_order.h"
 #include "host/mac_helpers.h"
 #include "host/player_startup.h"
 #include "picture_fixture.h"
+#include "platform/byte_order.h"
 #include "platform/imagelib/imagelib.h"
 #include "platform/win/gdi.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "display/dib.h"
-#include "host/byte_order.h"
 #include "host/handles.h"
+#include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 #include "platform/win/memory.h"
 #include "support/handle_fixture.h"

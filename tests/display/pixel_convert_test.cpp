@@ -1,5 +1,5 @@
 #include "display/pixel_convert.h"
-#include "host/byte_order.h"
+#include "platform/byte_order.h"
 #include "picture_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "display/show_card.h"
 #include "document/card_list.h"
 #include "document/picture_conversion.h"
-#include "host/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 #include "support/picture_builder.h"
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "document/card_list.h"
-#include "host/byte_order.h"
 #include "host/handles.h"
+#include "platform/byte_order.h"
 #include "support/handle_fixture.h"
 
 namespace {

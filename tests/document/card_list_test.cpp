@@ -6,11 +6,11 @@
 
 #include "document/card_list.h"
 #include "document/object_lookup.h"
-#include "host/file_slots.h"
 #include "document/resource_store.h"
 #include "document/stack_file.h"
 #include "document/stack_resources.h"
-#include "host/byte_order.h"
+#include "host/file_slots.h"
+#include "platform/byte_order.h"
 #include "support/document_fixture.h"
 
 namespace sb = stack_builder;

@@ -4,9 +4,9 @@
 
 #include "display/dib.h"
 #include "display/palette.h"
-#include "host/player_startup.h"
 #include "document/colour_tables.h"
-#include "host/byte_order.h"
+#include "host/player_startup.h"
+#include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 #include "support/document_fixture.h"
 #include "support/stack_builder.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "document/card_list.h"
-#include "host/file_slots.h"
 #include "document/resource_store.h"
 #include "document/stack_resources.h"
-#include "host/byte_order.h"
+#include "host/file_slots.h"
+#include "platform/byte_order.h"
 #include "platform/win/headless.h"
 #include "platform/win/memory.h"
 #include "support/document_fixture.h"

@@ -7,10 +7,10 @@
 
 #include "document/card_list.h"
 #include "document/file_ref.h"
-#include "host/file_slots.h"
 #include "document/stack_file.h"
 #include "document/stack_resources.h"
-#include "host/byte_order.h"
+#include "host/file_slots.h"
+#include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 #include "support/document_fixture.h"
 

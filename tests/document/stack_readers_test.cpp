@@ -15,9 +15,9 @@
 #include "document/stack_file.h"
 #include "document/stack_open.h"
 #include "document/stack_resources.h"
-#include "host/byte_order.h"
 #include "host/file_slots.h"
 #include "host/player_globals.h"
+#include "platform/byte_order.h"
 #include "platform/win/window.h"
 #include "support/document_fixture.h"
 

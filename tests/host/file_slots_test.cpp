@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "file_fixture.h"
-#include "host/byte_order.h"
 #include "host/mac_helpers.h"
+#include "platform/byte_order.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "host/byte_order.h"
 #include "host/handles.h"
+#include "platform/byte_order.h"
 #include "platform/win/headless.h"
 #include "platform/win/memory.h"
 #include "support/handle_fixture.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host/byte_order.h"
 #include "host/mac_helpers.h"
 #include "host/memory_helpers.h"
+#include "platform/byte_order.h"
 #include "platform/win/clock.h"
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gdi_fixture.h"
-#include "host/byte_order.h"
+#include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 #include "platform/win/resources.h"
 

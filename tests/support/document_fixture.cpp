@@ -7,8 +7,8 @@
 
 #include "document/card_list.h"
 #include "document/stack_open.h"
-#include "host/byte_order.h"
 #include "host/file_slots.h"
+#include "platform/byte_order.h"
 #include "platform/win/headless.h"
 #include "platform/win/headless_files.h"
 #include "platform/win/resources.h"

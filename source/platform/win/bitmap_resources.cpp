@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "gdi.h"
-#include "host/byte_order.h"
+#include "platform/byte_order.h"
 #include "resources.h"
 #include "window.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "gdi_internal.h"
-#include "host/byte_order.h"
+#include "platform/byte_order.h"
 
 namespace win {
 namespace gdi {
