@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/win/win_types.h"
+
 // The presentation settings shown now; ApplyBackgroundSettings compares the
 // new ones with them and takes them.
 extern uint16_t gBackgroundMode;
@@ -11,3 +13,8 @@ extern uint16_t gBackgroundValue;
 
 void ApplyBackgroundSettings(uint16_t* mode, uint16_t newMode, uint16_t* flags, uint16_t newFlags,
                              uint16_t* value, uint16_t newValue);
+
+// The full-screen background window, disabled so that it never takes input;
+// its class is registered unless already registered. 0 on failure.
+win::HWND CreateBackgroundWindow(win::HINSTANCE module, int alreadyRegistered);
+win::HWND GetBackgroundWindow();

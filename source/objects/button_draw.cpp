@@ -14,3 +14,5 @@ win::HRGN MakeButtonRegion(DataBaseNode* node) {
 }
 
 void InvertButtonOutline(DataBaseNode*, win::HDC) {}
+
+void InitButtons() {}

@@ -9,3 +9,5 @@ void DrawButton(win::HDC hdc, DataBaseNode* node, win::HWND targetWindow);
 void DrawButtonMask(win::HDC hdc, DataBaseNode* node);
 win::HRGN MakeButtonRegion(DataBaseNode* node);
 void InvertButtonOutline(DataBaseNode* node, win::HDC hdc);
+// The buttons' drawing resources, made once for the player window.
+void InitButtons();

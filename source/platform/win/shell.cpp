@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,6 +10,8 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -24,6 +27,7 @@ namespace win {
 namespace {
 
 std::string gMimeQueryProgram;
+std::string gMutexFolder;
 std::vector<pid_t> gStarted;
 
 // What a query may print; more is not an answer.
@@ -212,7 +216,34 @@ std::string ExecProgram(const std::string& desktopFile) {
     return "";
 }
 
+std::string RuntimeFolder() {
+    if (!gMutexFolder.empty()) return gMutexFolder;
+    for (const char* var : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+        const char* v = std::getenv(var);
+        struct stat st;
+        if (v && v[0] == '/' && stat(v, &st) == 0 && S_ISDIR(st.st_mode)) return v;
+    }
+    return "/tmp";
+}
+
 }  // namespace
+
+HANDLE CreateMutex(void* security, BOOL initialOwner, const char* name, BOOL* existed) {
+    if (existed) *existed = FALSE;
+    if (!name || !name[0]) return 0;
+    std::string path = testing::MutexFile(name);
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return 0;
+    // Held elsewhere, the handle names the mutex all the same. The lock ends
+    // with its descriptor, so a holder that died leaves it free.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0 && existed) *existed = TRUE;
+    return HANDLE(fd + 1);  // descriptor 0 is a handle too
+}
+
+BOOL CloseMutex(HANDLE mutex) {
+    if (!mutex) return FALSE;
+    return close(int(mutex) - 1) == 0 ? TRUE : FALSE;
+}
 
 HINSTANCE FindExecutable(const char* file, const char* directory, char* result) {
     if (result) result[0] = 0;
@@ -278,6 +309,19 @@ HINSTANCE ShellExecute(HWND owner, const char* verb, const char* file, const cha
 namespace testing {
 
 void SetMimeQueryProgram(const char* hostPath) { gMimeQueryProgram = hostPath ? hostPath : ""; }
+
+void SetMutexFolder(const char* hostPath) { gMutexFolder = hostPath ? hostPath : ""; }
+
+std::string MutexFile(const char* name) {
+    // FNV-1a: a short file name for a name as long as a path.
+    uint64_t hash = 14695981039346656037ull;
+    for (const char* p = name; *p; ++p) hash = (hash ^ uint8_t(*p)) * 1099511628211ull;
+    char file[64];
+    std::snprintf(file, sizeof file, "/sw-%016llx.lock", static_cast<unsigned long long>(hash));
+    std::string folder = RuntimeFolder();
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder + file;
+}
 
 void WaitForStartedPrograms() {
     for (pid_t pid : gStarted) {

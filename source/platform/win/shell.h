@@ -23,7 +23,19 @@ HINSTANCE FindExecutable(const char* file, const char* directory, char* result);
 HINSTANCE ShellExecute(HWND owner, const char* verb, const char* file, const char* parameters,
                        const char* directory, int showCommand);
 
+// Named mutexes seen by every process of the user: a lock file in the
+// user's runtime folder ($XDG_RUNTIME_DIR, else the temporary folder)
+// named after the mutex, held while the handle is open. *existed tells
+// whether another holder has it now; a lock left by a program that ended
+// is free. 0 when no lock file can be made.
+HANDLE CreateMutex(void* security, BOOL initialOwner, const char* name, BOOL* existed);
+BOOL CloseMutex(HANDLE mutex);
+
 namespace testing {
+// Where the mutexes' lock files go (the runtime folder when empty).
+void SetMutexFolder(const char* hostPath);
+// The lock file of a mutex name.
+std::string MutexFile(const char* name);
 // The program asked for a document's type and its default application
 // ("xdg-mime" on the search path when empty).
 void SetMimeQueryProgram(const char* hostPath);

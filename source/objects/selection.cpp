@@ -1,0 +1,3 @@
+#include "objects/selection.h"
+
+void InitSelectTool() {}
