@@ -45,6 +45,7 @@ win::HANDLE gInstanceMutex = 0;
 win::HWND gBackground = 0;
 
 constexpr int kDepthRefused = 4025;
+constexpr int kBackgroundClassName = 1002;
 // The second parameter of a command sent for a key.
 constexpr win::LPARAM kFromKey = 0x10000;
 
@@ -269,17 +270,25 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
     gSingleInstanceRule = run.desktop;
     if (!CheckSingleInstance(gInstance, win::SW_SHOW, kStandaloneClassName))
         return fail("another player is running, or the display's depth is not one the player draws on");
-    win::WNDCLASS wc;
-    wc.style = win::CS_DBLCLKS;
-    wc.lpfnWndProc = StandaloneWindowProc;
-    wc.hInstance = gInstance;
-    wc.lpszClassName = kStandaloneClassName;
-    if (!win::RegisterClass(&wc)) {
-        AlertRegisterClass(gInstance, kStandaloneClassName);
-        return fail("cannot register the player's window class");
+    // Classes live as long as the process; a second run finds them.
+    win::WNDCLASS existing;
+    if (!win::GetClassInfo(gInstance, kStandaloneClassName, &existing)) {
+        win::WNDCLASS wc;
+        wc.style = win::CS_DBLCLKS;
+        wc.lpfnWndProc = StandaloneWindowProc;
+        wc.hInstance = gInstance;
+        wc.lpszClassName = kStandaloneClassName;
+        if (!win::RegisterClass(&wc)) {
+            AlertRegisterClass(gInstance, kStandaloneClassName);
+            return fail("cannot register the player's window class");
+        }
     }
+    char backgroundClass[64] = "";
+    win::LoadString(gInstance, kBackgroundClassName, backgroundClass, sizeof backgroundClass);
+    const int backgroundRegistered = win::GetClassInfo(gInstance, backgroundClass, &existing) ? 1 : 0;
     win::HWND framed = 0, frameless = 0;
-    if (!CreatePlayerWindows(gInstance, 0, kStandaloneClassName, &framed, &frameless, &gBackground)) {
+    if (!CreatePlayerWindows(gInstance, backgroundRegistered, kStandaloneClassName, &framed, &frameless,
+                             &gBackground)) {
         for (win::HWND w : {framed, frameless, gBackground})
             if (w) win::DestroyWindow(w);
         return fail("cannot make the player's windows");
