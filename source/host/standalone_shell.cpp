@@ -296,7 +296,6 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
     gFrameWindow = framed;
     gStandaloneTwinWindow = frameless;
     InitPlayer(gInstance, framed, &gExtrasList);
-    if (run.windowReady) run.windowReady(framed);
 
     int status = 0;
     FileSlot& slot = gFileSlots[1];
@@ -310,6 +309,7 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
         // The stack says which of the two windows it plays in.
         SwapPlayerWindow(StackWord(gStackHeader, stack_header::kPresentFlags, 1) & 1);
         win::ShowWindow(gFrameWindow, win::SW_SHOW);
+        if (run.windowReady) run.windowReady(gPlayerWindow);
         status = PlayerMessageLoop(&gStackHeader);
         if (run.png && win::IsWindow(gPlayerWindow) && !win::WriteWindowPng(gPlayerWindow, run.png))
             status = fail(std::string("cannot write ") + run.png);

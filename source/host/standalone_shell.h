@@ -52,7 +52,8 @@ struct StandaloneRun {
     // the window still there; null for none.
     const char* png = nullptr;
     int desktop = 0;
-    // Told the player window once it exists (the event script's window).
+    // Told the player window once the stack has chosen it (the event
+    // script's window).
     void (*windowReady)(win::HWND window) = nullptr;
 };
 // The exit status; *error, when given, says why a run could not go on.

@@ -304,17 +304,24 @@ TEST_F(StandaloneShell, ThePlayerRunsAStackHeadlessUntilTheInputEnds) {
     }
     std::string png = disk / "shown.png";
     win::HWND told = 0;
+    bool toldFramed = true;
     static win::HWND* sTold;
+    static bool* sToldFramed;
     sTold = &told;
+    sToldFramed = &toldFramed;
     StandaloneRun run;
     run.stack = stack.c_str();
     run.png = png.c_str();
-    run.windowReady = [](win::HWND w) { *sTold = w; };
+    run.windowReady = [](win::HWND w) {
+        *sTold = w;
+        *sToldFramed = (win::GetWindowLongPtr(w, win::GWL_STYLE) & win::WS_CAPTION) == win::WS_CAPTION;
+    };
     std::string error;
     EXPECT_EQ(RunStandalonePlayer(run, &error), 0) << error;
     EXPECT_TRUE(error.empty());
     EXPECT_NE(told, 0u);
     EXPECT_FALSE(win::IsWindow(told));  // all closed at the end
+    EXPECT_FALSE(toldFramed);  // the window the demo plays in
     ASSERT_TRUE(TempFolder::Exists(png));
     std::string bytes = TempFolder::Read(png);
     ASSERT_GE(bytes.size(), 24u);
