@@ -317,6 +317,8 @@ TEST_F(StandaloneShell, ThePlayerRunsAStackHeadlessUntilTheInputEnds) {
         *sToldFramed = (win::GetWindowLongPtr(w, win::GWL_STYLE) & win::WS_CAPTION) == win::WS_CAPTION;
     };
     std::string error;
+    // The player makes its own handle table, as at a process's start.
+    DisposeAllHandles();
     EXPECT_EQ(RunStandalonePlayer(run, &error), 0) << error;
     EXPECT_TRUE(error.empty());
     EXPECT_NE(told, 0u);
@@ -332,6 +334,7 @@ TEST_F(StandaloneShell, ThePlayerRunsAStackHeadlessUntilTheInputEnds) {
     StandaloneRun missing;
     std::string gone = disk / "stacks/none.skx";
     missing.stack = gone.c_str();
+    DisposeAllHandles();
     EXPECT_NE(RunStandalonePlayer(missing, &error), 0);
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
 }
