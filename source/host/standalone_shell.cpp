@@ -318,5 +318,9 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
         if (w && win::IsWindow(w)) win::DestroyWindow(w);
     gFrameWindow = gStandaloneTwinWindow = 0;
     ShutdownPlayer();
+    // The run made the handle table; nothing of the player outlives it.
+    DisposeAllHandles();
+    gFileSlots = nullptr;
+    gStackHeader = 0;
     return status;
 }
