@@ -17,7 +17,6 @@
 #include "document/stack_resources.h"
 #include "host/alerts.h"
 #include "host/background_window.h"
-#include "host/byte_order.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/main_handler.h"
@@ -77,7 +76,10 @@ bool KeyHeld(int vk) { return win::GetKeyState(vk) < 0; }
 int StackWord(Handle stackHeader, uint32_t offset, int defaultValue) {
     if (!stackHeader || GetHandlSize(stackHeader) < stack_header::kSize) return defaultValue;
     HandleLock lock(stackHeader);
-    return lock ? GetNative16(lock.get() + offset) : defaultValue;
+    if (!lock) return defaultValue;
+    uint16_t word;
+    std::memcpy(&word, lock.get() + offset, sizeof word);
+    return word;
 }
 
 int HasCaption(win::HWND window) {
@@ -233,7 +235,8 @@ int ToggleStackMenuBar(Handle stackHeader, Handle settings) {
     if (!settings || GetHandlSize(settings) < 18) return 0;
     HandleLock lock(settings);
     if (!lock) return 0;
-    PutNative16(lock.get() + 16, uint16_t(HasMenuBar()));
+    const uint16_t hasMenu = uint16_t(HasMenuBar());
+    std::memcpy(lock.get() + 16, &hasMenu, sizeof hasMenu);
     SetStackChanged();
     return 1;
 }

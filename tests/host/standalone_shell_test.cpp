@@ -10,7 +10,6 @@
 
 #include "display/palette.h"
 #include "document/stack_header.h"
-#include "host/byte_order.h"
 #include "host/file_fixture.h"
 #include "host/handles.h"
 #include "host/mac_helpers.h"
@@ -95,7 +94,8 @@ protected:
         Handle h = NewHandle(stack_header::kSize);
         HandleLock lock(h);
         std::memset(lock.get(), 0, stack_header::kSize);
-        PutNative16(lock.get() + stack_header::kLocked, uint16_t(locked));
+        const uint16_t word = uint16_t(locked);  // held in host order
+        std::memcpy(lock.get() + stack_header::kLocked, &word, sizeof word);
         return h;
     }
 };
@@ -327,9 +327,15 @@ TEST_F(StandaloneShell, ThePlayerRunsAStackHeadlessUntilTheInputEnds) {
     ASSERT_TRUE(TempFolder::Exists(png));
     std::string bytes = TempFolder::Read(png);
     ASSERT_GE(bytes.size(), 24u);
-    // The frameless window the demo asks for: exactly the card.
-    EXPECT_EQ(GetBE32(reinterpret_cast<const uint8_t*>(bytes.data()) + 16), 512u);
-    EXPECT_EQ(GetBE32(reinterpret_cast<const uint8_t*>(bytes.data()) + 20), 342u);
+    // The frameless window the demo asks for: exactly the card (the PNG
+    // header's big-endian width and height).
+    auto be32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (size_t i = 0; i < 4; ++i) v = v << 8 | uint8_t(bytes[at + i]);
+        return v;
+    };
+    EXPECT_EQ(be32(16), 512u);
+    EXPECT_EQ(be32(20), 342u);
 
     StandaloneRun missing;
     std::string gone = disk / "stacks/none.skx";
