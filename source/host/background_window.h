@@ -19,3 +19,7 @@ void ApplyBackgroundSettings(uint16_t* mode, uint16_t newMode, uint16_t* flags, 
 void HideBackgroundOnSize(win::HWND window, win::WPARAM sizeType, Handle stackHeader);
 win::LRESULT RaiseBackgroundOnActivate(win::HWND window, win::UINT message, win::WPARAM wParam,
                                        win::LPARAM lParam, Handle stackHeader);
+// The full-screen background window, disabled so that it never takes input;
+// its class is registered unless already registered. 0 on failure.
+win::HWND CreateBackgroundWindow(win::HINSTANCE module, int alreadyRegistered);
+win::HWND GetBackgroundWindow();

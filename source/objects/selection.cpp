@@ -3,3 +3,4 @@
 // Nothing is ever selected yet.
 int SelectionKeyDown(win::HWND, int, int) { return 0; }
 void SelectionKeyUp(win::HWND) {}
+void InitSelectTool() {}

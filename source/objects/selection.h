@@ -6,3 +6,6 @@
 // 1 when the selection used the key.
 int SelectionKeyDown(win::HWND window, int virtualKey, int shift);
 void SelectionKeyUp(win::HWND window);
+
+// The selection tool's start-up hook.
+void InitSelectTool();

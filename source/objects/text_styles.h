@@ -1,0 +1,4 @@
+// Text styles, fonts and text defaults.
+#pragma once
+
+void InitTextColors();
