@@ -1,4 +1,5 @@
 #include "host/background_window.h"
+#include "host/host_state.h"
 
 #include "host/player_shell.h"
 #include "platform/win/gdi.h"
@@ -51,3 +52,5 @@ win::HWND GetBackgroundWindow() { return gBackgroundWindow; }
 void ApplyBackgroundSettings(uint16_t*, uint16_t, uint16_t*, uint16_t, uint16_t*, uint16_t) {}
 void HideBackgroundOnSize(win::HWND, win::WPARAM, Handle) {}
 win::LRESULT RaiseBackgroundOnActivate(win::HWND, win::UINT, win::WPARAM, win::LPARAM, Handle) { return 0; }
+
+void ResetBackgroundWindowState() { gBackgroundWindow = 0; }

@@ -14,6 +14,8 @@ void ResetHostState() {
     ResetAlertsState();
     ResetMainHandlerState();
     ResetMouseHandlersState();
+    ResetStandaloneShellState();
+    ResetBackgroundWindowState();
     ResetFileSlotsState();
     ResetMacHelpersState();
     ResetPlayerShellState();

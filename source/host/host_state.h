@@ -11,6 +11,8 @@ void ResetHostState();
 void ResetAlertsState();
 void ResetMainHandlerState();
 void ResetMouseHandlersState();
+void ResetStandaloneShellState();
+void ResetBackgroundWindowState();
 void ResetFileSlotsState();
 void ResetMacHelpersState();
 void ResetPlayerShellState();

@@ -1,5 +1,6 @@
 // The standalone player's windows, loop, shortcuts and shutdown.
 #include "host/standalone_shell.h"
+#include "host/host_state.h"
 
 #include <strings.h>
 
@@ -327,4 +328,11 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
     gFileSlots = nullptr;
     gStackHeader = 0;
     return status;
+}
+
+void ResetStandaloneShellState() {
+    if (gInstanceMutex) win::CloseMutex(gInstanceMutex);
+    gInstanceMutex = 0;
+    gSingleInstanceRule = 0;
+    gBackground = 0;
 }
