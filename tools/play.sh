@@ -5,12 +5,16 @@ set -euo pipefail
 # The stack path is the caller's: it is made absolute before the build moves
 # to the repository root.
 args=()
+prev=""
 for a in "$@"; do
-  if [[ "$a" != -* && "$a" != /* ]]; then a="$PWD/$a"; fi
+  if [[ "$a" != -* && "$a" != /* && "$prev" != --depth ]]; then a="$PWD/$a"; fi
   args+=("$a")
+  prev=$a
 done
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
-cmake -S . -B build-desktop -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW_DESKTOP=ON -DSW_TESTS=OFF -DSW_BENCH=OFF >/dev/null
-cmake --build build-desktop -j "$(nproc)"
+# The same settings as the test command's desktop build, so neither undoes
+# the other's configuration.
+cmake -S . -B build-desktop -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW_DESKTOP=ON -DSW_TESTS=ON -DSW_BENCH=ON >/dev/null
+cmake --build build-desktop -j "$(nproc)" --target swplayer
 exec ./build-desktop/apps/swplayer "${args[@]}"
