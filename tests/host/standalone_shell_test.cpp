@@ -57,6 +57,9 @@ class StandaloneShell : public filetest::FileSlotsTest {
 protected:
     void SetUp() override {
         win::testing::ResetWindowSystem();
+        // A class an earlier test registered outlives its windows.
+        win::UnregisterClass(kStandaloneClassName, 0);
+        win::UnregisterClass("SW_Bkgrnd", 0);
         win::headless::ClearScript();
         FileSlotsTest::SetUp();
         win::testing::SetMutexFolder(disk.path().c_str());
