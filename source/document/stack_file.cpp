@@ -40,21 +40,14 @@ using Bytes = std::vector<uint8_t>;
 // the bytes [at, at + oldLength) of b. delta receives the change of size.
 int ReplaceWithHostRef(Bytes& b, uint32_t at, uint32_t oldLength, int pad, int* padAdded,
                        int64_t* delta) {
+    uint8_t held[kHeldRefMax];
     int odd = 0;
-    Handle ref = MacPathToDos(b.data() + at, oldLength, &odd, pad);
+    uint32_t newLength = StoredRefToHeld(b.data() + at, oldLength, &odd, pad, held);
     if (padAdded) *padAdded = odd && pad;
-    if (!ref) return -1;
-    uint32_t newLength = GetHandlSize(ref);
-    int rc = 0;
+    if (newLength == 0) return -1;
     if (newLength > oldLength) b.insert(b.begin() + at + oldLength, newLength - oldLength, 0);
     else b.erase(b.begin() + at + newLength, b.begin() + at + oldLength);
-    if (newLength != 0) {
-        HandleLock l(ref);
-        if (l) std::memcpy(b.data() + at, l.get(), newLength);
-        else rc = -1;
-    }
-    DisposeHandle(ref);
-    if (rc != 0) return -1;
+    std::memcpy(b.data() + at, held, newLength);
     *delta = int64_t(newLength) - int64_t(oldLength);
     return 0;
 }
@@ -97,17 +90,11 @@ int FlipFileRefAction(Bytes& b, uint32_t a, uint32_t length, int64_t* delta) {
 
 // Appends the held form of the stored reference at p; 0 or -1.
 int AppendHostRef(const uint8_t* p, uint32_t available, Bytes* out) {
-    Handle r = MacPathToDos(p, available, nullptr, 0);
-    if (!r) return -1;
-    uint32_t n = GetHandlSize(r);
-    int rc = 0;
-    if (n != 0) {
-        HandleLock l(r);
-        if (l) out->insert(out->end(), l.get(), l.get() + n);
-        else rc = -1;
-    }
-    DisposeHandle(r);
-    return rc;
+    uint8_t held[kHeldRefMax];
+    uint32_t n = StoredRefToHeld(p, available, nullptr, 0, held);
+    if (n == 0) return -1;
+    out->insert(out->end(), held, held + n);
+    return 0;
 }
 
 // Kind 59: the document and program references, back to back.
@@ -453,6 +440,8 @@ int FlipText(Handle h, uint32_t offset) { return ConvertInBytes(h, TextInBytes, 
 int FlipCardData(Handle card) {
     return ConvertInBytes(card, [](Bytes& b, uint32_t) { return CardInBytes(b); }, 0);
 }
+
+int FlipCardBytes(std::vector<uint8_t>& card) { return CardInBytes(card); }
 
 void ResetStackFileState() {
     gStackHasFile = 0;
