@@ -319,25 +319,53 @@ int CardInBytes(Bytes& b) {
         }
         p += blockLength;
     }
+    // Each object is converted in a buffer of its own, so that a reference
+    // changing length moves only the rest of its object, and the card is
+    // put together behind it. Abandoned, the card keeps what was done.
+    static Bytes out, object;
+    out.assign(b.begin(), b.begin() + p);
+    int rc = 0;
     for (;;) {
         // Every record lies before the list's end word and the end mark.
-        if (p > size - card_record::kTailSize) return -1;
+        if (p > size - card_record::kTailSize) {
+            rc = -1;
+            break;
+        }
         Conv16(b.data() + p);
         uint16_t kind = Get16(b.data() + p);
-        if (kind == 0) return 0;
+        if (kind == 0) break;
         uint32_t head = ObjectHeadSize(kind);
-        if (size - card_record::kTailSize - p < head) return -1;
+        if (size - card_record::kTailSize - p < head) {
+            rc = -1;
+            break;
+        }
         FlipObjectHead(b.data() + p);
         uint32_t length = Get32(b.data() + p + object_record::kLength);
-        if (length < head || length > size - card_record::kTailSize - p) return -1;
-        int rc = 0;
-        if (kind == object_record::kGraphic) rc = GraphicInBytes(b, p);
-        else if (kind == object_record::kButton) rc = ButtonInBytes(b, p);
-        else if (kind == object_record::kText) rc = TextInBytes(b, p);
-        if (rc != 0) return -1;
-        size = uint32_t(b.size());
-        p += Get32(b.data() + p + object_record::kLength);
+        if (length < head || length > size - card_record::kTailSize - p) {
+            rc = -1;
+            break;
+        }
+        int (*convert)(Bytes&, uint32_t) = kind == object_record::kGraphic  ? GraphicInBytes
+                                           : kind == object_record::kButton ? ButtonInBytes
+                                           : kind == object_record::kText   ? TextInBytes
+                                                                            : nullptr;
+        if (!convert) {
+            out.insert(out.end(), b.begin() + p, b.begin() + p + length);
+            p += length;
+            continue;
+        }
+        object.assign(b.begin() + p, b.begin() + p + length);
+        rc = convert(object, 0);
+        out.insert(out.end(), object.begin(), object.end());
+        p += length;
+        if (rc != 0) {
+            rc = -1;
+            break;
+        }
     }
+    out.insert(out.end(), b.begin() + p, b.end());
+    b.swap(out);
+    return rc;
 }
 
 // Runs convert on a copy of h's bytes and puts the result, finished or not,
