@@ -1,5 +1,6 @@
 // Logical palettes and the modelled system palette of an 8-bit display.
 #include <cstring>
+#include <vector>
 
 #include "gdi_internal.h"
 
@@ -61,6 +62,48 @@ uint8_t NearestShared(COLORREF c) {
         }
     }
     return uint8_t(best);
+}
+
+// The nearest system entries of a palette's colours. A card's palette is
+// made afresh at every show with the colours of the last one, so the last
+// answer is kept with everything it was worked out from: the colours, the
+// system entries and which of them are free.
+struct NearestMemo {
+    std::vector<COLORREF> colors;
+    COLORREF system[256] = {};
+    bool free[256] = {};
+    std::vector<uint8_t> nearest;
+};
+
+void NearestSystemEntries(const std::vector<PALETTEENTRY>& entries, std::vector<uint8_t>* out) {
+    static NearestMemo memo;
+    bool same = memo.colors.size() == entries.size() && memo.nearest.size() == entries.size();
+    for (size_t i = 0; same && i < entries.size(); ++i) same = memo.colors[i] == ColorOf(entries[i]);
+    for (int j = 0; same && j < 256; ++j)
+        same = memo.free[j] == (gUse[j] == kFree) && (memo.free[j] || memo.system[j] == ColorOf(gSystem[j]));
+    if (!same) {
+        memo.colors.resize(entries.size());
+        memo.nearest.resize(entries.size());
+        for (int j = 0; j < 256; ++j) {
+            memo.free[j] = gUse[j] == kFree;
+            memo.system[j] = ColorOf(gSystem[j]);
+        }
+        for (size_t i = 0; i < entries.size(); ++i) {
+            COLORREF c = ColorOf(entries[i]);
+            memo.colors[i] = c;
+            int best = 0, bestDist = 1 << 30;
+            for (int j = 0; j < 256; ++j) {
+                if (memo.free[j]) continue;
+                int d = ColorDistance(c, memo.system[j]);
+                if (d < bestDist) {
+                    bestDist = d;
+                    best = j;
+                }
+            }
+            memo.nearest[i] = uint8_t(best);
+        }
+    }
+    *out = memo.nearest;
 }
 
 UINT Realize(HDC hdc, DC& dc, HPALETTE id, Palette& pal) {
@@ -150,20 +193,7 @@ uint8_t PaletteEntryToSystem(Palette& pal, UINT index) {
     if (pal.realizedIn == gGeneration && index < pal.map.size()) return pal.map[index];
     if (pal.stock && index < 20) return uint8_t(StaticSlot(int(index)));
     if (pal.nearestVersion != gVersion || pal.nearest.size() != pal.entries.size()) {
-        pal.nearest.resize(pal.entries.size());
-        for (size_t i = 0; i < pal.entries.size(); ++i) {
-            COLORREF c = ColorOf(pal.entries[i]);
-            int best = 0, bestDist = 1 << 30;
-            for (int j = 0; j < 256; ++j) {
-                if (gUse[j] == kFree) continue;
-                int d = ColorDistance(c, ColorOf(gSystem[j]));
-                if (d < bestDist) {
-                    bestDist = d;
-                    best = j;
-                }
-            }
-            pal.nearest[i] = uint8_t(best);
-        }
+        NearestSystemEntries(pal.entries, &pal.nearest);
         pal.nearestVersion = gVersion;
     }
     return pal.nearest[index];
