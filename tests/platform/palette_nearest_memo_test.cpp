@@ -43,25 +43,28 @@ TEST(PaletteNearestMemo, KeptMappingEqualsOneWorkedOutAfresh) {
     std::mt19937 rng(8);
     std::vector<Colours> pool;
     for (int i = 0; i < 4; ++i) pool.push_back(RandomColours(rng, 1 + int(rng() % 256), 0));
-    Colours other = RandomColours(rng, 7, 0);
-    for (int step = 0; step < 60; ++step) {
+    std::vector<Colours> others;
+    for (int i = 0; i < 5; ++i) others.push_back(RandomColours(rng, 7 + i, 0));
+    for (int step = 0; step < 80; ++step) {
         SCOPED_TRACE(step);
-        if (rng() % 3 == 0) {
+        const Colours& c = pool[rng() % pool.size()];
+        Mapping(c);  // kept for c, perhaps across the change below
+        if (rng() % 2) {
             // The system palette changes: another palette realised, in the
-            // foreground or behind.
-            win::HPALETTE h = MakePalette(RandomColours(rng, 1 + int(rng() % 256), rng() % 2 ? win::PC_NOCOLLAPSE : 0));
+            // foreground or behind; half of them the same size, so that
+            // only colours change.
+            int n = rng() % 2 ? 200 : 1 + int(rng() % 256);
+            win::HPALETTE h = MakePalette(RandomColours(rng, n, rng() % 2 ? win::PC_NOCOLLAPSE : 0));
             win::HPALETTE old = win::SelectPalette(dc, h, rng() % 2 ? win::TRUE : win::FALSE);
             win::RealizePalette(dc);
             win::SelectPalette(dc, old, win::FALSE);
             win::DeleteObject(h);
         }
-        const Colours& c = pool[rng() % pool.size()];
         std::vector<uint8_t> kept = Mapping(c);
-        std::vector<uint8_t> again = Mapping(c);
-        Mapping(other);  // the kept answer is now for other colours
+        // The kept answers are now for other colours.
+        for (const Colours& o : others) Mapping(o);
         std::vector<uint8_t> afresh = Mapping(c);
         EXPECT_EQ(kept, afresh);
-        EXPECT_EQ(again, afresh);
     }
     win::ReleaseDC(0, dc);
     win::testing::ResetGdi();

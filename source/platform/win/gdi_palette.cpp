@@ -65,9 +65,9 @@ uint8_t NearestShared(COLORREF c) {
 }
 
 // The nearest system entries of a palette's colours. A card's palette is
-// made afresh at every show with the colours of the last one, so the last
-// answer is kept with everything it was worked out from: the colours, the
-// system entries and which of them are free.
+// made afresh at every show with the colours of the last one, beside the
+// main palette, so the last few answers are kept with everything each was
+// worked out from: the colours, the system entries and which are free.
 struct NearestMemo {
     std::vector<COLORREF> colors;
     COLORREF system[256] = {};
@@ -75,33 +75,47 @@ struct NearestMemo {
     std::vector<uint8_t> nearest;
 };
 
+bool MemoHolds(const NearestMemo& memo, const std::vector<PALETTEENTRY>& entries) {
+    if (memo.colors.size() != entries.size() || memo.nearest.size() != entries.size()) return false;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (memo.colors[i] != ColorOf(entries[i])) return false;
+    for (int j = 0; j < 256; ++j) {
+        if (memo.free[j] != (gUse[j] == kFree)) return false;
+        if (!memo.free[j] && memo.system[j] != ColorOf(gSystem[j])) return false;
+    }
+    return true;
+}
+
 void NearestSystemEntries(const std::vector<PALETTEENTRY>& entries, std::vector<uint8_t>* out) {
-    static NearestMemo memo;
-    bool same = memo.colors.size() == entries.size() && memo.nearest.size() == entries.size();
-    for (size_t i = 0; same && i < entries.size(); ++i) same = memo.colors[i] == ColorOf(entries[i]);
-    for (int j = 0; same && j < 256; ++j)
-        same = memo.free[j] == (gUse[j] == kFree) && (memo.free[j] || memo.system[j] == ColorOf(gSystem[j]));
-    if (!same) {
-        memo.colors.resize(entries.size());
-        memo.nearest.resize(entries.size());
+    static NearestMemo memos[4];
+    static size_t next = 0;
+    for (const NearestMemo& memo : memos) {
+        if (MemoHolds(memo, entries)) {
+            *out = memo.nearest;
+            return;
+        }
+    }
+    NearestMemo& memo = memos[next];
+    next = (next + 1) % 4;
+    memo.colors.resize(entries.size());
+    memo.nearest.resize(entries.size());
+    for (int j = 0; j < 256; ++j) {
+        memo.free[j] = gUse[j] == kFree;
+        memo.system[j] = ColorOf(gSystem[j]);
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        COLORREF c = ColorOf(entries[i]);
+        memo.colors[i] = c;
+        int best = 0, bestDist = 1 << 30;
         for (int j = 0; j < 256; ++j) {
-            memo.free[j] = gUse[j] == kFree;
-            memo.system[j] = ColorOf(gSystem[j]);
-        }
-        for (size_t i = 0; i < entries.size(); ++i) {
-            COLORREF c = ColorOf(entries[i]);
-            memo.colors[i] = c;
-            int best = 0, bestDist = 1 << 30;
-            for (int j = 0; j < 256; ++j) {
-                if (memo.free[j]) continue;
-                int d = ColorDistance(c, memo.system[j]);
-                if (d < bestDist) {
-                    bestDist = d;
-                    best = j;
-                }
+            if (memo.free[j]) continue;
+            int d = ColorDistance(c, memo.system[j]);
+            if (d < bestDist) {
+                bestDist = d;
+                best = j;
             }
-            memo.nearest[i] = uint8_t(best);
         }
+        memo.nearest[i] = uint8_t(best);
     }
     *out = memo.nearest;
 }
