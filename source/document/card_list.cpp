@@ -67,6 +67,23 @@ int InsertCard(Handle card, int n) {
     return 0;
 }
 
+int AppendCards(const Handle* cards, int count) {
+    if (count <= 0) return 0;
+    if (!gCardList) gCardList = NewHandle(0);
+    uint32_t size = gCardList ? GetHandlSize(gCardList) : 0;
+    uint64_t grown = uint64_t(size) + uint64_t(count) * kCardListEntrySize;
+    if (!gCardList || grown > 0x7FFFFFF0u || SetHandleSize(gCardList, uint32_t(grown)) != 0) {
+        AlertById(kStrNotEnoughMemory);  // "Not enough memory available ..."
+        return 1;
+    }
+    HandleLock l(gCardList);
+    uint8_t* at = l.get() + size;
+    std::memset(at, 0, size_t(count) * kCardListEntrySize);
+    for (int i = 0; i < count; ++i) PutNative32(at + size_t(i) * kCardListEntrySize, cards[i]);
+    gCardCount = uint16_t(grown / kCardListEntrySize);
+    return 0;
+}
+
 int RemoveCardEntry(int index) {
     int count = CountCards();
     if (index < 1 || index > count) return 1;

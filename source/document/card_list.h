@@ -45,6 +45,9 @@ Handle NewCard(int blank, int grouped);
 Handle NewCardHandle(uint32_t n);
 void DisposeCard(Handle card);
 int InsertCard(Handle card, int n);
+// Puts count cards after the last one, the list grown once; 0, or 1 after
+// the memory alert (the cards are then not in the list).
+int AppendCards(const Handle* cards, int count);
 // Takes the entry at a 1-based index out of the list (the card is not freed).
 int RemoveCardEntry(int index);
 uint16_t NewObjectID();

@@ -28,15 +28,14 @@ size_t StackDrive(char* out) {
 
 }  // namespace
 
-Handle MacPathToDos(const uint8_t* storedRef, uint32_t available, int* odd, int pad) {
+uint32_t StoredRefToHeld(const uint8_t* storedRef, uint32_t available, int* odd, int pad,
+                         uint8_t* buffer) {
     if (odd) *odd = 0;
     uint32_t storedLength = StoredFileRefLength(storedRef, available);
     if (storedLength == 0) return 0;
     uint32_t n = storedRef[0];
     const char* src = reinterpret_cast<const char*>(storedRef + 1);
 
-    // Two counted strings of up to 255 characters, their NULs, pad and words.
-    uint8_t buffer[3 + 255 + 1 + 1 + 6 + 255 + 1 + 1];
     char* path = reinterpret_cast<char*>(buffer);
     size_t len = 0;
     size_t from = 0;
@@ -67,7 +66,14 @@ Handle MacPathToDos(const uint8_t* storedRef, uint32_t available, int* odd, int 
         if (odd) *odd = 1;
         if (pad) buffer[len++] = 0;
     }
-    Handle h = NewHandle(uint32_t(len));
+    return uint32_t(len);
+}
+
+Handle MacPathToDos(const uint8_t* storedRef, uint32_t available, int* odd, int pad) {
+    uint8_t buffer[kHeldRefMax];
+    uint32_t len = StoredRefToHeld(storedRef, available, odd, pad, buffer);
+    if (len == 0) return 0;
+    Handle h = NewHandle(len);
     if (!h) return 0;
     HandleLock l(h);
     if (!l) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "display/graphic_record.h"
 #include "document/card_record.h"
@@ -37,6 +38,9 @@ void FlipStackHeader(uint8_t* header);
 // record) into the form held in memory. 0, or -1 for a record whose lengths
 // break its bounds (the card is then not usable).
 int FlipCardData(Handle card);
+// The same on a record's bytes before they go into a handle; references
+// taking their held form grow or shrink them.
+int FlipCardBytes(std::vector<uint8_t>& card);
 
 // Convert the object record at offset inside a handle, after its kind and
 // FlipObjectHead. They may change the handle's size and correct the

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "document/card_list.h"
 #include "document/card_navigation.h"
@@ -60,19 +61,19 @@ int ReadCardStart(win::HFILE f, uint32_t fileLength, uint32_t pos, uint8_t* star
 // handle, converted; 0 or a code.
 int ReadCardRest(win::HFILE f, const uint8_t* start, uint32_t length, Handle* out) {
     *out = 0;
-    Handle card = NewCardHandle(length - 2);
+    // Read and converted in one buffer kept between cards, so the card's
+    // handle is made once at its held size.
+    static std::vector<uint8_t> bytes;
+    bytes.resize(length);
+    std::memcpy(bytes.data(), start, 6);
+    int32_t n = int32_t(length - 6);
+    if (int rc = ReadFileBytes(f, &n, bytes.data() + 6); rc != 0) return rc;
+    if (FlipCardBytes(bytes) != 0) return -1;
+    Handle card = NewCardHandle(uint32_t(bytes.size()) - 2);
     if (!card) return -1;
-    int rc;
     {
         HandleLock l(card);
-        std::memcpy(l.get(), start, 6);
-        int32_t n = int32_t(length - 6);
-        rc = ReadFileBytes(f, &n, l.get() + 6);
-    }
-    if (rc == 0 && FlipCardData(card) != 0) rc = -1;
-    if (rc != 0) {
-        DisposeCard(card);
-        return rc;
+        std::memcpy(l.get(), bytes.data(), bytes.size());
     }
     *out = card;
     return 0;
@@ -185,14 +186,18 @@ int LoadStack() {
         }
     }
     uint32_t pos = stack_header::kSize;
+    // The cards read go into the list together, so that it grows once.
+    std::vector<Handle> cards;
+    cards.reserve(cardCount);
     for (uint32_t i = 0; err == 0 && i < cardCount; ++i) {
         SoundIdle();
         Handle card = 0;
         err = ReadCard(file.f, uint32_t(fileLength), &pos, &card);
-        if (err == 0 && InsertCard(card, CountCards()) != 0) {
-            DisposeCard(card);
-            err = -1;
-        }
+        if (err == 0) cards.push_back(card);
+    }
+    if (AppendCards(cards.data(), int(cards.size())) != 0) {
+        for (Handle card : cards) DisposeCard(card);
+        err = -1;
     }
     if (err == 0 && CountCards() > 0) {
         gStackResFile = OpenStackResFile(&gFileSlots[1], resAreaOffset);

@@ -1,5 +1,6 @@
 // Logical palettes and the modelled system palette of an 8-bit display.
 #include <cstring>
+#include <vector>
 
 #include "gdi_internal.h"
 
@@ -61,6 +62,62 @@ uint8_t NearestShared(COLORREF c) {
         }
     }
     return uint8_t(best);
+}
+
+// The nearest system entries of a palette's colours. A card's palette is
+// made afresh at every show with the colours of the last one, beside the
+// main palette, so the last few answers are kept with everything each was
+// worked out from: the colours, the system entries and which are free.
+struct NearestMemo {
+    std::vector<COLORREF> colors;
+    COLORREF system[256] = {};
+    bool free[256] = {};
+    std::vector<uint8_t> nearest;
+};
+
+bool MemoHolds(const NearestMemo& memo, const std::vector<PALETTEENTRY>& entries) {
+    if (memo.colors.size() != entries.size() || memo.nearest.size() != entries.size()) return false;
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (memo.colors[i] != ColorOf(entries[i])) return false;
+    for (int j = 0; j < 256; ++j) {
+        if (memo.free[j] != (gUse[j] == kFree)) return false;
+        if (!memo.free[j] && memo.system[j] != ColorOf(gSystem[j])) return false;
+    }
+    return true;
+}
+
+void NearestSystemEntries(const std::vector<PALETTEENTRY>& entries, std::vector<uint8_t>* out) {
+    static NearestMemo memos[4];
+    static size_t next = 0;
+    for (const NearestMemo& memo : memos) {
+        if (MemoHolds(memo, entries)) {
+            *out = memo.nearest;
+            return;
+        }
+    }
+    NearestMemo& memo = memos[next];
+    next = (next + 1) % 4;
+    memo.colors.resize(entries.size());
+    memo.nearest.resize(entries.size());
+    for (int j = 0; j < 256; ++j) {
+        memo.free[j] = gUse[j] == kFree;
+        memo.system[j] = ColorOf(gSystem[j]);
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        COLORREF c = ColorOf(entries[i]);
+        memo.colors[i] = c;
+        int best = 0, bestDist = 1 << 30;
+        for (int j = 0; j < 256; ++j) {
+            if (memo.free[j]) continue;
+            int d = ColorDistance(c, memo.system[j]);
+            if (d < bestDist) {
+                bestDist = d;
+                best = j;
+            }
+        }
+        memo.nearest[i] = uint8_t(best);
+    }
+    *out = memo.nearest;
 }
 
 UINT Realize(HDC hdc, DC& dc, HPALETTE id, Palette& pal) {
@@ -150,20 +207,7 @@ uint8_t PaletteEntryToSystem(Palette& pal, UINT index) {
     if (pal.realizedIn == gGeneration && index < pal.map.size()) return pal.map[index];
     if (pal.stock && index < 20) return uint8_t(StaticSlot(int(index)));
     if (pal.nearestVersion != gVersion || pal.nearest.size() != pal.entries.size()) {
-        pal.nearest.resize(pal.entries.size());
-        for (size_t i = 0; i < pal.entries.size(); ++i) {
-            COLORREF c = ColorOf(pal.entries[i]);
-            int best = 0, bestDist = 1 << 30;
-            for (int j = 0; j < 256; ++j) {
-                if (gUse[j] == kFree) continue;
-                int d = ColorDistance(c, ColorOf(gSystem[j]));
-                if (d < bestDist) {
-                    bestDist = d;
-                    best = j;
-                }
-            }
-            pal.nearest[i] = uint8_t(best);
-        }
+        NearestSystemEntries(pal.entries, &pal.nearest);
         pal.nearestVersion = gVersion;
     }
     return pal.nearest[index];
