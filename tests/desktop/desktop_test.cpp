@@ -13,6 +13,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/resources.h"
+#include "platform/win/system_look.h"
 #include "platform/win/window.h"
 
 using namespace win;
@@ -414,12 +415,16 @@ TEST_F(Desktop, AModalDialogShowsItsTextAndButtonsWhileItsLoopRuns) {
     EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", top, LookedAtDialog, 0), 52);
     const DialogSeen& s = Seen();
     ASSERT_FALSE(s.pixels.empty());
-    // The face is drawn, not left as the white a surface starts with.
-    int white = 0;
-    for (uint32_t p : s.pixels) white += (p & 0xFFFFFF) == 0xFFFFFF;
-    EXPECT_LT(white, int(s.pixels.size()) / 2);
     EXPECT_GT(DarkPixels(s, s.text), 20) << "the text";
-    EXPECT_GT(DarkPixels(s, s.button), 20) << "the default button";
+    EXPECT_GT(DarkPixels(s, s.button), 20) << "the default button's frame and label";
+    // The button has its face, not the white a surface starts with.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const uint32_t faceRgb = uint32_t(GetRValue(face)) << 16 | uint32_t(GetGValue(face)) << 8 | GetBValue(face);
+    int faced = 0;
+    for (LONG y = s.button.top; y < s.button.bottom && y < s.height; ++y)
+        for (LONG x = s.button.left; x < s.button.right && x < s.width; ++x)
+            faced += s.pixels[size_t(y) * s.width + size_t(x)] == faceRgb;
+    EXPECT_GT(faced, (s.button.right - s.button.left) * (s.button.bottom - s.button.top) / 2);
 }
 
 TEST_F(Desktop, AMessageBoxThatCannotBeShownTakesItsDefaultButton) {

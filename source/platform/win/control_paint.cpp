@@ -1,6 +1,8 @@
-// How the system's controls look: the classic face, edges and labels that
-// the window system draws for its STATIC, BUTTON, EDIT and LISTBOX windows
-// when they are painted.
+// How the system's controls look: the faces, edges and labels that the
+// window system draws for its STATIC, BUTTON, EDIT and LISTBOX windows when
+// they are painted. A dialog's face is never erased here, so it keeps the
+// white its surface comes into being with; labels and statics stand on the
+// same white.
 #include <strings.h>
 
 #include "gdi.h"
@@ -39,8 +41,8 @@ void Label(HDC dc, const Window& w, RECT r, UINT format, int colorIndex) {
 void PaintButton(HDC dc, const Window& w, const RECT& client) {
     const DWORD type = w.style & BS_TYPEMASK;
     const bool pushed = w.control && w.control->pushed;
-    Fill(dc, client, COLOR_BTNFACE);
     if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) {
+        Fill(dc, client, COLOR_WINDOW);
         // A box or a round mark beside the label; checked shows a mark in it.
         const int side = std::min<int>(13, client.bottom);
         const RECT box{0, (client.bottom - side) / 2, side, (client.bottom - side) / 2 + side};
@@ -51,6 +53,7 @@ void PaintButton(HDC dc, const Window& w, const RECT& client) {
               COLOR_BTNTEXT);
         return;
     }
+    Fill(dc, client, COLOR_BTNFACE);
     RECT r = client;
     if (type == BS_DEFPUSHBUTTON) {
         Edge(dc, r, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME);
@@ -68,7 +71,7 @@ void PaintButton(HDC dc, const Window& w, const RECT& client) {
 
 void PaintStatic(HDC dc, const Window& w, const RECT& client) {
     const DWORD type = w.style & SS_TYPEMASK;
-    Fill(dc, client, COLOR_BTNFACE);
+    Fill(dc, client, COLOR_WINDOW);
     if (type == SS_ICON) {
         if (w.control && w.control->image) DrawIcon(dc, 0, 0, HICON(w.control->image));
         return;

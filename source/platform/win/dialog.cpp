@@ -12,7 +12,6 @@
 #include <cstring>
 #include "backend.h"
 #include "resources.h"
-#include "system_look.h"
 #include "window_internal.h"
 
 namespace win {
@@ -288,15 +287,7 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         else
             SetFocus(NextTabStop(dialog, GetFocus(), wParam != 0));
         return 0;
-    case WM_ERASEBKGND: {
-        // The dialog's face, as its controls have it.
-        RECT r;
-        GetClientRect(dialog, &r);
-        HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_BTNFACE));
-        FillRect(HDC(wParam), &r, b);
-        DeleteObject(b);
-        return 1;
-    }
+    case WM_ERASEBKGND: return 1;
     case WM_INITDIALOG: return 0;
     default: return DefWindowProc(dialog, msg, wParam, lParam);
     }
