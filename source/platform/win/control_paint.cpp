@@ -3,6 +3,7 @@
 // they are painted. A dialog's face is never erased here, so it keeps the
 // white its surface comes into being with; labels and statics stand on the
 // same white.
+#include <algorithm>
 #include <strings.h>
 
 #include "gdi.h"
