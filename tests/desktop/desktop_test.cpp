@@ -13,6 +13,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/resources.h"
+#include "platform/win/system_look.h"
 #include "platform/win/window.h"
 
 using namespace win;
@@ -349,8 +350,92 @@ TEST_F(Desktop, AnInputWaitWithNothingShownOrDueEnds) {
     EXPECT_FALSE(GetMessage(&m, 0, 0, 0));
 }
 
+// What a modal dialog shows while its loop runs, read from a timer in it.
+struct DialogSeen {
+    std::vector<uint32_t> pixels;
+    int width = 0, height = 0;
+    RECT text{}, button{};  // in the dialog's client coordinates
+};
+
+DialogSeen& Seen() {
+    static DialogSeen seen;
+    return seen;
+}
+
+RECT ItemRect(HWND dlg, int id) {
+    HWND item = GetDlgItem(dlg, id);
+    RECT r;
+    GetClientRect(item, &r);
+    POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    MapWindowPoints(item, dlg, corners, 2);
+    return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+INT_PTR LookedAtDialog(HWND dlg, UINT msg, WPARAM, LPARAM) {
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetDlgItemText(dlg, 51, "Sounds cannot be played.");
+        ShowWindow(GetDlgItem(dlg, 50), SW_HIDE);
+        SetTimer(dlg, 1, 100, nullptr);
+        return TRUE;
+    case WM_TIMER: {
+        DialogSeen& s = Seen();
+        SDL_Surface* surface = SDL_GetWindowSurface(desktop::SdlWindowOf(dlg));
+        if (surface) {
+            s.width = surface->w;
+            s.height = surface->h;
+            s.pixels.assign(size_t(s.width) * s.height, 0);
+            SDL_ConvertPixels(s.width, s.height, surface->format->format, surface->pixels, surface->pitch,
+                              SDL_PIXELFORMAT_RGB888, s.pixels.data(), s.width * 4);
+        }
+        s.text = ItemRect(dlg, 51);
+        s.button = ItemRect(dlg, 52);
+        EndDialog(dlg, 52);
+        return TRUE;
+    }
+    default: return FALSE;
+    }
+}
+
+// Pixels within r dark enough to be text or an edge, not a face.
+int DarkPixels(const DialogSeen& s, RECT r) {
+    int n = 0;
+    for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, s.height); ++y)
+        for (LONG x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, s.width); ++x) {
+            const uint32_t p = s.pixels[size_t(y) * s.width + size_t(x)];
+            if (((p >> 16) & 0xFF) < 0x50 && ((p >> 8) & 0xFF) < 0x50 && (p & 0xFF) < 0x50) ++n;
+        }
+    return n;
+}
+
+TEST_F(Desktop, AModalDialogShowsItsTextAndButtonsWhileItsLoopRuns) {
+    HWND top = MakeTop(200, 100);
+    Pump();
+    Seen() = DialogSeen{};
+    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", top, LookedAtDialog, 0), 52);
+    const DialogSeen& s = Seen();
+    ASSERT_FALSE(s.pixels.empty());
+    EXPECT_GT(DarkPixels(s, s.text), 20) << "the text";
+    EXPECT_GT(DarkPixels(s, s.button), 20) << "the default button's frame and label";
+    // The button has its face, not the white a surface starts with.
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const uint32_t faceRgb = uint32_t(GetRValue(face)) << 16 | uint32_t(GetGValue(face)) << 8 | GetBValue(face);
+    int faced = 0;
+    for (LONG y = s.button.top; y < s.button.bottom && y < s.height; ++y)
+        for (LONG x = s.button.left; x < s.button.right && x < s.width; ++x)
+            faced += s.pixels[size_t(y) * s.width + size_t(x)] == faceRgb;
+    EXPECT_GT(faced, (s.button.right - s.button.left) * (s.button.bottom - s.button.top) / 2);
+}
+
 TEST_F(Desktop, AMessageBoxThatCannotBeShownTakesItsDefaultButton) {
     HWND top = MakeTop(100, 60);
+    // The box holds the thread while it is up: what is damaged behind it is
+    // painted before it comes.
+    Log().clear();
+    EXPECT_EQ(MessageBox(top, "Sound is missing.", "Player", MB_OK), IDOK);
+    const auto paints = Of(WM_PAINT);
+    ASSERT_FALSE(paints.empty());
+    EXPECT_EQ(paints[0].hwnd, top);
     EXPECT_EQ(MessageBox(top, "Launch?", "Player", MB_YESNO | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(MessageBox(top, "Done", "Player", MB_OK), IDOK);
 }

@@ -443,11 +443,17 @@ int MessageBoxShown(const backend::MessageBoxInfo& box) {
     m.flags = icon == MB_ICONHAND         ? SDL_MESSAGEBOX_ERROR
               : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
                                            : SDL_MESSAGEBOX_INFORMATION;
-    m.window = desktop::SdlWindowOf(TopLevelOf(box.owner));
     m.title = caption.c_str();
     m.message = text.c_str();
     m.numbuttons = int(data.size());
     m.buttons = data.data();
+    // SDL's box holds the thread until it is answered: what is damaged
+    // behind it is painted first, or it stays blank all that time.
+    std::vector<HWND> tops;
+    for (const auto& [hwnd, s] : D().shown) tops.push_back(hwnd);
+    for (HWND hwnd : tops) UpdateWindow(hwnd);
+    PresentAll();
+    m.window = desktop::SdlWindowOf(TopLevelOf(box.owner));
     int answer = 0;
     // Where no box can be shown (or it was closed without a button) the
     // user who just presses Enter answers.
