@@ -576,6 +576,7 @@ void DoubleToExt80(double value, uint8_t* p) {
         mantissa = 0xC000000000000000ull;
     } else if (std::isinf(a)) {
         e = 0x7FFF;
+        mantissa = 0x8000000000000000ull;  // infinity keeps the explicit integer bit
     } else if (a != 0) {
         int x;
         double f = std::frexp(a, &x);  // a = f * 2^x, f in [0.5, 1)
@@ -583,7 +584,7 @@ void DoubleToExt80(double value, uint8_t* p) {
         mantissa = uint64_t(std::ldexp(f, 64));
         if (e >= 0x7FFF) {
             e = 0x7FFF;
-            mantissa = 0;
+            mantissa = 0x8000000000000000ull;
         } else if (e <= 0) {
             mantissa = 1 - e < 64 ? mantissa >> (1 - e) : 0;
             e = 0;
