@@ -2,11 +2,13 @@
 // sound builder and sox): every layout, placement in place or not, byte
 // exact round trips, and each alert with the source left as it was.
 #include "media/sound_formats.h"
+#include "media/swck_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "host/file_slots.h"
 #include "platform/byte_order.h"
@@ -555,6 +557,178 @@ TEST_F(SoundFormatsTest, ReadSoundFileChoosesByExtension) {
     EXPECT_EQ(h, 0u);
     EXPECT_EQ(info.dataBytes, 0u);
     EXPECT_EQ(HandleCount(), before) << "no handle left behind";
+}
+
+}  // namespace
+
+namespace {
+
+// A standard 'Snd ' as CompressSound takes it: its header at 28, samples at 50.
+Bytes StandardSnd(const Bytes& samples, uint32_t rate = 11025) {
+    sb::Snd s;
+    s.commands = 2;
+    s.rate = rate;
+    s.samples = samples;
+    Bytes b = sb::BuildSnd(s);
+    PutBE16(&b[22], 255);
+    return b;
+}
+
+Bytes Fill(size_t n, uint8_t v) { return Bytes(n, v); }
+
+struct RunCase {
+    const char* name;
+    Bytes samples;
+    std::vector<std::pair<uint32_t, uint32_t>> runs;
+};
+
+TEST_F(SoundFormatsTest, SwckSplitsTheSamplesIntoSilentAndKeptRuns) {
+    Bytes loud30 = sb::Ramp(30, 0, 17), loud15 = sb::Ramp(15, 200, 13), loud9 = sb::Ramp(9, 0, 40);
+    std::vector<RunCase> cases = {
+        {"all silence", Fill(100, 128), {{100, 0}}},
+        {"loud, silence, loud", Concat(Concat(loud30, Fill(20, 128)), loud15), {{0, 30}, {20, 15}}},
+        {"starts silent", Concat(Fill(12, 125), loud9), {{12, 9}}},
+        {"ten near-silent bytes at the very end", Concat(sb::Ramp(5, 0, 40), Fill(10, 133)), {{0, 5}, {10, 0}}},
+        {"nine are not silence", Concat(Concat(sb::Ramp(5, 0, 40), Fill(9, 128)), sb::Ramp(5, 0, 40)), {{0, 19}}},
+        {"nine at the end are not silence", Concat(loud9, Fill(9, 123)), {{0, 18}}},
+        {"the eleventh byte joins the silence untested",
+         Concat(Concat(loud9, Fill(10, 128)), Bytes{0, 128, 0}),
+         {{0, 9}, {12, 1}}},
+        {"no samples", {}, {{0, 0}}},
+    };
+    for (const RunCase& c : cases) {
+        Handle h = Make(StandardSnd(c.samples, 22050));
+        Handle z = CompressSound(h);
+        ASSERT_NE(z, 0u) << c.name;
+        Bytes b = HandleBytes(z);
+        EXPECT_EQ(b[48], 0xFE);
+        EXPECT_EQ(std::string(b.begin() + 68, b.begin() + 72), "SWCK");
+        EXPECT_EQ(GetBE32(&b[36]), 22050u << 16);
+        EXPECT_EQ(Bytes(b.begin() + 54, b.begin() + 64), sb::Ext80(22050));
+        EXPECT_EQ(GetBE16(&b[84]), 0xFFFF);
+        EXPECT_EQ(GetBE16(&b[86]), 192);
+        EXPECT_EQ(GetBE16(&b[90]), 8);
+        EXPECT_EQ(GetBE32(&b[50]), b.size() - 92);
+        EXPECT_EQ(GetBE32(&b[92]), c.samples.size());
+        ASSERT_EQ(GetBE16(&b[96]), c.runs.size()) << c.name;
+        for (size_t i = 0; i < c.runs.size(); ++i) {
+            EXPECT_EQ(GetBE32(&b[98 + 8 * i]), c.runs[i].first) << c.name << " run " << i;
+            EXPECT_EQ(GetBE32(&b[102 + 8 * i]), c.runs[i].second) << c.name << " run " << i;
+        }
+        DisposeHandle(z);
+        DisposeHandle(h);
+    }
+}
+
+TEST(SwckDeltas, PacksGroupsOfThreeBehindAFlagByteForEveryEight) {
+    Bytes in = {10, 12, 5, 0, 100, 200, 7};
+    in.resize(in.size() + 10);
+    EXPECT_EQ(PackSoundDeltas(in.data(), 7), 6u);
+    EXPECT_EQ(Bytes(in.begin(), in.begin() + 6), (Bytes{0x80, 10, 0x2B, 0, 100, 200}));
+    Bytes nine = sb::Ramp(27, 0, 1);  // nine groups, all packable
+    nine.resize(40);
+    EXPECT_EQ(PackSoundDeltas(nine.data(), 27), 1u + 16 + 1 + 2);
+    EXPECT_EQ(nine[0], 0xFF);
+    EXPECT_EQ(nine[17], 0x80);
+    uint8_t out[27];
+    EXPECT_EQ(UnpackSoundDeltas(nine.data(), 20, out, 27), 27u);
+    EXPECT_EQ(Bytes(out, out + 27), sb::Ramp(27, 0, 1));
+    EXPECT_EQ(SignExtendNibble(0x8), -8);
+    EXPECT_EQ(SignExtendNibble(0x7), 7);
+    EXPECT_EQ(SignExtendNibble(0xF), -1);
+}
+
+TEST_F(SoundFormatsTest, SwckRoundTripsByteForByte) {
+    // Kept bytes in whole groups of three; silence exactly 128. The loud
+    // stretch of unpackable groups grows by a flag byte per 24 bytes.
+    Bytes unpackable;
+    for (int i = 0; i < 2000; ++i) unpackable.insert(unpackable.end(), {0, 100, 200});
+    Bytes wavy;
+    for (int i = 0; i < 999; ++i) wavy.push_back(uint8_t(60 + i * 5 % 17));  // never near silence
+    std::vector<Bytes> cases = {
+        unpackable,
+        Concat(Concat(Concat(Fill(300, 128), wavy), Fill(50, 128)), unpackable),
+        Concat(wavy, Fill(12, 128)),
+        Fill(64, 128),
+    };
+    for (const Bytes& samples : cases) {
+        Bytes source = StandardSnd(samples, 8000);
+        Handle h = Make(source);
+        Handle z = CompressSound(h);
+        ASSERT_NE(z, 0u);
+        EXPECT_EQ(HandleBytes(h), source);
+        Handle back = DecompressSound(z);
+        ASSERT_NE(back, 0u);
+        EXPECT_EQ(HandleBytes(back), source) << samples.size();
+        DisposeHandle(back);
+        DisposeHandle(z);
+        DisposeHandle(h);
+    }
+    EXPECT_TRUE(gAlerts.empty());
+}
+
+TEST_F(SoundFormatsTest, SwckExpansionStopsAtTheStoredCountAndTheStreamsEnd) {
+    Bytes samples = Concat(Concat(sb::Ramp(30, 0, 17), Fill(20, 128)), sb::Ramp(15, 200, 13));
+    Handle h = Make(StandardSnd(samples));
+    Handle z = CompressSound(h);
+    Bytes good = HandleBytes(z);
+    struct Case {
+        const char* name;
+        std::function<void(Bytes&)> damage;
+        Bytes expected;  // samples; empty with alert: refused
+        int alert;
+    } cases[] = {
+        {"count below the runs", [](Bytes& b) { PutBE32(&b[92], 40); }, Bytes(samples.begin(), samples.begin() + 40),
+         0},
+        {"runs beyond the stream",
+         [](Bytes& b) {
+             PutBE32(&b[110], 40);  // the second run keeps 40, the stream has 15
+             PutBE32(&b[92], 200);
+         },
+         Concat(Bytes(samples.begin(), samples.end()), Fill(25, 128)), 0},
+        {"stream cut", [](Bytes& b) { b.resize(b.size() - 6); }, {}, 0},
+        {"run table past the end", [](Bytes& b) { PutBE16(&b[96], 5000); }, {}, kStrSoundUnreadable},
+        {"count too big", [](Bytes& b) { PutBE32(&b[92], 0xFFFFFFF0u); }, {}, kStrSoundUnreadable},
+    };
+    for (const Case& c : cases) {
+        gAlerts.clear();
+        Bytes b = good;
+        c.damage(b);
+        Handle d = Make(b);
+        Handle out = DecompressSound(d);
+        EXPECT_EQ(HandleBytes(d), b) << c.name;
+        if (c.alert) {
+            EXPECT_EQ(out, 0u) << c.name;
+            EXPECT_EQ(gAlerts, std::vector<int>{c.alert}) << c.name;
+        } else {
+            ASSERT_NE(out, 0u) << c.name;
+            Bytes r = HandleBytes(out);
+            Bytes got(r.begin() + 50, r.end());
+            EXPECT_EQ(GetBE32(&r[32]), got.size());
+            if (std::string(c.name) == "stream cut") {
+                ASSERT_EQ(got.size(), samples.size());
+                EXPECT_EQ(Bytes(got.begin(), got.begin() + 50), Bytes(samples.begin(), samples.begin() + 50));
+                for (size_t i = 50 + 9; i < got.size(); ++i) EXPECT_EQ(got[i], 128) << i;
+            } else {
+                EXPECT_EQ(got, c.expected) << c.name;
+            }
+            DisposeHandle(out);
+        }
+        DisposeHandle(d);
+    }
+    // Only 'SWCK' is expanded, only a standard header compressed, silently.
+    gAlerts.clear();
+    Bytes other = good;
+    other[68] = 'X';
+    Handle o = Make(other);
+    EXPECT_EQ(DecompressSound(o), 0u);
+    sb::Snd ext;
+    ext.commands = 2;
+    ext.extended = true;
+    ext.samples = sb::Ramp(100);
+    Handle e = Make(sb::BuildSnd(ext));
+    EXPECT_EQ(CompressSound(e), 0u);
+    EXPECT_TRUE(gAlerts.empty());
 }
 
 }  // namespace
