@@ -91,7 +91,8 @@ bool SuggestAdpcmFormat(const WaveFormat* source, WaveFormat* destination) {
         if (align > 0xFFFF) return false;
         d.blockAlign = uint16_t(align);
         d.samplesPerBlock = uint16_t((align - 7u * d.channels) * 8 / (4u * d.channels) + 2);
-        d.avgBytesPerSec = uint32_t(uint64_t(d.samplesPerSec) * align / d.samplesPerBlock);
+        // Rounded to the nearest byte, as other writers of the format do.
+        d.avgBytesPerSec = uint32_t((uint64_t(d.samplesPerSec) * align + d.samplesPerBlock / 2) / d.samplesPerBlock);
         d.extraSize = 32;
         d.coefCount = kAdpcmCoefCount;
         std::copy(kAdpcmStandardCoefs, kAdpcmStandardCoefs + kAdpcmCoefCount, d.coefs);
