@@ -18,15 +18,17 @@ struct ChannelState {
     int sample1 = 0, sample2 = 0;
 };
 
-int Clamp16(int v) { return std::clamp(v, -32768, 32767); }
+constexpr int kMaxDelta = 0x7FFFFFFF / 768;
 
 int Predict(const ChannelState& c) { return (c.sample1 * c.coef1 + c.sample2 * c.coef2) >> 8; }
 
 // One nibble through the decoding step; answers the new sample.
 int Step(ChannelState& c, int nibble) {
     int signedNibble = (nibble & 8) ? nibble - 16 : nibble;
-    int sample = Clamp16(signedNibble * c.delta + Predict(c));
-    c.delta = std::max(16, (kAdpcmAdaptation[nibble] * c.delta) >> 8);
+    int sample = int(std::clamp<int64_t>(int64_t(signedNibble) * c.delta + Predict(c), -32768, 32767));
+    // A damaged stream can grow the delta without end; past this bound every
+    // step already saturates.
+    c.delta = std::clamp((kAdpcmAdaptation[nibble] * c.delta) >> 8, 16, kMaxDelta);
     c.sample2 = c.sample1;
     c.sample1 = sample;
     return sample;

@@ -1,5 +1,6 @@
 #include "media/sound_formats.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -241,14 +242,24 @@ uint32_t ParseAu(Handle h, SoundInfo* info) {
     return start;
 }
 
+namespace {
+
+uint8_t MuLawSample(int b) {
+    int e = (b >> 4) & 7, m = b & 15;
+    int v = (1 << (12 - e)) + ((15 - m) << (8 - e)) - 32;
+    if (!(b & 0x80)) v = v ? -v : -1;
+    return uint8_t(int16_t(v * 4) / 256 + 128);
+}
+
+}  // namespace
+
 void ExpandMuLaw(const uint8_t* source, uint8_t* destination, uint32_t count) {
-    for (uint32_t i = 0; i < count; ++i) {
-        int b = source[i];
-        int e = (b >> 4) & 7, m = b & 15;
-        int v = (1 << (12 - e)) + ((15 - m) << (8 - e)) - 32;
-        if (!(b & 0x80)) v = v ? -v : -1;
-        destination[i] = uint8_t(int16_t(v * 4) / 256 + 128);
-    }
+    static const auto table = [] {
+        std::array<uint8_t, 256> t;
+        for (int b = 0; b < 256; ++b) t[b] = MuLawSample(b);
+        return t;
+    }();
+    for (uint32_t i = 0; i < count; ++i) destination[i] = table[source[i]];
 }
 
 Handle MakeWav(Handle h, uint32_t sampleOffset, const SoundInfo* info, int inPlaceAllowed) {
