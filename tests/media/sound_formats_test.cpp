@@ -176,24 +176,26 @@ TEST_F(SoundFormatsTest, AShortSoundGainsExactlyOneSecondOfSilenceInANewHandle) 
         uint16_t channels, bits;
         uint8_t silence;
     } cases[] = {{1, 8, 0x80}, {2, 8, 0x80}, {1, 16, 0}, {2, 16, 0}};
-    for (const Case& c : cases) {
-        uint32_t align = c.channels * (c.bits / 8u);
-        Bytes samples = sb::Ramp(align * 1999, 9, 1);
-        Bytes source = sb::BuildWav(1, c.channels, 11025, c.bits, samples);
-        Handle h = Make(source);
-        SoundInfo info;
-        uint32_t offset = ParseWav(h, &info);
-        ASSERT_EQ(offset, 44u);
-        Handle w = MakeWav(h, offset, &info, 1);
-        ASSERT_NE(w, h);
-        Bytes wav = HandleBytes(w);
-        ASSERT_EQ(wav.size(), 44 + samples.size() + align * 2000);
-        EXPECT_EQ(Bytes(wav.begin() + 44, wav.begin() + 44 + long(samples.size())), samples);
-        for (size_t i = 44 + samples.size(); i < wav.size(); ++i) ASSERT_EQ(wav[i], c.silence) << i;
-        EXPECT_EQ(GetLE32(&wav[40]), samples.size() + align * 2000);
-        EXPECT_EQ(HandleBytes(h), source);
-        DisposeHandle(w);
-    }
+    for (uint32_t kit : {2000u, 22050u})
+        for (const Case& c : cases) {
+            gSoundKitRate = kit;
+            uint32_t align = c.channels * (c.bits / 8u);
+            Bytes samples = sb::Ramp(align * (kit - 1), 9, 1);
+            Bytes source = sb::BuildWav(1, c.channels, 11025, c.bits, samples);
+            Handle h = Make(source);
+            SoundInfo info;
+            uint32_t offset = ParseWav(h, &info);
+            ASSERT_EQ(offset, 44u);
+            Handle w = MakeWav(h, offset, &info, 1);
+            ASSERT_NE(w, h);
+            Bytes wav = HandleBytes(w);
+            ASSERT_EQ(wav.size(), 44 + samples.size() + align * kit);
+            EXPECT_EQ(Bytes(wav.begin() + 44, wav.begin() + 44 + long(samples.size())), samples);
+            for (size_t i = 44 + samples.size(); i < wav.size(); ++i) ASSERT_EQ(wav[i], c.silence) << i;
+            EXPECT_EQ(GetLE32(&wav[40]), samples.size() + align * kit);
+            EXPECT_EQ(HandleBytes(h), source);
+            DisposeHandle(w);
+        }
 }
 
 TEST_F(SoundFormatsTest, TheSilenceTailHoldsTwoOrThreeKitSecondsOf127) {
@@ -728,6 +730,54 @@ TEST_F(SoundFormatsTest, SwckExpansionStopsAtTheStoredCountAndTheStreamsEnd) {
     ext.samples = sb::Ramp(100);
     Handle e = Make(sb::BuildSnd(ext));
     EXPECT_EQ(CompressSound(e), 0u);
+    EXPECT_TRUE(gAlerts.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SoundFormatsTest, ImportSoundFileMakesASndOfEachKind) {
+    InitFileSlots();
+    swtest::TempFolder dir;
+    Bytes samples = sb::Ramp(3000, 5, 3);
+    sb::Aiff a;
+    a.bits = 8;
+    a.samples = samples;
+    Bytes flipped = samples;
+    for (uint8_t& v : flipped) v ^= 0x80;
+    Bytes mu(3000);
+    ExpandMuLaw(samples.data(), mu.data(), 3000);
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        Bytes expected;
+    } cases[] = {
+        {"s.wav", sb::BuildWav(1, 1, 8000, 8, samples), samples},
+        {"s.aif", sb::BuildAiff(a), flipped},
+        {"s.au", sb::BuildAu(32, 1, 8000, 1, samples), mu},
+    };
+    // The sounds lie beside the stack, where a stack may name files.
+    char stack[260];
+    ASSERT_TRUE(MapFromHostPath(dir.Write("s.skx").c_str(), stack, sizeof stack));
+    SetSlotPath(1, stack);
+    for (const Case& c : cases) {
+        std::string host = dir.Write(c.name, std::string(c.bytes.begin(), c.bytes.end()));
+        char path[260];
+        ASSERT_TRUE(MapFromHostPath(host.c_str(), path, sizeof path));
+        SetSlotPath(3, path);
+        SetSlotName(3, c.name);
+        Handle r = ImportSoundFile(3, 1);
+        ASSERT_NE(r, 0u) << c.name;
+        SoundInfo info;
+        uint32_t offset = ParseSndResource(r, &info);
+        EXPECT_EQ(offset, 50u) << c.name;
+        Bytes b = HandleBytes(r);
+        EXPECT_EQ(info.dataBytes, 3000u) << c.name;
+        ASSERT_GE(b.size(), 3050u);
+        EXPECT_EQ(Bytes(b.begin() + 50, b.begin() + 3050), c.expected) << c.name;
+        DisposeHandle(r);
+    }
     EXPECT_TRUE(gAlerts.empty());
 }
 
