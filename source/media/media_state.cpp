@@ -1,5 +1,8 @@
 #include "media/media_state.h"
 
-// Media keeps no state of its own yet; each player's globals are put back
-// here as they come.
-void ResetMediaState() {}
+#include "media/sound_formats.h"
+
+void ResetMediaState() {
+    gSoundKitRate = 22050;
+    gSoundAlertHook = nullptr;
+}
