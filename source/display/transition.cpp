@@ -24,10 +24,12 @@
 TransitionStateRecord TransitionState;
 void (*gTransitionFrameHook)() = nullptr;
 
+// From 2^23 cells on, each mask fits its register: a wider one runs past the
+// plane.
 const uint32_t DissolveTaps[27] = {0,        0,        0x3,      0x6,       0xC,       0x14,     0x30,
                                    0x60,     0xB8,     0x110,    0x240,     0x500,     0xCA0,    0x1B00,
                                    0x3500,   0x6000,   0xB400,   0x12000,   0x20400,   0x72000,  0x90000,
-                                   0x140000, 0x300000, 0xD80000, 0x1200000, 0x3880000, 0x7200000};
+                                   0x140000, 0x300000, 0x420000, 0xD80000, 0x1200000, 0x3880000};
 
 namespace {
 
