@@ -245,6 +245,8 @@ void FadeStep(int n) {
 }
 
 const PALETTEENTRY* FadeStepEntries() { return gFadeResult; }
+const PALETTEENTRY* FadePreviousEntries() { return gFadePrevious; }
+const PALETTEENTRY* FadeCurrentEntries() { return gFadeCurrent; }
 
 void LoadFillPatterns(HWND window) {
     HDC dc = GetDC(window);

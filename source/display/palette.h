@@ -42,6 +42,9 @@ void SetFadeColors(const win::PALETTEENTRY* entries);
 // show (which changes nothing on the screen here).
 void FadeStep(int n);
 const win::PALETTEENTRY* FadeStepEntries();
+// The fade tables the blend runs between.
+const win::PALETTEENTRY* FadePreviousEntries();
+const win::PALETTEENTRY* FadeCurrentEntries();
 void LoadFillPatterns(win::HWND window);
 void ReloadPatterns();
 void FreePalettes();

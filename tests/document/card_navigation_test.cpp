@@ -349,18 +349,19 @@ TEST_F(CardNavigationTest, TheDemoStackIsClickedThroughAndBack) {
     struct Step {
         uint16_t button;
         uint16_t card;
+        uint16_t transition;
     } steps[] = {
-        {11, 2}, {22, 3}, {33, 4},  // Next three times
-        {36, 1},                    // First
-        {13, 4}, {37, 3}, {32, 2},  // Back the way it came
-        {23, 1}, {14, 4}, {38, 3},  // Previous, round the end
-        {34, 2},
+        {11, 2, 3}, {22, 3, 3}, {33, 4, 7},  // Next three times
+        {36, 1, 22},                         // First
+        {13, 4, 1}, {37, 3, 2}, {32, 2, 3},  // Back the way it came
+        {23, 1, 3}, {14, 4, 19}, {38, 3, 8},  // Previous, round the end
+        {34, 2, 10},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.button);
         ASSERT_NE(DoButtonById(gPlayerWindow, step.button, 1), -1);
         EXPECT_EQ(gCurCardID, step.card);
-        EXPECT_EQ(Shown().back(), "show " + std::to_string(step.card) + " 3 8");
+        EXPECT_EQ(Shown().back(), "show " + std::to_string(step.card) + " " + std::to_string(step.transition) + " 8");
     }
     EXPECT_TRUE(Alerts().empty());
 }

@@ -53,9 +53,12 @@ uint8_t Checks(int x, int y) {
 constexpr int16_t kNext = -1, kPrevious = -2, kBack = -4;
 const Rect kLeft{20, 300, 100, 330}, kMiddle{216, 300, 296, 330}, kRight{420, 300, 500, 330};
 
-stack_builder::Object GoButton(uint16_t id, Rect r, const std::string& name, int16_t destination) {
+// The buttons the demo walk uses keep "Fastest" (3), so that its pictures
+// after short waits show whole cards; the others show the effects at speed 8.
+stack_builder::Object GoButton(uint16_t id, Rect r, const std::string& name, int16_t destination,
+                               uint16_t transition = 3) {
     stack_builder::Object b = stack_builder::Button(id, r, name);
-    b.U16(16, uint16_t(destination)).U16(18, 3).U16(20, 0x20).U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1)
+    b.U16(16, uint16_t(destination)).U16(18, transition).U16(20, 0x20).U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1)
         .U16(68, kWhite + 1).U16(76, 8);
     return b;
 }
@@ -103,8 +106,8 @@ stack_builder::Stack DemoStack() {
         sky.Add(o);
     }
     sky.Add(GoButton(11, kRight, "Next", kNext));
-    sky.Add(GoButton(13, kLeft, "Back", kBack));
-    sky.Add(GoButton(14, kMiddle, "Previous", kPrevious));
+    sky.Add(GoButton(13, kLeft, "Back", kBack, 1));
+    sky.Add(GoButton(14, kMiddle, "Previous", kPrevious, 19));
     sky.Add(TextField(12, 1, Rect{20, 40, 260, 100}, "Welcome to the demo stack."));
 
     // Card 2: the shared landscape with a house in PackBits and a framed
@@ -123,7 +126,7 @@ stack_builder::Stack DemoStack() {
         o.name = "House";
         town.Add(o);
     }
-    town.Add(GoButton(21, kLeft, "Back", kBack));
+    town.Add(GoButton(21, kLeft, "Back", kBack, 15));
     town.Add(GoButton(22, kRight, "Next", kNext));
     town.Add(GoButton(23, kMiddle, "Previous", kPrevious));
 
@@ -149,8 +152,8 @@ stack_builder::Stack DemoStack() {
         checks.Add(ring);
     }
     checks.Add(GoButton(32, kLeft, "Back", kBack));
-    checks.Add(GoButton(33, kRight, "Next", kNext));
-    checks.Add(GoButton(34, kMiddle, "Previous", kPrevious));
+    checks.Add(GoButton(33, kRight, "Next", kNext, 7));
+    checks.Add(GoButton(34, kMiddle, "Previous", kPrevious, 10));
 
     // Card 4: the shared landscape again, with a field.
     stack_builder::Card& last = s.AddCard(4);
@@ -158,9 +161,9 @@ stack_builder::Stack DemoStack() {
     last.bkgndKind = 3;
     last.bkgndCardID = 1;
     last.Add(TextField(35, 4, Rect{20, 120, 300, 200}, "The end. Back to the first card?"));
-    last.Add(GoButton(36, kRight, "First", 1));
-    last.Add(GoButton(37, kLeft, "Back", kBack));
-    last.Add(GoButton(38, kMiddle, "Previous", kPrevious));
+    last.Add(GoButton(36, kRight, "First", 1, 22));
+    last.Add(GoButton(37, kLeft, "Back", kBack, 2));
+    last.Add(GoButton(38, kMiddle, "Previous", kPrevious, 8));
     return s;
 }
 

@@ -2,7 +2,8 @@
 // 8-bit cards, two of them sharing a group background, graphic objects with
 // PackBits and LZRW1 pictures, masks and frames, buttons and a text field.
 // Every card has Back (the history) on the left and Previous in the middle;
-// on the right cards 1 to 3 have Next and card 4 First (card 1 by id).
+// on the right cards 1 to 3 have Next and card 4 First (card 1 by id). The
+// buttons the demo walk does not press move with transitions at speed 8.
 #pragma once
 
 #include "support/stack_builder.h"
