@@ -8,3 +8,4 @@ uint16_t gBackgroundValue = 0;
 void ApplyBackgroundSettings(uint16_t*, uint16_t, uint16_t*, uint16_t, uint16_t*, uint16_t) {}
 void HideBackgroundOnSize(win::HWND, win::WPARAM, Handle) {}
 win::LRESULT RaiseBackgroundOnActivate(win::HWND, win::UINT, win::WPARAM, win::LPARAM, Handle) { return 0; }
+win::HWND GetBackgroundWindow() { return 0; }
