@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/display_fixture.h"
+#include "display/palette.h"
 #include "display/printing.h"
 #include "display/transition_masked.h"
 #include "host/player_globals.h"
@@ -400,6 +401,25 @@ TEST_F(FullScreenTest, DeepDisplayDissolvesThroughBlackWithASecondBetween) {
     EXPECT_EQ(win::GetTopWindow(0), window_);
 }
 
+// The capture is the screen as shown: what was drawn on it, and the visible
+// windows at their places.
+TEST_F(FullScreenTest, TheCaptureShowsTheWindowsOnTheScreen) {
+    StartScreen(32);
+    win::HDC screen = win::GetDC(0);
+    win::RECT all{0, 0, 320, 200};
+    win::FillRect(screen, &all, win::HBRUSH(win::GetStockObject(win::GRAY_BRUSH)));
+    win::ReleaseDC(0, screen);
+    const uint32_t grey = ScreenPixel(0, 0);
+    ASSERT_NE(grey, White());
+    bool capture = false;
+    OnFrames({[&] {
+        capture = ScreenPixel(39, 29) == grey && ScreenPixel(140, 90) == grey && ScreenPixel(40, 30) == White() &&
+                  ScreenPixel(139, 89) == White();
+    }});
+    Run(TransitionFullScreen, win::RECT{0, 0, 100, 60});
+    EXPECT_TRUE(capture);
+}
+
 TEST_F(FullScreenTest, EscapeCutsTheSecondShort) {
     StartScreen(32);
     win::PostMessage(window_, win::WM_KEYDOWN, win::VK_ESCAPE, 0);
@@ -414,6 +434,15 @@ TEST_F(FullScreenTest, EscapeCutsTheSecondShort) {
 // At 8 bits the fade shows the capture, a wait, the composed screen drawn
 // through the identity index table (its own colours), and a second wait.
 TEST_F(FullScreenTest, EightBitsFadeShowsTheNewCardsOwnColours) {
+    // A main palette of the display's own colours, so that the card's pixels
+    // are entries of it.
+    win::SetDisplayDepth(8);
+    win::HDC screen = win::GetDC(0);
+    win::LOGPALETTE log;
+    log.palNumEntries = 256;
+    win::GetSystemPaletteEntries(screen, 0, 256, log.palPalEntry);
+    win::ReleaseDC(0, screen);
+    MainPalette = win::CreatePalette(&log);
     StartScreen(8);
     int wrongAtFrame = -1;
     bool hiddenAtFrame = false;
@@ -429,6 +458,8 @@ TEST_F(FullScreenTest, EightBitsFadeShowsTheNewCardsOwnColours) {
     // 32 and 31 waits of (speed + 2) / 4 ticks.
     EXPECT_GE(ticks, 80u + 77);
     EXPECT_LE(ticks, 80u + 79);
+    win::DeleteObject(MainPalette);
+    MainPalette = 0;
     EXPECT_TRUE(win::IsWindowVisible(window_));
 }
 
