@@ -8,7 +8,7 @@
 #include "host/handles.h"
 #include "platform/win/win_types.h"
 
-// ---- The engine's pieces these effects call --------------------------------
+// ---- The engine functions these effects call -------------------------------
 // (the engine keeps them; declared here as the engine declares them)
 
 struct TransitionStateRecord {

@@ -1,4 +1,4 @@
-// The engine's pieces the masked effects call, as small as they can be
+// The engine functions the masked effects call, as small as they can be
 // until the engine itself is here: paced steps, the copy, Fastest in four
 // bands, the display copy, the fade wait and picture, the dissolve mask.
 #include <algorithm>
