@@ -40,6 +40,7 @@ protected:
     void TearDown() override {
         gTransitionFrameHook = nullptr;
         gFrames = nullptr;
+        TransitionState = TransitionStateRecord();
         if (source_) win::DeleteObject(source_);
         source_ = 0;
         DisplayTest::TearDown();
@@ -260,11 +261,14 @@ TEST_F(MaskedTest, RainAfterItsFirstAndLastPhases) {
 // pattern's buffer.
 TEST_F(MaskedTest, RainOnASmallCard) {
     Start(8, 40, 20);
+    const int16_t width = gCardWidth, height = gCardHeight;
     gCardWidth = 40;
     gCardHeight = 20;
     const win::RECT r{0, 0, 40, 20};
     Run(TransitionRain, r);
     EXPECT_EQ(WrongPixels(r), 0);
+    gCardWidth = width;
+    gCardHeight = height;
 }
 
 // 16 steps of about 16,384 cells on a 512 x 342 rect (a 512 x 512 plane);
