@@ -9,6 +9,7 @@
 #include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "display/transition_geometric.h"
+#include "display/transition_masked.h"
 #include "display/zoom_view.h"
 #include "host/mac_helpers.h"
 #include "host/player_shell.h"
@@ -34,9 +35,6 @@ const uint32_t DissolveTaps[27] = {0,        0,        0x3,      0x6,       0xC,
 namespace {
 
 win::HWND gTransitionWindow = 0;
-
-// Until the masked effects are wired in they show the picture at once.
-void MaskedEffectPending(win::HBITMAP source) { TransitionFastest(source); }
 
 void FadeToBlack(win::HBITMAP source) { TransitionFadeToColor(0x000000, source); }
 void FadeToWhite(win::HBITMAP source) { TransitionFadeToColor(0xFFFFFF, source); }
@@ -158,8 +156,8 @@ TransitionEffect TransitionTable[kTransitionCount] = {
     TransitionBlinds,  // 10
     TransitionTopToBottom,
     TransitionBars,
-    MaskedEffectPending,  // 13 Rain
-    MaskedEffectPending,  // 14 Dissolve
+    TransitionRain,  // 13
+    TransitionDissolve,  // 14
     TransitionBarnOpen,  // 15
     TransitionBarnClose,
     TransitionMouthOpen,
@@ -168,12 +166,12 @@ TransitionEffect TransitionTable[kTransitionCount] = {
     TransitionIrisClose,  // 20
     TransitionZoomIn,
     TransitionZoomOut,
-    MaskedEffectPending,  // 23 Razor left
-    MaskedEffectPending,  // 24 Razor right
-    MaskedEffectPending,  // 25 Bow ties
-    MaskedEffectPending,  // 26 Diamond dissolve
+    TransitionRazorLeft,  // 23
+    TransitionRazorRight,  // 24
+    TransitionBowTies,  // 25
+    TransitionDiamondDissolve,  // 26
     FadeToButtonColor,
-    MaskedEffectPending,  // 28 full screen
+    TransitionFullScreen,  // 28
 };
 
 void DoTransition(int16_t id, int16_t speed, win::HWND window, const win::RECT* rect, win::HBITMAP source,
@@ -475,4 +473,5 @@ void ResetTransitionState() {
     TransitionState = TransitionStateRecord{};
     gTransitionWindow = 0;
     gCoverage = Coverage{};
+    gTransitionFrameHook = nullptr;
 }

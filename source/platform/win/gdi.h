@@ -65,6 +65,10 @@ int GetDeviceCaps(HDC hdc, int index);
 // with default attributes. The surface lives until ReleaseWindowSurface.
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
+// A DC of a device: "DISPLAY" draws on the screen, as GetDC(0); 0 for any
+// other driver. Freed with DeleteDC. While any DC on the screen lives, the
+// screen holds the picture of the visible windows that the first one took.
+HDC CreateDC(const char* driver, const char* device, const char* output, const void* init);
 constexpr DWORD DCX_WINDOW = 0x0001;
 constexpr DWORD DCX_CACHE = 0x0002;
 constexpr DWORD DCX_CLIPCHILDREN = 0x0008;

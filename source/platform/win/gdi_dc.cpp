@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <utility>
 
@@ -18,6 +19,8 @@ namespace {
 
 // Surfaces of windows by HWND; 0 is the screen.
 std::map<HWND, std::unique_ptr<Surface>> gWindowSurfaces;
+// DCs on the screen now: the first one takes a fresh picture of the windows.
+int gScreenDCs = 0;
 
 bool MakeDeviceSurface(Surface& s, int w, int h) {
     if (!InitSurface(s, w, h, DisplayDepth())) return false;
@@ -70,7 +73,29 @@ void ReleaseState(const DCState& st) {
     for (uint32_t id : {st.pen, st.brush, st.font, st.palette, st.bitmap}) Release(id);
 }
 
+// The screen shows the visible top-level windows, the lowest first.
+void ComposeScreen(Surface& screen) {
+    std::vector<HWND> order;
+    for (HWND w = GetTopWindow(0); w; w = GetWindow(w, GW_HWNDNEXT)) order.push_back(w);
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        auto found = gWindowSurfaces.find(*it);
+        if (!*it || found == gWindowSurfaces.end() || !IsWindowVisible(*it)) continue;
+        const Surface& s = *found->second;
+        if (s.bpp != screen.bpp) continue;
+        POINT o{0, 0};
+        ClientToScreen(*it, &o);
+        int x0 = std::max(0, int(o.x)), x1 = std::min(screen.width, int(o.x) + s.width);
+        if (x1 <= x0) continue;
+        std::vector<uint32_t> row(size_t(x1 - x0));
+        for (int y = std::max(0, int(o.y)); y < std::min(screen.height, int(o.y) + s.height); ++y) {
+            s.GetRow(y - o.y, x0 - o.x, x1 - x0, row.data());
+            screen.PutRow(y, x0, x1 - x0, row.data());
+        }
+    }
+}
+
 HDC NewDC(bool memory, HWND hwnd) {
+    if (!memory && hwnd == 0 && gScreenDCs++ == 0) ComposeScreen(*gWindowSurfaces[0]);
     auto dc = std::make_unique<DC>();
     dc->memory = memory;
     dc->hwnd = hwnd;
@@ -90,7 +115,10 @@ void ResetDCState(DCState& st) {
     st.palette = GetStockObject(DEFAULT_PALETTE);
 }
 
-void ResetWindowSurfaces() { gWindowSurfaces.clear(); }
+void ResetWindowSurfaces() {
+    gWindowSurfaces.clear();
+    gScreenDCs = 0;
+}
 
 Surface* Target(DC& dc) {
     if (dc.memory) {
@@ -214,6 +242,11 @@ HDC GetDC(HWND hwnd) {
 
 HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
 
+HDC CreateDC(const char* driver, const char*, const char*, const void*) {
+    if (!driver || strcasecmp(driver, "DISPLAY") != 0) return 0;
+    return GetDC(0);
+}
+
 HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
     HDC hdc = GetDC(hwnd);
     if (hdc && clip && (flags & (DCX_INTERSECTRGN | DCX_EXCLUDERGN)))
@@ -224,6 +257,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
 int ReleaseDC(HWND hwnd, HDC hdc) {
     DC* dc = FindDC(hdc);
     if (!dc || dc->memory) return 0;
+    if (dc->hwnd == 0 && gScreenDCs > 0) --gScreenDCs;
     ReleaseState(dc->st);
     for (const DCState& s : dc->saved) ReleaseState(s);
     EraseObject(hdc);
