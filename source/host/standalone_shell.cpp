@@ -262,6 +262,7 @@ void ShutdownPlayer() {
     DisposeClipRegion();
     DisposeScreenBitmap();
     ReleaseDataBaseMemory();
+    DisposeButtons();
     if (gInstanceMutex) win::CloseMutex(gInstanceMutex);
     gInstanceMutex = 0;
 }
