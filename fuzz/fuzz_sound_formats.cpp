@@ -33,6 +33,8 @@ using Convert = Handle (*)(Handle);
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = [] {
         InitHandles();
+        // The handle table goes before the memory registry's statics do.
+        std::atexit([] { DisposeAllHandles(); });
         gSoundAlertHook = [](int) { return 1; };
         gSoundKitRate = 2000;
         return true;
