@@ -155,7 +155,9 @@ uint32_t ParseSndResource(Handle h, SoundInfo* info) {
         uint32_t channels = GetBE32(hd + 4);
         s.bits = GetBE16(hd + 48);
         s.frames = GetBE32(hd + 22);
-        if (channels > 0xFFFF) return Fail(kStrSoundUnreadable);
+        // A sound description holds one or two channels of 8 or 16 bits; a
+        // wider header would have the one-second pad run to gigabytes.
+        if (channels < 1 || channels > 2 || (s.bits != 8 && s.bits != 16)) return Fail(kStrSoundUnreadable);
         s.channels = uint16_t(channels);
         if (BlockAlign(s) == 0) return Fail(kStrSoundUnreadable);
         bytes = uint64_t(s.frames) * BlockAlign(s);
