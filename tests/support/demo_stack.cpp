@@ -49,19 +49,21 @@ uint8_t Checks(int x, int y) {
     return ((x / 32 + y / 32) & 1) ? uint8_t(kGreyFirst + 40) : uint8_t(kGreyFirst + 90);
 }
 
-// Destinations: a card id, or -1 next, -2 previous, -4 Back.
-constexpr int16_t kNext = -1, kPrevious = -2, kBack = -4;
-const Rect kLeft{20, 300, 100, 330}, kMiddle{216, 300, 296, 330}, kRight{420, 300, 500, 330};
 
-// The buttons the demo walk uses keep "Fastest" (3), so that its pictures
-// after short waits show whole cards; the others show the effects at speed 8.
+}  // namespace
+
+// Destinations: a card id, or -1 next, -2 previous, -4 Back. The buttons the
+// demo walk uses keep "Fastest" (3), so that its pictures after short waits
+// show whole cards; the others show the effects at speed 8.
 stack_builder::Object GoButton(uint16_t id, Rect r, const std::string& name, int16_t destination,
-                               uint16_t transition = 3) {
+                               uint16_t transition) {
     stack_builder::Object b = stack_builder::Button(id, r, name);
     b.U16(16, uint16_t(destination)).U16(18, transition).U16(20, 0x20).U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1)
         .U16(68, kWhite + 1).U16(76, 8);
     return b;
 }
+
+namespace {
 
 stack_builder::Object TextField(uint16_t id, uint16_t card, Rect r, const std::string& text) {
     stack_builder::Object f = stack_builder::Field(id, r, "Note");
@@ -85,8 +87,8 @@ stack_builder::Stack DemoStack() {
     s.cardWidth = kWidth;
     s.cardHeight = kHeight;
     s.depth = 8;
-    s.nextCardID = 5;
-    s.nextObjectID = 40;
+    s.nextCardID = 10;
+    s.nextObjectID = 200;
     pb::Bytes table = pb::ColourTable(Palette());
 
     // Card 1 owns the landscape that cards 2 and 4 share; its sun is a
@@ -109,6 +111,7 @@ stack_builder::Stack DemoStack() {
     sky.Add(GoButton(13, kLeft, "Back", kBack, 1));
     sky.Add(GoButton(14, kMiddle, "Previous", kPrevious, 19));
     sky.Add(TextField(12, 1, Rect{20, 40, 260, 100}, "Welcome to the demo stack."));
+    AddSoundButtons(sky);
 
     // Card 2: the shared landscape with a house in PackBits and a framed
     // rectangle frame.
@@ -154,6 +157,12 @@ stack_builder::Stack DemoStack() {
     checks.Add(GoButton(32, kLeft, "Back", kBack));
     checks.Add(GoButton(33, kRight, "Next", kNext, 7));
     checks.Add(GoButton(34, kMiddle, "Previous", kPrevious, 10));
+
+    AddFieldsCard(s);
+    AddSpritesCard(s);
+    AddMoviesCard(s);
+    AddModulesCard(s);
+    AddLogoCard(s);
 
     // Card 4: the shared landscape again, with a field.
     stack_builder::Card& last = s.AddCard(4);

@@ -21,4 +21,21 @@ enum : uint8_t {
 
 stack_builder::Stack DemoStack();
 
+// Where the demo's pages on each kind of media are made, one file each
+// (demo_<kind>.cpp). Their cards stand between card 3 and the last card, in
+// this order; each takes card ids and object ids from its own range so that
+// they never meet.
+void AddSoundButtons(stack_builder::Card& first);   // objects 40-59
+void AddFieldsCard(stack_builder::Stack& s);        // card 5, objects 100-119
+void AddSpritesCard(stack_builder::Stack& s);       // card 6, objects 120-139
+void AddMoviesCard(stack_builder::Stack& s);        // card 7, objects 140-159
+void AddModulesCard(stack_builder::Stack& s);       // card 8, objects 160-179
+void AddLogoCard(stack_builder::Stack& s);          // card 9, objects 180-199
+
+// Buttons the media pages share with the first three cards.
+stack_builder::Object GoButton(uint16_t id, stack_builder::Rect r, const std::string& name, int16_t destination,
+                               uint16_t transition = 3);
+constexpr int16_t kNext = -1, kPrevious = -2, kBack = -4;
+constexpr stack_builder::Rect kLeft{20, 300, 100, 330}, kMiddle{216, 300, 296, 330}, kRight{420, 300, 500, 330};
+
 }  // namespace demo_stack

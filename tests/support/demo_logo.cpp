@@ -1,0 +1,7 @@
+#include "support/demo_stack.h"
+
+namespace demo_stack {
+
+void AddLogoCard(stack_builder::Stack& s) { (void)s; }
+
+}  // namespace demo_stack

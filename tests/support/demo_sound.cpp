@@ -1,0 +1,7 @@
+#include "support/demo_stack.h"
+
+namespace demo_stack {
+
+void AddSoundButtons(stack_builder::Card& first) { (void)first; }
+
+}  // namespace demo_stack
