@@ -42,8 +42,8 @@ int PurgeDeletedCards() {
             HandleLock l(c);
             flags = l ? GetNative16(l.get() + card_record::kFlags) : 0;
         }
-        if (flags & card_record::kFlagDeleted) {
-            if (c == gCurCard) gCurCard = 0;
+        // The card being shown stays until a later purge.
+        if ((flags & card_record::kFlagDeleted) && c != gCurCard) {
             RemoveCard(c);
             continue;
         }

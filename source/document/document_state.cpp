@@ -4,6 +4,7 @@
 #include "document/picture_conversion.h"
 #include "document/stack_conversion.h"
 #include "document/stack_resources.h"
+#include "document/undo.h"
 
 void ResetDocumentState() {
     ResetResourceStoreState();
@@ -21,4 +22,6 @@ void ResetDocumentState() {
     gConvertDepth = 0;
     gStackResFile = 0;
     gResErrorReport = 1;
+    gUndo = 0;
+    gUndoCount = 0;
 }

@@ -1,4 +1,14 @@
 // The clipboard's start-up hook. Filled by the clipboard code.
 #pragma once
 
+#include <cstdint>
+
+#include "platform/win/win_types.h"
+
 void InitClipboard();
+
+// A device bitmap made from a packed DIB with its own colours; 0 when the
+// DIB does not convert whole.
+win::HBITMAP DIBToBitmap(const uint8_t* packedDib);
+// Cut and Copy of a picture; 1 when the clipboard took it.
+int CopyPictureToClipboard(win::HBITMAP bitmap, int x, int y);

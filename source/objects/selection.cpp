@@ -4,3 +4,4 @@
 int SelectionKeyDown(win::HWND, int, int) { return 0; }
 void SelectionKeyUp(win::HWND) {}
 void InitSelectTool() {}
+void SaveSelectionUndo(int) {}

@@ -9,3 +9,6 @@ void SelectionKeyUp(win::HWND window);
 
 // The selection tool's start-up hook.
 void InitSelectTool();
+
+// Records the selection's undo under code.
+void SaveSelectionUndo(int code);
