@@ -249,3 +249,36 @@ void DitherToPalette(uint8_t* dib, const uint8_t* colorTable) {
     // The pixels now index the new table.
     std::memcpy(table, colorTable, 4 * 256);
 }
+
+DIBHandle StretchDIBPixels(const uint8_t* dib, int32_t width, int32_t height) {
+    int bpp = DIBBitCount(dib);
+    int32_t fromWidth = DIBWidth(dib), fromHeight = DIBHeight(dib);
+    if (fromWidth <= 0 || fromHeight <= 0 || width <= 0 || height <= 0) return 0;
+    win::RECT r{0, 0, width, height};
+    DIBHandle out = NewDIB(&r, bpp);
+    HandleLock l(out);
+    if (!l) {
+        if (out) DisposeHandle(out);
+        return 0;
+    }
+    uint8_t* o = l.get();
+    std::memcpy(o + 40, dib + 40, std::min(DIBColorTableBytes(dib), DIBColorTableBytes(o)));
+    const size_t fromRow = DIBRowBytes(bpp, fromWidth), toRow = DIBRowBytes(bpp, width);
+    const uint8_t* in = DIBBits(dib);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* s = in + fromRow * size_t(int64_t(y) * fromHeight / height);
+        uint8_t* t = DIBBits(o) + toRow * size_t(y);
+        for (int32_t x = 0; x < width; ++x) {
+            int32_t sx = int32_t(int64_t(x) * fromWidth / width);
+            if (bpp >= 8) {
+                std::memcpy(t + size_t(x) * size_t(bpp / 8), s + size_t(sx) * size_t(bpp / 8), size_t(bpp / 8));
+            } else {
+                const int perByte = 8 / bpp, mask = (1 << bpp) - 1;
+                int v = (s[sx / perByte] >> ((perByte - 1 - sx % perByte) * bpp)) & mask;
+                t[x / perByte] = uint8_t(t[x / perByte] | (v << ((perByte - 1 - x % perByte) * bpp)));
+            }
+        }
+    }
+    return out;
+}
+

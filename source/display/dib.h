@@ -52,6 +52,10 @@ DIBHandle NewDIB(const win::RECT* rect, int bpp);
 // The same layout with rowBytes-long rows and image size rowBytes x height.
 DIBHandle NewDIBWithRows(int32_t width, int32_t height, int bpp, int32_t rowBytes);
 
+// A nearest-pixel copy at width x height, any depth: each pixel takes the
+// source pixel its position scales back to; the colour table is kept.
+// 0 when out of memory.
+DIBHandle StretchDIBPixels(const uint8_t* dib, int32_t width, int32_t height);
 // Colour table entry i := the 32-bit value i (an index table), 8 bits and less.
 void SetDIBIndexColors(uint8_t* dib);
 

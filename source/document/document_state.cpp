@@ -4,6 +4,7 @@
 #include "document/picture_conversion.h"
 #include "document/stack_conversion.h"
 #include "document/stack_resources.h"
+#include "document/stack_save.h"
 #include "document/undo.h"
 
 void ResetDocumentState() {
@@ -23,5 +24,7 @@ void ResetDocumentState() {
     gStackResFile = 0;
     gResErrorReport = 1;
     gUndo = 0;
+    gSaving = 0;
+    gConvertingStack = 0;
     gUndoCount = 0;
 }

@@ -135,27 +135,8 @@ Handle MakeColourTable(const win::PALETTEENTRY* entries, int count) {
 // the display would reduce it to its own depth. 8, 24 and 32 bits only.
 DIBHandle StretchWholePixels(const uint8_t* dib, int width, int height) {
     int bpp = DIBBitCount(dib);
-    int32_t fromWidth = DIBWidth(dib), fromHeight = DIBHeight(dib);
-    if ((bpp != 8 && bpp != 24 && bpp != 32) || fromWidth <= 0 || fromHeight <= 0 || width <= 0 || height <= 0)
-        return 0;
-    win::RECT r{0, 0, width, height};
-    DIBHandle result = NewDIB(&r, bpp);
-    HandleLock l(result);
-    if (!l) {
-        if (result) DisposeHandle(result);
-        return 0;
-    }
-    uint8_t* out = l.get();
-    if (bpp == 8) std::memcpy(out + 40, dib + 40, 4 * std::min<size_t>(DIBNumColors(dib), 256));
-    size_t pixel = size_t(bpp / 8), fromRow = DIBRowBytes(bpp, fromWidth), toRow = DIBRowBytes(bpp, width);
-    const uint8_t* in = DIBBits(dib);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* source = in + fromRow * size_t(int64_t(y) * fromHeight / height);
-        uint8_t* target = DIBBits(out) + toRow * size_t(y);
-        for (int x = 0; x < width; ++x)
-            std::memcpy(target + pixel * size_t(x), source + pixel * size_t(int64_t(x) * fromWidth / width), pixel);
-    }
-    return result;
+    if (bpp != 8 && bpp != 24 && bpp != 32) return 0;
+    return StretchDIBPixels(dib, width, height);
 }
 
 // A global packed DIB of the image library's as a DIB handle.
@@ -169,46 +150,57 @@ DIBHandle ImageToDIBHandle(const imagelib::ImageDes* image) {
 
 // An 8-bit image of the image library becomes the card's picture in the
 // card's own colours: each colour matched to the nearest card colour.
-int QuantizeToCardPalette(Handle card, int toDepth, const imagelib::ImageDes* image) {
+// An 8-bit DIB of the image's colours matched to the card's palette, and
+// the colour table it was matched to.
+DIBHandle MatchToCardPalette(Handle card, int toDepth, const imagelib::ImageDes* image, Handle* tableOut) {
     Handle table = CardPaletteToCTab(gPlayerWindow, card, 8, toDepth);
-    if (!table) return -1;
+    if (!table) return 0;
     win::HPALETTE palette = 0;
     {
         HandleLock t(table);
         palette = t ? CTabToPalette(t.get(), GetHandlSize(table)) : 0;
     }
-    int result = -1;
+    DIBHandle dib = 0;
     imagelib::ImageDes matched;
     if (palette && imagelib::allocimage(&matched, image->width, image->height, 8) == imagelib::IMG_OK) {
-        DIBHandle dib = 0;
         if (imagelib::wintovicpal(palette, &matched) == imagelib::IMG_OK &&
             imagelib::matchcolorimageex(image, &matched, 2) == imagelib::IMG_OK)
             dib = ImageToDIBHandle(&matched);
         imagelib::freeimage(&matched);
         if (dib) {
             HandleLock d(dib);
-            if (d) {
-                MapDIBToPalette(d.get(), palette);
-                result = StoreCardPictureDIB(card, d.get(), table, toDepth);
-            }
+            if (d) MapDIBToPalette(d.get(), palette);
         }
-        if (dib) DisposeHandle(dib);
     }
     if (palette) win::DeleteObject(palette);
-    DisposeHandle(table);
-    return result;
+    if (dib && tableOut) *tableOut = table;
+    else DisposeHandle(table);
+    return dib;
 }
 
 // A picture of the image library's colours (reduced to 256 first when
-// reduce is set) stored as the card's 8-bit picture. The DIB is at the
-// target size already.
-int ReduceToCardPalette(Handle card, const uint8_t* dib, size_t size, bool reduce) {
+// asked) matched to the card's palette.
+DIBHandle ReduceImageToCardPalette(Handle card, const uint8_t* dib, size_t size, bool reduce, Handle* table) {
     imagelib::ImageDes source, reduced;
-    if (imagelib::setupimgdes(dib, size, &source) != imagelib::IMG_OK) return -1;
-    if (!reduce) return QuantizeToCardPalette(card, 8, &source);
-    if (imagelib::convertrgbtopal(256, &source, &reduced) != imagelib::IMG_OK) return -1;
-    int result = QuantizeToCardPalette(card, 8, &reduced);
+    if (imagelib::setupimgdes(dib, size, &source) != imagelib::IMG_OK) return 0;
+    if (!reduce) return MatchToCardPalette(card, 8, &source, table);
+    if (imagelib::convertrgbtopal(256, &source, &reduced) != imagelib::IMG_OK) return 0;
+    DIBHandle result = MatchToCardPalette(card, 8, &reduced, table);
     imagelib::freeimage(&reduced);
+    return result;
+}
+
+int ReduceToCardPalette(Handle card, const uint8_t* dib, size_t size, bool reduce) {
+    Handle table = 0;
+    DIBHandle matched = ReduceImageToCardPalette(card, dib, size, reduce, &table);
+    if (!matched) return -1;
+    int result = -1;
+    {
+        HandleLock d(matched);
+        if (d) result = StoreCardPictureDIB(card, d.get(), table, 8);
+    }
+    DisposeHandle(matched);
+    DisposeHandle(table);
     return result;
 }
 
@@ -283,6 +275,10 @@ void ConvertJPEGPicture(Handle card, int from, int to, bool sizeChanged, int wid
 }
 
 }  // namespace
+
+DIBHandle ReduceDIBToCardPalette(Handle card, const uint8_t* dib, size_t size, bool reduce) {
+    return ReduceImageToCardPalette(card, dib, size, reduce, nullptr);
+}
 
 int StoreCardPictureDIB(Handle card, uint8_t* dib, Handle colourTable, int depth) {
     FlipDIB(dib);

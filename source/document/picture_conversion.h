@@ -24,6 +24,9 @@ int SetCardPictureBlock(Handle card, Handle block, int depth);
 // A bottom-up DIB packed as the card's picture at depth with a colour table.
 // 0, or -1 with the card unchanged.
 int StoreCardPictureDIB(Handle card, uint8_t* dib, Handle colourTable, int depth);
+// A 24-bit (or 8-bit) picture reduced to 256 colours when asked and matched
+// to the card's palette as an 8-bit DIB; 0 on failure.
+Handle ReduceDIBToCardPalette(Handle card, const uint8_t* dib, size_t size, bool reduce);
 void RemapCardColors(Handle card, win::HPALETTE palette);
 void RemapGraphicPicture(Handle card, uint32_t objectOffset, win::HPALETTE palette);
 void RemapAllCards(win::HPALETTE palette);

@@ -3,6 +3,7 @@
 #include "host/window_helpers.h"
 
 int16_t gConvertDepth = 0;
+uint32_t gConvertingStack = 0;
 
 int16_t GetConvertDepth() { return gConvertDepth; }
 

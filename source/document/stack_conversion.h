@@ -10,6 +10,8 @@
 // the screen.
 extern int16_t gConvertDepth;
 int16_t GetConvertDepth();
+// 1 during the first pass of a stack's conversion to another card size.
+extern uint32_t gConvertingStack;
 void SetConvertDepth(int depth);
 // The screen depth, which becomes the conversion depth.
 int InitConvertDepth();

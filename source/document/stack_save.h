@@ -6,6 +6,9 @@
 #include "host/handles.h"
 #include "platform/win/win_types.h"
 
+// 1 while a stack is being written.
+extern uint32_t gSaving;
+
 // 1 to go on, 0 when the user cancelled.
 int AskSaveChanges();
 void SaveBackground();
