@@ -12,6 +12,7 @@ void ResetDocumentState() {
     ResetStackFileState();
     ResetCardNavigationState();
     ResetStackLifecycleState();
+    ResetStackConversionState();
 
     gStackHeader = 0;
     gCardList = 0;

@@ -12,3 +12,4 @@ void ResetResourceStoreState();
 void ResetStackFileState();
 void ResetCardNavigationState();
 void ResetStackLifecycleState();
+void ResetStackConversionState();

@@ -18,6 +18,7 @@
 #include "host/file_dialogs.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
+#include "host/player_globals.h"
 #include "media/laser_player.h"
 #include "media/sound_player.h"
 #include "platform/byte_order.h"
@@ -142,7 +143,7 @@ int EnforceMinCardSize(const uint8_t* header) {
         if (width < minWidth) PutNative16(l.get() + stack_header::kCardWidth, uint16_t(minWidth));
         if (height < minHeight) PutNative16(l.get() + stack_header::kCardHeight, uint16_t(minHeight));
     }
-    int rc = ConvertStack(0, gStackHeader, copy);
+    int rc = ConvertStack(gPlayerWindow, gStackHeader, copy);
     DisposeHandle(copy);
     return rc;
 }
@@ -212,11 +213,13 @@ int LoadStack() {
         CloseStackResources(0);
         return kAlreadyReported;
     }
+    // Enlarged once the pictures are at the display's depth; no card is
+    // shown yet, so none is saved or shown by it.
+    FinishStackOpen();
     {
         HandleLock l(gStackHeader);
         EnforceMinCardSize(l.get());
     }
-    FinishStackOpen();
     LoadFontMap();
     return 0;
 }

@@ -8,3 +8,4 @@ int TrackGraphicDrag(win::HWND, int, int) { return 0; }
 int EndGraphicDrag(win::HWND, int, int) { return 0; }
 void ObjectEditKeyDown(win::HWND, int, int) {}
 void ObjectEditKeyUp() {}
+void Deselect(win::HWND) {}

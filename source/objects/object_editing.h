@@ -15,3 +15,5 @@ int TrackGraphicDrag(win::HWND window, int x, int y);
 int EndGraphicDrag(win::HWND window, int x, int y);
 void ObjectEditKeyDown(win::HWND window, int virtualKey, int shift);
 void ObjectEditKeyUp();
+// Ends the object selection.
+void Deselect(win::HWND window);
