@@ -487,7 +487,7 @@ void FullScreenFade8(win::HBITMAP source) {
             WaitFadeStep(t0, k);
         }
         if (dib)
-            DrawFadePicture(fs.dc, HLock(dib));
+            DrawFadePicture(fs.dc, HLock(dib), nullptr);
         else
             RestoreImageRect(fs.dc, fs.composed, 0, 0, fs.width, fs.height);
         if (gTransitionFrameHook) gTransitionFrameHook();
