@@ -1,7 +1,12 @@
 // Each effect's drawing on a 512 x 342 card at display depths 8 and 32,
-// unpaced (speed 0 gives every step no wait), beside one full-card SRCCOPY
-// blit. The "step" counter is the time one step of the effect takes.
+// unpaced (speed 0 gives every step no wait; the clock is the simulated
+// one, so waits cost nothing), beside one full-card SRCCOPY blit. The
+// "step" counter is the time one step of the effect takes. The dissolve
+// register's steps over a 512 x 512 plane are set beside a memset of it.
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
 
 #include "display/screen_bitmap.h"
 #include "display/transition.h"
@@ -36,20 +41,26 @@ void EndCard(win::HWND window) {
     gPlayerWindow = 0;
 }
 
+int gFrames = 0;
+
 void BM_TransitionEffect(benchmark::State& state) {
     int depth = int(state.range(0)), id = int(state.range(1));
     win::HWND window = StartCard(depth);
     win::HDC dc = win::GetDC(window);
     TransitionState.dc = dc;
     TransitionState.rect = win::RECT{0, 0, kW, kH};
-    int steps = 0;
+    gFrames = 0;
+    gTransitionFrameHook = [] { ++gFrames; };
     for (auto _ : state) {
         TransitionState.speed = 0;
+        TransitionState.rect = win::RECT{0, 0, kW, kH};
         TransitionTable[id - 1](GetScreenBitmap());
-        steps = TransitionState.step;
     }
-    state.counters["step"] = benchmark::Counter(steps > 0 ? steps : 1, benchmark::Counter::kIsIterationInvariantRate |
-                                                                           benchmark::Counter::kInvert);
+    gTransitionFrameHook = nullptr;
+    // Every step, zoom frame and fade wait is a frame.
+    const double frames = double(gFrames) / double(state.iterations());
+    state.counters["step"] = benchmark::Counter(frames > 0 ? frames : 1, benchmark::Counter::kIsIterationInvariantRate |
+                                                                             benchmark::Counter::kInvert);
     TransitionState.dc = 0;
     win::ReleaseDC(window, dc);
     EndCard(window);
@@ -67,14 +78,46 @@ void BM_FullCardBlit(benchmark::State& state) {
     EndCard(window);
 }
 
+// Every id: the fades run their 8-bit loops at 8 and Fastest deeper; 28
+// works over the whole 1024 x 768 screen.
 void Effects(benchmark::internal::Benchmark* b) {
     for (int depth : {8, 32})
-        for (int id : {1, 2, 3, 4, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 19, 20, 21, 22}) b->Args({depth, id});
+        for (int id = 1; id <= kTransitionCount; ++id) b->Args({depth, id});
+}
+
+// The whole register walk over a 512 x 512 plane (as for a 512 x 342 rect).
+void BM_StepDissolveMask(benchmark::State& state) {
+    InitHandles();
+    const win::RECT r{0, 0, kW, kH};
+    for (auto _ : state) {
+        state.PauseTiming();
+        DissolveMask mask;
+        InitDissolveMask(&r, &mask);
+        state.ResumeTiming();
+        StepDissolveMask(&mask, mask.cellsLeft);
+        benchmark::DoNotOptimize(mask.bits);
+        state.PauseTiming();
+        DisposeDissolveMask(&mask);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * 512 * 512);
+}
+
+void BM_MemsetPlane(benchmark::State& state) {
+    std::vector<uint8_t> plane(512 * 512 / 8);
+    for (auto _ : state) {
+        std::memset(plane.data(), 0xFF, plane.size());
+        benchmark::DoNotOptimize(plane.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * 512 * 512);
 }
 
 }  // namespace
 
 BENCHMARK(BM_FullCardBlit)->Arg(8)->Arg(32);
 BENCHMARK(BM_TransitionEffect)->Apply(Effects);
+BENCHMARK(BM_MemsetPlane);
+BENCHMARK(BM_StepDissolveMask);
 
 BENCHMARK_MAIN();

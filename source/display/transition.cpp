@@ -281,14 +281,17 @@ void DisposeTransitionDC(win::HDC dc) {
     TransitionState.savedBitmap = 0;
 }
 
-void DrawFadePicture(win::HDC hdc, uint8_t* dib) {
+void DrawFadePicture(win::HDC hdc, uint8_t* dib, const win::RECT* clip) {
     win::BITMAPINFO info;
     size_t head = 40 + DIBColorTableBytes(dib);
     if (!hdc || !dib || !win::ReadBitmapInfo(dib, head, win::DIB_RGB_COLORS, &info)) return;
     // The remap left only palette indices, so each pixel is its own entry.
     for (int p = 0; p < 256; ++p) info.bmiIndices[p] = win::WORD(p);
+    const int saved = clip ? win::SaveDC(hdc) : 0;
+    if (clip) win::IntersectClipRect(hdc, clip->left, clip->top, clip->right, clip->bottom);
     win::StretchDIBits(hdc, 0, 0, DIBWidth(dib), DIBHeight(dib), 0, 0, DIBWidth(dib), DIBHeight(dib),
                        DIBBits(dib), &info, win::DIB_PAL_COLORS, win::SRCCOPY);
+    if (clip) win::RestoreDC(hdc, saved);
 }
 
 void WaitFadeStep(uint32_t t0, int k) {
@@ -329,7 +332,7 @@ void TransitionFadeToColor(win::COLORREF colour, win::HBITMAP source) {
     uint8_t* bits = dib ? HLock(dib) : nullptr;
     if (bits) {
         AvoidStaticColors(bits);
-        DrawFadePicture(TransitionState.dc, bits);
+        DrawFadePicture(TransitionState.dc, bits, &TransitionState.rect);
     } else {
         CopyTransitionRect(&card, source);
     }

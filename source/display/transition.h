@@ -53,8 +53,9 @@ void PrepareScreenForFade(int16_t id);
 // Effects 5, 6 and 27.
 void TransitionFadeToColor(win::COLORREF colour, win::HBITMAP source);
 // The new picture of an 8-bit fade: the DIB (static colours already
-// avoided) drawn at the window's origin through the identity index table.
-void DrawFadePicture(win::HDC hdc, uint8_t* dib);
+// avoided) drawn at the window's origin through the identity index table,
+// only inside clip when one is given.
+void DrawFadePicture(win::HDC hdc, uint8_t* dib, const win::RECT* clip);
 // The fade loops' wait: until (now - t0) x 4 >= (speed + 2) x k.
 void WaitFadeStep(uint32_t t0, int k);
 

@@ -406,9 +406,17 @@ struct FullScreen {
     win::HDC windowDC = 0;
 };
 
-void EndFullScreen(FullScreen* fs) {
+void EndFullScreen(FullScreen* fs, win::HBITMAP source) {
     win::ShowWindow(gPlayerWindow, win::SW_SHOWNORMAL);
     win::SetWindowPos(gPlayerWindow, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+    // The window comes back over the place where the surface showed the new
+    // card, but its own pixels are still the old card's (and the repaint
+    // the showing asks for is taken back once the card is shown).
+    win::RECT client{0, 0, 0, 0};
+    win::BITMAP bm;
+    if (fs->windowDC && win::GetClientRect(gPlayerWindow, &client) && win::GetObject(source, sizeof bm, &bm))
+        RestoreImageRect(fs->windowDC, source, 0, 0, std::min<int>(client.right, bm.bmWidth),
+                         std::min<int>(client.bottom, bm.bmHeight));
     if (fs->background) {
         if (fs->backgroundShown) {
             win::InvalidateRect(fs->background, nullptr, win::TRUE);
@@ -487,7 +495,7 @@ void FullScreenFade8(win::HBITMAP source) {
             WaitFadeStep(t0, k);
         }
         if (dib)
-            DrawFadePicture(fs.dc, HLock(dib));
+            DrawFadePicture(fs.dc, HLock(dib), nullptr);
         else
             RestoreImageRect(fs.dc, fs.composed, 0, 0, fs.width, fs.height);
         if (gTransitionFrameHook) gTransitionFrameHook();
@@ -504,7 +512,7 @@ void FullScreenFade8(win::HBITMAP source) {
     }
     if (dib) DisposeHandle(dib);
     if (oldPalette) win::SelectPalette(fs.dc, oldPalette, win::FALSE);
-    EndFullScreen(&fs);
+    EndFullScreen(&fs, source);
 }
 
 void FullScreenDissolve(win::HBITMAP source) {
@@ -542,7 +550,7 @@ void FullScreenDissolve(win::HBITMAP source) {
         CopyTransitionRect(&top, fs.composed);
     }
     if (black) win::DeleteObject(black);
-    EndFullScreen(&fs);
+    EndFullScreen(&fs, source);
 }
 
 void TransitionFullScreen(win::HBITMAP source) {

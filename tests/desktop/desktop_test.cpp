@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/offscreen_drivers.h"
 #include "platform/win/backend.h"
 #include "platform/win/desktop_sdl.h"
 #include "platform/win/gdi.h"
@@ -65,11 +66,7 @@ TEST(DesktopStart, WithoutADisplayTheDesktopDoesNotStartAndHeadlessStays) {
 class Desktop : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Never a real display: no box or window may wait for a person.
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        UseOffscreenDrivers();
         win::testing::ResetWindowSystem();
         headless::ClearScript();
         ASSERT_TRUE(backend::UseDesktop()) << SDL_GetError();

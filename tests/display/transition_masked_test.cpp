@@ -424,6 +424,18 @@ TEST_F(FullScreenTest, TheCaptureShowsTheWindowsOnTheScreen) {
     EXPECT_TRUE(capture);
 }
 
+// The player window comes back with the new card: its own pixels, not only
+// the surface's, for the repaint that showing it asks for is taken back.
+TEST_F(FullScreenTest, ThePlayerWindowComesBackShowingTheNewCard) {
+    for (int depth : {32, 8}) {
+        StartScreen(depth);
+        Run(TransitionFullScreen, win::RECT{0, 0, 100, 60});
+        EXPECT_EQ(WrongPixels(win::RECT{0, 0, 100, 60}), 0) << depth;
+        TearDown();
+        DocumentTest::SetUp();
+    }
+}
+
 TEST_F(FullScreenTest, EscapeCutsTheSecondShort) {
     StartScreen(32);
     win::PostMessage(window_, win::WM_KEYDOWN, win::VK_ESCAPE, 0);

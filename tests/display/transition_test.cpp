@@ -124,6 +124,29 @@ TEST_F(TransitionTest, FadesAt8BitsWaitOut32AndIn31Steps) {
     }
 }
 
+// A fade of a rect smaller than the card (a redrawn object) shows the new
+// picture inside it only, the 8-bit one drawn through its DIB included.
+TEST_F(TransitionTest, FadesShowTheSourceInsideTheRectOnly) {
+    struct Size {
+        int w, h;
+    };
+    for (int depth : {8, 32})
+        for (Size s : {Size{1, 1}, Size{2, 2}, Size{15, 31}, Size{513, 343}})
+            for (int id : {5, 6, 27}) {
+                Start(depth, s.w + 7, s.h + 5);
+                win::LOGPALETTE log;
+                log.palNumEntries = 256;
+                for (int i = 0; i < 256; ++i)
+                    log.palPalEntry[i] = {uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255), 0};
+                MainPalette = win::CreatePalette(&log);
+                win::RECT r{4, 3, 4 + s.w, 3 + s.h};
+                Run(id, 8, r);
+                win::DeleteObject(MainPalette);
+                MainPalette = 0;
+                ASSERT_TRUE(SourceInsideOnly(r)) << "id " << id << " " << s.w << "x" << s.h << " at " << depth;
+            }
+}
+
 // The new picture of an 8-bit fade is drawn through the index table; each
 // pixel must show its own entry for the whole fade-in.
 TEST_F(TransitionTest, EightBitFadeInShowsTheNewCardsOwnColours) {

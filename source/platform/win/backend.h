@@ -92,6 +92,11 @@ struct Backend {
 
     // ---- Screen ----
     ScreenInfo (*screen)();
+    // A DC on the screen itself was taken (held) or the last one let go.
+    // While one is held, what is drawn on the screen shows above the
+    // windows (presented at each wait, like a window drawn on outside paint
+    // messages).
+    void (*screenHeld)(bool held);
 };
 
 // The desktop backend: SDL2 windows for the shown windows, real input,

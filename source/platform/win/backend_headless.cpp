@@ -172,6 +172,8 @@ size_t AudioQueued() { return 0; }  // the recorder plays everything at once
 
 backend::ScreenInfo Screen() { return backend::ScreenInfo{}; }
 
+void ScreenHeld(bool) {}  // nothing is shown
+
 const backend::Backend kHeadless{Now,
                                  LocalTime,
                                  Wait,
@@ -187,7 +189,8 @@ const backend::Backend kHeadless{Now,
                                  GetClipboardText,
                                  AudioOut,
                                  AudioQueued,
-                                 Screen};
+                                 Screen,
+                                 ScreenHeld};
 
 }  // namespace
 

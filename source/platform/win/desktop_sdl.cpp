@@ -40,6 +40,11 @@ struct Desktop {
     bool audioFailed = false;
     std::map<int, int> boxAnswers;  // token -> button
     int nextBox = 1;
+    // The screen's own surface, shown over the whole display while a DC on
+    // it is held.
+    bool screenHeld = false;
+    SDL_Window* screen = nullptr;
+    std::vector<uint32_t> screenLast;
 };
 
 Desktop& D() {
@@ -107,6 +112,20 @@ bool Compose(HWND top, int* width, int* height) {
     return true;
 }
 
+// Puts the frame (w x h, 0x00RRGGBB) on the SDL window.
+bool Blit(SDL_Window* sdl, const std::vector<uint32_t>& frame, int w, int h) {
+    SDL_Surface* surface = SDL_GetWindowSurface(sdl);
+    if (!surface) return false;
+    const int cw = std::min(w, surface->w), ch = std::min(h, surface->h);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    if (cw > 0 && ch > 0)
+        SDL_ConvertPixels(cw, ch, SDL_PIXELFORMAT_RGB888, frame.data(), w * 4, surface->format->format,
+                          surface->pixels, surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(sdl);
+    return true;
+}
+
 // Puts the composed frame on the SDL window; unless forced, only when it
 // differs from what the window shows.
 void Present(HWND top, bool force) {
@@ -116,22 +135,46 @@ void Present(HWND top, bool force) {
     int w = 0, h = 0;
     if (!Compose(top, &w, &h)) return;
     if (!force && w == s.width && h == s.height && D().frame == s.last) return;
-    SDL_Surface* surface = SDL_GetWindowSurface(s.sdl);
-    if (!surface) return;
-    const int cw = std::min(w, surface->w), ch = std::min(h, surface->h);
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
-    if (cw > 0 && ch > 0)
-        SDL_ConvertPixels(cw, ch, SDL_PIXELFORMAT_RGB888, D().frame.data(), w * 4, surface->format->format,
-                          surface->pixels, surface->pitch);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(s.sdl);
+    if (!Blit(s.sdl, D().frame, w, h)) return;
     s.width = w;
     s.height = h;
     s.last.swap(D().frame);
 }
 
+// ---- The screen's own surface ----
+
+void HideScreen() {
+    if (D().screen) SDL_DestroyWindow(D().screen);
+    D().screen = nullptr;
+    D().screenLast.clear();
+}
+
+// What is drawn on the screen (a full-screen transition) covers the whole
+// display above every window, in a borderless window made at the first
+// wait: a DC taken on the screen and let go without waiting (to read it)
+// shows nothing.
+void PresentScreen() {
+    if (!D().screenHeld) return;
+    int w = 0, h = 0;
+    if (!CopyWindowPixels(0, &D().frame, &w, &h)) return;
+    if (!D().screen) {
+        D().screen = SDL_CreateWindow("", 0, 0, w, h,
+                                      SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+        if (!D().screen) return;
+        SDL_RaiseWindow(D().screen);
+    }
+    if (D().frame == D().screenLast) return;
+    if (Blit(D().screen, D().frame, w, h)) D().screenLast.swap(D().frame);
+}
+
+void ScreenHeld(bool held) {
+    D().screenHeld = held;
+    if (!held) HideScreen();
+}
+
 void PresentAll() {
     for (auto& [hwnd, s] : D().shown) Present(hwnd, false);
+    PresentScreen();
 }
 
 void Forget(std::map<HWND, Shown>::iterator it) {
@@ -320,6 +363,11 @@ void MouseAt(Uint32 windowId, UINT msg, int x, int y) {
 }
 
 void WindowEvent(const SDL_WindowEvent& e) {
+    if (D().screen && e.windowID == SDL_GetWindowID(D().screen) && e.event == SDL_WINDOWEVENT_EXPOSED) {
+        D().screenLast.clear();
+        PresentScreen();
+        return;
+    }
     HWND hwnd = HwndOf(e.windowID);
     if (!hwnd) return;
     switch (e.event) {
@@ -547,6 +595,7 @@ const backend::Backend& DesktopBackend() {
         d.audioOut = AudioOut;
         d.audioQueued = AudioQueued;
         d.screen = Screen;
+        d.screenHeld = ScreenHeld;
         return d;
     }();
     return b;
@@ -586,6 +635,8 @@ bool UseDesktop() {
 void LeaveDesktop() {
     if (!D().up) return;
     while (!D().shown.empty()) Forget(D().shown.begin());
+    HideScreen();
+    D().screenHeld = false;
     desktop::FreeCursors();
     if (D().audio) SDL_CloseAudioDevice(D().audio);
     D().audio = 0;
@@ -604,6 +655,8 @@ SDL_Window* SdlWindowOf(HWND hwnd) {
     auto it = D().shown.find(hwnd);
     return it == D().shown.end() ? nullptr : it->second.sdl;
 }
+
+SDL_Window* ScreenWindow() { return D().screen; }
 
 std::string ClipboardToUtf8(const std::string& text) {
     std::string lf;

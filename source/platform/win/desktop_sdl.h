@@ -15,6 +15,9 @@ namespace win::desktop {
 
 // The SDL window that shows a top-level window, null while it has none.
 SDL_Window* SdlWindowOf(HWND hwnd);
+// The SDL window that shows the screen's own surface over the whole display
+// while a DC on the screen is held and drawn on; null otherwise.
+SDL_Window* ScreenWindow();
 
 // A cursor file's first image as 0xAARRGGBB pixels, row by row from the
 // top; pixels the cursor inverts come out black. False when the data is not

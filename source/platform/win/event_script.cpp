@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "codepage.h"
+#include "gdi.h"
 #include "headless.h"
 #include "window.h"
 #include "window_internal.h"
@@ -376,6 +377,7 @@ struct Player {
     PathMapper mapper = nullptr;
     int depth = 32;
     int failures = 0;
+    bool screenHeld = false;  // a DC on the screen itself is held
     backend::Backend backend{};
 };
 
@@ -392,6 +394,35 @@ void Advance(DWORD ms) { backend::Headless().wait(WaitKind::Time, ms); }
 bool Over() {
     const Player& p = P();
     return p.begun && p.next >= p.commands.size() && p.gestures.empty() && Elapsed() >= p.end;
+}
+
+void ScreenHeld(bool held) { P().screenHeld = held; }
+
+// The window's client area as shown. While it is hidden (the full-screen
+// transition hides it), or while a DC on the screen is held (what is drawn
+// there shows above the windows), that is the screen at its place.
+bool WriteShownPng(HWND window, const char* path) {
+    if (IsWindowVisible(window) && !P().screenHeld) return WriteWindowPng(window, path);
+    RECT client{0, 0, 0, 0};
+    GetClientRect(window, &client);
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    HDC screen = GetDC(0);
+    HDC memory = screen ? CreateCompatibleDC(screen) : 0;
+    HBITMAP shown = memory ? CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1),
+                                                    std::max<LONG>(client.bottom, 1))
+                           : 0;
+    bool written = false;
+    if (shown) {
+        HGDIOBJ old = SelectObject(memory, shown);
+        BitBlt(memory, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
+        SelectObject(memory, old);
+        written = testing::WritePng(shown, path);
+        DeleteObject(shown);
+    }
+    if (memory) DeleteDC(memory);
+    if (screen) ReleaseDC(0, screen);
+    return written;
 }
 
 void Fail(const Command& c, const char* what) {
@@ -607,7 +638,7 @@ bool Play(const Command& c) {
         }
         return false;
     case Op::Png:
-        if (!IsWindow(p.window) || !WriteWindowPng(p.window, c.text.c_str())) Fail(c, "cannot write");
+        if (!IsWindow(p.window) || !WriteShownPng(p.window, c.text.c_str())) Fail(c, "cannot write");
         return false;
     case Op::Wav:
         if (!WriteWav(c.text.c_str(), headless::RecordedAudio())) Fail(c, "cannot write");
@@ -799,6 +830,7 @@ void UseScript(std::vector<Command> commands, int depth) {
     p.backend.dialogShown = DialogShown;
     p.backend.fileDialog = FileDialog;
     p.backend.screen = Screen;
+    p.backend.screenHeld = ScreenHeld;
     backend::SetBackend(&p.backend);
 }
 

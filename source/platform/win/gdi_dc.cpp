@@ -7,6 +7,7 @@
 #include <map>
 #include <utility>
 
+#include "backend.h"
 #include "gdi_internal.h"
 #include "window.h"
 
@@ -95,7 +96,10 @@ void ComposeScreen(Surface& screen) {
 }
 
 HDC NewDC(bool memory, HWND hwnd) {
-    if (!memory && hwnd == 0 && gScreenDCs++ == 0) ComposeScreen(*gWindowSurfaces[0]);
+    if (!memory && hwnd == 0 && gScreenDCs++ == 0) {
+        ComposeScreen(*gWindowSurfaces[0]);
+        backend::Current().screenHeld(true);
+    }
     auto dc = std::make_unique<DC>();
     dc->memory = memory;
     dc->hwnd = hwnd;
@@ -117,6 +121,7 @@ void ResetDCState(DCState& st) {
 
 void ResetWindowSurfaces() {
     gWindowSurfaces.clear();
+    if (gScreenDCs > 0) backend::Current().screenHeld(false);
     gScreenDCs = 0;
 }
 
@@ -257,7 +262,7 @@ HDC GetDCEx(HWND hwnd, HRGN clip, DWORD flags) {
 int ReleaseDC(HWND hwnd, HDC hdc) {
     DC* dc = FindDC(hdc);
     if (!dc || dc->memory) return 0;
-    if (dc->hwnd == 0 && gScreenDCs > 0) --gScreenDCs;
+    if (dc->hwnd == 0 && gScreenDCs > 0 && --gScreenDCs == 0) backend::Current().screenHeld(false);
     ReleaseState(dc->st);
     for (const DCState& s : dc->saved) ReleaseState(s);
     EraseObject(hdc);

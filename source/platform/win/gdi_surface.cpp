@@ -108,12 +108,18 @@ void Surface::GetRow(int y, int x, int n, uint32_t* out) const {
             }
             return;
         }
-        case 1:
-            for (int i = 0; i < n; ++i) {
-                int at = x + i;
-                out[i] = (r[at >> 3] >> (7 - (at & 7))) & 1;
+        case 1: {
+            // Masks are read a row at a time by every masked blit: whole
+            // bytes where the row allows.
+            int i = 0;
+            for (; i < n && ((x + i) & 7); ++i) out[i] = (r[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1;
+            for (; i + 8 <= n; i += 8) {
+                const uint8_t b = r[(x + i) >> 3];
+                for (int k = 0; k < 8; ++k) out[i + k] = (b >> (7 - k)) & 1;
             }
+            for (; i < n; ++i) out[i] = (r[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1;
             return;
+        }
         default:
             for (int i = 0; i < n; ++i) out[i] = Get(x + i, y);
     }
@@ -140,6 +146,17 @@ void Surface::PutRow(int y, int x, int n, const uint32_t* in) {
                     p[3] = 0;
                 }
             }
+            return;
+        }
+        case 1: {
+            int i = 0;
+            for (; i < n && ((x + i) & 7); ++i) Put(x + i, y, in[i]);
+            for (; i + 8 <= n; i += 8) {
+                uint8_t b = 0;
+                for (int k = 0; k < 8; ++k) b = uint8_t(b << 1 | (in[i + k] & 1));
+                r[(x + i) >> 3] = b;
+            }
+            for (; i < n; ++i) Put(x + i, y, in[i]);
             return;
         }
         default:
