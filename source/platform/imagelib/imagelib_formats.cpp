@@ -1,5 +1,5 @@
 // The table of picture formats and the file and buffer calls over it.
-// Formats without a codec yet answer IMG_UNSUPPORTED.
+// A format's missing codec answers IMG_UNSUPPORTED.
 #include <cstdio>
 #include <cstring>
 
@@ -10,11 +10,12 @@ namespace imagelib {
 
 namespace {
 
+// GIF is read by the picture files' own reader; BIF has no header to ask.
 const Format kFormats[] = {
-    {"bmp", nullptr, nullptr, nullptr}, {"tif", nullptr, nullptr, nullptr},
-    {"jpg", JpegInfo, JpegLoad, JpegSave}, {"gif", nullptr, nullptr, nullptr},
-    {"pcx", nullptr, nullptr, nullptr}, {"bif", nullptr, nullptr, nullptr},
-    {"tga", nullptr, nullptr, nullptr}, {"png", nullptr, nullptr, PngSave},
+    {"bmp", BmpInfo, BmpLoad, BmpSave}, {"tif", TiffInfo, TiffLoad, nullptr},
+    {"jpg", JpegInfo, JpegLoad, JpegSave}, {"gif", nullptr, nullptr, GifSave},
+    {"pcx", PcxInfo, PcxLoad, PcxSave}, {"bif", nullptr, BifLoad, BifSave},
+    {"tga", TgaInfo, TgaLoad, TgaSave}, {"png", nullptr, nullptr, PngSave},
 };
 
 // Picture files are bounded so that a stray path cannot exhaust memory.

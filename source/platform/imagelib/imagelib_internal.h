@@ -32,5 +32,19 @@ int JpegInfo(const uint8_t* bytes, size_t size, ImageInfo* info);
 int JpegLoad(const uint8_t* bytes, size_t size, ImageDes* image);
 int JpegSave(const ImageDes* image, int quality, std::vector<uint8_t>* out);
 int PngSave(const ImageDes* image, int option, std::vector<uint8_t>* out);
+int TiffInfo(const uint8_t* bytes, size_t size, ImageInfo* info);
+int TiffLoad(const uint8_t* bytes, size_t size, ImageDes* image);
+int GifSave(const ImageDes* image, int option, std::vector<uint8_t>* out);
+int BmpInfo(const uint8_t* bytes, size_t size, ImageInfo* info);
+int BmpLoad(const uint8_t* bytes, size_t size, ImageDes* image);
+int BmpSave(const ImageDes* image, int option, std::vector<uint8_t>* out);
+int PcxInfo(const uint8_t* bytes, size_t size, ImageInfo* info);
+int PcxLoad(const uint8_t* bytes, size_t size, ImageDes* image);
+int PcxSave(const ImageDes* image, int option, std::vector<uint8_t>* out);
+int TgaInfo(const uint8_t* bytes, size_t size, ImageInfo* info);
+int TgaLoad(const uint8_t* bytes, size_t size, ImageDes* image);
+int TgaSave(const ImageDes* image, int option, std::vector<uint8_t>* out);
+int BifLoad(const uint8_t* bytes, size_t size, ImageDes* image);
+int BifSave(const ImageDes* image, int option, std::vector<uint8_t>* out);
 
 }  // namespace imagelib

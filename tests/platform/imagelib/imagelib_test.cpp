@@ -173,7 +173,7 @@ TEST(ImageLib, JpegAndPngFiles) {
     std::fclose(f);
     EXPECT_EQ(std::memcmp(sig, "\x89PNG\r\n\x1a\n", 8), 0);
     EXPECT_EQ(loadjpg("/nonexistent/dir/x.jpg", &back), IMG_NOFILE);
-    EXPECT_EQ(loadbmp(jpg.c_str(), &back), IMG_UNSUPPORTED);
+    EXPECT_EQ(loadbmp(jpg.c_str(), &back), IMG_BADFILE);
     std::remove(jpg.c_str());
     std::remove(png.c_str());
     freeimage(&im);

@@ -1,0 +1,104 @@
+// TIFF through libtiff, read from memory: any layout the library can turn
+// into RGBA comes out as a 24-bit image.
+#include <tiffio.h>
+
+#include <cstring>
+#include <vector>
+
+#include "imagelib_internal.h"
+
+namespace imagelib {
+
+namespace {
+
+struct Memory {
+    const uint8_t* bytes;
+    toff_t size, at;
+};
+
+tmsize_t Read(thandle_t h, void* buffer, tmsize_t n) {
+    auto* m = static_cast<Memory*>(h);
+    if (n < 0) return 0;
+    toff_t left = m->at < m->size ? m->size - m->at : 0;
+    toff_t take = toff_t(n) < left ? toff_t(n) : left;
+    std::memcpy(buffer, m->bytes + m->at, size_t(take));
+    m->at += take;
+    return tmsize_t(take);
+}
+tmsize_t NoWrite(thandle_t, void*, tmsize_t) { return 0; }
+toff_t Seek(thandle_t h, toff_t offset, int whence) {
+    auto* m = static_cast<Memory*>(h);
+    toff_t base = whence == SEEK_CUR ? m->at : whence == SEEK_END ? m->size : 0;
+    m->at = base + offset;
+    return m->at;
+}
+int Close(thandle_t) { return 0; }
+toff_t Size(thandle_t h) { return static_cast<Memory*>(h)->size; }
+int NoMap(thandle_t, void**, toff_t*) { return 0; }
+void NoUnmap(thandle_t, void*, toff_t) {}
+void Quiet(const char*, const char*, va_list) {}
+
+TIFF* OpenMemory(Memory* m) {
+    TIFFSetErrorHandler(Quiet);
+    TIFFSetWarningHandler(Quiet);
+    return TIFFClientOpen("memory", "rm", m, Read, NoWrite, Seek, Close, Size, NoMap, NoUnmap);
+}
+
+int Dimensions(TIFF* tif, uint32_t* w, uint32_t* h) {
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, h)) return IMG_BADFILE;
+    return SizeAllowed(*w, *h) ? IMG_OK : IMG_BADFILE;
+}
+
+}  // namespace
+
+int TiffInfo(const uint8_t* bytes, size_t size, ImageInfo* info) {
+    if (!bytes || !info) return IMG_BADARG;
+    Memory m{bytes, toff_t(size), 0};
+    TIFF* tif = OpenMemory(&m);
+    if (!tif) return IMG_BADFILE;
+    uint32_t w = 0, h = 0;
+    int r = Dimensions(tif, &w, &h);
+    TIFFClose(tif);
+    if (r) return r;
+    info->width = int(w);
+    info->height = int(h);
+    info->bitsPerPixel = 24;
+    info->colors = 0;
+    return IMG_OK;
+}
+
+int TiffLoad(const uint8_t* bytes, size_t size, ImageDes* image) {
+    if (!bytes || !image) return IMG_BADARG;
+    Memory m{bytes, toff_t(size), 0};
+    TIFF* tif = OpenMemory(&m);
+    if (!tif) return IMG_BADFILE;
+    uint32_t w = 0, h = 0;
+    int r = Dimensions(tif, &w, &h);
+    std::vector<uint32_t> rgba;
+    if (r == IMG_OK) {
+        try {
+            rgba.resize(size_t(w) * size_t(h));
+        } catch (const std::bad_alloc&) {
+            r = IMG_NOMEM;
+        }
+    }
+    // Bottom row first, as the image's rows are.
+    if (r == IMG_OK && !TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_BOTLEFT, 0)) r = IMG_BADFILE;
+    TIFFClose(tif);
+    if (r) return r;
+    ImageDes out;
+    if (int a = allocimage(&out, int(w), int(h), 24)) return a;
+    for (uint32_t y = 0; y < h; ++y) {
+        uint8_t* d = out.pixels + out.rowBytes * y;
+        for (uint32_t x = 0; x < w; ++x) {
+            uint32_t p = rgba[size_t(y) * w + x];
+            d[3 * x] = uint8_t(TIFFGetB(p));
+            d[3 * x + 1] = uint8_t(TIFFGetG(p));
+            d[3 * x + 2] = uint8_t(TIFFGetR(p));
+        }
+    }
+    *image = out;
+    return IMG_OK;
+}
+
+}  // namespace imagelib

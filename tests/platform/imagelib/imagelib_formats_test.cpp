@@ -1,0 +1,321 @@
+// The raster formats read and written by the image library's own code
+// (BMP, PCX, TGA, BIF), TIFF read through libtiff and GIF written through
+// giflib: files made here byte by byte from the formats' layouts, round
+// trips, and damaged files refused.
+#include <gtest/gtest.h>
+
+#include <gif_lib.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/imagelib/imagelib.h"
+#include "support/temp_folder.h"
+
+using namespace imagelib;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct RGB {
+    int r, g, b;
+    bool operator==(const RGB&) const = default;
+};
+
+// A 3 x 2 picture: top row red, green, blue; bottom row white, black, grey.
+const RGB kPixels[2][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {{255, 255, 255}, {0, 0, 0}, {128, 128, 128}}};
+
+std::string Temp(const std::string& name) {
+    static swtest::TempFolder folder;
+    return folder / name;
+}
+
+std::string Write(const std::string& name, const Bytes& b) {
+    std::string path = Temp(name);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(b.data(), 1, b.size(), f);
+    std::fclose(f);
+    return path;
+}
+
+void Le16(Bytes& b, unsigned v) {
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+void Le32(Bytes& b, uint32_t v) {
+    Le16(b, v & 0xFFFF);
+    Le16(b, v >> 16);
+}
+
+// The colour at (x, y), y counted from the top.
+RGB At(const ImageDes& im, int x, int y) {
+    const uint8_t* row = im.pixels + im.rowBytes * size_t(im.height - 1 - y);
+    if (im.bitsPerPixel == 8) {
+        win::RGBQUAD q = im.palette[row[x]];
+        return {q.rgbRed, q.rgbGreen, q.rgbBlue};
+    }
+    const uint8_t* p = row + 3 * x;
+    return {p[2], p[1], p[0]};
+}
+
+void ExpectPicture(const ImageDes& im, const char* what) {
+    ASSERT_EQ(im.width, 3) << what;
+    ASSERT_EQ(im.height, 2) << what;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_TRUE(At(im, x, y) == kPixels[y][x]) << what << " at " << x << "," << y;
+}
+
+Bytes Bmp24(bool topDown) {
+    Bytes b = {'B', 'M'};
+    const uint32_t row = 12;  // 9 bytes padded to 12
+    Le32(b, 54 + row * 2);
+    Le32(b, 0);
+    Le32(b, 54);
+    Le32(b, 40);
+    Le32(b, 3);
+    Le32(b, topDown ? uint32_t(-2) : 2u);
+    Le16(b, 1);
+    Le16(b, 24);
+    for (int i = 0; i < 6; ++i) Le32(b, 0);
+    for (int r = 0; r < 2; ++r) {
+        int y = topDown ? r : 1 - r;
+        for (int x = 0; x < 3; ++x) {
+            b.push_back(uint8_t(kPixels[y][x].b));
+            b.push_back(uint8_t(kPixels[y][x].g));
+            b.push_back(uint8_t(kPixels[y][x].r));
+        }
+        b.insert(b.end(), 3, 0);
+    }
+    return b;
+}
+
+// 4 bits a pixel: indices 0-5 name the six colours.
+Bytes Bmp4() {
+    Bytes b = {'B', 'M'};
+    Le32(b, 0);
+    Le32(b, 0);
+    Le32(b, 54 + 64);
+    Le32(b, 40);
+    Le32(b, 3);
+    Le32(b, 2);
+    Le16(b, 1);
+    Le16(b, 4);
+    Le32(b, 0);
+    Le32(b, 8);
+    Le32(b, 0);
+    Le32(b, 0);
+    Le32(b, 16);
+    Le32(b, 0);
+    for (int i = 0; i < 16; ++i) {
+        RGB c = i < 6 ? kPixels[i / 3][i % 3] : RGB{0, 0, 0};
+        b.push_back(uint8_t(c.b));
+        b.push_back(uint8_t(c.g));
+        b.push_back(uint8_t(c.r));
+        b.push_back(0);
+    }
+    // Bottom row (indices 3 4 5) first.
+    b.insert(b.end(), {0x34, 0x50, 0, 0, 0x01, 0x20, 0, 0});
+    return b;
+}
+
+Bytes Tga(bool rle) {
+    Bytes b(18, 0);
+    b[2] = rle ? 10 : 2;
+    b[12] = 3;
+    b[14] = 2;
+    b[16] = 24;
+    for (int y = 1; y >= 0; --y) {
+        if (rle) b.push_back(0x02);  // a raw packet of three pixels
+        for (int x = 0; x < 3; ++x) {
+            b.push_back(uint8_t(kPixels[y][x].b));
+            b.push_back(uint8_t(kPixels[y][x].g));
+            b.push_back(uint8_t(kPixels[y][x].r));
+        }
+    }
+    return b;
+}
+
+Bytes Pcx8() {
+    Bytes b(128, 0);
+    b[0] = 0x0A;
+    b[1] = 5;
+    b[2] = 1;
+    b[3] = 8;
+    b[8] = 2;   // right 2
+    b[10] = 1;  // bottom 1
+    b[65] = 1;
+    b[66] = 4;  // bytes per line
+    // Row 0: indices 0 1 2 and a pad, the pad as a run of one (0xC1).
+    b.insert(b.end(), {0, 1, 2, 0xC1, 0});
+    b.insert(b.end(), {3, 4, 5, 0});
+    b.push_back(0x0C);
+    for (int i = 0; i < 256; ++i) {
+        RGB c = i < 6 ? kPixels[i / 3][i % 3] : RGB{0, 0, 0};
+        b.push_back(uint8_t(c.r));
+        b.push_back(uint8_t(c.g));
+        b.push_back(uint8_t(c.b));
+    }
+    return b;
+}
+
+ImageDes Picture24() {
+    ImageDes im;
+    EXPECT_EQ(allocimage(&im, 3, 2, 24), IMG_OK);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            uint8_t* p = im.pixels + im.rowBytes * size_t(1 - y) + 3 * x;
+            p[0] = uint8_t(kPixels[y][x].b);
+            p[1] = uint8_t(kPixels[y][x].g);
+            p[2] = uint8_t(kPixels[y][x].r);
+        }
+    return im;
+}
+
+}  // namespace
+
+TEST(ImageFormats, FilesMadeFromTheLayoutsReadBack) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        int (*load)(const char*, ImageDes*);
+        int (*info)(const char*, ImageInfo*);
+    } cases[] = {
+        {"a.bmp", Bmp24(false), loadbmp, bmpinfo},
+        {"b.bmp", Bmp24(true), loadbmp, bmpinfo},
+        {"c.bmp", Bmp4(), loadbmp, bmpinfo},
+        {"a.tga", Tga(false), loadtga, tgainfo},
+        {"b.tga", Tga(true), loadtga, tgainfo},
+        {"a.pcx", Pcx8(), loadpcx, pcxinfo},
+    };
+    for (const Case& c : cases) {
+        std::string path = Write(c.name, c.bytes);
+        ImageInfo info;
+        ASSERT_EQ(c.info(path.c_str(), &info), IMG_OK) << c.name;
+        EXPECT_EQ(info.width, 3) << c.name;
+        ImageDes im;
+        ASSERT_EQ(c.load(path.c_str(), &im), IMG_OK) << c.name;
+        ExpectPicture(im, c.name);
+        freeimage(&im);
+        // Every cut short of the whole file is refused.
+        for (size_t n : {size_t(0), size_t(17), c.bytes.size() / 2, c.bytes.size() - 1}) {
+            if (n >= c.bytes.size()) continue;
+            std::string cut = Write(std::string("cut_") + c.name, Bytes(c.bytes.begin(), c.bytes.begin() + long(n)));
+            ImageDes none;
+            EXPECT_NE(c.load(cut.c_str(), &none), IMG_OK) << c.name << " cut at " << n;
+        }
+    }
+}
+
+TEST(ImageFormats, OurWritersReadBackAtEightAndTwentyFourBits) {
+    ImageDes deep = Picture24();
+    struct Case {
+        const char* name;
+        int (*save)(const char*, const ImageDes*, int);
+        int (*load)(const char*, ImageDes*);
+    } cases[] = {{"r.bmp", savebmp, loadbmp}, {"r.tga", savetga, loadtga}};
+    for (const Case& c : cases) {
+        std::string path = Temp(c.name);
+        ASSERT_EQ(c.save(path.c_str(), &deep, 0), IMG_OK);
+        ImageDes back;
+        ASSERT_EQ(c.load(path.c_str(), &back), IMG_OK) << c.name;
+        ExpectPicture(back, c.name);
+        freeimage(&back);
+    }
+    std::string pcx = Temp("r.pcx");
+    ASSERT_EQ(savepcx(pcx.c_str(), &deep), IMG_OK);
+    ImageDes back;
+    ASSERT_EQ(loadpcx(pcx.c_str(), &back), IMG_OK);
+    EXPECT_EQ(back.bitsPerPixel, 24);
+    ExpectPicture(back, "pcx 24");
+    freeimage(&back);
+    // Through 8 bits: the reduction keeps six colours exactly.
+    ImageDes eight;
+    ASSERT_EQ(convertrgbtopal(256, &deep, &eight), IMG_OK);
+    for (const Case& c : {Case{"e.bmp", savebmp, loadbmp}, Case{"e.tga", savetga, loadtga}}) {
+        std::string path = Temp(c.name);
+        ASSERT_EQ(c.save(path.c_str(), &eight, 0), IMG_OK);
+        ASSERT_EQ(c.load(path.c_str(), &back), IMG_OK);
+        EXPECT_EQ(back.bitsPerPixel, 8) << c.name;
+        ExpectPicture(back, c.name);
+        freeimage(&back);
+    }
+    ASSERT_EQ(savepcx(pcx.c_str(), &eight), IMG_OK);
+    ASSERT_EQ(loadpcx(pcx.c_str(), &back), IMG_OK);
+    ExpectPicture(back, "pcx 8");
+    freeimage(&back);
+    freeimage(&eight);
+    freeimage(&deep);
+}
+
+TEST(ImageFormats, BifIsAGreyPageOfFiveHundredTwelveByFourHundredEighty) {
+    ImageDes deep = Picture24();
+    std::string path = Temp("a.bif");
+    ASSERT_EQ(savebif(path.c_str(), &deep), IMG_OK);
+    ImageDes page;
+    ASSERT_EQ(loadbif(path.c_str(), &page), IMG_OK);
+    EXPECT_EQ(page.width, 512);
+    EXPECT_EQ(page.height, 480);
+    EXPECT_TRUE(At(page, 0, 0) == (RGB{76, 76, 76}));      // red's grey
+    EXPECT_TRUE(At(page, 1, 1) == (RGB{0, 0, 0}));
+    EXPECT_TRUE(At(page, 100, 100) == (RGB{255, 255, 255}));
+    freeimage(&page);
+    std::string wrong = Write("b.bif", Bytes(1000, 7));
+    EXPECT_EQ(loadbif(wrong.c_str(), &page), IMG_BADFILE);
+    freeimage(&deep);
+}
+
+TEST(ImageFormats, TiffReadsWhatLibtiffWrote) {
+    std::string path = Temp("a.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 3);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    for (int y = 0; y < 2; ++y) {
+        uint8_t row[9];
+        for (int x = 0; x < 3; ++x) {
+            row[3 * x] = uint8_t(kPixels[y][x].r);
+            row[3 * x + 1] = uint8_t(kPixels[y][x].g);
+            row[3 * x + 2] = uint8_t(kPixels[y][x].b);
+        }
+        ASSERT_EQ(TIFFWriteScanline(tif, row, uint32_t(y), 0), 1);
+    }
+    TIFFClose(tif);
+    ImageInfo info;
+    ASSERT_EQ(tiffinfo(path.c_str(), &info), IMG_OK);
+    EXPECT_EQ(info.height, 2);
+    ImageDes im;
+    ASSERT_EQ(loadtif(path.c_str(), &im), IMG_OK);
+    ExpectPicture(im, "tiff");
+    freeimage(&im);
+    std::string junk = Write("junk.tif", Bytes{'I', 'I', 42, 0, 200, 0, 0, 0});
+    EXPECT_NE(loadtif(junk.c_str(), &im), IMG_OK);
+}
+
+TEST(ImageFormats, GifWrittenDecodesInGiflibToThePicture) {
+    ImageDes deep = Picture24();
+    std::string path = Temp("a.gif");
+    ASSERT_EQ(savegif(path.c_str(), &deep), IMG_OK);
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+    ASSERT_NE(gif, nullptr);
+    ASSERT_EQ(DGifSlurp(gif), GIF_OK);
+    ASSERT_EQ(gif->ImageCount, 1);
+    const SavedImage& image = gif->SavedImages[0];
+    ASSERT_EQ(image.ImageDesc.Width, 3);
+    ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            GifColorType c = map->Colors[image.RasterBits[y * 3 + x]];
+            EXPECT_TRUE((RGB{c.Red, c.Green, c.Blue}) == kPixels[y][x]) << x << "," << y;
+        }
+    DGifCloseFile(gif, &error);
+    freeimage(&deep);
+}
