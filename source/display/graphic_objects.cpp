@@ -1,15 +1,21 @@
 #include "display/graphic_objects.h"
 
+#include <cstring>
+
 #include "display/card_picture.h"
 #include "display/dib_card.h"
 #include "display/dib_gdi.h"
 #include "display/graphic_pictures.h"
 #include "display/graphic_record.h"
 #include "display/palette.h"
+#include "display/picture_files.h"
 #include "display/show_card.h"
 #include "document/card_list.h"
 #include "document/object_record.h"
+#include "host/file_dialogs.h"
+#include "host/file_slots.h"
 #include "host/mac_helpers.h"
+#include "host/player_globals.h"
 #include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 #include "string_ids.h"
@@ -83,6 +89,38 @@ Handle CardHolding(const uint8_t* record) {
     return 0;
 }
 
+// The piece of an outside picture file that the graphic shows: the file
+// found through the missing-file search in slot 4, loaded, the piece cut
+// out; 0 when the file is not found or not loaded.
+win::HBITMAP FileGraphicPicture(const uint8_t* record) {
+    uint32_t refLength = 0;
+    if (!GraphicPictureExtent(record, &refLength) || refLength == 0) return 0;
+    const int left = int16_t(GetNative16(record + graphic_record::kPieceLeft));
+    const int top = int16_t(GetNative16(record + graphic_record::kPieceTop));
+    const int width = int16_t(GetNative16(record + graphic_record::kBounds + 4));
+    const int height = int16_t(GetNative16(record + graphic_record::kBounds + 6));
+    if (width <= 0 || height <= 0 || !SetFileSlot(4, record + graphic_record::kPicture, refLength)) return 0;
+    char filter[160] = {};
+    GetIndString(kStrPicturesFilter, filter, 40);
+    size_t n = std::strlen(filter) + 1;
+    GetIndString(kStrPictureFilesPattern, filter + n, sizeof filter - n - 1);
+    FileDialogRequest request;
+    request.promptId = kStrFindThePicture;
+    request.filter = filter;
+    request.slot = 4;
+    if (!FindMissingFile(&request, 4, 1)) return 0;
+    char path[kSlotPathSize];
+    GetSlotPath(4, sizeof path, path);
+    win::HPALETTE palette = 0;
+    win::HBITMAP whole = LoadPictureFile(path, gPlayerWindow, &palette, 0);
+    if (palette) win::DeleteObject(palette);
+    if (!whole) return 0;
+    const win::RECT piece{left, top, left + width, top + height};
+    win::HBITMAP cut = CutOutBitmap(whole, &piece);
+    win::DeleteObject(whole);
+    return cut;
+}
+
 }  // namespace
 
 bool FindGraphicMaskBlock(const uint8_t* record, uint32_t* offset, uint32_t* length) {
@@ -105,9 +143,12 @@ void SetUpGraphicNode(const uint8_t* record, DataBaseNode* node) {
     g.frameWidth = GetNative16(record + graphic_record::kFrameWidth);
     g.actionId = GetNative16(record + graphic_record::kActionID);
     g.cursorId = GetNative16(record + graphic_record::kCursorID);
-    // A picture from an outside file needs the picture file reader; without
-    // it the object is not drawn but still takes clicks.
-    if (!(GetNative16(record + object_record::kFlags) & object_record::kFlagFileRef)) g.picture = GraphicToBitmap(record, CardHolding(record));
+    // A picture from an outside file that is not there leaves the object
+    // undrawn; it still takes clicks.
+    if (GetNative16(record + object_record::kFlags) & object_record::kFlagFileRef)
+        g.picture = FileGraphicPicture(record);
+    else
+        g.picture = GraphicToBitmap(record, CardHolding(record));
     uint32_t offset = 0, length = 0;
     if (FindGraphicMaskBlock(record, &offset, &length)) {
         UnpackMask(record + offset, length, &g.mask, &g.maskX, &g.maskY);

@@ -148,8 +148,6 @@ DIBHandle ImageToDIBHandle(const imagelib::ImageDes* image) {
     return dib;
 }
 
-// An 8-bit image of the image library becomes the card's picture in the
-// card's own colours: each colour matched to the nearest card colour.
 // An 8-bit DIB of the image's colours matched to the card's palette, and
 // the colour table it was matched to.
 DIBHandle MatchToCardPalette(Handle card, int toDepth, const imagelib::ImageDes* image, Handle* tableOut) {

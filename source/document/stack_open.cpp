@@ -19,6 +19,7 @@
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
+#include "host/window_helpers.h"
 #include "media/laser_player.h"
 #include "media/sound_player.h"
 #include "platform/byte_order.h"
@@ -90,13 +91,6 @@ int ReadCard(win::HFILE f, uint32_t fileLength, uint32_t* pos, Handle* out) {
     if (rc == 0) *pos += length;
     return rc;
 }
-
-// The wait cursor for the span of a load; the previous one comes back on
-// every exit.
-struct WaitCursor {
-    win::HCURSOR previous = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
-    ~WaitCursor() { win::SetCursor(previous); }
-};
 
 // The refusal of a header in host order: 0, an alert id, or kAlreadyReported
 // when the user declined to enlarge a too-small card.

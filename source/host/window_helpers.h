@@ -4,6 +4,16 @@
 #include <cstddef>
 
 #include "platform/win/win_types.h"
+#include "platform/win/window.h"
+
+// The wait cursor for a scope; the previous one comes back on every exit.
+struct WaitCursor {
+    win::HCURSOR previous = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
+    ~WaitCursor() { win::SetCursor(previous); }
+    WaitCursor() = default;
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 // Modal dialog from the library's resources; its result.
 win::INT_PTR DoDialog(win::HWND owner, win::DLGPROC proc, const char* templateName);

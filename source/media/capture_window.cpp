@@ -2,3 +2,6 @@
 
 // No capture window is ever opened yet.
 void CloseCaptureWindow() {}
+
+// No frame is ever frozen without a capture driver.
+void ForgetCaptureFile() {}

@@ -2,3 +2,5 @@
 #pragma once
 
 void CloseCaptureWindow();
+// The file of the frozen video frame, when it has one, is deleted.
+void ForgetCaptureFile();
