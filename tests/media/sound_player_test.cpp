@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/file_slots.h"
+#include "host/main_handler.h"
 #include "host/player_globals.h"
 #include "host/player_startup.h"
 #include "media/sound_formats.h"
@@ -407,6 +408,25 @@ TEST_F(SoundPlayerTest, SetSoundVolumeGivesEveryPlayingSoundTwiceTheVolume) {
     win::testing::AdvanceClock(10);
     EXPECT_EQ(Left(400, 1)[0], 25600);
     EXPECT_EQ(Left(800, 1)[0], 25600 * 64 / 254);
+}
+
+TEST_F(SoundPlayerTest, ThePlayerWindowFreesEndedSoundsAndACommandStopsThoseNotFlagged) {
+    Start(Snd(22050, Level(200)), kSoundPlaysOn);
+    StartSound(gPlayerWindow, nullptr, 1, MakeHandle(Snd(22050, Level(200))), 127, 0);
+    ASSERT_EQ(SlotsInUse(), 4);
+    HandlePlayerMessage(gPlayerWindow, win::WM_COMMAND, 0, 0);
+    EXPECT_EQ(SlotsInUse(), 2);
+    // The timer pump lets the kit post its notices; the window frees the
+    // slots they name, and the kit closes after the last.
+    for (int tick = 0; tick < 200 && IsSoundPlaying(); ++tick) {
+        win::testing::AdvanceClock(55);
+        HandlePlayerMessage(gPlayerWindow, win::WM_TIMER, 1, 0);
+        win::MSG m;
+        while (win::PeekMessage(&m, gPlayerWindow, 0x709, 0x709, win::PM_REMOVE))
+            HandlePlayerMessage(m.hwnd, m.message, m.wParam, m.lParam);
+    }
+    EXPECT_FALSE(IsSoundPlaying());
+    EXPECT_FALSE(gSoundKitStarted);
 }
 
 TEST(SoundKitMissing, ThePlayerStartsWithAlert2396AndNoSoundEverPlays) {

@@ -41,10 +41,25 @@ struct Kit {
     uint64_t recorded = 0;
 };
 
-Kit& K() {
-    static auto* k = new Kit;
-    return *k;
+void FeedRecorder();
+
+// The kit's state lives as long as its library; when that goes, the
+// device stops pulling before the mixer goes, and the recorder forgets it.
+struct World {
+    Kit kit;
+    Mixer mixer;
+    ~World() {
+        device::Close();
+        if (win::headless::RecorderFeed() == FeedRecorder) win::headless::SetRecorderFeed(nullptr);
+    }
+};
+
+World& TheWorld() {
+    static World w;
+    return w;
 }
+
+Kit& K() { return TheWorld().kit; }
 
 bool OnDesktop() { return win::backend::Current().audioOut != win::backend::Headless().audioOut; }
 
@@ -220,6 +235,8 @@ bool ReadWave(const uint8_t* wav, uint32_t length, Wave* w) {
 
 }  // namespace
 
+Mixer& TheMixer() { return TheWorld().mixer; }
+
 uint32_t OpenStream(uint32_t rate, int channels) {
     if (rate == 0 || (channels != 1 && channels != 2)) return 0;
     BeginTiming();
@@ -306,17 +323,6 @@ int SoundsHeld() {
 void MixNext(int16_t* out, size_t count) { Pull(out, count); }
 
 }  // namespace testing
-
-namespace {
-
-// The recorder must not call into a library that is gone.
-struct ForgetFeedAtUnload {
-    ~ForgetFeedAtUnload() {
-        if (win::headless::RecorderFeed() == FeedRecorder) win::headless::SetRecorderFeed(nullptr);
-    }
-} gForgetFeedAtUnload;
-
-}  // namespace
 
 }  // namespace soundkit
 

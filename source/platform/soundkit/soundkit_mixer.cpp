@@ -91,11 +91,6 @@ void MixChunk(Mixer& m, uint64_t from, int16_t* out, size_t count) {
 
 }  // namespace
 
-Mixer& TheMixer() {
-    static auto* m = new Mixer;
-    return *m;
-}
-
 uint64_t StartOf(const Mixer& m, const Voice& v) {
     // Chains are short (a sound and its tail); a depth bound keeps a
     // damaged one finite.
