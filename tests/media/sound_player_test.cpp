@@ -393,6 +393,16 @@ TEST_F(SoundPlayerTest, ASoundFileIsReadOnlyFromTheStacksFolders) {
     EXPECT_TRUE(gAlerts.empty());
 }
 
+TEST_F(SoundPlayerTest, TheKitCanBeStartedAtOnceAtTheDetectedClass) {
+    EXPECT_EQ(StartSoundKitNow(), 1);
+    EXPECT_EQ(gSoundStartRate, 22050);
+    EXPECT_TRUE(gSilenceTail);
+    EXPECT_FALSE(IsSoundPlayingShort());
+    CloseSoundKit();
+    EXPECT_FALSE(sk::testing::Loaded());
+    EXPECT_FALSE(gSilenceTail);
+}
+
 TEST_F(SoundPlayerTest, TheFilterNamesWavFiles) {
     const char* f = MakeSoundFilter();
     EXPECT_STREQ(f, "Sounds  (*.WAV)");
