@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -105,8 +106,10 @@ TEST_F(SoundDesktop, TheDiskDriverGetsTheFramesTheRecorderGets) {
     ASSERT_EQ(InitSoundKit(), 1);
     Start();
     EXPECT_TRUE(IsSoundPlaying());
-    // The disk driver writes at about the pace of real time.
-    for (int i = 0; i < 100; ++i) {
+    // The disk driver writes at about the pace of real time: wait for
+    // well past the tone (a second), or five on a busy machine.
+    std::error_code error;
+    for (int i = 0; i < 500 && std::filesystem::file_size(raw, error) < 44100 * 4; ++i) {
         win::PlatformWait(win::WaitKind::Time, 10);
         SoundIdle();
     }
