@@ -1,6 +1,7 @@
 // The sound conversions over 10 MB beside a memcpy of the same bytes: a
-// 16-bit stereo 'Snd ' and AIFF to WAV in place, mu-law expansion; and the
-// ADPCM codec on 44100 Hz stereo, as seconds of sound per second.
+// 16-bit stereo 'Snd ' and AIFF to WAV in place, mu-law expansion; the
+// ADPCM codec on 44100 Hz stereo, as seconds of sound per second; and one
+// second of ten sounds mixed by the kit beside a memcpy of that output.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include "media/adpcm.h"
 #include "media/sound_formats.h"
 #include "platform/byte_order.h"
+#include "platform/soundkit/soundkit.h"
+#include "platform/win/memory.h"
 
 namespace {
 
@@ -166,6 +169,88 @@ void BM_AdpcmEncode(benchmark::State& state) {
     RealTime(state);
 }
 BENCHMARK(BM_AdpcmEncode)->Unit(benchmark::kMillisecond);
+
+// One second of output: 44100 stereo frames of 16 bits.
+constexpr size_t kMixFrames = 44100;
+
+void BM_MixMemcpy(benchmark::State& state) {
+    std::vector<int16_t> a(2 * kMixFrames, 7), b(2 * kMixFrames);
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), b.size() * sizeof(int16_t));
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MixMemcpy)->Unit(benchmark::kMicrosecond);
+
+// Ten one-second sounds of every layout and rate, some pitched, in the
+// kit's form in global memory.
+struct MixSounds {
+    std::vector<win::HGLOBAL> blocks;
+    std::vector<uint32_t> flags;
+    MixSounds() {
+        const struct {
+            uint16_t channels, bits;
+            uint32_t rate;
+            bool pitched;
+        } kinds[] = {{1, 8, 11025, false}, {2, 8, 22050, false}, {1, 16, 44100, false}, {2, 16, 44100, false},
+                     {1, 8, 22050, true},  {2, 16, 11025, true}, {1, 16, 32000, false}, {2, 8, 48000, false},
+                     {1, 8, 8000, true},   {2, 16, 22050, true}};
+        for (const auto& k : kinds) {
+            const uint32_t bytes = k.rate * k.channels * k.bits / 8;
+            std::vector<uint8_t> wav(44 + bytes);
+            std::memcpy(&wav[0], "RIFF", 4);
+            PutLE32(&wav[4], uint32_t(wav.size() - 8));
+            std::memcpy(&wav[8], "WAVEfmt ", 8);
+            PutLE32(&wav[16], 16);
+            PutLE16(&wav[20], 1);
+            PutLE16(&wav[22], k.channels);
+            PutLE32(&wav[24], k.rate);
+            PutLE32(&wav[28], bytes);
+            PutLE16(&wav[32], uint16_t(k.channels * k.bits / 8));
+            PutLE16(&wav[34], k.bits);
+            std::memcpy(&wav[36], "data", 4);
+            PutLE32(&wav[40], bytes);
+            const std::vector<uint8_t> s = Samples(bytes);
+            std::memcpy(&wav[44], s.data(), bytes);
+            uint32_t size = uint32_t(wav.size());
+            dws_WAV2DWD(wav.data(), &size, nullptr);
+            const win::HGLOBAL block = win::GlobalAlloc(win::GHND, size);
+            uint32_t length = uint32_t(wav.size());
+            dws_WAV2DWD(wav.data(), &length, static_cast<uint8_t*>(win::GlobalLock(block)));
+            win::GlobalUnlock(block);
+            blocks.push_back(block);
+            flags.push_back(k.pitched ? soundkit::kFlagPitch : 0);
+        }
+    }
+};
+
+void BM_MixTenSounds(benchmark::State& state) {
+    static MixSounds sounds;
+    uint8_t detect[soundkit::kDetectSize] = {}, settings[soundkit::kSettingsSize] = {};
+    PutLE32(settings + 8, 16);
+    dws_DetectHardWare(detect);
+    std::vector<int16_t> out(2 * kMixFrames);
+    for (auto _ : state) {
+        state.PauseTiming();
+        dws_Kill();
+        dws_Init(detect, settings);
+        for (size_t i = 0; i < sounds.blocks.size(); ++i) {
+            uint8_t play[soundkit::kPlaySize] = {};
+            PutLE32(play, soundkit::kFlagSound | soundkit::kFlagVolumes | sounds.flags[i]);
+            PutLE32(play + soundkit::kPlaySound, sounds.blocks[i]);
+            PutLE16(play + soundkit::kPlayLeft, 200);
+            PutLE16(play + soundkit::kPlayRight, 100);
+            PutLE16(play + soundkit::kPlayPitch, 300);
+            if (!dws_DPlay(play)) state.SkipWithError("sound refused");
+        }
+        state.ResumeTiming();
+        soundkit::testing::MixNext(out.data(), kMixFrames);
+        benchmark::ClobberMemory();
+    }
+    state.counters["x_real_time"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MixTenSounds)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -27,6 +27,7 @@
 #include "host/player_startup.h"
 #include "host/window_helpers.h"
 #include "media/launch.h"
+#include "media/sound_player.h"
 #include "objects/button_draw.h"
 #include "objects/field_text.h"
 #include "objects/selection.h"
@@ -244,6 +245,7 @@ int ToggleStackMenuBar(Handle stackHeader, Handle settings) {
 }
 
 void ShutdownPlayer() {
+    StopSounds(1);
     if (gBackground && win::IsWindow(gBackground)) win::DestroyWindow(gBackground);
     gBackground = 0;
     int shown = win::ShowCursor(win::FALSE);

@@ -10,3 +10,4 @@ int PlayMovie(uint16_t) { return 0; }
 int MovieDone(uint16_t) { return 1; }
 int MoviesEvent(win::HWND, win::UINT, win::WPARAM, win::LPARAM, uint32_t) { return 0; }
 int DisposeAllMovies(int) { return 0; }
+void DisposeSoundOnlyMovies() {}

@@ -22,3 +22,5 @@ int MovieDone(uint16_t objectId);
 int MoviesEvent(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
                 uint32_t mediaCaps);
 int DisposeAllMovies(int invalidate);
+// Before a sound plays: closes the movies that only play sound.
+void DisposeSoundOnlyMovies();

@@ -9,9 +9,11 @@
 #include "media/media_state.h"
 #include "modules/modules_state.h"
 #include "objects/objects_state.h"
+#include "platform/soundkit/soundkit.h"
 #include "platform/win/platform_state.h"
 
 void ResetPlayer() {
+    soundkit::testing::ResetSoundKit();
     ResetLogoState();
     ResetModulesState();
     ResetMediaState();

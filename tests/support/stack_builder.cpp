@@ -365,7 +365,9 @@ Built Build(const Stack& s) {
     }
     out.resAreaOffset = w.size();
     Lengths resLengths;
-    for (const Resource& r : s.resources) {
+    std::vector<Resource> resources = s.resources;
+    for (const Card& c : s.cards) resources.insert(resources.end(), c.resources.begin(), c.resources.end());
+    for (const Resource& r : resources) {
         size_t at = w.size();
         out.blobOffsets.push_back(at);
         w.zeros(68);
@@ -419,7 +421,7 @@ Built Build(const Stack& s) {
     w.at16(56, s.cardWidth);
     w.at16(58, s.cardHeight);
     w.at32(60, uint32_t(out.resAreaOffset));
-    w.at32(64, uint32_t(s.resCount < 0 ? s.resources.size() : size_t(s.resCount)));
+    w.at32(64, uint32_t(s.resCount < 0 ? resources.size() : size_t(s.resCount)));
     w.at32(68, s.lastResID);
     w.at16(72, s.arrive);
     w.at16(74, s.leave);
@@ -428,7 +430,7 @@ Built Build(const Stack& s) {
 
     out.lengths.push_back({4, 2, uint32_t(s.cards.size() + 1), "card count"});
     out.lengths.push_back({60, 4, uint32_t(fileSize + 1), "resource area offset"});
-    out.lengths.push_back({64, 4, uint32_t(s.resources.size() + 1), "resource count"});
+    out.lengths.push_back({64, 4, uint32_t(resources.size() + 1), "resource count"});
     for (size_t i = 0; i < s.cards.size(); ++i) {
         size_t at = out.cardOffsets[i];
         out.lengths.push_back({at + 2, 4, uint32_t(fileSize - at + 1), "card length"});

@@ -87,6 +87,14 @@ struct Picture {
     Bytes data;
 };
 
+struct Resource {
+    uint32_t type = 0;
+    uint16_t id = 0;
+    std::string name;
+    uint32_t attributes = 0;
+    Bytes data;
+};
+
 struct Card {
     uint16_t id = 0;
     uint16_t bkgndKind = 0;
@@ -97,16 +105,10 @@ struct Card {
     uint16_t arrive = 0, leave = 0, click = 0, cursor = 0;
     Picture picture;                 // written when bkgndKind is 1
     std::vector<Object> objects;
+    // Resources its objects use, written after the stack's own.
+    std::vector<Resource> resources;
 
     Card& Add(const Object& o) { objects.push_back(o); return *this; }
-};
-
-struct Resource {
-    uint32_t type = 0;
-    uint16_t id = 0;
-    std::string name;
-    uint32_t attributes = 0;
-    Bytes data;
 };
 
 constexpr uint32_t Type(const char (&s)[5]) {

@@ -52,6 +52,7 @@ struct HeadlessWorld {
     bool cursorShown = true;
     std::string clipboard;
     std::vector<int16_t> audio;
+    void (*recorderFeed)() = nullptr;
 };
 
 HeadlessWorld& H() {
@@ -238,7 +239,12 @@ void ClearFileDialogScript() {
 }
 
 HCURSOR CursorOnScreen() { return H().cursorShown ? H().cursor : 0; }
-const std::vector<int16_t>& RecordedAudio() { return H().audio; }
+const std::vector<int16_t>& RecordedAudio() {
+    if (H().recorderFeed) H().recorderFeed();
+    return H().audio;
+}
+void SetRecorderFeed(void (*feed)()) { H().recorderFeed = feed; }
+void (*RecorderFeed())() { return H().recorderFeed; }
 
 void ClearScript() {
     auto& h = H();

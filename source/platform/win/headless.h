@@ -38,6 +38,10 @@ const std::vector<std::string>& DialogLog();
 HCURSOR CursorOnScreen();
 // Every sound frame played so far (interleaved stereo, 44100 Hz).
 const std::vector<int16_t>& RecordedAudio();
+// A mixer that plays into the recorder as the clock goes (the sound kit)
+// is asked to bring it up to now before RecordedAudio answers; null: none.
+void SetRecorderFeed(void (*feed)());
+void (*RecorderFeed())();
 
 // Forgets pending answers and scripts, empties both logs, the clipboard
 // and the sound recorder.
