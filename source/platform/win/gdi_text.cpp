@@ -31,6 +31,7 @@ struct FontFace {
     FT_Face face = nullptr;
     bool synthBold = false;
     bool synthItalic = false;
+    std::string chosen;  // the family fontconfig gave
     int em = 16;
     int ascent = 0, descent = 0, internalLeading = 0, externalLeading = 0;
     int aveWidth = 0, maxWidth = 0;
@@ -53,21 +54,28 @@ std::string Lower(const char* s) {
     return out;
 }
 
-// The family that stands in for a face name of either system.
-std::string Family(const LOGFONT& lf) {
+// The family that stands in for a face name of either system. The three
+// faces every stack names get the Liberation faces of the same measures;
+// the rest fall back on DejaVu.
+const std::map<std::string, const char*>& StandIns() {
     static const std::map<std::string, const char*> kNames = {
-        {"geneva", "DejaVu Sans"},        {"helvetica", "DejaVu Sans"},     {"arial", "DejaVu Sans"},
-        {"ms sans serif", "DejaVu Sans"}, {"system", "DejaVu Sans"},        {"chicago", "DejaVu Sans"},
-        {"charcoal", "DejaVu Sans"},      {"tahoma", "DejaVu Sans"},        {"verdana", "DejaVu Sans"},
-        {"ms shell dlg", "DejaVu Sans"},  {"small fonts", "DejaVu Sans"},   {"swiss", "DejaVu Sans"},
-        {"times", "DejaVu Serif"},        {"times new roman", "DejaVu Serif"}, {"new york", "DejaVu Serif"},
-        {"palatino", "DejaVu Serif"},     {"georgia", "DejaVu Serif"},      {"ms serif", "DejaVu Serif"},
-        {"roman", "DejaVu Serif"},        {"courier", "DejaVu Sans Mono"},  {"courier new", "DejaVu Sans Mono"},
-        {"monaco", "DejaVu Sans Mono"},   {"fixedsys", "DejaVu Sans Mono"}, {"terminal", "DejaVu Sans Mono"},
+        {"times", "Liberation Serif"},    {"times new roman", "Liberation Serif"},
+        {"arial", "Liberation Sans"},     {"helvetica", "Liberation Sans"},
+        {"courier", "Liberation Mono"},   {"courier new", "Liberation Mono"},
+        {"geneva", "DejaVu Sans"},        {"ms sans serif", "DejaVu Sans"},     {"system", "DejaVu Sans"},
+        {"chicago", "DejaVu Sans"},       {"charcoal", "DejaVu Sans"},          {"tahoma", "DejaVu Sans"},
+        {"verdana", "DejaVu Sans"},       {"ms shell dlg", "DejaVu Sans"},      {"small fonts", "DejaVu Sans"},
+        {"swiss", "DejaVu Sans"},         {"new york", "DejaVu Serif"},         {"palatino", "DejaVu Serif"},
+        {"georgia", "DejaVu Serif"},      {"ms serif", "DejaVu Serif"},         {"roman", "DejaVu Serif"},
+        {"monaco", "DejaVu Sans Mono"},   {"fixedsys", "DejaVu Sans Mono"},     {"terminal", "DejaVu Sans Mono"},
         {"lucida console", "DejaVu Sans Mono"}};
+    return kNames;
+}
+
+std::string Family(const LOGFONT& lf) {
     std::string name = Lower(lf.lfFaceName);
-    auto it = kNames.find(name);
-    if (it != kNames.end()) return it->second;
+    auto it = StandIns().find(name);
+    if (it != StandIns().end()) return it->second;
     if (!name.empty()) return lf.lfFaceName;
     BYTE family = lf.lfPitchAndFamily & 0xF0;
     if ((lf.lfPitchAndFamily & 0x03) == FIXED_PITCH || family == FF_MODERN) return "DejaVu Sans Mono";
@@ -76,7 +84,7 @@ std::string Family(const LOGFONT& lf) {
 }
 
 bool Locate(const std::string& family, bool bold, bool italic, std::string& path, int& index,
-            bool& haveBold, bool& haveItalic) {
+            bool& haveBold, bool& haveItalic, std::string& chosen) {
     if (!gFontconfigReady) {
         gFontconfigReady = FcInit() == FcTrue;
         // The configuration lives until exit; handing it back then keeps
@@ -107,6 +115,9 @@ bool Locate(const std::string& family, bool bold, bool italic, std::string& path
         index = idx;
         haveBold = weight >= FC_WEIGHT_DEMIBOLD;
         haveItalic = slant != FC_SLANT_ROMAN;
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+            chosen = reinterpret_cast<const char*>(name);
     }
     FcPatternDestroy(match);
     return ok;
@@ -125,8 +136,10 @@ FontFace* Open(const LOGFONT& lf) {
     std::string path;
     int index = 0;
     bool haveBold = false, haveItalic = false;
-    if (!Locate(family, bold, italic, path, index, haveBold, haveItalic)) return nullptr;
+    std::string chosen;
+    if (!Locate(family, bold, italic, path, index, haveBold, haveItalic, chosen)) return nullptr;
     auto f = std::make_unique<FontFace>();
+    f->chosen = chosen;
     if (FT_New_Face(gFreeType, path.c_str(), index, &f->face) != 0) {
         f->face = nullptr;
         return nullptr;
@@ -438,7 +451,14 @@ int GetTextFace(HDC hdc, int size, char* out) {
     DC* dc = FindDC(hdc);
     const LOGFONT* lf = dc ? LogFontOf(*dc) : nullptr;
     if (!lf) return 0;
-    std::string name = lf->lfFaceName[0] ? lf->lfFaceName : Family(*lf);
+    // A face with a stand-in counts as installed; any other is the face
+    // really chosen for it.
+    std::string name = lf->lfFaceName;
+    if (name.empty() || !StandIns().count(Lower(lf->lfFaceName))) {
+        FontFace* f = FaceOf(*dc);
+        if (f && !f->chosen.empty()) name = f->chosen;
+        else if (name.empty()) name = Family(*lf);
+    }
     if (!out) return int(name.size()) + 1;
     if (size <= 0) return 0;
     size_t n = std::min(name.size(), size_t(size - 1));
