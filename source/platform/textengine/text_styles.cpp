@@ -50,10 +50,10 @@ void Normalize(Document& doc) {
     for (size_t i = 0; i < runs.size(); ++i) {
         StyleRun r = runs[i];
         if (i > 0 && r.start >= length) continue;
-        if (i + 1 < runs.size() && runs[i + 1].start <= r.start && (i > 0 || runs[i + 1].start > 0)) continue;
-        if (!out.empty() && out.back().start == r.start) out.back() = r;
-        else if (!out.empty() && out.back().style == r.style) continue;
-        else out.push_back(r);
+        // Of runs starting at one place the last holds.
+        if (!out.empty() && out.back().start >= r.start) out.pop_back();
+        if (!out.empty() && out.back().style == r.style) continue;
+        out.push_back(r);
     }
     if (out.empty()) out.push_back(StyleRun{0, runs.empty() ? 0 : runs.front().style});
     out.front().start = 0;
