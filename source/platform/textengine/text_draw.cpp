@@ -188,15 +188,21 @@ pg_erase_hook DefaultEraseHook() { return DefaultErase; }
 void Display(pg_ref pg, Document& doc, win::HDC target, const pg_rect* clip, int16_t draw_mode) {
     if (!target || draw_mode == kPgDrawNone) return;
     EnsureLayout(doc);
+    // The view, within what the caller asks for and what the device can
+    // show.
+    win::RECT box;
+    if (win::GetClipBox(target, &box) == win::ERROR) return;
     pg_rect area = doc.view;
-    if (clip) {
-        area.top_left.v = std::max(area.top_left.v, clip->top_left.v);
-        area.top_left.h = std::max(area.top_left.h, clip->top_left.h);
-        area.bot_right.v = std::min(area.bot_right.v, clip->bot_right.v);
-        area.bot_right.h = std::min(area.bot_right.h, clip->bot_right.h);
-    }
+    auto limit = [&](const pg_rect& r) {
+        area.top_left.v = std::max(area.top_left.v, r.top_left.v);
+        area.top_left.h = std::max(area.top_left.h, r.top_left.h);
+        area.bot_right.v = std::min(area.bot_right.v, r.bot_right.v);
+        area.bot_right.h = std::min(area.bot_right.h, r.bot_right.h);
+    };
+    if (clip) limit(*clip);
+    limit(pg_rect{{box.top, box.left}, {box.bottom, box.right}});
     const int w = area.bot_right.h - area.top_left.h, h = area.bot_right.v - area.top_left.v;
-    if (w <= 0 || h <= 0 || int64_t(w) * h > (int64_t(1) << 26)) return;
+    if (w <= 0 || h <= 0) return;
 
     Canvas c;
     c.w = w;

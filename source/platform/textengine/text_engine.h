@@ -196,8 +196,8 @@ int16_t pgGetHiliteStates(pg_ref pg, int16_t* front, int16_t* back);
 void pgSetHiliteStates(pg_ref pg, int16_t front, int16_t back, int16_t draw);
 int32_t pgNumSelections(pg_ref pg);
 // Verb 0 mouse down, 1 moved, 2 up; modifiers 1 extend (the end farther from
-// the point stays), 2 whole words. With auto_scroll a point above or below
-// the view scrolls a line toward it; answers 1 when it scrolled.
+// the point stays), 2 whole words. With auto_scroll a move to a point above
+// or below the view scrolls a line toward it; answers 1 when it scrolled.
 int pgDragSelect(pg_ref pg, const pg_point* point, int16_t verb, int16_t modifiers, int32_t refcon,
                  int16_t auto_scroll);
 

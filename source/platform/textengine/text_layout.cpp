@@ -392,7 +392,7 @@ int pgDragSelect(pg_ref pg, const pg_point* point, int16_t verb, int16_t modifie
     textengine::DragState& drag = doc->drag;
     if (verb != 0 && !drag.active) return 0;
     int scrolled = 0;
-    if (verb != 0 && auto_scroll) {
+    if (verb == 1 && auto_scroll) {
         // Leaving the view drags the text after the mouse a line at a time.
         if (point->v < doc->view.top_left.v) scrolled = textengine::ScrollBy(pg, *doc, 1, 0);
         else if (point->v >= doc->view.bot_right.v) scrolled = textengine::ScrollBy(pg, *doc, -1, 0);

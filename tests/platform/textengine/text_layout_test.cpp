@@ -185,6 +185,36 @@ TEST_F(TextLayout, DragSelectsByCharacterWordAndExtension) {
     EXPECT_EQ(Selection().end, 3);
 }
 
+TEST_F(TextLayout, DraggingPastTheViewScrollsALineAtATime) {
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "line\r";
+    Insert(doc_, text);
+    const int lh = LineHeight();
+    pgDragSelect(doc_, Pt(0, 1), 0, 0, 0, 1);
+    pg_point below{kTop + kHeight + 5, kLeft + 2 * cw_};
+    int16_t h, v, mh, mv;
+    for (int step = 1; step <= 3; ++step) {
+        EXPECT_EQ(pgDragSelect(doc_, &below, 1, 0, 0, 1), 1);
+        pgGetScrollValues(doc_, &h, &v, &mh, &mv);
+        EXPECT_EQ(v, step * lh);
+        // The selection reaches the line under the point.
+        int32_t line = (kHeight + 5 + step * lh) / lh;
+        EXPECT_EQ(Selection().end, line * 5 + 2) << step;
+        EXPECT_EQ(Selection().begin, 1);
+    }
+    // Without auto-scroll the text stays.
+    EXPECT_EQ(pgDragSelect(doc_, &below, 1, 0, 0, 0), 0);
+    pg_point above{kTop - 5, kLeft};
+    EXPECT_EQ(pgDragSelect(doc_, &above, 1, 0, 0, 1), 1);
+    pgGetScrollValues(doc_, &h, &v, &mh, &mv);
+    EXPECT_EQ(v, 2 * lh);
+    pgDragSelect(doc_, &above, 2, 0, 0, 1);
+    // Once up, a move does nothing.
+    EXPECT_EQ(pgDragSelect(doc_, &below, 1, 0, 0, 1), 0);
+    pgGetScrollValues(doc_, &h, &v, &mh, &mv);
+    EXPECT_EQ(v, 2 * lh);
+}
+
 TEST_F(TextLayout, ScrollValuesAreSixteenBitWithAUnit) {
     std::string text;
     for (int i = 0; i < 30; ++i) text += "line\r";
@@ -371,6 +401,27 @@ TEST_F(TextDrawing, ActiveSelectionInvertsAndAnEmptyOneIsACaret) {
     pgSetHiliteStates(doc_, kPgDeactivate, 0, 0);
     pgDisplay(doc_, nullptr, 0, 0, nullptr, kPgDrawOpaque);
     EXPECT_EQ(Px(kLeft + cw_, y), 0xFFFFFFu);
+}
+
+TEST_F(TextDrawing, ASelectionOverLinesReachesTheEdgeAndATargetShapeLimitsTheDrawing) {
+    Insert(doc_, "ab\rcd\ref");
+    pgSetHiliteStates(doc_, kPgActivate, 0, 0);
+    pgSetSelection(doc_, 1, 4, 0, 0);
+    pgDisplay(doc_, nullptr, 0, 0, nullptr, kPgDrawOpaque);
+    const int lh = LineHeight();
+    const int y0 = kTop + lh / 2, y1 = kTop + lh + lh / 2, y2 = kTop + 2 * lh + lh / 2;
+    EXPECT_EQ(Px(kLeft + cw_ / 2, y0 - lh / 2), 0xFFFFFFu);     // "a" is not selected
+    EXPECT_EQ(Px(kLeft + kWidth - 1, y0 - lh / 2), 0x000000u);  // past "b" to the edge
+    EXPECT_EQ(Px(kLeft + cw_ + 1, y1 - lh / 2), 0xFFFFFFu);     // "d" is not
+    EXPECT_EQ(Px(kLeft + kWidth - 1, y2), 0xFFFFFFu);
+    // Only the target shape's part of the view changes.
+    pg_rect part{{kTop, kLeft}, {kTop + 10, kLeft + 10}};
+    shape_ref target = pgRectToShape(&mem_, &part);
+    pgSetSelection(doc_, 0, 0, 0, 0);
+    pgSetHiliteStates(doc_, kPgDeactivate, 0, 0);
+    pgDisplay(doc_, nullptr, target, 0, nullptr, kPgDrawOpaque);
+    EXPECT_EQ(Px(kLeft + kWidth - 1, kTop), 0x000000u);
+    pgDisposeShape(target);
 }
 
 pg_rect gErased;
