@@ -1,6 +1,8 @@
 // The engine's own records, shared by its source files only.
 #pragma once
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/textengine/text_engine.h"
@@ -77,6 +79,7 @@ struct Document {
     int16_t hilite_back = kPgActivate;
 
     std::vector<Style> styles;
+    std::unordered_map<std::string, int32_t> style_index;  // look -> its index
     std::vector<StyleRun> runs;  // never empty; the first starts at 0
     std::vector<ParRun> pars;    // never empty; the first starts at 0
     // A look set on an empty selection, taken by the next insertion there.

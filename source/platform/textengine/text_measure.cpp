@@ -16,6 +16,7 @@ std::vector<FontMetrics> gMetrics;
 std::map<std::string, int32_t> gMetricsByKey;
 uint32_t gGeneration = 1;
 int32_t gDpi = 0;
+constexpr int32_t kMaxPixelSize = 512;
 
 int32_t Dpi() {
     if (gDpi <= 0) {
@@ -85,8 +86,10 @@ FontMetrics Measure(const win::LOGFONT& lf) {
 
 int32_t PixelsForPoints(int32_t point_fixed) {
     double points = double(point_fixed) / 65536.0;
-    int32_t pixels = int32_t(points * Dpi() / 72.0 + 0.5);
-    return std::clamp(pixels, 1, 2048);
+    double pixels = points * Dpi() / 72.0 + 0.5;
+    // Stored sizes are 16-bit; glyphs past this size would cost more memory
+    // to draw than any card can show.
+    return int32_t(std::clamp(pixels, 1.0, double(kMaxPixelSize)));
 }
 
 const FontMetrics& MetricsOf(const Document& doc, int32_t style) {

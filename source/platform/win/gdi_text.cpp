@@ -37,6 +37,7 @@ struct FontFace {
     int aveWidth = 0, maxWidth = 0;
     int underlinePos = 0, underlineThick = 1, strikePos = 0;
     std::map<uint32_t, Glyph> glyphs;
+    std::map<uint32_t, int> advances;  // of glyphs measured, not drawn
     ~FontFace() {
         if (face) FT_Done_Face(face);
     }
@@ -191,21 +192,30 @@ FontFace* Open(const LOGFONT& lf) {
     return out;
 }
 
+// Loads a glyph's outline (made bolder when the face has no bold) and
+// answers its advance; -1 when it cannot be loaded.
+int LoadOutline(FontFace& f, uint32_t code) {
+    FT_Face face = f.face;
+    FT_UInt gi = FT_Get_Char_Index(face, code);
+    if (FT_Load_Glyph(face, gi, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return -1;
+    FT_GlyphSlot slot = face->glyph;
+    int extra = 0;
+    if (f.synthBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_Pos strength = std::max<FT_Pos>(64, FT_Pos(f.em) * 64 / 24);
+        FT_Outline_Embolden(&slot->outline, strength);
+        extra = int((strength + 32) >> 6);
+    }
+    return int((slot->advance.x + 32) >> 6) + extra;
+}
+
 const Glyph& GlyphFor(FontFace& f, uint32_t code) {
     auto it = f.glyphs.find(code);
     if (it != f.glyphs.end()) return it->second;
     Glyph g;
-    FT_Face face = f.face;
-    FT_UInt gi = FT_Get_Char_Index(face, code);
-    if (FT_Load_Glyph(face, gi, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) == 0) {
-        FT_GlyphSlot slot = face->glyph;
-        int extra = 0;
-        if (f.synthBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-            FT_Pos strength = std::max<FT_Pos>(64, FT_Pos(f.em) * 64 / 24);
-            FT_Outline_Embolden(&slot->outline, strength);
-            extra = int((strength + 32) >> 6);
-        }
-        g.advance = int((slot->advance.x + 32) >> 6) + extra;
+    int advance = LoadOutline(f, code);
+    if (advance >= 0) {
+        FT_GlyphSlot slot = f.face->glyph;
+        g.advance = advance;
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
             const FT_Bitmap& bm = slot->bitmap;
             g.w = int(bm.width);
@@ -241,9 +251,22 @@ const LOGFONT* LogFontOf(DC& dc) {
 
 int Advance(FontFace& f, uint8_t c) { return GlyphFor(f, cp1252::ToUnicode(c)).advance; }
 
+// An advance without rendering the glyph, so measuring large sizes stays
+// cheap.
+int MeasureAdvance(FontFace& f, uint8_t c) {
+    uint32_t code = cp1252::ToUnicode(c);
+    auto it = f.glyphs.find(code);
+    if (it != f.glyphs.end()) return it->second.advance;
+    auto known = f.advances.find(code);
+    if (known != f.advances.end()) return known->second;
+    int advance = std::max(0, LoadOutline(f, code));
+    f.advances.emplace(code, advance);
+    return advance;
+}
+
 int Width(FontFace& f, const char* text, int n) {
     int w = 0;
-    for (int i = 0; i < n; ++i) w += Advance(f, uint8_t(text[i]));
+    for (int i = 0; i < n; ++i) w += MeasureAdvance(f, uint8_t(text[i]));
     return w;
 }
 
@@ -439,7 +462,7 @@ BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, int* widths) {
     if (!dc || !widths || first > last || last > 255) return FALSE;
     FontFace* f = FaceOf(*dc);
     if (!f) return FALSE;
-    for (UINT c = first; c <= last; ++c) widths[c - first] = Advance(*f, uint8_t(c));
+    for (UINT c = first; c <= last; ++c) widths[c - first] = MeasureAdvance(*f, uint8_t(c));
     return TRUE;
 }
 
