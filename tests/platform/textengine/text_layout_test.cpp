@@ -289,8 +289,8 @@ TEST_F(TextLayout, ControlCharactersEditAndMove) {
     EXPECT_EQ(Text(doc_), "ab");
 }
 
-// After any run of edits the lines are those of the same text laid out
-// afresh.
+// After any run of edits and restylings the lines are those of the same
+// text and looks laid out afresh (a copy is laid out from nothing).
 TEST_F(TextLayout, IncrementalLayoutMatchesAFreshOne) {
     std::mt19937 rng(7);
     std::string text;
@@ -304,17 +304,29 @@ TEST_F(TextLayout, IncrementalLayoutMatchesAFreshOne) {
     for (int step = 0; step < 2000; ++step) {
         int32_t size = pgTextSize(doc_);
         int32_t at = size ? int32_t(rng() % uint32_t(size + 1)) : 0;
-        if (rng() % 3 == 0 && size > 0) {
+        int what = int(rng() % 6);
+        if (what < 2 && size > 0) {
             select_pair r{at, std::min(size, at + int32_t(rng() % 8))};
             pgDelete(doc_, &r, 0);
+        } else if (what == 2) {
+            // A bigger or smaller size changes widths and line heights.
+            style_info s, m;
+            s.point = int32_t(8 + rng() % 20) << 16;
+            m.point = -1;
+            select_pair r{at, std::min(size, at + int32_t(rng() % 30))};
+            pgSetStyleInfo(doc_, &r, &s, &m, 0);
         } else {
-            std::string s(1 + rng() % 4, pieces[rng() % 3]);
-            Insert(doc_, s, at);
+            std::string piece(1 + rng() % 4, pieces[rng() % 3]);
+            Insert(doc_, piece, at);
         }
         if (step % 3 == 0) {
-            pg_ref fresh = NewDoc();
-            Insert(fresh, Text(doc_));
+            select_pair all{0, pgTextSize(doc_)};
+            pg_ref fresh = pgCopy(doc_, &all);
             ASSERT_EQ(Lines(doc_), Lines(fresh)) << "step " << step;
+            int16_t h, v, mh, mv, fmv;
+            pgGetScrollValues(doc_, &h, &v, &mh, &mv);
+            pgGetScrollValues(fresh, &h, &v, &mh, &fmv);
+            ASSERT_EQ(mv, fmv) << "step " << step;
             pgDispose(fresh);
         }
     }
