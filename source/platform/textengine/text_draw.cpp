@@ -268,6 +268,12 @@ void Redraw(pg_ref pg, Document& doc, int16_t draw_mode) {
     DisplayOn(pg, doc, 0, nullptr, doc.last_draw_mode);
 }
 
+void DrawInMode(pg_ref pg, Document& doc, int16_t draw_mode) {
+    if (draw_mode == kPgDrawNone) return;
+    doc.last_draw_mode = draw_mode == kPgDrawTransparent ? kPgDrawTransparent : kPgDrawOpaque;
+    DisplayOn(pg, doc, 0, nullptr, doc.last_draw_mode);
+}
+
 }  // namespace textengine
 
 void pgDisplay(pg_ref pg, const pg_device* device, shape_ref vis_target, shape_ref wrap_target,

@@ -160,6 +160,8 @@ pg_erase_hook DefaultEraseHook();
 void DisplayOn(pg_ref pg, Document& doc, win::HDC device, const pg_rect* clip, int16_t draw_mode);
 // Draws as the document was last displayed; mode 5 makes it transparent.
 void Redraw(pg_ref pg, Document& doc, int16_t draw_mode);
+// Draws in the mode given (1 opaque, 5 transparent) and keeps it.
+void DrawInMode(pg_ref pg, Document& doc, int16_t draw_mode);
 void Display(pg_ref pg, Document& doc, win::HDC target, const pg_rect* clip, int16_t draw_mode);
 
 }  // namespace textengine

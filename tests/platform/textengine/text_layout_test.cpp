@@ -467,6 +467,24 @@ TEST_F(TextDrawing, TransparentModeHasTheHookPaintTheOffscreen) {
     // A redraw flag keeps drawing the transparent way.
     pgSetSelection(doc_, 0, 0, 0, 1);
     EXPECT_EQ(gErasedCalls, 2);
+    // Typing draws at once in the mode it names.
+    uint8_t c = 'y';
+    pgInsert(doc_, &c, 1, -1, 2, 0, kPgDrawTransparent);
+    EXPECT_EQ(gErasedCalls, 3);
+    pgInsert(doc_, &c, 1, -1, 2, 0, kPgDrawNone);
+    EXPECT_EQ(gErasedCalls, 3);
+    pgInsert(doc_, &c, 1, -1, 2, 0, kPgDrawOpaque);
+    EXPECT_EQ(gErasedCalls, 3);
+    EXPECT_EQ(Px(kLeft + kWidth - 1, kTop + kHeight - 1), 0xFFFFFFu);
+}
+
+TEST_F(TextDrawing, TypingWithADrawModeDrawsAtOnce) {
+    uint8_t c = 'W';
+    pgInsert(doc_, &c, 1, -1, 2, 0, kPgDrawNone);
+    EXPECT_EQ(Px(kLeft + 1, kTop + 1), 0x808080u);
+    pgInsert(doc_, &c, 1, -1, 2, 0, kPgDrawOpaque);
+    EXPECT_EQ(Px(kLeft + kWidth - 1, kTop + 1), 0xFFFFFFu);
+    EXPECT_LT(InkSpan(0, 0).first, kLeft + cw_);
 }
 
 }  // namespace
