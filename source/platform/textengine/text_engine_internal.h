@@ -48,6 +48,7 @@ struct Line {
 // Measured font: advances of the 256 code points and the vertical metrics.
 struct FontMetrics {
     int16_t widths[256] = {};
+    uint32_t measured = 0;  // bit n: widths of characters 32n to 32n + 31 known
     int32_t ascent = 0;
     int32_t descent = 0;
     int32_t leading = 0;
@@ -127,6 +128,8 @@ const par_info& ParAt(const Document& doc, int32_t offset);
 // Measuring (text_measure.cpp).
 const FontMetrics& MetricsOf(const Document& doc, int32_t style);
 int32_t CharAdvance(const Style& style, const FontMetrics& m, uint8_t c);
+// The glyph's own advance, measured when first asked for.
+int32_t GlyphWidth(const FontMetrics& m, uint8_t c);
 // Extra pixels of each character that outline, shadow, condense and extend
 // give.
 int32_t StyleExtra(const style_info& info);

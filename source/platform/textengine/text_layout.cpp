@@ -53,7 +53,7 @@ struct RunCursor {
         }
         uint8_t c = doc.text[size_t(pos)];
         if (c == '\t') return kTabStop - x % kTabStop;
-        return c < 32 ? 0 : std::max(0, m->widths[c] + extra);
+        return c < 32 ? 0 : std::max(0, GlyphWidth(*m, c) + extra);
     }
 };
 

@@ -49,6 +49,15 @@ FT_Library gFreeType = nullptr;
 bool gFontconfigReady = false;
 std::map<std::string, std::unique_ptr<FontFace>> gFaces;
 
+// What fontconfig answered for a family and style.
+struct Located {
+    bool found = false;
+    std::string path, chosen;
+    int index = 0;
+    bool haveBold = false, haveItalic = false;
+};
+std::map<std::string, Located> gLocated;
+
 std::string Lower(const char* s) {
     std::string out;
     for (; s && *s; ++s) out += char(std::tolower(static_cast<unsigned char>(*s)));
@@ -135,10 +144,20 @@ FontFace* Open(const LOGFONT& lf) {
     auto it = gFaces.find(key);
     if (it != gFaces.end()) return it->second.get();
     std::string path;
-    int index = 0;
-    bool haveBold = false, haveItalic = false;
-    std::string chosen;
-    if (!Locate(family, bold, italic, path, index, haveBold, haveItalic, chosen)) return nullptr;
+    // fontconfig is asked once per family and style, whatever the size.
+    std::string styleKey = Lower(family.c_str()) + (bold ? "|b" : "|") + (italic ? "i" : "");
+    auto located = gLocated.find(styleKey);
+    if (located == gLocated.end()) {
+        Located l;
+        l.found = Locate(family, bold, italic, l.path, l.index, l.haveBold, l.haveItalic, l.chosen);
+        located = gLocated.emplace(styleKey, l).first;
+    }
+    if (!located->second.found) return nullptr;
+    const Located& where = located->second;
+    path = where.path;
+    int index = where.index;
+    bool haveBold = where.haveBold, haveItalic = where.haveItalic;
+    std::string chosen = where.chosen;
     auto f = std::make_unique<FontFace>();
     f->chosen = chosen;
     if (FT_New_Face(gFreeType, path.c_str(), index, &f->face) != 0) {
@@ -372,7 +391,10 @@ BOOL TextCommon(HDC hdc, int x, int y, UINT options, const RECT* rect, const cha
 
 }  // namespace
 
-void ResetFonts() { gFaces.clear(); }
+void ResetFonts() {
+    gFaces.clear();
+    gLocated.clear();
+}
 
 }  // namespace gdi
 
