@@ -153,6 +153,8 @@ int32_t OffsetX(const Document& doc, const Line& line, int32_t offset);
 int32_t OffsetAtPoint(Document& doc, const pg_point& point, bool under);
 
 int32_t ViewHeight(const Document& doc);
+// The width of a tab with the pen x pixels from the line's left.
+int32_t TabAdvance(int32_t x);
 // Moves the caret by one of the globals' arrow characters.
 void MoveCaret(Document& doc, uint8_t arrow);
 

@@ -52,7 +52,7 @@ struct RunCursor {
             Take();
         }
         uint8_t c = doc.text[size_t(pos)];
-        if (c == '\t') return kTabStop - x % kTabStop;
+        if (c == '\t') return TabAdvance(x);
         return c < 32 ? 0 : std::max(0, GlyphWidth(*m, c) + extra);
     }
 };
@@ -180,6 +180,8 @@ void ShiftDamage(Document& doc, int32_t begin, int32_t end, int32_t new_begin, i
 }
 
 }  // namespace
+
+int32_t TabAdvance(int32_t x) { return kTabStop - x % kTabStop; }
 
 int32_t ViewHeight(const Document& doc) { return std::max(0, doc.view.bot_right.v - doc.view.top_left.v); }
 
