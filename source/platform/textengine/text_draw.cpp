@@ -29,6 +29,7 @@ struct Canvas {
 
     void Fill(int x0, int y0, int x1, int y1, uint32_t pixel) {
         x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
+        if (x0 >= x1) return;
         for (int y = y0; y < y1; ++y) std::fill(bits + size_t(y) * w + x0, bits + size_t(y) * w + x1, pixel);
     }
     void Invert(int x0, int y0, int x1, int y1) {

@@ -436,6 +436,24 @@ TEST_F(TextDrawing, ASelectionOverLinesReachesTheEdgeAndATargetShapeLimitsTheDra
     pgDisposeShape(target);
 }
 
+// Blanks hang past the page's edge; their text background stops at the
+// view.
+TEST_F(TextDrawing, BackgroundsOfHangingBlanksStayInsideTheView) {
+    const int32_t blanks = 3 * kWidth / cw_;
+    Insert(doc_, "ab" + std::string(size_t(blanks), ' ') + "cd");
+    style_info s, m;
+    pgOSToPgColor(win::RGB(0, 0, 255), &s.bg_color);
+    m.bg_color = pg_color{0xFFFF, 0xFFFF, 0xFFFF, 0};
+    // Some of them wholly past the edge, one look after another.
+    select_pair first{0, 2 + blanks / 2}, beyond{2 + blanks / 2 + 1, 2 + blanks};
+    pgSetStyleInfo(doc_, &first, &s, &m, 0);
+    pgSetStyleInfo(doc_, &beyond, &s, &m, 0);
+    pgDisplay(doc_, nullptr, 0, 0, nullptr, kPgDrawOpaque);
+    EXPECT_EQ(Px(kLeft + kWidth - 1, kTop + 1), 0x0000FFu);
+    EXPECT_EQ(Px(kLeft + kWidth, kTop + 1), 0x808080u);
+    EXPECT_EQ(Lines(doc_).size(), 2u);
+}
+
 pg_rect gErased;
 int gErasedCalls = 0;
 
