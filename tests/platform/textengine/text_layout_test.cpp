@@ -371,7 +371,9 @@ protected:
 
 TEST_F(TextDrawing, OpaqueFillsThePageInsideTheViewOnly) {
     Insert(doc_, "left\rmiddle\rright");
+    const size_t objects = win::testing::LiveObjectCount();
     pgDisplay(doc_, nullptr, 0, 0, nullptr, kPgDrawOpaque);
+    EXPECT_EQ(win::testing::LiveObjectCount(), objects);  // nothing of the drawing stays
     EXPECT_EQ(Px(kLeft, kTop + kHeight - 1), 0xFFFFFFu);
     EXPECT_EQ(Px(kLeft - 1, kTop), 0x808080u);
     EXPECT_EQ(Px(kLeft + kWidth, kTop), 0x808080u);
