@@ -2,6 +2,9 @@
 // background modes, alignment, DrawText's layout flags, code page 1252.
 #include "gdi_fixture.h"
 
+#include <string>
+#include <vector>
+
 using namespace win;
 using gdi_test::GdiTest;
 
@@ -206,6 +209,53 @@ TEST_F(Text, FacesOfBothSystemsAndStyles) {
     SIZE any;
     EXPECT_TRUE(GetTextExtentPoint32(dc, "abc", 3, &any));
     EXPECT_GT(any.cx, 0);
+}
+
+// The widths of a face's glyphs, and the name GetTextFace gives for it.
+struct FaceProbe {
+    std::vector<int> widths;
+    std::string face;
+};
+
+FaceProbe Probe(HDC dc, const char* name, int weight = FW_NORMAL) {
+    HFONT f = CreateFont(-16, 0, 0, 0, weight, 0, 0, 0, 0, 0, 0, 0, 0, name);
+    HGDIOBJ old = SelectObject(dc, f);
+    FaceProbe p;
+    p.widths.resize(95);
+    GetCharWidth32(dc, 32, 126, p.widths.data());
+    char face[LF_FACESIZE] = {};
+    GetTextFace(dc, sizeof face, face);
+    p.face = face;
+    SelectObject(dc, old);
+    DeleteObject(f);
+    return p;
+}
+
+TEST_F(Text, TheCommonFacesAreDrawnWithLiberation) {
+    struct Case {
+        const char* asked;
+        const char* drawn;
+    };
+    const Case cases[] = {
+        {"Times New Roman", "Liberation Serif"}, {"times", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},             {"HELVETICA", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},       {"Courier", "Liberation Mono"},
+        {"Geneva", "DejaVu Sans"},                {"Monaco", "DejaVu Sans Mono"},
+    };
+    for (const Case& c : cases) {
+        for (int weight : {FW_NORMAL, FW_BOLD}) {
+            FaceProbe asked = Probe(dc, c.asked, weight), drawn = Probe(dc, c.drawn, weight);
+            EXPECT_EQ(asked.widths, drawn.widths) << c.asked << " " << weight;
+            // A face with a stand-in keeps its own name.
+            EXPECT_EQ(asked.face, c.asked);
+        }
+    }
+    EXPECT_NE(Probe(dc, "Arial").widths, Probe(dc, "Times New Roman").widths);
+    // A face that is nowhere is drawn with a fallback, and named after it.
+    FaceProbe none = Probe(dc, "No Such Face At All");
+    EXPECT_NE(none.face, "No Such Face At All");
+    EXPECT_FALSE(none.face.empty());
+    EXPECT_EQ(none.widths, Probe(dc, none.face.c_str()).widths);
 }
 
 TEST_F(Text, TextOnAnEightBitDisplayUsesThePaletteColour) {

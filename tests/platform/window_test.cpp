@@ -259,6 +259,7 @@ TEST_F(Windows, SystemMetricsModelAHeadlessScreen) {
     EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
     EXPECT_EQ(GetSystemMetrics(SM_CXMIN), 112);
     EXPECT_EQ(GetSystemMetrics(SM_CYMIN), 27);
+    EXPECT_EQ(GetSystemMetrics(SM_CYVSCROLL), 16);
     EXPECT_GT(GetSystemMetrics(SM_CYCAPTION), 0);
     EXPECT_EQ(GetSystemMetrics(-1), 0);
     EXPECT_EQ(GetSystemMetrics(9999), 0);

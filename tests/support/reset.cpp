@@ -4,6 +4,7 @@
 
 #include "display/display_state.h"
 #include "document/document_state.h"
+#include "document/font_map.h"
 #include "host/host_state.h"
 #include "logo/logo_state.h"
 #include "media/media_state.h"
@@ -20,6 +21,7 @@ void ResetPlayer() {
     ResetObjectsState();
     ResetDisplayState();
     ResetDocumentState();
+    ResetFontMapState();
     ResetHostState();
     win::testing::ResetPlatformState();
 }

@@ -40,10 +40,6 @@ Registry<std::unique_ptr<Document>> gDocuments;
 Registry<MemoryBlock> gMemory;
 Registry<pg_rect> gShapes;
 
-void DefaultEraseHook(pg_ref, const pg_rect*, int32_t) {}
-
-int32_t TextLength(const Document& doc) { return int32_t(doc.text.size()); }
-
 int32_t Clamp(const Document& doc, int32_t offset) { return std::clamp(offset, 0, TextLength(doc)); }
 
 // Offsets at or after position move with an insertion of length bytes.
@@ -66,30 +62,59 @@ int InsertAt(Document& doc, const uint8_t* data, int32_t length, int32_t positio
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    StylesInsert(doc, position, length);
+    NoteInsert(doc, position, length);
     return 1;
 }
 
 void EraseRange(Document& doc, select_pair range) {
+    if (range.begin >= range.end) return;
     doc.text.erase(doc.text.begin() + range.begin, doc.text.begin() + range.end);
+    StylesDelete(doc, range.begin, range.end);
+    NoteDelete(doc, range.begin, range.end);
     ShiftForDelete(doc.selection.begin, range.begin, range.end);
     ShiftForDelete(doc.selection.end, range.begin, range.end);
 }
 
-pg_ref NewDocumentLike(const Document& source) {
+// A scrap: the text and looks of a range, in a document of its own.
+pg_ref NewDocumentLike(const Document& source, select_pair range) {
     auto doc = std::make_unique<Document>();
     doc->globals = source.globals;
     doc->window = source.window;
     doc->view = source.view;
     doc->page = source.page;
     doc->attributes = source.attributes;
-    doc->hooks.erase_proc = DefaultEraseHook;
-    doc->style = source.style;
-    doc->font = source.font;
-    doc->paragraph = source.paragraph;
+    doc->hooks.erase_proc = DefaultEraseHook();
+    doc->page_color = source.page_color;
+    const Style& first = source.styles[size_t(source.runs[size_t(RunIndexAt(source, range.begin))].style)];
+    InitStyles(*doc, first.info, first.font);
+    if (!InsertAt(*doc, source.text.data() + range.begin, range.end - range.begin, 0)) return 0;
+    CopyStyles(*doc, 0, source, range.begin, range.end);
     return gDocuments.Add(std::move(doc));
 }
 
+// One typed control character: 8 deletes back, the arrows move the caret,
+// a CR breaks the line, a tab is text; the others do nothing.
+bool ControlKey(Document& doc, uint8_t c) {
+    const pg_globals* g = doc.globals;
+    if (c == g->left_arrow_char || c == g->right_arrow_char || c == g->up_arrow_char || c == g->down_arrow_char) {
+        MoveCaret(doc, c);
+        doc.pending_style = -1;
+        return true;
+    }
+    if (c == 8) {
+        select_pair r = ResolveRange(doc, nullptr);
+        if (r.begin == r.end && r.begin > 0) --r.begin;
+        EraseRange(doc, r);
+        doc.goal_x = -1;
+        return true;
+    }
+    return c != '\r' && c != '\t' && c < 32;
+}
+
 }  // namespace
+
+int32_t TextLength(const Document& doc) { return int32_t(doc.text.size()); }
 
 Document* FindDocument(pg_ref pg) {
     auto* slot = gDocuments.Find(pg);
@@ -120,6 +145,7 @@ void pgMemShutdown(pg_mem_globals* mem) {
     if (!mem || !mem->started) return;
     textengine::gMemory.items.clear();
     textengine::gShapes.items.clear();
+    textengine::ResetMetrics();
     mem->started = 0;
 }
 
@@ -172,9 +198,13 @@ pg_ref pgNew(const pg_globals* globals, win::HWND window, shape_ref vis_area, sh
     pgShapeBounds(vis_area, &doc->view);
     if (!pgShapeBounds(page_area, &doc->page)) doc->page = doc->view;
     doc->attributes = attributes;
-    doc->hooks.erase_proc = textengine::DefaultEraseHook;
-    doc->style.bg_color = pg_color{0xFFFF, 0xFFFF, 0xFFFF, 0};
-    std::memcpy(doc->font.name, globals->def_font_name, sizeof doc->font.name);
+    doc->hooks.erase_proc = textengine::DefaultEraseHook();
+    style_info style;
+    style.bg_color = pg_color{0xFFFF, 0xFFFF, 0xFFFF, 0};
+    font_info font;
+    std::memcpy(font.name, globals->def_font_name, sizeof font.name);
+    font.name[0] = uint8_t(std::min<int>(font.name[0], 63));
+    textengine::InitStyles(*doc, style, font);
     return textengine::gDocuments.Add(std::move(doc));
 }
 
@@ -196,7 +226,7 @@ void pgSetHooks(pg_ref pg, const pg_hooks* hooks) {
     Document* doc = FindDocument(pg);
     if (!doc || !hooks) return;
     doc->hooks = *hooks;
-    if (!doc->hooks.erase_proc) doc->hooks.erase_proc = textengine::DefaultEraseHook;
+    if (!doc->hooks.erase_proc) doc->hooks.erase_proc = textengine::DefaultEraseHook();
 }
 
 void pgGetDocInfo(pg_ref pg, pg_doc_info* info) {
@@ -207,7 +237,9 @@ void pgGetDocInfo(pg_ref pg, pg_doc_info* info) {
 
 void pgSetDocInfo(pg_ref pg, const pg_doc_info* info, int16_t draw_mode) {
     Document* doc = FindDocument(pg);
-    if (doc && info) doc->attributes = info->attributes;
+    if (!doc || !info) return;
+    doc->attributes = info->attributes;
+    textengine::Redraw(pg, *doc, draw_mode);
 }
 
 int32_t pgGetAttributes(pg_ref pg) {
@@ -223,18 +255,30 @@ int pgInsert(pg_ref pg, const uint8_t* data, int32_t length, int32_t position, i
              int16_t modifiers, int16_t draw_mode) {
     Document* doc = FindDocument(pg);
     if (!doc || length < 0 || (length > 0 && !data)) return 0;
+    if (length == 1 && position < 0 && textengine::ControlKey(*doc, data[0])) {
+        textengine::DrawInMode(pg, *doc, draw_mode);
+        return 1;
+    }
     if (position < 0) {
         // Typing replaces the selected text and leaves the caret after it.
         select_pair range = ResolveRange(*doc, nullptr);
-        if (!textengine::InsertAt(*doc, data, length, range.end)) return 0;
-        textengine::EraseRange(*doc, range);
+        if (range.begin != range.end) {
+            // The replacement takes the look of the first character replaced.
+            int32_t look = doc->runs[size_t(textengine::RunIndexAt(*doc, range.begin))].style;
+            textengine::EraseRange(*doc, range);
+            doc->pending_style = look;
+            doc->pending_at = range.begin;
+        }
+        if (!textengine::InsertAt(*doc, data, length, range.begin)) return 0;
         doc->selection.begin = doc->selection.end = range.begin + length;
-        return 1;
+    } else {
+        position = textengine::Clamp(*doc, position);
+        if (!textengine::InsertAt(*doc, data, length, position)) return 0;
+        textengine::ShiftForInsert(doc->selection.begin, position, length);
+        textengine::ShiftForInsert(doc->selection.end, position, length);
     }
-    position = textengine::Clamp(*doc, position);
-    if (!textengine::InsertAt(*doc, data, length, position)) return 0;
-    textengine::ShiftForInsert(doc->selection.begin, position, length);
-    textengine::ShiftForInsert(doc->selection.end, position, length);
+    doc->goal_x = -1;
+    textengine::DrawInMode(pg, *doc, draw_mode);
     return 1;
 }
 
@@ -242,6 +286,7 @@ int pgDelete(pg_ref pg, const select_pair* range, int16_t draw_mode) {
     Document* doc = FindDocument(pg);
     if (!doc) return 0;
     textengine::EraseRange(*doc, ResolveRange(*doc, range));
+    textengine::DrawInMode(pg, *doc, draw_mode);
     return 1;
 }
 
@@ -304,6 +349,9 @@ void pgSetSelection(pg_ref pg, int32_t begin, int32_t end, int16_t modifiers, in
     if (!doc) return;
     select_pair r{begin, end};
     doc->selection = ResolveRange(*doc, &r);
+    doc->goal_x = -1;
+    doc->pending_style = -1;
+    textengine::Redraw(pg, *doc, draw);
 }
 
 int16_t pgGetHiliteStates(pg_ref pg, int16_t* front, int16_t* back) {
@@ -320,6 +368,7 @@ void pgSetHiliteStates(pg_ref pg, int16_t front, int16_t back, int16_t draw) {
     // 0 keeps a state as it is.
     if (front) doc->hilite_front = front;
     if (back) doc->hilite_back = back;
+    textengine::Redraw(pg, *doc, draw);
 }
 
 int32_t pgNumSelections(pg_ref pg) {
@@ -332,14 +381,7 @@ int32_t pgNumSelections(pg_ref pg) {
 pg_ref pgCopy(pg_ref pg, const select_pair* range) {
     Document* doc = FindDocument(pg);
     if (!doc) return 0;
-    select_pair r = ResolveRange(*doc, range);
-    pg_ref scrap = textengine::NewDocumentLike(*doc);
-    Document* copy = FindDocument(scrap);
-    if (!textengine::InsertAt(*copy, doc->text.data() + r.begin, r.end - r.begin, 0)) {
-        pgDispose(scrap);
-        return 0;
-    }
-    return scrap;
+    return textengine::NewDocumentLike(*doc, ResolveRange(*doc, range));
 }
 
 pg_ref pgCut(pg_ref pg, const select_pair* range, int16_t draw_mode) {
@@ -349,9 +391,25 @@ pg_ref pgCut(pg_ref pg, const select_pair* range, int16_t draw_mode) {
 }
 
 void pgPaste(pg_ref pg, pg_ref scrap, int32_t position, int16_t text_only, int16_t draw_mode) {
+    Document* doc = FindDocument(pg);
     Document* from = FindDocument(scrap);
-    if (!from || scrap == pg) return;
-    pgInsert(pg, from->text.data(), textengine::TextLength(*from), position, 2, 0, draw_mode);
+    if (!doc || !from || scrap == pg) return;
+    const int32_t n = textengine::TextLength(*from);
+    int32_t at = position;
+    if (position < 0) {
+        select_pair range = ResolveRange(*doc, nullptr);
+        textengine::EraseRange(*doc, range);
+        at = range.begin;
+    }
+    at = textengine::Clamp(*doc, at);
+    if (!textengine::InsertAt(*doc, from->text.data(), n, at)) return;
+    if (!text_only) textengine::CopyStyles(*doc, at, *from, 0, n);
+    if (position < 0) doc->selection.begin = doc->selection.end = at + n;
+    else {
+        textengine::ShiftForInsert(doc->selection.begin, at, n);
+        textengine::ShiftForInsert(doc->selection.end, at, n);
+    }
+    textengine::DrawInMode(pg, *doc, draw_mode);
 }
 
 int textengine::testing::TextEngineDocumentCount() { return int(textengine::gDocuments.items.size()); }

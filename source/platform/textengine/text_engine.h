@@ -71,16 +71,22 @@ struct style_info {
     int32_t point = 12 << 16;  // 16.16
     pg_color fg_color;
     pg_color bg_color;
+    // Measured from the font: answered by the engine, never set.
     int16_t ascent = 0;
     int16_t descent = 0;
     int16_t leading = 0;
     int16_t font_index = 0;
 };
 
+// A face: its counted name and the values of a Windows font description
+// (family_id is its pitch and family).
 struct font_info {
     uint8_t name[64] = {};  // counted
     int16_t family_id = 0;
     int16_t char_set = 0;
+    int16_t out_precision = 0;
+    int16_t clip_precision = 0;
+    int16_t quality = 0;
 };
 
 // Justification: 0 left, 1 centre, 2 right.
@@ -96,8 +102,11 @@ struct pg_doc_info {
 constexpr int32_t kPgNoEditBit = 0x00000008;
 constexpr int32_t kPgFieldDocBit = 0x10000000;
 
-// The background-erase hook: the area to erase in the engine's order; the
-// third argument is not 0 when nothing is to be erased.
+// The background-erase hook: the area to erase in the engine's order, in
+// window coordinates; the third argument is not 0 when nothing is to be
+// erased. It paints the area into the engine's offscreen device
+// (pgGetOffscreenDevice), whose (0, 0) is the area's top left. The hook a
+// document starts with fills the page colour.
 using pg_erase_hook = void (*)(pg_ref pg, const pg_rect* area, int32_t verb);
 struct pg_hooks {
     pg_erase_hook erase_proc = nullptr;
@@ -158,7 +167,13 @@ void pgSetAttributes(pg_ref pg, int32_t attributes);
 
 // Text. Offset -1 inserts at the selection; a range of null is the
 // selection. Answers 1 when done, 0 when the document is unknown or there
-// is no memory.
+// is no memory. Inserted text takes the look of the character before it.
+// One control character at the selection is a key: 8 deletes back, the
+// globals' four arrow characters move the caret, 13 breaks the line, 9 is
+// a tab; other codes below 32 are ignored.
+// Draw modes of pgInsert, pgDelete and pgPaste: 0 none, 1 opaque, 5
+// transparent; other calls take a redraw flag and draw as the document was
+// last displayed.
 int pgInsert(pg_ref pg, const uint8_t* data, int32_t length, int32_t position, int16_t insert_mode,
              int16_t modifiers, int16_t draw_mode);
 int pgDelete(pg_ref pg, const select_pair* range, int16_t draw_mode);
@@ -181,18 +196,31 @@ void pgSetSelection(pg_ref pg, int32_t begin, int32_t end, int16_t modifiers, in
 int16_t pgGetHiliteStates(pg_ref pg, int16_t* front, int16_t* back);
 void pgSetHiliteStates(pg_ref pg, int16_t front, int16_t back, int16_t draw);
 int32_t pgNumSelections(pg_ref pg);
+// Verb 0 mouse down, 1 moved, 2 up; modifiers 1 extend (the end farther from
+// the point stays), 2 whole words. With auto_scroll a move to a point above
+// or below the view scrolls a line toward it; answers 1 when it scrolled.
 int pgDragSelect(pg_ref pg, const pg_point* point, int16_t verb, int16_t modifiers, int32_t refcon,
                  int16_t auto_scroll);
 
-// Drawing.
+// Drawing. The view is drawn in one piece from an offscreen bitmap of the
+// engine: mode 1 fills it with the page colour, mode 5 has the erase hook
+// paint it. An active selection is inverted; an empty one is a caret.
 void pgInitDevice(const pg_globals* globals, win::HDC hdc, pg_device* device);
 void pgCloseDevice(const pg_globals* globals, pg_device* device);
 win::HDC pgSetDrawingDevice(pg_ref pg, win::HDC hdc);
 void pgReleaseDrawingDevice(pg_ref pg, win::HDC previous);
 void pgDisplay(pg_ref pg, const pg_device* device, shape_ref vis_target, shape_ref wrap_target,
                const pg_point* offset, int16_t draw_mode);
+// The offscreen device of the display in progress (for the erase hook), 0
+// outside a display.
+win::HDC pgGetOffscreenDevice(pg_ref pg);
 
-// Scrolling.
+// Scrolling. Scroll values are 16-bit: the vertical value is the pixels
+// scrolled divided by the unit pgGetScrollParams answers, 1 pixel until the
+// text is more than 32767 pixels taller than the view, then as many as keep
+// the maximum within 32767. There is no horizontal scrolling (values 0).
+// pgScroll: 1 a line up, -1 a line down, 2 a page up, -2 a page down.
+// pgScrollPixels: positive moves the text down.
 void pgScroll(pg_ref pg, int16_t h_verb, int16_t v_verb, int16_t draw_mode);
 void pgScrollPixels(pg_ref pg, int32_t h, int32_t v, int16_t draw_mode);
 int pgGetScrollValues(pg_ref pg, int16_t* h, int16_t* v, int16_t* max_h, int16_t* max_v);
@@ -203,7 +231,8 @@ void pgPaginateNow(pg_ref pg, int32_t offset, int16_t use_best_guess);
 int pgScrollToView(pg_ref pg, int32_t offset, int16_t h_extra, int16_t v_extra, int16_t align,
                    int16_t draw_mode);
 
-// Hit testing and lines.
+// Hit testing and lines. pgPtToChar answers the character under the point
+// (past a line's end: its end); lines are numbered from 1.
 int32_t pgPtInView(pg_ref pg, const pg_point* point, pg_point* offset_extra);
 int32_t pgPtToChar(pg_ref pg, const pg_point* point, pg_point* offset_extra);
 int32_t pgNumLines(pg_ref pg);
@@ -216,7 +245,8 @@ pg_ref pgCut(pg_ref pg, const select_pair* range, int16_t draw_mode);
 void pgPaste(pg_ref pg, pg_ref scrap, int32_t position, int16_t text_only, int16_t draw_mode);
 
 // Styles, fonts and paragraphs. Mask words not 0: uniform over the range
-// (get) or to be set (set).
+// (get) or to be set (set). An empty range gets and sets the look the next
+// insertion there takes. Justification covers whole paragraphs.
 void pgGetStyleInfo(pg_ref pg, const select_pair* range, int16_t set_any, style_info* info,
                     style_info* mask);
 void pgSetStyleInfo(pg_ref pg, const select_pair* range, const style_info* info,
@@ -237,7 +267,9 @@ void pgGetParInfo(pg_ref pg, int32_t offset, par_info* info);
 int32_t pgRoundFixed(int32_t fixed);
 int32_t pgComputePointSize(pg_ref pg, int32_t point);
 void pgPrepareStyleWalk(pg_ref pg, int32_t offset, style_walk* walk);
-// Moves the walk to offset; answers 1 while a run starts there or later.
+// A walk starts at the run holding offset: its start (offset), look and the
+// next run's start (or the text's end). pgWalkNextStyle moves it to the run
+// holding offset; 0 at or past the end of the text.
 int pgWalkNextStyle(style_walk* walk, int32_t offset);
 void pgPrepareStyleWalkDone(style_walk* walk);
 

@@ -529,9 +529,11 @@ struct TEXTMETRIC {
     BYTE tmPitchAndFamily = 0;
     BYTE tmCharSet = 0;
 };
-// Face names of both systems (Geneva, Chicago, Monaco, Times, Helvetica,
-// Courier, Arial, Times New Roman, Courier New, MS Sans Serif, ...) fall back
-// on the DejaVu faces; others are looked up through fontconfig. Glyphs are
+// Times New Roman and Times, Arial and Helvetica, Courier New and Courier
+// are drawn with Liberation Serif, Sans and Mono; other face names of both
+// systems (Geneva, Chicago, Monaco, MS Sans Serif, ...) fall back on the
+// DejaVu faces; others are looked up through fontconfig, and GetTextFace
+// answers the face it really chose for them. Glyphs are
 // drawn without smoothing, so text is in the text colour only.
 HFONT CreateFont(int height, int width, int escapement, int orientation, int weight,
                  DWORD italic, DWORD underline, DWORD strikeOut, DWORD charSet,

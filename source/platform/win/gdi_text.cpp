@@ -31,11 +31,13 @@ struct FontFace {
     FT_Face face = nullptr;
     bool synthBold = false;
     bool synthItalic = false;
+    std::string chosen;  // the family fontconfig gave
     int em = 16;
     int ascent = 0, descent = 0, internalLeading = 0, externalLeading = 0;
     int aveWidth = 0, maxWidth = 0;
     int underlinePos = 0, underlineThick = 1, strikePos = 0;
     std::map<uint32_t, Glyph> glyphs;
+    std::map<uint32_t, int> advances;  // of glyphs measured, not drawn
     ~FontFace() {
         if (face) FT_Done_Face(face);
     }
@@ -47,27 +49,43 @@ FT_Library gFreeType = nullptr;
 bool gFontconfigReady = false;
 std::map<std::string, std::unique_ptr<FontFace>> gFaces;
 
+// What fontconfig answered for a family and style.
+struct Located {
+    bool found = false;
+    std::string path, chosen;
+    int index = 0;
+    bool haveBold = false, haveItalic = false;
+};
+std::map<std::string, Located> gLocated;
+
 std::string Lower(const char* s) {
     std::string out;
     for (; s && *s; ++s) out += char(std::tolower(static_cast<unsigned char>(*s)));
     return out;
 }
 
-// The family that stands in for a face name of either system.
-std::string Family(const LOGFONT& lf) {
+// The family that stands in for a face name of either system. The three
+// faces every stack names get the Liberation faces of the same measures;
+// the rest fall back on DejaVu.
+const std::map<std::string, const char*>& StandIns() {
     static const std::map<std::string, const char*> kNames = {
-        {"geneva", "DejaVu Sans"},        {"helvetica", "DejaVu Sans"},     {"arial", "DejaVu Sans"},
-        {"ms sans serif", "DejaVu Sans"}, {"system", "DejaVu Sans"},        {"chicago", "DejaVu Sans"},
-        {"charcoal", "DejaVu Sans"},      {"tahoma", "DejaVu Sans"},        {"verdana", "DejaVu Sans"},
-        {"ms shell dlg", "DejaVu Sans"},  {"small fonts", "DejaVu Sans"},   {"swiss", "DejaVu Sans"},
-        {"times", "DejaVu Serif"},        {"times new roman", "DejaVu Serif"}, {"new york", "DejaVu Serif"},
-        {"palatino", "DejaVu Serif"},     {"georgia", "DejaVu Serif"},      {"ms serif", "DejaVu Serif"},
-        {"roman", "DejaVu Serif"},        {"courier", "DejaVu Sans Mono"},  {"courier new", "DejaVu Sans Mono"},
-        {"monaco", "DejaVu Sans Mono"},   {"fixedsys", "DejaVu Sans Mono"}, {"terminal", "DejaVu Sans Mono"},
+        {"times", "Liberation Serif"},    {"times new roman", "Liberation Serif"},
+        {"arial", "Liberation Sans"},     {"helvetica", "Liberation Sans"},
+        {"courier", "Liberation Mono"},   {"courier new", "Liberation Mono"},
+        {"geneva", "DejaVu Sans"},        {"ms sans serif", "DejaVu Sans"},     {"system", "DejaVu Sans"},
+        {"chicago", "DejaVu Sans"},       {"charcoal", "DejaVu Sans"},          {"tahoma", "DejaVu Sans"},
+        {"verdana", "DejaVu Sans"},       {"ms shell dlg", "DejaVu Sans"},      {"small fonts", "DejaVu Sans"},
+        {"swiss", "DejaVu Sans"},         {"new york", "DejaVu Serif"},         {"palatino", "DejaVu Serif"},
+        {"georgia", "DejaVu Serif"},      {"ms serif", "DejaVu Serif"},         {"roman", "DejaVu Serif"},
+        {"monaco", "DejaVu Sans Mono"},   {"fixedsys", "DejaVu Sans Mono"},     {"terminal", "DejaVu Sans Mono"},
         {"lucida console", "DejaVu Sans Mono"}};
+    return kNames;
+}
+
+std::string Family(const LOGFONT& lf) {
     std::string name = Lower(lf.lfFaceName);
-    auto it = kNames.find(name);
-    if (it != kNames.end()) return it->second;
+    auto it = StandIns().find(name);
+    if (it != StandIns().end()) return it->second;
     if (!name.empty()) return lf.lfFaceName;
     BYTE family = lf.lfPitchAndFamily & 0xF0;
     if ((lf.lfPitchAndFamily & 0x03) == FIXED_PITCH || family == FF_MODERN) return "DejaVu Sans Mono";
@@ -76,7 +94,7 @@ std::string Family(const LOGFONT& lf) {
 }
 
 bool Locate(const std::string& family, bool bold, bool italic, std::string& path, int& index,
-            bool& haveBold, bool& haveItalic) {
+            bool& haveBold, bool& haveItalic, std::string& chosen) {
     if (!gFontconfigReady) {
         gFontconfigReady = FcInit() == FcTrue;
         // The configuration lives until exit; handing it back then keeps
@@ -107,6 +125,9 @@ bool Locate(const std::string& family, bool bold, bool italic, std::string& path
         index = idx;
         haveBold = weight >= FC_WEIGHT_DEMIBOLD;
         haveItalic = slant != FC_SLANT_ROMAN;
+        FcChar8* name = nullptr;
+        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+            chosen = reinterpret_cast<const char*>(name);
     }
     FcPatternDestroy(match);
     return ok;
@@ -123,10 +144,22 @@ FontFace* Open(const LOGFONT& lf) {
     auto it = gFaces.find(key);
     if (it != gFaces.end()) return it->second.get();
     std::string path;
-    int index = 0;
-    bool haveBold = false, haveItalic = false;
-    if (!Locate(family, bold, italic, path, index, haveBold, haveItalic)) return nullptr;
+    // fontconfig is asked once per family and style, whatever the size.
+    std::string styleKey = Lower(family.c_str()) + (bold ? "|b" : "|") + (italic ? "i" : "");
+    auto located = gLocated.find(styleKey);
+    if (located == gLocated.end()) {
+        Located l;
+        l.found = Locate(family, bold, italic, l.path, l.index, l.haveBold, l.haveItalic, l.chosen);
+        located = gLocated.emplace(styleKey, l).first;
+    }
+    if (!located->second.found) return nullptr;
+    const Located& where = located->second;
+    path = where.path;
+    int index = where.index;
+    bool haveBold = where.haveBold, haveItalic = where.haveItalic;
+    std::string chosen = where.chosen;
     auto f = std::make_unique<FontFace>();
+    f->chosen = chosen;
     if (FT_New_Face(gFreeType, path.c_str(), index, &f->face) != 0) {
         f->face = nullptr;
         return nullptr;
@@ -178,21 +211,30 @@ FontFace* Open(const LOGFONT& lf) {
     return out;
 }
 
+// Loads a glyph's outline (made bolder when the face has no bold) and
+// answers its advance; -1 when it cannot be loaded.
+int LoadOutline(FontFace& f, uint32_t code) {
+    FT_Face face = f.face;
+    FT_UInt gi = FT_Get_Char_Index(face, code);
+    if (FT_Load_Glyph(face, gi, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return -1;
+    FT_GlyphSlot slot = face->glyph;
+    int extra = 0;
+    if (f.synthBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_Pos strength = std::max<FT_Pos>(64, FT_Pos(f.em) * 64 / 24);
+        FT_Outline_Embolden(&slot->outline, strength);
+        extra = int((strength + 32) >> 6);
+    }
+    return int((slot->advance.x + 32) >> 6) + extra;
+}
+
 const Glyph& GlyphFor(FontFace& f, uint32_t code) {
     auto it = f.glyphs.find(code);
     if (it != f.glyphs.end()) return it->second;
     Glyph g;
-    FT_Face face = f.face;
-    FT_UInt gi = FT_Get_Char_Index(face, code);
-    if (FT_Load_Glyph(face, gi, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) == 0) {
-        FT_GlyphSlot slot = face->glyph;
-        int extra = 0;
-        if (f.synthBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-            FT_Pos strength = std::max<FT_Pos>(64, FT_Pos(f.em) * 64 / 24);
-            FT_Outline_Embolden(&slot->outline, strength);
-            extra = int((strength + 32) >> 6);
-        }
-        g.advance = int((slot->advance.x + 32) >> 6) + extra;
+    int advance = LoadOutline(f, code);
+    if (advance >= 0) {
+        FT_GlyphSlot slot = f.face->glyph;
+        g.advance = advance;
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
             const FT_Bitmap& bm = slot->bitmap;
             g.w = int(bm.width);
@@ -228,9 +270,22 @@ const LOGFONT* LogFontOf(DC& dc) {
 
 int Advance(FontFace& f, uint8_t c) { return GlyphFor(f, cp1252::ToUnicode(c)).advance; }
 
+// An advance without rendering the glyph, so measuring large sizes stays
+// cheap.
+int MeasureAdvance(FontFace& f, uint8_t c) {
+    uint32_t code = cp1252::ToUnicode(c);
+    auto it = f.glyphs.find(code);
+    if (it != f.glyphs.end()) return it->second.advance;
+    auto known = f.advances.find(code);
+    if (known != f.advances.end()) return known->second;
+    int advance = std::max(0, LoadOutline(f, code));
+    f.advances.emplace(code, advance);
+    return advance;
+}
+
 int Width(FontFace& f, const char* text, int n) {
     int w = 0;
-    for (int i = 0; i < n; ++i) w += Advance(f, uint8_t(text[i]));
+    for (int i = 0; i < n; ++i) w += MeasureAdvance(f, uint8_t(text[i]));
     return w;
 }
 
@@ -336,7 +391,10 @@ BOOL TextCommon(HDC hdc, int x, int y, UINT options, const RECT* rect, const cha
 
 }  // namespace
 
-void ResetFonts() { gFaces.clear(); }
+void ResetFonts() {
+    gFaces.clear();
+    gLocated.clear();
+}
 
 }  // namespace gdi
 
@@ -426,7 +484,7 @@ BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, int* widths) {
     if (!dc || !widths || first > last || last > 255) return FALSE;
     FontFace* f = FaceOf(*dc);
     if (!f) return FALSE;
-    for (UINT c = first; c <= last; ++c) widths[c - first] = Advance(*f, uint8_t(c));
+    for (UINT c = first; c <= last; ++c) widths[c - first] = MeasureAdvance(*f, uint8_t(c));
     return TRUE;
 }
 
@@ -438,7 +496,14 @@ int GetTextFace(HDC hdc, int size, char* out) {
     DC* dc = FindDC(hdc);
     const LOGFONT* lf = dc ? LogFontOf(*dc) : nullptr;
     if (!lf) return 0;
-    std::string name = lf->lfFaceName[0] ? lf->lfFaceName : Family(*lf);
+    // A face with a stand-in counts as installed; any other is the face
+    // really chosen for it.
+    std::string name = lf->lfFaceName;
+    if (name.empty() || !StandIns().count(Lower(lf->lfFaceName))) {
+        FontFace* f = FaceOf(*dc);
+        if (f && !f->chosen.empty()) name = f->chosen;
+        else if (name.empty()) name = Family(*lf);
+    }
     if (!out) return int(name.size()) + 1;
     if (size <= 0) return 0;
     size_t n = std::min(name.size(), size_t(size - 1));

@@ -60,6 +60,7 @@ void DefaultMetrics(SystemModel& m) {
     set(SM_CYSCREEN, 768);
     set(SM_CXVSCROLL, 16);
     set(SM_CYHSCROLL, 16);
+    set(SM_CYVSCROLL, 16);
     set(SM_CYCAPTION, 19);
     set(SM_CXBORDER, 1);
     set(SM_CYBORDER, 1);
