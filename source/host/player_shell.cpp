@@ -33,6 +33,9 @@ uint8_t gIdentityColorMap[256] = {};
 uint8_t gIdentityColorMap2[256] = {};
 win::HGLOBAL gExtrasList = 0;
 
+// Raised while the display list draws over a repaint.
+int gDrawingToWindow = 0;
+
 namespace {
 
 int gPlayerStarted = 0;
@@ -41,8 +44,6 @@ int gPlayerAttached = 0;
 win::WNDPROC gSavedPlayerProc = nullptr;
 int gToolPaletteFlag = 0;
 win::HMODULE gPlayerDLLs[kPlayerDLLCount] = {};
-// Raised while the display list draws over a repaint.
-int gDrawingToWindow = 0;
 
 constexpr int kRegisterClassFailed = kStrRegisterClassFailed;
 

@@ -1,4 +1,7 @@
-// The clipboard's start-up hook. Filled by the clipboard code.
+// The clipboard's start-up hook and the player's own clipboard record.
+// Filled by the clipboard code.
 #pragma once
 
 void InitClipboard();
+// Empties the clipboard and forgets the player's own record.
+void ClearPlayerClipboard();
