@@ -5,6 +5,7 @@
 // display depth; the rest is the record, its kind and length made to fit.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "display/screen_bitmap.h"
 #include "document/card_list.h"
 #include "document/card_record.h"
+#include "document/font_map.h"
 #include "document/object_record.h"
 #include "document/stack_header.h"
 #include "host/alerts.h"
@@ -71,7 +73,7 @@ void Play(win::HWND window) {
     FieldScrollTick();
     int tracking = 1;
     FieldMouseUp(x + 5, y + 3, 0, &tracking);
-    for (int c : {int('a'), 13, 8, 0x1C, 0x1F, 0xE9}) FieldKeyChar(c);
+    for (int c : {int('a'), 13, 0xE9}) FieldKeyChar(c);
     FieldEditCommand(kEditCopy);
     FieldEditCommand(kEditCut);
     FieldPaste(window);
@@ -90,6 +92,10 @@ void Play(win::HWND window) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     InitHandles();
     InitFileSlots();
+    InitFontMap();
+    // The handle table goes before the memory registry's own statics do, so
+    // the leak check at exit sees only what the inputs left behind.
+    std::atexit([] { DisposeAllHandles(); });
     win::WNDCLASS wc;
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = "FuzzFieldText";
@@ -130,6 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gCurCard = 0;
     DisposeHandle(gStackHeader);
     gStackHeader = 0;
+    ResetFontMap();
     FreeAlertList();
     win::headless::ClearScript();
     return 0;

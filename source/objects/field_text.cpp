@@ -40,6 +40,8 @@ constexpr char kEmptyFontName[] = "System";
 constexpr uint16_t kArrowIds[4] = {32753, 32752, 32743, 32742};
 // A text file larger than this is not shown whole.
 constexpr int32_t kTextFileLimit = 16 * 1024 * 1024;
+// Larger stored sizes are read as this many points.
+constexpr int16_t kMaxPoints = 255;
 // A field's text as the engine holds it is at most this long when stored.
 constexpr uint32_t kMaxStoredText = 0x7FFF0000u;
 
@@ -178,7 +180,7 @@ void ApplyRunStyle(pg_ref pg, const select_pair& range, uint16_t fontId, uint8_t
                    win::COLORREF colour) {
     SetPgStyle(pg, int16_t(face & 0x7F), int16_t(face & 0x7F), &range, 0);
     SetPgTextColor(pg, &colour, &range, 0);
-    int16_t points = PixelsToPoints(int16_t(storedSize));
+    int16_t points = std::min(PixelsToPoints(int16_t(std::min<uint16_t>(storedSize, 0x7FFF))), kMaxPoints);
     win::LOGFONT lf;
     MakeLogFont(fontId, &lf, points);
     SetPgFont(pg, &lf, &range, 0);
