@@ -51,6 +51,19 @@ BENCHMARK(BM_CardBlit32);
 
 // ---- The engine ----
 
+// Words of 2 to 9 letters, a paragraph break about every 400 characters.
+std::string Words(int32_t size) {
+    std::mt19937 rng(1);
+    std::string text;
+    while (int32_t(text.size()) < size) {
+        int n = 2 + int(rng() % 8);
+        for (int i = 0; i < n; ++i) text += char('a' + rng() % 26);
+        text += rng() % 60 == 0 ? '\r' : ' ';
+    }
+    text.resize(size_t(size));
+    return text;
+}
+
 // An engine document of a 400 x 300 page on a card-sized 32-bit bitmap.
 struct EnginePage {
     pg_mem_globals mem;
@@ -88,17 +101,8 @@ struct EnginePage {
         pgMemShutdown(&mem);
     }
 
-    // Words of 2 to 9 letters, a paragraph break about every 400
-    // characters.
     void Fill(int32_t size) {
-        std::mt19937 rng(1);
-        std::string text;
-        while (int32_t(text.size()) < size) {
-            int n = 2 + int(rng() % 8);
-            for (int i = 0; i < n; ++i) text += char('a' + rng() % 26);
-            text += rng() % 60 == 0 ? '\r' : ' ';
-        }
-        text.resize(size_t(size));
+        std::string text = Words(size);
         pgInsert(doc, reinterpret_cast<const uint8_t*>(text.data()), size, 0, 2, 0, 0);
     }
 
@@ -184,14 +188,7 @@ struct FieldPage {
         InitDataBase(gPlayerWindow, kCardW, kCardH, 32, 0);
         InitFontMap();
         InitTextEngine();
-        std::mt19937 rng(1);
-        std::string text;
-        while (int32_t(text.size()) < size) {
-            int n = 2 + int(rng() % 8);
-            for (int i = 0; i < n; ++i) text += char('a' + rng() % 26);
-            text += rng() % 60 == 0 ? '\r' : ' ';
-        }
-        text.resize(size_t(size));
+        const std::string text = Words(size);
         constexpr int kRuns = 50;
         std::vector<uint8_t> runs(2 + 20 * kRuns, 0);
         PutBE16(runs.data(), kRuns);
