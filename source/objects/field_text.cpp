@@ -39,7 +39,7 @@ constexpr char kEmptyFontName[] = "System";
 // The system's scroll-arrow bitmaps: up, down, pressed up, pressed down.
 constexpr uint16_t kArrowIds[4] = {32753, 32752, 32743, 32742};
 // A text file larger than this is not shown whole.
-constexpr int32_t kTextFileLimit = 16 * 1024 * 1024;
+constexpr int32_t kTextFileLimit = 1024 * 1024;
 // Larger stored sizes are read as this many points.
 constexpr int16_t kMaxPoints = 255;
 // A field's text as the engine holds it is at most this long when stored.

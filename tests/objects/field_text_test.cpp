@@ -4,9 +4,13 @@
 // fields), and records whose lengths and runs lie.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "document/card_record.h"
+#include "document/stack_open.h"
 #include "document/object_record.h"
 #include "objects/field_editing.h"
 #include "objects/field_fixture.h"
@@ -285,6 +289,49 @@ TEST_F(FieldTextTest, ADirtyFileTextFieldKeepsItsReferenceAndStoresOnlyItsStyle)
     EXPECT_EQ(now[0].text, was[0].text);
     const uint8_t* style = after.data() + 128 + 16 + now[0].text.size();
     EXPECT_EQ(style[2], kFaceBold);
+}
+
+TEST_F(FieldTextTest, AFileTextFieldShowsTheFileFoundBesideTheStackInItsHeadersStyle) {
+    // The file is named by a reference whose folder is gone; the search
+    // finds it beside the stack.
+    std::string stackPath = WriteTemp({});
+    std::string folder = stackPath.substr(0, stackPath.rfind('/') + 1);
+    std::string name = "F" + std::to_string(::getpid() % 100000) + ".TXT";
+    std::string filePath = folder + name;
+    temps_.push_back(filePath);
+    {
+        FILE* f = std::fopen(filePath.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("from the file", f);
+        std::fclose(f);
+    }
+    stack_builder::Stack s = WhiteCard();
+    stack_builder::Object f = stack_builder::Field(7, {10, 10, 150, 60}, "file");
+    f.flags = object_record::kFlagFileRef;
+    Bytes header(12, 0);
+    header[2] = kFaceItalic;
+    PutBE16(header.data() + 4, 16);
+    f.texts.push_back({1, 0, stack_builder::StoredFileRef("Gone:" + name, name), header});
+    s.cards[0].Add(f);
+    SetSlotHostPath(1, stackPath);
+    Bytes bytes = stack_builder::Build(s).bytes;
+    {
+        FILE* out = std::fopen(stackPath.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+    }
+    StartDisplay(32, kW, kH);
+    ASSERT_EQ(::LoadStack(), 0);
+    InitTextEngine();
+    gCurCard = GetCardByIndex(1);
+    gCurCardID = 1;
+    ShowCard(gCurCard, 3, 8, 1);
+    EXPECT_EQ(EngineText(Doc(7)), "from the file");
+    int16_t face = 0, uniform = 0;
+    pgSetSelection(Doc(7), 0, 13, 0, 0);
+    GetPgStyle(Doc(7), &face, &uniform);
+    EXPECT_EQ(face, kFaceItalic);
 }
 
 // Records whose own lengths, counts and starts lie are shown and stored
