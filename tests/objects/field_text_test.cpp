@@ -334,6 +334,62 @@ TEST_F(FieldTextTest, AFileTextFieldShowsTheFileFoundBesideTheStackInItsHeadersS
     EXPECT_EQ(face, kFaceItalic);
 }
 
+TEST_F(FieldTextTest, PerCardTextsAreRemovedOneAtATime) {
+    struct Case {
+        int keepThisCard;
+        std::vector<uint16_t> left;
+    } cases[] = {{1, {1}}, {0, {2, 3}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keepThisCard);
+        ResetPlayer();
+        DocumentTest::SetUp();
+        stack_builder::Stack s = WhiteCard();
+        stack_builder::Object f = TextField(7, {10, 10, 150, 60}, "one");
+        f.flags = object_record::kFlagBackground;
+        f.texts.push_back({2, 0, Text("two"), {}});
+        f.texts.push_back({3, 0, Text("three"), {}});
+        s.cards[0].Add(f);
+        Show(s);
+        DeleteFieldCardText(7, gCurCard, c.keepThisCard);
+        Bytes r = Record(7);
+        std::vector<uint16_t> left;
+        for (const Sub& sub : Subs(r)) left.push_back(sub.card);
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(GetNative32(r.data() + 12), r.size());
+    }
+}
+
+TEST_F(FieldTextTest, ANewRecordTakesTheNodesLookAndTheFirstRunsStyle) {
+    stack_builder::Stack s = WhiteCard();
+    s.cards[0].Add(TextField(7, {10, 10, 150, 60}, "abc", Runs({{0, 0, 1, 16, 255, 0, 0}}), 0x09, kBlue));
+    Show(s);
+    DataBaseNode* n = LockNode(Node(7));
+    ASSERT_NE(n, nullptr);
+    DataBaseNode copy = *n;
+    UnlockNode(Node(7));
+    copy.id = 9;
+    const uint8_t name[] = {3, 'N', 'e', 'w'};
+    ASSERT_EQ(NewFieldRecord(&copy, name), 0);
+    Bytes r = Record(9);
+    ASSERT_EQ(r.size(), 144u);
+    EXPECT_EQ(GetNative16(r.data() + field_record::kFieldFlags), 0x09);
+    EXPECT_EQ(GetNative16(r.data() + field_record::kFillColour), kBlue);
+    EXPECT_EQ(r[field_record::kName], 3);
+    // Bytes 8 to 19 of the runs: ascent, font id, face, size, red, green.
+    EXPECT_EQ(r[field_record::kNewStyle + 4], 1);
+    EXPECT_EQ(GetBE16(r.data() + field_record::kNewStyle + 6), 16);
+    EXPECT_EQ(r[field_record::kNewStyle + 8], 255);
+    std::vector<Sub> subs = Subs(r);
+    ASSERT_EQ(subs.size(), 1u);
+    EXPECT_EQ(subs[0].length, 16u);
+    // The first style of the stored field, for the module services.
+    Handle first = GetFieldFirstStyle(Record(7).data(), 1);
+    ASSERT_NE(first, 0u);
+    HandleLock l(first);
+    EXPECT_EQ(GetBE16(l.get()), 1);
+    EXPECT_EQ(l.get()[2 + 10], 1);
+}
+
 // Records whose own lengths, counts and starts lie are shown and stored
 // without reading or writing outside them.
 TEST_F(FieldTextTest, DamagedSubRecordsAndRunsAreWalkedSafely) {
