@@ -407,7 +407,8 @@ Handle BuildStyleRuns(pg_ref pg) {
             face.name[0] = uint8_t(sizeof kEmptyFontName - 1);
             std::memcpy(face.name + 1, kEmptyFontName, face.name[0]);
         }
-        PutBE16(run + sr::kFontID, FindOrAddFont(&face, s.point, int32_t(PaigeToQDStyle(&s)) << 16));
+        // The style value's high word becomes a new entry's width: 0, the face's own.
+        PutBE16(run + sr::kFontID, FindOrAddFont(&face, s.point, 0));
         run[sr::kFace] = uint8_t(PaigeToQDStyle(&s) & 0x7F);
         PutBE16(run + sr::kSize, uint16_t(StoredPixelSize(int16_t(pgRoundFixed(s.point) >> 16))));
         PutBE16(run + sr::kRed, s.fg_color.red);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "document/card_record.h"
+#include "document/font_map.h"
 #include "document/stack_open.h"
 #include "document/object_record.h"
 #include "objects/field_editing.h"
@@ -140,6 +141,11 @@ TEST_F(FieldTextTest, EditedTextIsStoredWithItsRunsAndPaddedToAnEvenLength) {
     EXPECT_EQ(run[2 + 10], 1);             // bold
     EXPECT_EQ(GetBE16(run + 2 + 12), 16);  // 12 points at 96 dpi
     EXPECT_EQ(run[2 + 14], 255);           // red's high byte
+    // The run's face went into the font map at its own width.
+    FontEntry face{};
+    ASSERT_EQ(FindFontEntryByID(GetBE16(run + 2 + 8), &face), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(face.face + 1), face.face[0]), "Arial");
+    EXPECT_EQ(face.width, 0);
     // The dirty flag is cleared and the stored text reads back.
     DataBaseNode* n = LockNode(Node(7));
     ASSERT_NE(n, nullptr);
