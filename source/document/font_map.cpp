@@ -54,19 +54,40 @@ void StoreEntry(const FontEntry& e, uint8_t* p) {
     PutBE16(p + 90, e.weight);
 }
 
-// The map's entries up to its end entry (or the end of the handle).
-std::vector<FontEntry> Entries() {
-    std::vector<FontEntry> out;
+// Visits the map's entries up to its end entry (or the end of the handle)
+// until visit answers false.
+template <typename Visit>
+void ForEachEntry(Visit visit) {
     uint32_t size = GetHandlSize(gFontMap);
     HandleLock l(gFontMap);
-    if (!l) return out;
+    if (!l) return;
     for (uint32_t at = 0; size - at >= kFontEntrySize; at += kFontEntrySize) {
         FontEntry e;
         LoadEntry(l.get() + at, &e);
-        if (e.ID == 0) break;
-        out.push_back(e);
+        if (e.ID == 0 || !visit(e)) return;
     }
+}
+
+std::vector<FontEntry> Entries() {
+    std::vector<FontEntry> out;
+    ForEachEntry([&](const FontEntry& e) {
+        out.push_back(e);
+        return true;
+    });
     return out;
+}
+
+// The first entry that matches; 1 when there is one.
+template <typename Match>
+int FindEntry(Match match, FontEntry* entry) {
+    int found = 0;
+    ForEachEntry([&](const FontEntry& e) {
+        if (!match(e)) return true;
+        if (entry) *entry = e;
+        found = 1;
+        return false;
+    });
+    return found;
 }
 
 // A new map handle of these entries and the end entry; 0 without memory.
@@ -172,7 +193,10 @@ void SaveFontMap() {
 
 uint16_t NewFontID() {
     std::vector<bool> used(size_t(kLastFontID) + 1, false);
-    for (const FontEntry& e : Entries()) used[std::min<size_t>(e.ID, kLastFontID)] = e.ID <= kLastFontID;
+    ForEachEntry([&](const FontEntry& e) {
+        if (e.ID <= kLastFontID) used[e.ID] = true;
+        return true;
+    });
     // Each id of the range once, from the counter on, then round from the
     // start of the range.
     uint16_t id = gFontIDCounter < kFirstFontID || gFontIDCounter > kLastFontID ? kFirstFontID : gFontIDCounter;
@@ -188,22 +212,12 @@ uint16_t NewFontID() {
 
 int FindFontEntryByID(uint16_t id, FontEntry* entry) {
     if (id == 0) return 0;
-    for (const FontEntry& e : Entries())
-        if (e.ID == id) {
-            if (entry) *entry = e;
-            return 1;
-        }
-    return 0;
+    return FindEntry([&](const FontEntry& e) { return e.ID == id; }, entry);
 }
 
 int FindFontEntryByFace(const font_info* face, FontEntry* entry) {
     if (!face) return 0;
-    for (const FontEntry& e : Entries())
-        if (SameFace(e.face, face->name)) {
-            if (entry) *entry = e;
-            return 1;
-        }
-    return 0;
+    return FindEntry([&](const FontEntry& e) { return SameFace(e.face, face->name); }, entry);
 }
 
 uint16_t FindOrAddFont(const font_info* face, int32_t size, int32_t style) {
@@ -222,11 +236,10 @@ uint16_t FindOrAddFont(const font_info* face, int32_t size, int32_t style) {
     foundFont.size = uint16_t(uint32_t(size) >> 16);
     foundFont.width = uint16_t(uint32_t(style) >> 16);
     foundFont.weight = kNormalWeight;
-    std::vector<FontEntry> entries = Entries();
-    entries.insert(entries.begin(), foundFont);
-    Handle h = MapOf(entries);
-    if (!h) return 0;
-    ReplaceMap(h);
+    if (!gFontMap) ReplaceMap(MapOf({}));
+    uint8_t stored[kFontEntrySize];
+    StoreEntry(foundFont, stored);
+    if (InsertHandleBytes(gFontMap, stored, 0, kFontEntrySize) != 0) return 0;
     gFontMapGained = true;
     return foundFont.ID;
 }

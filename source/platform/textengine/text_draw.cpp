@@ -29,6 +29,7 @@ struct Canvas {
 
     void Fill(int x0, int y0, int x1, int y1, uint32_t pixel) {
         x0 = std::max(x0, 0), y0 = std::max(y0, 0), x1 = std::min(x1, w), y1 = std::min(y1, h);
+        if (x0 >= x1) return;
         for (int y = y0; y < y1; ++y) std::fill(bits + size_t(y) * w + x0, bits + size_t(y) * w + x1, pixel);
     }
     void Invert(int x0, int y0, int x1, int y1) {
@@ -104,49 +105,60 @@ void DrawHollow(Canvas& c, const GlyphMask& m, int left, int top, uint32_t pixel
         }
 }
 
+// Draws a piece of printable characters of one look with its pen at x.
+void DrawPiece(const Document& doc, Canvas& c, int32_t style, const std::vector<uint8_t>& chars,
+               const std::vector<int>& dx, int width, int x, const Line& line, int top) {
+    const Style& s = doc.styles[size_t(style)];
+    win::HFONT font = c.FontFor(doc, style);
+    if (s.info.styles[pg_outline] || s.info.styles[pg_shadow]) {
+        GlyphMask mask = RenderMask(font, chars.data(), int(chars.size()), dx.data(), width, line.ascent, line.height);
+        DrawHollow(c, mask, x - 2, top - 2, PixelOf(s.info.fg_color), s.info.styles[pg_shadow] != 0);
+        return;
+    }
+    win::SelectObject(c.dc, font);
+    win::SetTextColor(c.dc, pgColorToOS(&s.info.fg_color));
+    win::ExtTextOut(c.dc, x, top + line.ascent, 0, nullptr, reinterpret_cast<const char*>(chars.data()),
+                    win::UINT(chars.size()), dx.data());
+}
+
+// One pass along the line: pieces of printable characters between run
+// boundaries, tabs and control codes, each on its text background when that
+// is not the page's.
 void DrawLine(const Document& doc, Canvas& c, const Line& line, int ox, int oy) {
     const int32_t length = TextLength(doc);
     const int x0 = ox + LineX(doc, line);
     const int top = oy + line.top, bottom = top + line.height;
-    const int baseline = top + line.ascent;
     std::vector<int> dx;
     std::vector<uint8_t> chars;
+    int32_t cx = 0;  // from the line's left
     for (size_t run = size_t(RunIndexAt(doc, line.start)); run < doc.runs.size() && doc.runs[run].start < line.end;
          ++run) {
         const int32_t style = doc.runs[run].style;
         const Style& s = doc.styles[size_t(style)];
         const FontMetrics& m = MetricsOf(doc, style);
-        const int32_t from = std::max(line.start, doc.runs[run].start);
+        const bool fill = !SameRgb(s.info.bg_color, doc.page_color);
         const int32_t to = std::min(line.end, run + 1 < doc.runs.size() ? doc.runs[run + 1].start : length);
-        const int run_x = x0 + OffsetX(doc, line, from) - LineX(doc, line);
-        const int run_w = OffsetX(doc, line, to) - OffsetX(doc, line, from);
-        if (!SameRgb(s.info.bg_color, doc.page_color))
-            c.Fill(run_x, top, run_x + run_w, bottom, PixelOf(s.info.bg_color));
-        // Pieces of printable characters between tabs and control codes.
-        int32_t pos = from;
-        while (pos < to) {
-            while (pos < to && doc.text[size_t(pos)] < 32) ++pos;
-            int32_t end = pos;
-            while (end < to && doc.text[size_t(end)] >= 32) ++end;
-            if (end == pos) break;
-            chars.assign(doc.text.begin() + pos, doc.text.begin() + end);
-            dx.resize(chars.size());
-            for (size_t i = 0; i < chars.size(); ++i) dx[i] = CharAdvance(s, m, chars[i]);
-            const int x = x0 + OffsetX(doc, line, pos) - LineX(doc, line);
-            win::HFONT font = c.FontFor(doc, style);
-            if (s.info.styles[pg_outline] || s.info.styles[pg_shadow]) {
-                int width = 0;
-                for (int a : dx) width += a;
-                GlyphMask mask = RenderMask(font, chars.data(), int(chars.size()), dx.data(), width, line.ascent,
-                                            line.height);
-                DrawHollow(c, mask, x - 2, top - 2, PixelOf(s.info.fg_color), s.info.styles[pg_shadow] != 0);
-            } else {
-                win::SelectObject(c.dc, font);
-                win::SetTextColor(c.dc, pgColorToOS(&s.info.fg_color));
-                win::ExtTextOut(c.dc, x, baseline, 0, nullptr, reinterpret_cast<const char*>(chars.data()),
-                                win::UINT(chars.size()), dx.data());
+        for (int32_t pos = std::max(line.start, doc.runs[run].start); pos < to;) {
+            uint8_t ch = doc.text[size_t(pos)];
+            if (ch < 32) {
+                int32_t w = ch == '\t' ? TabAdvance(cx) : 0;
+                if (fill) c.Fill(x0 + cx, top, x0 + cx + w, bottom, PixelOf(s.info.bg_color));
+                cx += w;
+                ++pos;
+                continue;
             }
-            pos = end;
+            chars.clear();
+            dx.clear();
+            int32_t width = 0;
+            for (; pos < to && doc.text[size_t(pos)] >= 32; ++pos) {
+                chars.push_back(doc.text[size_t(pos)]);
+                dx.push_back(CharAdvance(s, m, chars.back()));
+                width += dx.back();
+            }
+            if (fill) c.Fill(x0 + cx, top, x0 + cx + width, bottom, PixelOf(s.info.bg_color));
+            // Pieces wholly outside the offscreen are skipped.
+            if (x0 + cx < c.w && x0 + cx + width + 4 > 0) DrawPiece(doc, c, style, chars, dx, width, x0 + cx, line, top);
+            cx += width;
         }
     }
 }
@@ -188,15 +200,21 @@ pg_erase_hook DefaultEraseHook() { return DefaultErase; }
 void Display(pg_ref pg, Document& doc, win::HDC target, const pg_rect* clip, int16_t draw_mode) {
     if (!target || draw_mode == kPgDrawNone) return;
     EnsureLayout(doc);
+    // The view, within what the caller asks for and what the device can
+    // show.
+    win::RECT box;
+    if (win::GetClipBox(target, &box) == win::ERROR) return;
     pg_rect area = doc.view;
-    if (clip) {
-        area.top_left.v = std::max(area.top_left.v, clip->top_left.v);
-        area.top_left.h = std::max(area.top_left.h, clip->top_left.h);
-        area.bot_right.v = std::min(area.bot_right.v, clip->bot_right.v);
-        area.bot_right.h = std::min(area.bot_right.h, clip->bot_right.h);
-    }
+    auto limit = [&](const pg_rect& r) {
+        area.top_left.v = std::max(area.top_left.v, r.top_left.v);
+        area.top_left.h = std::max(area.top_left.h, r.top_left.h);
+        area.bot_right.v = std::min(area.bot_right.v, r.bot_right.v);
+        area.bot_right.h = std::min(area.bot_right.h, r.bot_right.h);
+    };
+    if (clip) limit(*clip);
+    limit(pg_rect{{box.top, box.left}, {box.bottom, box.right}});
     const int w = area.bot_right.h - area.top_left.h, h = area.bot_right.v - area.top_left.v;
-    if (w <= 0 || h <= 0 || int64_t(w) * h > (int64_t(1) << 26)) return;
+    if (w <= 0 || h <= 0) return;
 
     Canvas c;
     c.w = w;
@@ -259,6 +277,12 @@ void Redraw(pg_ref pg, Document& doc, int16_t draw_mode) {
     if (draw_mode == kPgDrawNone) return;
     // Redraw flags of 1 keep the way the document was last displayed.
     if (draw_mode == kPgDrawTransparent) doc.last_draw_mode = draw_mode;
+    DisplayOn(pg, doc, 0, nullptr, doc.last_draw_mode);
+}
+
+void DrawInMode(pg_ref pg, Document& doc, int16_t draw_mode) {
+    if (draw_mode == kPgDrawNone) return;
+    doc.last_draw_mode = draw_mode == kPgDrawTransparent ? kPgDrawTransparent : kPgDrawOpaque;
     DisplayOn(pg, doc, 0, nullptr, doc.last_draw_mode);
 }
 

@@ -256,7 +256,7 @@ int pgInsert(pg_ref pg, const uint8_t* data, int32_t length, int32_t position, i
     Document* doc = FindDocument(pg);
     if (!doc || length < 0 || (length > 0 && !data)) return 0;
     if (length == 1 && position < 0 && textengine::ControlKey(*doc, data[0])) {
-        textengine::Redraw(pg, *doc, draw_mode);
+        textengine::DrawInMode(pg, *doc, draw_mode);
         return 1;
     }
     if (position < 0) {
@@ -278,7 +278,7 @@ int pgInsert(pg_ref pg, const uint8_t* data, int32_t length, int32_t position, i
         textengine::ShiftForInsert(doc->selection.end, position, length);
     }
     doc->goal_x = -1;
-    textengine::Redraw(pg, *doc, draw_mode);
+    textengine::DrawInMode(pg, *doc, draw_mode);
     return 1;
 }
 
@@ -286,7 +286,7 @@ int pgDelete(pg_ref pg, const select_pair* range, int16_t draw_mode) {
     Document* doc = FindDocument(pg);
     if (!doc) return 0;
     textengine::EraseRange(*doc, ResolveRange(*doc, range));
-    textengine::Redraw(pg, *doc, draw_mode);
+    textengine::DrawInMode(pg, *doc, draw_mode);
     return 1;
 }
 
@@ -409,7 +409,7 @@ void pgPaste(pg_ref pg, pg_ref scrap, int32_t position, int16_t text_only, int16
         textengine::ShiftForInsert(doc->selection.begin, at, n);
         textengine::ShiftForInsert(doc->selection.end, at, n);
     }
-    textengine::Redraw(pg, *doc, draw_mode);
+    textengine::DrawInMode(pg, *doc, draw_mode);
 }
 
 int textengine::testing::TextEngineDocumentCount() { return int(textengine::gDocuments.items.size()); }

@@ -71,6 +71,7 @@ struct style_info {
     int32_t point = 12 << 16;  // 16.16
     pg_color fg_color;
     pg_color bg_color;
+    // Measured from the font: answered by the engine, never set.
     int16_t ascent = 0;
     int16_t descent = 0;
     int16_t leading = 0;
@@ -196,8 +197,8 @@ int16_t pgGetHiliteStates(pg_ref pg, int16_t* front, int16_t* back);
 void pgSetHiliteStates(pg_ref pg, int16_t front, int16_t back, int16_t draw);
 int32_t pgNumSelections(pg_ref pg);
 // Verb 0 mouse down, 1 moved, 2 up; modifiers 1 extend (the end farther from
-// the point stays), 2 whole words. With auto_scroll a point above or below
-// the view scrolls a line toward it; answers 1 when it scrolled.
+// the point stays), 2 whole words. With auto_scroll a move to a point above
+// or below the view scrolls a line toward it; answers 1 when it scrolled.
 int pgDragSelect(pg_ref pg, const pg_point* point, int16_t verb, int16_t modifiers, int32_t refcon,
                  int16_t auto_scroll);
 
@@ -244,7 +245,8 @@ pg_ref pgCut(pg_ref pg, const select_pair* range, int16_t draw_mode);
 void pgPaste(pg_ref pg, pg_ref scrap, int32_t position, int16_t text_only, int16_t draw_mode);
 
 // Styles, fonts and paragraphs. Mask words not 0: uniform over the range
-// (get) or to be set (set).
+// (get) or to be set (set). An empty range gets and sets the look the next
+// insertion there takes. Justification covers whole paragraphs.
 void pgGetStyleInfo(pg_ref pg, const select_pair* range, int16_t set_any, style_info* info,
                     style_info* mask);
 void pgSetStyleInfo(pg_ref pg, const select_pair* range, const style_info* info,
@@ -265,7 +267,9 @@ void pgGetParInfo(pg_ref pg, int32_t offset, par_info* info);
 int32_t pgRoundFixed(int32_t fixed);
 int32_t pgComputePointSize(pg_ref pg, int32_t point);
 void pgPrepareStyleWalk(pg_ref pg, int32_t offset, style_walk* walk);
-// Moves the walk to offset; answers 1 while a run starts there or later.
+// A walk starts at the run holding offset: its start (offset), look and the
+// next run's start (or the text's end). pgWalkNextStyle moves it to the run
+// holding offset; 0 at or past the end of the text.
 int pgWalkNextStyle(style_walk* walk, int32_t offset);
 void pgPrepareStyleWalkDone(style_walk* walk);
 

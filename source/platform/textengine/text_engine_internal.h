@@ -1,6 +1,8 @@
 // The engine's own records, shared by its source files only.
 #pragma once
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/textengine/text_engine.h"
@@ -46,6 +48,7 @@ struct Line {
 // Measured font: advances of the 256 code points and the vertical metrics.
 struct FontMetrics {
     int16_t widths[256] = {};
+    uint32_t measured = 0;  // bit n: widths of characters 32n to 32n + 31 known
     int32_t ascent = 0;
     int32_t descent = 0;
     int32_t leading = 0;
@@ -77,6 +80,7 @@ struct Document {
     int16_t hilite_back = kPgActivate;
 
     std::vector<Style> styles;
+    std::unordered_map<std::string, int32_t> style_index;  // look -> its index
     std::vector<StyleRun> runs;  // never empty; the first starts at 0
     std::vector<ParRun> pars;    // never empty; the first starts at 0
     // A look set on an empty selection, taken by the next insertion there.
@@ -124,6 +128,8 @@ const par_info& ParAt(const Document& doc, int32_t offset);
 // Measuring (text_measure.cpp).
 const FontMetrics& MetricsOf(const Document& doc, int32_t style);
 int32_t CharAdvance(const Style& style, const FontMetrics& m, uint8_t c);
+// The glyph's own advance, measured when first asked for.
+int32_t GlyphWidth(const FontMetrics& m, uint8_t c);
 // Extra pixels of each character that outline, shadow, condense and extend
 // give.
 int32_t StyleExtra(const style_info& info);
@@ -147,6 +153,8 @@ int32_t OffsetX(const Document& doc, const Line& line, int32_t offset);
 int32_t OffsetAtPoint(Document& doc, const pg_point& point, bool under);
 
 int32_t ViewHeight(const Document& doc);
+// The width of a tab with the pen x pixels from the line's left.
+int32_t TabAdvance(int32_t x);
 // Moves the caret by one of the globals' arrow characters.
 void MoveCaret(Document& doc, uint8_t arrow);
 
@@ -157,6 +165,8 @@ pg_erase_hook DefaultEraseHook();
 void DisplayOn(pg_ref pg, Document& doc, win::HDC device, const pg_rect* clip, int16_t draw_mode);
 // Draws as the document was last displayed; mode 5 makes it transparent.
 void Redraw(pg_ref pg, Document& doc, int16_t draw_mode);
+// Draws in the mode given (1 opaque, 5 transparent) and keeps it.
+void DrawInMode(pg_ref pg, Document& doc, int16_t draw_mode);
 void Display(pg_ref pg, Document& doc, win::HDC target, const pg_rect* clip, int16_t draw_mode);
 
 }  // namespace textengine

@@ -19,6 +19,10 @@ namespace {
 constexpr int32_t kTabStop = 48;
 // The most scroll values one document can have: they are 16-bit.
 constexpr int32_t kMaxScrollValue = 0x7FFF;
+// Line tops stop growing here, so no height of text overflows.
+constexpr int32_t kMaxTop = 1 << 30;
+
+int32_t Below(int32_t top, int32_t height) { return int32_t(std::min<int64_t>(int64_t(top) + height, kMaxTop)); }
 
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 
@@ -48,8 +52,8 @@ struct RunCursor {
             Take();
         }
         uint8_t c = doc.text[size_t(pos)];
-        if (c == '\t') return kTabStop - x % kTabStop;
-        return c < 32 ? 0 : std::max(0, m->widths[c] + extra);
+        if (c == '\t') return TabAdvance(x);
+        return c < 32 ? 0 : std::max(0, GlyphWidth(*m, c) + extra);
     }
 };
 
@@ -148,7 +152,7 @@ size_t LayoutFrom(const Document& doc, int32_t start, int32_t top, const std::ve
     while (pos < length) {
         Line l = LayoutLine(doc, pos, width);
         l.top = top;
-        top += l.height;
+        top = Below(top, l.height);
         out.push_back(l);
         pos = l.end;
         if (pos >= damage_end && pos < length) {
@@ -176,6 +180,8 @@ void ShiftDamage(Document& doc, int32_t begin, int32_t end, int32_t new_begin, i
 }
 
 }  // namespace
+
+int32_t TabAdvance(int32_t x) { return kTabStop - x % kTabStop; }
 
 int32_t ViewHeight(const Document& doc) { return std::max(0, doc.view.bot_right.v - doc.view.top_left.v); }
 
@@ -240,7 +246,7 @@ void EnsureLayout(Document& doc) {
         int32_t top = i == 0 ? 0 : old[i].top;
         size_t join = LayoutFrom(doc, start, top, old, i + 1, doc.damage_end, fresh, &end_top);
         int32_t shift = join < old.size() ? end_top - old[join].top : 0;
-        for (size_t k = join; k < old.size(); ++k) old[k].top += shift;
+        for (size_t k = join; k < old.size(); ++k) old[k].top = int32_t(std::clamp<int64_t>(int64_t(old[k].top) + shift, 0, kMaxTop));
         old.erase(old.begin() + ptrdiff_t(i), old.begin() + ptrdiff_t(join));
         old.insert(old.begin() + ptrdiff_t(i), fresh.begin(), fresh.end());
     }
@@ -273,7 +279,7 @@ int32_t LineX(const Document& doc, const Line& line) {
 }
 
 int32_t TextHeight(const Document& doc) {
-    return doc.lines.empty() ? 0 : doc.lines.back().top + doc.lines.back().height;
+    return doc.lines.empty() ? 0 : Below(doc.lines.back().top, doc.lines.back().height);
 }
 
 int32_t MaxScroll(const Document& doc) { return std::max(0, TextHeight(doc) - ViewHeight(doc)); }
@@ -392,7 +398,7 @@ int pgDragSelect(pg_ref pg, const pg_point* point, int16_t verb, int16_t modifie
     textengine::DragState& drag = doc->drag;
     if (verb != 0 && !drag.active) return 0;
     int scrolled = 0;
-    if (verb != 0 && auto_scroll) {
+    if (verb == 1 && auto_scroll) {
         // Leaving the view drags the text after the mouse a line at a time.
         if (point->v < doc->view.top_left.v) scrolled = textengine::ScrollBy(pg, *doc, 1, 0);
         else if (point->v >= doc->view.bot_right.v) scrolled = textengine::ScrollBy(pg, *doc, -1, 0);

@@ -16,6 +16,7 @@ std::vector<FontMetrics> gMetrics;
 std::map<std::string, int32_t> gMetricsByKey;
 uint32_t gGeneration = 1;
 int32_t gDpi = 0;
+constexpr int32_t kMaxPixelSize = 512;
 
 int32_t Dpi() {
     if (gDpi <= 0) {
@@ -55,38 +56,54 @@ std::string KeyOf(const win::LOGFONT& lf) {
     return key;
 }
 
+// A DC with the font selected, for as long as it lives.
+struct FontDC {
+    win::HDC dc = win::CreateCompatibleDC(0);
+    win::HFONT font;
+    win::HGDIOBJ old;
+    explicit FontDC(const win::LOGFONT& lf) : font(win::CreateFontIndirect(&lf)), old(win::SelectObject(dc, font)) {}
+    ~FontDC() {
+        win::SelectObject(dc, old);
+        win::DeleteObject(font);
+        win::DeleteDC(dc);
+    }
+};
+
 FontMetrics Measure(const win::LOGFONT& lf) {
     FontMetrics m;
     m.log_font = lf;
     m.pixel_size = -lf.lfHeight;
-    win::HDC dc = win::CreateCompatibleDC(0);
-    win::HFONT font = win::CreateFontIndirect(&lf);
-    win::HGDIOBJ old = win::SelectObject(dc, font);
-    int widths[256] = {};
-    if (win::GetCharWidth32(dc, 0, 255, widths))
-        for (int c = 0; c < 256; ++c) m.widths[c] = int16_t(std::clamp(widths[c], 0, 0x7FFF));
+    FontDC f(lf);
     win::TEXTMETRIC tm;
-    if (win::GetTextMetrics(dc, &tm)) {
+    if (win::GetTextMetrics(f.dc, &tm)) {
         m.ascent = tm.tmAscent;
         m.descent = tm.tmDescent;
         m.leading = tm.tmExternalLeading;
     } else {
         m.ascent = std::max(1, m.pixel_size);
     }
-    win::SelectObject(dc, old);
-    win::DeleteObject(font);
-    win::DeleteDC(dc);
     // Control characters take no room; a tab is measured by the layout.
-    for (int c = 0; c < 32; ++c) m.widths[c] = 0;
+    m.measured = 1;
     return m;
+}
+
+// Widths come 32 characters at a time, when one of them is first laid out.
+void MeasureBlock(FontMetrics& m, int block) {
+    m.measured |= 1u << block;
+    FontDC f(m.log_font);
+    int widths[32] = {};
+    if (!win::GetCharWidth32(f.dc, win::UINT(block * 32), win::UINT(block * 32 + 31), widths)) return;
+    for (int i = 0; i < 32; ++i) m.widths[block * 32 + i] = int16_t(std::clamp(widths[i], 0, 0x7FFF));
 }
 
 }  // namespace
 
 int32_t PixelsForPoints(int32_t point_fixed) {
     double points = double(point_fixed) / 65536.0;
-    int32_t pixels = int32_t(points * Dpi() / 72.0 + 0.5);
-    return std::clamp(pixels, 1, 2048);
+    double pixels = points * Dpi() / 72.0 + 0.5;
+    // Stored sizes are 16-bit; glyphs past this size would cost more memory
+    // to draw than any card can show.
+    return int32_t(std::clamp(pixels, 1.0, double(kMaxPixelSize)));
 }
 
 const FontMetrics& MetricsOf(const Document& doc, int32_t style) {
@@ -113,9 +130,14 @@ int32_t StyleExtra(const style_info& info) {
     return extra;
 }
 
+int32_t GlyphWidth(const FontMetrics& m, uint8_t c) {
+    if (!(m.measured & (1u << (c >> 5)))) MeasureBlock(const_cast<FontMetrics&>(m), c >> 5);
+    return m.widths[c];
+}
+
 int32_t CharAdvance(const Style& style, const FontMetrics& m, uint8_t c) {
     if (c < 32) return 0;
-    return std::max(0, m.widths[c] + StyleExtra(style.info));
+    return std::max(0, GlyphWidth(m, c) + StyleExtra(style.info));
 }
 
 void ResetMetrics() {

@@ -2,6 +2,7 @@
 // its start to the next run's start; neighbouring runs always differ.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/textengine/text_engine.h"
 #include "platform/textengine/text_engine_internal.h"
@@ -18,27 +19,34 @@ bool SameColor(const pg_color& a, const pg_color& b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-bool SameFont(const font_info& a, const font_info& b) {
-    return std::memcmp(a.name, b.name, size_t(a.name[0] & 63) + 1) == 0 && a.family_id == b.family_id &&
-           a.char_set == b.char_set && a.out_precision == b.out_precision &&
-           a.clip_precision == b.clip_precision && a.quality == b.quality;
-}
-
-bool SameStyle(const style_info& a, const style_info& b) {
-    for (int i = 0; i < kPgStyleWords; ++i)
-        if (a.styles[i] != b.styles[i]) return false;
-    return a.point == b.point && SameColor(a.fg_color, b.fg_color) && SameColor(a.bg_color, b.bg_color) &&
-           a.font_index == b.font_index;
+// The words of a look that tell it apart, as one key.
+std::string KeyOf(const style_info& info, const font_info& font) {
+    std::string key;
+    auto put = [&](int32_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    for (int i = 0; i < kPgStyleWords; ++i) put(info.styles[i]);
+    put(info.point);
+    for (const pg_color* c : {&info.fg_color, &info.bg_color}) {
+        put(c->red);
+        put(c->green);
+        put(c->blue);
+    }
+    put(info.font_index);
+    key.append(reinterpret_cast<const char*>(font.name), size_t(font.name[0] & 63) + 1);
+    for (int16_t v : {font.family_id, font.char_set, font.out_precision, font.clip_precision, font.quality}) put(v);
+    return key;
 }
 
 int32_t AddStyle(Document& doc, const style_info& info, const font_info& font) {
-    for (size_t i = 0; i < doc.styles.size(); ++i)
-        if (SameStyle(doc.styles[i].info, info) && SameFont(doc.styles[i].font, font)) return int32_t(i);
+    std::string key = KeyOf(info, font);
+    auto it = doc.style_index.find(key);
+    if (it != doc.style_index.end()) return it->second;
     Style s;
     s.info = info;
     s.font = font;
     doc.styles.push_back(s);
-    return int32_t(doc.styles.size() - 1);
+    int32_t index = int32_t(doc.styles.size() - 1);
+    doc.style_index[key] = index;
+    return index;
 }
 
 // Removes runs that cover nothing and joins neighbours of one look.
@@ -142,6 +150,7 @@ void FillStyleMetrics(const Document& doc, int32_t style, style_info* info) {
 
 void InitStyles(Document& doc, const style_info& style, const font_info& font) {
     doc.styles.clear();
+    doc.style_index.clear();
     doc.runs.assign(1, StyleRun{0, AddStyle(doc, style, font)});
     doc.pars.assign(1, ParRun{});
     doc.pending_style = -1;

@@ -37,6 +37,7 @@ struct FontFace {
     int aveWidth = 0, maxWidth = 0;
     int underlinePos = 0, underlineThick = 1, strikePos = 0;
     std::map<uint32_t, Glyph> glyphs;
+    std::map<uint32_t, int> advances;  // of glyphs measured, not drawn
     ~FontFace() {
         if (face) FT_Done_Face(face);
     }
@@ -47,6 +48,15 @@ namespace {
 FT_Library gFreeType = nullptr;
 bool gFontconfigReady = false;
 std::map<std::string, std::unique_ptr<FontFace>> gFaces;
+
+// What fontconfig answered for a family and style.
+struct Located {
+    bool found = false;
+    std::string path, chosen;
+    int index = 0;
+    bool haveBold = false, haveItalic = false;
+};
+std::map<std::string, Located> gLocated;
 
 std::string Lower(const char* s) {
     std::string out;
@@ -134,10 +144,20 @@ FontFace* Open(const LOGFONT& lf) {
     auto it = gFaces.find(key);
     if (it != gFaces.end()) return it->second.get();
     std::string path;
-    int index = 0;
-    bool haveBold = false, haveItalic = false;
-    std::string chosen;
-    if (!Locate(family, bold, italic, path, index, haveBold, haveItalic, chosen)) return nullptr;
+    // fontconfig is asked once per family and style, whatever the size.
+    std::string styleKey = Lower(family.c_str()) + (bold ? "|b" : "|") + (italic ? "i" : "");
+    auto located = gLocated.find(styleKey);
+    if (located == gLocated.end()) {
+        Located l;
+        l.found = Locate(family, bold, italic, l.path, l.index, l.haveBold, l.haveItalic, l.chosen);
+        located = gLocated.emplace(styleKey, l).first;
+    }
+    if (!located->second.found) return nullptr;
+    const Located& where = located->second;
+    path = where.path;
+    int index = where.index;
+    bool haveBold = where.haveBold, haveItalic = where.haveItalic;
+    std::string chosen = where.chosen;
     auto f = std::make_unique<FontFace>();
     f->chosen = chosen;
     if (FT_New_Face(gFreeType, path.c_str(), index, &f->face) != 0) {
@@ -191,21 +211,30 @@ FontFace* Open(const LOGFONT& lf) {
     return out;
 }
 
+// Loads a glyph's outline (made bolder when the face has no bold) and
+// answers its advance; -1 when it cannot be loaded.
+int LoadOutline(FontFace& f, uint32_t code) {
+    FT_Face face = f.face;
+    FT_UInt gi = FT_Get_Char_Index(face, code);
+    if (FT_Load_Glyph(face, gi, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return -1;
+    FT_GlyphSlot slot = face->glyph;
+    int extra = 0;
+    if (f.synthBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_Pos strength = std::max<FT_Pos>(64, FT_Pos(f.em) * 64 / 24);
+        FT_Outline_Embolden(&slot->outline, strength);
+        extra = int((strength + 32) >> 6);
+    }
+    return int((slot->advance.x + 32) >> 6) + extra;
+}
+
 const Glyph& GlyphFor(FontFace& f, uint32_t code) {
     auto it = f.glyphs.find(code);
     if (it != f.glyphs.end()) return it->second;
     Glyph g;
-    FT_Face face = f.face;
-    FT_UInt gi = FT_Get_Char_Index(face, code);
-    if (FT_Load_Glyph(face, gi, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) == 0) {
-        FT_GlyphSlot slot = face->glyph;
-        int extra = 0;
-        if (f.synthBold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-            FT_Pos strength = std::max<FT_Pos>(64, FT_Pos(f.em) * 64 / 24);
-            FT_Outline_Embolden(&slot->outline, strength);
-            extra = int((strength + 32) >> 6);
-        }
-        g.advance = int((slot->advance.x + 32) >> 6) + extra;
+    int advance = LoadOutline(f, code);
+    if (advance >= 0) {
+        FT_GlyphSlot slot = f.face->glyph;
+        g.advance = advance;
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0) {
             const FT_Bitmap& bm = slot->bitmap;
             g.w = int(bm.width);
@@ -241,9 +270,22 @@ const LOGFONT* LogFontOf(DC& dc) {
 
 int Advance(FontFace& f, uint8_t c) { return GlyphFor(f, cp1252::ToUnicode(c)).advance; }
 
+// An advance without rendering the glyph, so measuring large sizes stays
+// cheap.
+int MeasureAdvance(FontFace& f, uint8_t c) {
+    uint32_t code = cp1252::ToUnicode(c);
+    auto it = f.glyphs.find(code);
+    if (it != f.glyphs.end()) return it->second.advance;
+    auto known = f.advances.find(code);
+    if (known != f.advances.end()) return known->second;
+    int advance = std::max(0, LoadOutline(f, code));
+    f.advances.emplace(code, advance);
+    return advance;
+}
+
 int Width(FontFace& f, const char* text, int n) {
     int w = 0;
-    for (int i = 0; i < n; ++i) w += Advance(f, uint8_t(text[i]));
+    for (int i = 0; i < n; ++i) w += MeasureAdvance(f, uint8_t(text[i]));
     return w;
 }
 
@@ -349,7 +391,10 @@ BOOL TextCommon(HDC hdc, int x, int y, UINT options, const RECT* rect, const cha
 
 }  // namespace
 
-void ResetFonts() { gFaces.clear(); }
+void ResetFonts() {
+    gFaces.clear();
+    gLocated.clear();
+}
 
 }  // namespace gdi
 
@@ -439,7 +484,7 @@ BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, int* widths) {
     if (!dc || !widths || first > last || last > 255) return FALSE;
     FontFace* f = FaceOf(*dc);
     if (!f) return FALSE;
-    for (UINT c = first; c <= last; ++c) widths[c - first] = Advance(*f, uint8_t(c));
+    for (UINT c = first; c <= last; ++c) widths[c - first] = MeasureAdvance(*f, uint8_t(c));
     return TRUE;
 }
 

@@ -185,6 +185,36 @@ TEST_F(TextLayout, DragSelectsByCharacterWordAndExtension) {
     EXPECT_EQ(Selection().end, 3);
 }
 
+TEST_F(TextLayout, DraggingPastTheViewScrollsALineAtATime) {
+    std::string text;
+    for (int i = 0; i < 30; ++i) text += "line\r";
+    Insert(doc_, text);
+    const int lh = LineHeight();
+    pgDragSelect(doc_, Pt(0, 1), 0, 0, 0, 1);
+    pg_point below{kTop + kHeight + 5, kLeft + 2 * cw_};
+    int16_t h, v, mh, mv;
+    for (int step = 1; step <= 3; ++step) {
+        EXPECT_EQ(pgDragSelect(doc_, &below, 1, 0, 0, 1), 1);
+        pgGetScrollValues(doc_, &h, &v, &mh, &mv);
+        EXPECT_EQ(v, step * lh);
+        // The selection reaches the line under the point.
+        int32_t line = (kHeight + 5 + step * lh) / lh;
+        EXPECT_EQ(Selection().end, line * 5 + 2) << step;
+        EXPECT_EQ(Selection().begin, 1);
+    }
+    // Without auto-scroll the text stays.
+    EXPECT_EQ(pgDragSelect(doc_, &below, 1, 0, 0, 0), 0);
+    pg_point above{kTop - 5, kLeft};
+    EXPECT_EQ(pgDragSelect(doc_, &above, 1, 0, 0, 1), 1);
+    pgGetScrollValues(doc_, &h, &v, &mh, &mv);
+    EXPECT_EQ(v, 2 * lh);
+    pgDragSelect(doc_, &above, 2, 0, 0, 1);
+    // Once up, a move does nothing.
+    EXPECT_EQ(pgDragSelect(doc_, &below, 1, 0, 0, 1), 0);
+    pgGetScrollValues(doc_, &h, &v, &mh, &mv);
+    EXPECT_EQ(v, 2 * lh);
+}
+
 TEST_F(TextLayout, ScrollValuesAreSixteenBitWithAUnit) {
     std::string text;
     for (int i = 0; i < 30; ++i) text += "line\r";
@@ -259,8 +289,8 @@ TEST_F(TextLayout, ControlCharactersEditAndMove) {
     EXPECT_EQ(Text(doc_), "ab");
 }
 
-// After any run of edits the lines are those of the same text laid out
-// afresh.
+// After any run of edits and restylings the lines are those of the same
+// text and looks laid out afresh (a copy is laid out from nothing).
 TEST_F(TextLayout, IncrementalLayoutMatchesAFreshOne) {
     std::mt19937 rng(7);
     std::string text;
@@ -274,17 +304,29 @@ TEST_F(TextLayout, IncrementalLayoutMatchesAFreshOne) {
     for (int step = 0; step < 2000; ++step) {
         int32_t size = pgTextSize(doc_);
         int32_t at = size ? int32_t(rng() % uint32_t(size + 1)) : 0;
-        if (rng() % 3 == 0 && size > 0) {
+        int what = int(rng() % 6);
+        if (what < 2 && size > 0) {
             select_pair r{at, std::min(size, at + int32_t(rng() % 8))};
             pgDelete(doc_, &r, 0);
+        } else if (what == 2) {
+            // A bigger or smaller size changes widths and line heights.
+            style_info s, m;
+            s.point = int32_t(8 + rng() % 20) << 16;
+            m.point = -1;
+            select_pair r{at, std::min(size, at + int32_t(rng() % 30))};
+            pgSetStyleInfo(doc_, &r, &s, &m, 0);
         } else {
-            std::string s(1 + rng() % 4, pieces[rng() % 3]);
-            Insert(doc_, s, at);
+            std::string piece(1 + rng() % 4, pieces[rng() % 3]);
+            Insert(doc_, piece, at);
         }
         if (step % 3 == 0) {
-            pg_ref fresh = NewDoc();
-            Insert(fresh, Text(doc_));
+            select_pair all{0, pgTextSize(doc_)};
+            pg_ref fresh = pgCopy(doc_, &all);
             ASSERT_EQ(Lines(doc_), Lines(fresh)) << "step " << step;
+            int16_t h, v, mh, mv, fmv;
+            pgGetScrollValues(doc_, &h, &v, &mh, &mv);
+            pgGetScrollValues(fresh, &h, &v, &mh, &fmv);
+            ASSERT_EQ(mv, fmv) << "step " << step;
             pgDispose(fresh);
         }
     }
@@ -329,7 +371,9 @@ protected:
 
 TEST_F(TextDrawing, OpaqueFillsThePageInsideTheViewOnly) {
     Insert(doc_, "left\rmiddle\rright");
+    const size_t objects = win::testing::LiveObjectCount();
     pgDisplay(doc_, nullptr, 0, 0, nullptr, kPgDrawOpaque);
+    EXPECT_EQ(win::testing::LiveObjectCount(), objects);  // nothing of the drawing stays
     EXPECT_EQ(Px(kLeft, kTop + kHeight - 1), 0xFFFFFFu);
     EXPECT_EQ(Px(kLeft - 1, kTop), 0x808080u);
     EXPECT_EQ(Px(kLeft + kWidth, kTop), 0x808080u);
@@ -373,6 +417,45 @@ TEST_F(TextDrawing, ActiveSelectionInvertsAndAnEmptyOneIsACaret) {
     EXPECT_EQ(Px(kLeft + cw_, y), 0xFFFFFFu);
 }
 
+TEST_F(TextDrawing, ASelectionOverLinesReachesTheEdgeAndATargetShapeLimitsTheDrawing) {
+    Insert(doc_, "ab\rcd\ref");
+    pgSetHiliteStates(doc_, kPgActivate, 0, 0);
+    pgSetSelection(doc_, 1, 4, 0, 0);
+    pgDisplay(doc_, nullptr, 0, 0, nullptr, kPgDrawOpaque);
+    const int lh = LineHeight();
+    const int y0 = kTop + lh / 2, y1 = kTop + lh + lh / 2, y2 = kTop + 2 * lh + lh / 2;
+    EXPECT_EQ(Px(kLeft + cw_ / 2, y0 - lh / 2), 0xFFFFFFu);     // "a" is not selected
+    EXPECT_EQ(Px(kLeft + kWidth - 1, y0 - lh / 2), 0x000000u);  // past "b" to the edge
+    EXPECT_EQ(Px(kLeft + cw_ + 1, y1 - lh / 2), 0xFFFFFFu);     // "d" is not
+    EXPECT_EQ(Px(kLeft + kWidth - 1, y2), 0xFFFFFFu);
+    // Only the target shape's part of the view changes.
+    pg_rect part{{kTop, kLeft}, {kTop + 10, kLeft + 10}};
+    shape_ref target = pgRectToShape(&mem_, &part);
+    pgSetSelection(doc_, 0, 0, 0, 0);
+    pgSetHiliteStates(doc_, kPgDeactivate, 0, 0);
+    pgDisplay(doc_, nullptr, target, 0, nullptr, kPgDrawOpaque);
+    EXPECT_EQ(Px(kLeft + kWidth - 1, kTop), 0x000000u);
+    pgDisposeShape(target);
+}
+
+// Blanks hang past the page's edge; their text background stops at the
+// view.
+TEST_F(TextDrawing, BackgroundsOfHangingBlanksStayInsideTheView) {
+    const int32_t blanks = 3 * kWidth / cw_;
+    Insert(doc_, "ab" + std::string(size_t(blanks), ' ') + "cd");
+    style_info s, m;
+    pgOSToPgColor(win::RGB(0, 0, 255), &s.bg_color);
+    m.bg_color = pg_color{0xFFFF, 0xFFFF, 0xFFFF, 0};
+    // Some of them wholly past the edge, one look after another.
+    select_pair first{0, 2 + blanks / 2}, beyond{2 + blanks / 2 + 1, 2 + blanks};
+    pgSetStyleInfo(doc_, &first, &s, &m, 0);
+    pgSetStyleInfo(doc_, &beyond, &s, &m, 0);
+    pgDisplay(doc_, nullptr, 0, 0, nullptr, kPgDrawOpaque);
+    EXPECT_EQ(Px(kLeft + kWidth - 1, kTop + 1), 0x0000FFu);
+    EXPECT_EQ(Px(kLeft + kWidth, kTop + 1), 0x808080u);
+    EXPECT_EQ(Lines(doc_).size(), 2u);
+}
+
 pg_rect gErased;
 int gErasedCalls = 0;
 
@@ -404,6 +487,24 @@ TEST_F(TextDrawing, TransparentModeHasTheHookPaintTheOffscreen) {
     // A redraw flag keeps drawing the transparent way.
     pgSetSelection(doc_, 0, 0, 0, 1);
     EXPECT_EQ(gErasedCalls, 2);
+    // Typing draws at once in the mode it names.
+    uint8_t c = 'y';
+    pgInsert(doc_, &c, 1, -1, 2, 0, kPgDrawTransparent);
+    EXPECT_EQ(gErasedCalls, 3);
+    pgInsert(doc_, &c, 1, -1, 2, 0, kPgDrawNone);
+    EXPECT_EQ(gErasedCalls, 3);
+    pgInsert(doc_, &c, 1, -1, 2, 0, kPgDrawOpaque);
+    EXPECT_EQ(gErasedCalls, 3);
+    EXPECT_EQ(Px(kLeft + kWidth - 1, kTop + kHeight - 1), 0xFFFFFFu);
+}
+
+TEST_F(TextDrawing, TypingWithADrawModeDrawsAtOnce) {
+    uint8_t c = 'W';
+    pgInsert(doc_, &c, 1, -1, 2, 0, kPgDrawNone);
+    EXPECT_EQ(Px(kLeft + 1, kTop + 1), 0x808080u);
+    pgInsert(doc_, &c, 1, -1, 2, 0, kPgDrawOpaque);
+    EXPECT_EQ(Px(kLeft + kWidth - 1, kTop + 1), 0xFFFFFFu);
+    EXPECT_LT(InkSpan(0, 0).first, kLeft + cw_);
 }
 
 }  // namespace
