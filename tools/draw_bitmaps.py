@@ -6,6 +6,8 @@ DOGGIE.bmp     the alert picture: a dog's face, 32 x 32, in the left half of
                right half.
 PLAYEREND.bmp  the end splash: a framed panel with "STACKWRIGHT PLAYER" and
                "THANK YOU" in a small block font, 8 bits with four colours.
+#32753.bmp ... the text fields' scroll arrows, 16 x 16, 8 bits: up (32753),
+               down (32752), pressed up (32743) and pressed down (32742).
 
 Run it from the top of the tree; it writes both files again.
 """
@@ -125,12 +127,38 @@ def player_end():
     return bmp_bytes(width, height, 8, table, rows)
 
 
+def scroll_arrow(down, pressed):
+    """A raised grey button with a black triangle; pressed, it is flat and the
+    triangle moves one pixel down and right."""
+    size = 16
+    face, black, white, shadow = 0, 1, 2, 3
+    table = [(192, 192, 192), (0, 0, 0), (255, 255, 255), (128, 128, 128)]
+    rows = [[face] * size for _ in range(size)]
+    for i in range(size):
+        if pressed:
+            rows[0][i] = rows[size - 1][i] = rows[i][0] = rows[i][size - 1] = shadow
+        else:
+            rows[size - 1][i] = rows[i][size - 1] = black
+            rows[0][i] = rows[i][0] = white
+            if 0 < i < size - 1:
+                rows[size - 2][i] = rows[i][size - 2] = shadow
+    shift = 1 if pressed else 0
+    # A triangle four rows high, seven pixels wide at its base.
+    for k in range(4):
+        y = (6 + k if not down else 9 - k) + shift
+        for x in range(7 - k + shift, 8 + k + shift):
+            rows[y][x] = black
+    return bmp_bytes(size, size, 8, table, rows)
+
+
 def main():
     out = os.path.join('resources', 'BITMAP')
     if not os.path.isdir('resources'):
         sys.exit("run from the top of the tree")
     os.makedirs(out, exist_ok=True)
-    for name, data in (('DOGGIE.bmp', doggie()), ('PLAYEREND.bmp', player_end())):
+    arrows = [('#32753.bmp', scroll_arrow(False, False)), ('#32752.bmp', scroll_arrow(True, False)),
+              ('#32743.bmp', scroll_arrow(False, True)), ('#32742.bmp', scroll_arrow(True, True))]
+    for name, data in [('DOGGIE.bmp', doggie()), ('PLAYEREND.bmp', player_end())] + arrows:
         with open(os.path.join(out, name), 'wb') as f:
             f.write(data)
 

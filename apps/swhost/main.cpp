@@ -124,6 +124,8 @@ NPNetscapeFuncs MakeBrowserFuncs() {
 
 win::LRESULT PageProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
     if (msg == win::WM_DESTROY && win::GetParent(hwnd) == 0) win::PostQuitMessage(0);
+    // A click gives the embedded window the keys, as a browser does.
+    if (msg == win::WM_LBUTTONDOWN && win::GetParent(hwnd) != 0) win::SetFocus(hwnd);
     return win::DefWindowProc(hwnd, msg, wParam, lParam);
 }
 

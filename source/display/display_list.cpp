@@ -532,13 +532,4 @@ void InvalidateButtonRects(win::HWND window) {
     });
 }
 
-void SaveCardFields() {
-    ForEachNode([&](DataBaseHandle h, DataBaseNode* n) {
-        if (n->kind == kFieldKind) {
-            UnlockNode(h);
-            SaveCardFieldText(h);
-            LockNode(h);
-        }
-        return true;
-    });
-}
+void SaveCardFields() { SaveCardFieldText(gCurCard); }

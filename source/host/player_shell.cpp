@@ -34,6 +34,9 @@ uint8_t gIdentityColorMap[256] = {};
 uint8_t gIdentityColorMap2[256] = {};
 win::HGLOBAL gExtrasList = 0;
 
+// Raised while the display list draws over a repaint.
+int gDrawingToWindow = 0;
+
 namespace {
 
 int gPlayerStarted = 0;
@@ -42,8 +45,6 @@ int gPlayerAttached = 0;
 win::WNDPROC gSavedPlayerProc = nullptr;
 int gToolPaletteFlag = 0;
 win::HMODULE gPlayerDLLs[kPlayerDLLCount] = {};
-// Raised while the display list draws over a repaint.
-int gDrawingToWindow = 0;
 
 constexpr int kRegisterClassFailed = kStrRegisterClassFailed;
 

@@ -9,3 +9,5 @@ extern uint8_t gCallBackBlock[callback_block::kSize];
 
 // Zeroes the block (and names the host's entry in it).
 void ClearCallBackBlock();
+// Runs the button that the block's third parameter names on the current card.
+void DoCallBackButton();

@@ -5,3 +5,5 @@ void InitClipboard() {}
 // Pictures reach the clipboard with the clipboard code; until then none do.
 win::HBITMAP DIBToBitmap(const uint8_t*) { return 0; }
 int CopyPictureToClipboard(win::HBITMAP, int, int) { return 0; }
+// The player keeps no clipboard record of its own yet.
+void ClearPlayerClipboard() {}

@@ -1,4 +1,5 @@
-// The clipboard's start-up hook. Filled by the clipboard code.
+// The clipboard's start-up hook and the player's own clipboard record.
+// Filled by the clipboard code.
 #pragma once
 
 #include <cstdint>
@@ -12,3 +13,5 @@ void InitClipboard();
 win::HBITMAP DIBToBitmap(const uint8_t* packedDib);
 // Cut and Copy of a picture; 1 when the clipboard took it.
 int CopyPictureToClipboard(win::HBITMAP bitmap, int x, int y);
+// Empties the clipboard and forgets the player's own record.
+void ClearPlayerClipboard();

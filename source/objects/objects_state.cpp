@@ -1,13 +1,23 @@
 #include "objects/objects_state.h"
 
 #include "objects/auto_timers.h"
+#include "objects/button_stepping.h"
 #include "objects/button_tracking.h"
 #include "objects/field_editing.h"
 #include "objects/field_text.h"
+#include "objects/find_text.h"
+#include "objects/hot_links.h"
+#include "objects/text_styles.h"
 #include "objects/tool_state.h"
 
 void ResetObjectsState() {
     DeactivateField();
+    ResetFieldEditingState();
+    ResetFieldTextState();
+    ResetTextStyles();
+    ResetFindTextState();
+    ResetButtonSteppingState();
+    CurrentLinkWord[0] = 0;
     // The engine's documents, memory and shapes go with its globals.
     pgShutdown(&gPgGlobals);
     pgMemShutdown(&gPgMemGlobals);

@@ -9,3 +9,4 @@ void TextToolSetFocus() {}
 void TextToolKillFocus() {}
 int IsTextToolActive() { return 0; }
 void TextToolKey(win::HWND, int) {}
+int PasteTextIntoTool(win::HWND) { return 0; }

@@ -9,3 +9,5 @@ void TextToolSetFocus();
 void TextToolKillFocus();
 int IsTextToolActive();
 void TextToolKey(win::HWND window, int character);
+// 1 when there was text to paste into the tool.
+int PasteTextIntoTool(win::HWND window);
