@@ -237,7 +237,8 @@ void DisposeTurtlePort() {
 TurtleRecord* GetTurtleRecord() { return gPluginTurtle; }
 
 void PointTurtleAtOffscreen(win::HDC offscreen) {
-    if (!gPluginTurtle || !gPluginTurtle->dc) return;
+    if (!gPluginTurtle || !gPluginTurtle->dc || gDrewOffscreen || !offscreen) return;
+    win::ReleaseDC(gPluginTurtle->window, gPluginTurtle->dc);
     gPluginTurtle->dc = offscreen;
     gDrewOffscreen = 1;
 }

@@ -4,6 +4,8 @@
 
 #include "host/handles.h"
 #include "host/player_globals.h"
+#include "logo/logo_host.h"
+#include "logo/logo_io.h"
 #include "logo/logo_run.h"
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
@@ -39,13 +41,12 @@ void TurtleTest::TearDown() {
     window_ = 0;
 }
 
-std::string TurtleTest::Run(const std::string& text) {
-    size_t boxes = win::headless::MessageBoxLog().size();
-    Handle h = NewHandle(static_cast<uint32_t>(text.size()));
-    if (!text.empty()) std::memcpy(HLock(h), text.data(), text.size());
-    HUnlock(h);
-    RunLogoAction(window_, &h, 0, nullptr);
-    DisposeHandle(h);
+namespace {
+
+std::string gPrinted;
+void Print(char c) { gPrinted += c; }
+
+std::string BoxesSince(size_t boxes) {
     std::string out;
     const auto& log = win::headless::MessageBoxLog();
     for (size_t i = boxes; i < log.size(); i++) {
@@ -57,6 +58,27 @@ std::string TurtleTest::Run(const std::string& text) {
         out += t + "\n";
     }
     return out;
+}
+
+}  // namespace
+
+std::string TurtleTest::Run(const std::string& text) {
+    size_t boxes = win::headless::MessageBoxLog().size();
+    Handle h = NewHandle(static_cast<uint32_t>(text.size()));
+    if (!text.empty()) std::memcpy(HLock(h), text.data(), text.size());
+    HUnlock(h);
+    RunLogoAction(window_, &h, 0, nullptr);
+    DisposeHandle(h);
+    return BoxesSince(boxes);
+}
+
+std::string TurtleTest::Say(const std::string& text) {
+    size_t boxes = win::headless::MessageBoxLog().size();
+    UsePlayerLogoHooks();
+    gTurtleTextOn = 0;
+    gPrinted.clear();
+    RunLogoText(text.data(), static_cast<uint32_t>(text.size()), EmptyInputLine, Print, window_);
+    return gPrinted + BoxesSince(boxes);
 }
 
 uint32_t TurtleTest::At(int x, int y) const {

@@ -25,6 +25,9 @@ class TurtleTest : public ::testing::Test {
     // Runs the text as a button's StackLogo action; answers the error boxes
     // it raised, one line each.
     std::string Run(const std::string& text);
+    // Runs the text in the window with the player's services, printing to
+    // the console; answers what it printed, then its error boxes.
+    std::string Say(const std::string& text);
     uint32_t At(int x, int y) const;  // 0x00RRGGBB of the window
     // Pixels of the window not of this colour.
     int CountNot(uint32_t rgb) const;

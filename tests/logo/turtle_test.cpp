@@ -2,6 +2,10 @@
 
 #include "turtle_fixture.h"
 
+#include "logo/logo_run.h"
+#include "logo/logo_turtle.h"
+#include "platform/win/gdi.h"
+
 namespace turtle_test {
 namespace {
 
@@ -37,6 +41,23 @@ const PixelCase kPixelCases[] = {
     {"SETPENSIZE 3 0 RT 90 FD 20", {{260, 170, kBlack}, {260, 172, kBlack}, {260, 173, kWhite}}, -1},
     {"PE FD 100", {}, 0},
     {"PX FD 10 BK 10", {}, 0},
+    // Arcs count clockwise from straight up: 0 to 90 is the upper right.
+    {"FRAMEARC [-50 50 50 -50] 0 90", {{305, 170, kBlack}, {257, 121, kBlack}, {206, 171, kWhite}, {256, 220, kWhite}},
+     -1},
+    {"PAINTARC [-50 50 50 -50] 90 90", {{280, 195, kBlack}, {230, 195, kWhite}, {280, 150, kWhite}}, -1},
+    {"FRAMERRECT [-50 50 50 -50] 20 20", {{256, 121, kBlack}, {206, 171, kBlack}, {206, 121, kWhite}}, -1},
+    // In stereo both images of a line at z = 0 fall on the same pixels and
+    // merge: red 0x0000FF with 0xFF7500.
+    {"CS3D FD 50", {{256, 150, 0xFF75FF}, {256, 171, 0xFF75FF}, {256, 121, kBlack}, {10, 10, kBlack}}, -1},
+    // Into the screen the line runs toward the centre, out of it away.
+    {"PU SETX 100 PD RI 90 FD 100", {{356, 171, kBlack}, {351, 171, kBlack}, {350, 171, kWhite}}, 6},
+    {"PU SETX 100 PD RO 90 FD 100", {{356, 171, kBlack}, {361, 171, kBlack}, {362, 171, kWhite}}, 6},
+    // Behind the viewer nothing is drawn and nothing comes out mirrored:
+    // the line is cut at the near plane and runs off to the right.
+    {"PU SETX 100 PD RO 90 FD 3000", {{356, 171, kBlack}, {511, 171, kBlack}, {355, 171, kWhite}}, 156},
+    {"PU SETX 100 PD SETZ -1728", {{356, 171, kBlack}, {511, 171, kBlack}, {355, 171, kWhite}}, 156},
+    {"DOT [10 10 -1728] DOT [10 10 -5000]", {}, 0},
+    {"DOT [10 10 0]", {{266, 161, kBlack}}, 1},
 };
 
 class PixelTable : public TurtleTest, public ::testing::WithParamInterface<PixelCase> {};
@@ -49,6 +70,83 @@ TEST_P(PixelTable, DrawsExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Turtle, PixelTable, ::testing::ValuesIn(kPixelCases));
+
+struct SayCase {
+    const char* program;
+    const char* said;
+};
+
+const SayCase kSayCases[] = {
+    {"FD 100 SHOW YCOR", "100\n"},
+    {"SHOW POS", "[0 0]\n"},
+    {"LT 90 SHOW HEADING", "270\n"},
+    {"RT 90 SHOW HEADING", "90\n"},
+    {"LT 0.5 SHOW HEADING", "359\n"},
+    {"RT 450 SHOW HEADING", "90\n"},
+    {"SETH -90 SHOW HEADING", "270\n"},
+    {"SHOW TOWARDS [100 0]", "90\n"},
+    {"SHOW TOWARDS [0 -5]", "180\n"},
+    {"SETPC 9 SHOW PENCOLOR", "1\n"},
+    {"SETPC -1 SHOW PENCOLOR", "0\n"},
+    {"SETPCRGB [250 10 10] SHOW PENCOLOR SHOW PENCOLORRGB", "2\n[250 10 10]\n"},
+    {"SETPCRGB [1 2]", "Too few items in SETPCRGB\n"},
+    {"SETPCRGB [1 2 3 4] SHOW PENCOLORRGB", "Too many inputs to SETPCRGB\n"},
+    {"SETPCRGB 5", "SETPCRGB doesn't like 5 as input\n"},
+    {"SETBG 10 SHOW BG SHOW BACKGROUNDRGB", "2\n[255 0 0]\n"},
+    {"SETBACKCOLOR 10 SHOW GETBACKCOLOR SETFORECOLOR 4 SHOW GETFORECOLOR", "2\n4\n"},
+    {"SHOW PEN PU SHOW PEN PE SHOW PEN PX SHOW PEN", "PENDOWN\nPENUP\nPENERASE\nPENREVERSE\n"},
+    {"RT 90 FD 50 SETSCRUNCH 2 SHOW XCOR SHOW SCRUNCH", "25\n2\n"},
+    {"SETSCRUNCH 1.5 SHOW SCRUNCH", "1.5\n"},
+    // A scale that would divide by zero is refused and the old one kept.
+    {"CATCH \"ERROR [SETSCRUNCH 0.001] SHOW SCRUNCH", "1\n"},
+    {"SETSCRUNCH 0", "SETSCRUNCH doesn't like 0 as input\n"},
+    {"SETPOS [1]", "SETPOS doesn't like [1] as input\n"},
+    {"SETPOS []", "SETPOS doesn't like [] as input\n"},
+    {"SETPOS [10 20 30 40] SHOW POS", "Too many inputs to SETPOS\n"},
+    {"SETPOS [10 20] SHOW POS SETX 5 SETY -5 SHOW POS HOME SHOW POS", "[10 20]\n[5 -5]\n[0 0]\n"},
+    {"FENCE SETPOS [300 0]", "Turtle out of bounds\n"},
+    {"FENCE SETZ 5000", "Turtle out of bounds\n"},
+    {"ST SHOW SHOWNP HT SHOW SHOWNP", "TRUE\nFALSE\n"},
+    {"SHOW DOTP [0 0] FD 10 SHOW DOTP [0 0]", "FALSE\nTRUE\n"},
+    // 64-bit products stay in range.
+    {"FD 2000000000 FD 2000000000 SHOW YCOR", "2147483647\n"},
+    {"SETPENSIZE 100000 100000 FD 5 SHOW YCOR", "5\n"},
+    // The third dimension.
+    {"SETH3D 0 0 30 SHOW HEADING", "[0 0 330]\n"},
+    {"ROLLLEFT 30 SHOW HEADING", "[0 0 30]\n"},
+    {"RI 90 FD 100 SHOW POS", "[0 0 100]\n"},
+    {"SETZ 7 SHOW ZCOR SHOW POS", "7\n[0 0 7]\n"},
+    {"CS3D SHOW BG ST SHOW POS", "0\n[0 0]\n"},
+    {"CS3D RI 10 ST SHOW POS", "[0 0 0]\n"},
+    // In stereo the pen colours answer from the left (red) pen's level.
+    {"ST3D SHOW PENCOLOR SETPC 3 SHOW PENCOLOR SHOW PENCOLORRGB", "7\n2\n[109 109 109]\n"},
+    {"SETFONTSIZE 12 SHOW FIRST GETFONTINFO > 5", "TRUE\n"},
+    {"SHOW (TEXTWIDTH \"MM) > (TEXTWIDTH \"M)", "TRUE\n"},
+    {"TEXTWIDTH [A]", "TEXTWIDTH doesn't like [A] as input\n"},
+    {"PAINTRECT [1 2 3]", "PAINTRECT doesn't like [1 2 3] as input\n"},
+    {"FRAMEOVAL 7", "FRAMEOVAL doesn't like 7 as input\n"},
+    // Shapes far outside the window cost no more than the window.
+    {"PAINTOVAL [-2000000000 2000000000 2000000000 -2000000000] SHOW DOTP [0 0]", "TRUE\n"},
+    {"PAINTRRECT [-2000000000 2000000000 2000000000 -2000000000] 2000000000 2000000000 SHOW DOTP [0 0]",
+     "TRUE\n"},
+    {"WRAP PU SETX 100 PD RT 45 FD 100000 SHOW XCOR < 512", "TRUE\n"},
+};
+
+class SayTable : public TurtleTest, public ::testing::WithParamInterface<SayCase> {};
+
+TEST_P(SayTable, Answers) { EXPECT_EQ(Say(GetParam().program), GetParam().said) << GetParam().program; }
+
+INSTANTIATE_TEST_SUITE_P(Turtle, SayTable, ::testing::ValuesIn(kSayCases));
+
+// Drawing leaves no drawing object behind and no context held.
+TEST_F(TurtleTest, RunsEndWithNoContextAndNoObjectsLeft) {
+    Run("FD 1");
+    size_t objects = win::testing::LiveObjectCount();
+    Run("ST CS FD 10 SETPC 2 PAINTOVAL [0 0 20 -20] FRAMEARC [0 0 20 -20] 10 50 FILL PR \"HI CS3D FD 20 HT");
+    EXPECT_EQ(win::testing::LiveObjectCount(), objects);
+    ASSERT_NE(gPluginTurtle, nullptr);
+    EXPECT_EQ(gPluginTurtle->dc, 0u);
+}
 
 }  // namespace
 }  // namespace turtle_test
