@@ -16,6 +16,7 @@
 #include "host/main_handler.h"
 #include "host/player_startup.h"
 #include "host/window_helpers.h"
+#include "logo/logo_run.h"
 #include "objects/field_editing.h"
 #include "objects/field_text.h"
 #include "objects/paint_text.h"
@@ -51,6 +52,7 @@ constexpr int kRegisterClassFailed = kStrRegisterClassFailed;
 struct PlayerStateRelease {
     ~PlayerStateRelease() {
         if (!gPlayerStarted) return;
+        CloseStackLogo();
         ShutdownTextEngine();
         ReleaseDataBaseMemory();
         DisposeAllHandles();

@@ -26,6 +26,7 @@
 #include "host/player_shell.h"
 #include "host/player_startup.h"
 #include "host/window_helpers.h"
+#include "logo/logo_run.h"
 #include "media/launch.h"
 #include "objects/button_draw.h"
 #include "objects/field_text.h"
@@ -258,6 +259,7 @@ void ShutdownPlayer() {
     FreePlayerDLLs();
     FreeAlertList();
     ExitLaunch();
+    CloseStackLogo();
     ShutdownTextEngine();
     DisposeClipRegion();
     DisposeScreenBitmap();
