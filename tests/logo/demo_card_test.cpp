@@ -49,16 +49,20 @@ class DemoLogoCard : public ::testing::Test {
     void SetUp() override { ResetPlayer(); }
     void TearDown() override { ResetPlayer(); }
 
-    // Plays the script on a stack of the demo's StackLogo card; the
-    // picture the script's png command wrote.
-    Picture Play(const std::string& script) {
-        ResetPlayer();
+    static stack_builder::Stack LogoCardStack() {
         stack_builder::Stack s;
         s.cardWidth = demo_stack::kWidth;
         s.cardHeight = demo_stack::kHeight;
         s.nextCardID = 10;
         s.nextObjectID = 200;
         demo_stack::AddLogoCard(s);
+        return s;
+    }
+
+    // Plays the script on the stack (the demo's StackLogo card when none is
+    // given); the picture the script's png command wrote.
+    Picture Play(const std::string& script, const stack_builder::Stack& s = LogoCardStack()) {
+        ResetPlayer();
         auto bytes = stack_builder::Build(s).bytes;
         std::string stack = folder_.Write("logo.skx", std::string(bytes.begin(), bytes.end()));
         std::string events = folder_.Write("events.txt", script);
@@ -115,6 +119,26 @@ TEST_F(DemoLogoCard, ItsButtonDrawsASquareAStereoFigureAndText) {
     for (int y = maxY + 80; y < maxY + 100; y++)
         for (int x = minX; x < minX + 200; x++) inked += p.At(x, y) == 0 && before.At(x, y) != 0;
     EXPECT_GT(inked, 30);
+}
+
+// The question box is typed into and answered by the script; what was
+// typed is printed on the card.
+TEST_F(DemoLogoCard, TheScriptTypesIntoTheQuestionBox) {
+    stack_builder::Stack s = LogoCardStack();
+    stack_builder::Object& button = s.cards[0].objects[0];
+    button.actions.clear();
+    const std::string program = "CS MAKE \"A READLIST PR :A";
+    button.Add(stack_builder::Action(64).R(4, stack_builder::Rect{20, 20, 120, 50})
+                   .Data(stack_builder::Bytes(program.begin(), program.end())));
+    const std::string png = "png " + (folder_ / "shown.png") + "\n";
+    Picture typed = Play("wait 300\nclick 70 35\nwait 100\ntype HELLO THERE\nanswer OK\nwait 300\n" + png, s);
+    Picture empty = Play("wait 300\nclick 70 35\nwait 100\nanswer OK\nwait 300\n" + png, s);
+    ASSERT_EQ(typed.width, demo_stack::kWidth);
+    ASSERT_EQ(empty.width, demo_stack::kWidth);
+    int differ = 0;
+    for (int y = 0; y < typed.height; y++)
+        for (int x = 0; x < typed.width; x++) differ += typed.At(x, y) != empty.At(x, y);
+    EXPECT_GT(differ, 50);
 }
 
 }  // namespace
