@@ -34,6 +34,7 @@ const FontName kFonts[] = {{2, "New York"}, {3, "Geneva"},     {4, "Monaco"},   
                            {20, "Times"},   {21, "Helvetica"}, {22, "Courier"}, {23, "Symbol"}};
 
 int32_t ClampCoord(int64_t v) { return ClampToInt32(std::clamp<int64_t>(v, -kShapeGuard, 4096 + kShapeGuard)); }
+int32_t ClampOval(int64_t v) { return ClampToInt32(std::clamp<int64_t>(v, -(int64_t(1) << 30), int64_t(1) << 30)); }
 
 void ArcRadial(const win::RECT& r, int32_t degrees, int* x, int* y) {
     int64_t cx = r.left + (int64_t(r.right) - r.left) / 2, cy = r.top + (int64_t(r.bottom) - r.top) / 2;
@@ -71,7 +72,10 @@ LogoRef ShapePrimitive(LogoRef* in, int index, Shape shape, ShapeOp op) {
         if (gStopFlag) return 0;
     }
     if (!t->dc) return 0;
-    win::RECT drawn{ClampCoord(r.left), ClampCoord(r.top), ClampCoord(r.right), ClampCoord(r.bottom)};
+    // Rectangles are cut to the window and its surroundings, which changes
+    // nothing they show; ovals and arcs are worked row by row on the window.
+    auto clamp = shape == Shape::Rect || shape == Shape::RoundRect ? ClampCoord : ClampOval;
+    win::RECT drawn{clamp(r.left), clamp(r.top), clamp(r.right), clamp(r.bottom)};
     if (shape == Shape::RoundRect) {
         a = std::clamp(ScaledX(t, a), -kMaxCorner, kMaxCorner);
         b = std::clamp(b, -kMaxCorner, kMaxCorner);

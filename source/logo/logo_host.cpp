@@ -58,8 +58,6 @@ struct TextState {
 // 0 not asked for this stack, 1 allowed, -1 refused.
 int gWriteAnswer = 0;
 
-bool IsKeyboardMessage(const win::MSG& m) { return m.message >= kKeyboardFirst && m.message <= kKeyboardLast; }
-
 // Takes keyboard messages out up to and including the one that satisfies
 // `last`; everything else stays queued.
 template <typename Last>

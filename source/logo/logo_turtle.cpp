@@ -72,8 +72,6 @@ void CachedCosSin(int32_t a, double* c, double* s) {
     gAngleCache.next = (i + 1) % 3;
 }
 
-bool HasDC() { return EnsureTurtle()->dc != 0; }
-
 // Turns the heading and left vectors about the up vector.
 void Rotate(TurtleRecord* t, double c, double s) {
     int n = t->is3D ? 3 : 2;

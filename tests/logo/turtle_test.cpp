@@ -2,7 +2,13 @@
 
 #include "turtle_fixture.h"
 
+#include <cstring>
+#include <string>
+
+#include "host/handles.h"
+#include "logo/logo_eval.h"
 #include "logo/logo_run.h"
+#include "platform/win/window.h"
 #include "logo/logo_turtle.h"
 #include "platform/win/gdi.h"
 
@@ -66,7 +72,9 @@ TEST_P(PixelTable, DrawsExactly) {
     const PixelCase& c = GetParam();
     EXPECT_EQ(Run(c.program), c.boxes) << c.program;
     for (const Pixel& p : c.pixels) EXPECT_EQ(At(p.x, p.y), p.rgb) << c.program << " at " << p.x << "," << p.y;
-    if (c.changed >= 0) EXPECT_EQ(CountNot(kWhite), c.changed) << c.program;
+    if (c.changed >= 0) {
+        EXPECT_EQ(CountNot(kWhite), c.changed) << c.program;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Turtle, PixelTable, ::testing::ValuesIn(kPixelCases));
@@ -146,6 +154,56 @@ TEST_F(TurtleTest, RunsEndWithNoContextAndNoObjectsLeft) {
     EXPECT_EQ(win::testing::LiveObjectCount(), objects);
     ASSERT_NE(gPluginTurtle, nullptr);
     EXPECT_EQ(gPluginTurtle->dc, 0u);
+}
+
+}  // namespace
+}  // namespace turtle_test
+
+namespace turtle_test {
+namespace {
+
+TEST_F(TurtleTest, FontFamiliesByNumberAndNameAndPenSizes) {
+    Run("SETFONTFAMILY 21");
+    ASSERT_NE(gPluginTurtle, nullptr);
+    EXPECT_STREQ(gPluginTurtle->fontFace, "Helvetica");
+    Run("SETFONTFAMILY 8");
+    EXPECT_STREQ(gPluginTurtle->fontFace, "");
+    Run("SETFONTFAMILY \"Helvetica");
+    EXPECT_STREQ(gPluginTurtle->fontFace, "Helvetica");
+    Run("SETFONTFAMILY \"ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+    EXPECT_EQ(std::string(gPluginTurtle->fontFace), "ABCDEFGHIJKLMNOPQRSTUVWXYZ01234");
+    Run("SETPENSIZE 0 0");
+    EXPECT_EQ(gPluginTurtle->penWidth, 1);
+    EXPECT_EQ(gPluginTurtle->penHeight, 1);
+    // Sizes are kept as given and only drawn smaller.
+    Run("SETPENSIZE 5000 3 SETFONTSIZE 100000 PR \"X");
+    EXPECT_EQ(gPluginTurtle->penWidth, 5000);
+    EXPECT_EQ(gPluginTurtle->fontSize, 100000);
+}
+
+// Wrapping needs an area: in an empty one the turtle goes where it was sent
+// without drawing, and the run ends.
+TEST_F(TurtleTest, WrapInAnEmptyWindowDrawsNothing) {
+    win::HWND empty = win::CreateWindowEx(0, "TurtleTestWindow", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 0, 0, 0,
+                                          0, 0, nullptr);
+    std::string text = "WRAP RT 30 FD 100000";
+    Handle h = NewHandle(static_cast<uint32_t>(text.size()));
+    std::memcpy(HLock(h), text.data(), text.size());
+    HUnlock(h);
+    RunLogoAction(empty, &h, 0, nullptr);
+    DisposeHandle(h);
+    ASSERT_NE(gPluginTurtle, nullptr);
+    EXPECT_EQ(gPluginTurtle->x, 50000);
+    EXPECT_EQ(gPluginTurtle->y, -86602);
+    win::DestroyWindow(empty);
+}
+
+// Each piece of a wrapped line is a step of the run's budget.
+TEST_F(TurtleTest, WrapPiecesCountAgainstTheStepBudget) {
+    SetLogoStepBudget(200);
+    EXPECT_EQ(Run("WRAP RT 1 FD 2000000000\nFD 10"), "");
+    EXPECT_TRUE(LogoHalted());
+    SetLogoStepBudget(0);
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ void PaintOutline(ArcShape& a) {
     int ol = a.l - (w - 1) / 2, ot = a.t - (w - 1) / 2, orr = a.r + w / 2, ob = a.b + w / 2;
     std::vector<Span> outer = RowsOf(a, ol, ot, orr, ob);
     std::vector<Span> inner;
-    if (orr - ol > 2 * w && ob - ot > 2 * w) inner = RowsOf(a, ol + w, ot + w, orr - w, ob - w);
+    if (int64_t(orr) - ol > 2 * w && int64_t(ob) - ot > 2 * w) inner = RowsOf(a, ol + w, ot + w, orr - w, ob - w);
     std::vector<Span> band;
     for (const Span& sp : outer) KeepSwept(a, sp.y, sp.x0, sp.x1, RowIn(inner, sp.y), band);
     PaintSpans(*a.dc, *a.s, band, a.rop, a.penInk);

@@ -142,7 +142,7 @@ void FrameBoxes(const Painter& p, int l, int t, int r, int b, RECT& outer, RECT&
 
 void EllipseSpans(int l, int t, int r, int b, std::vector<Span>& out, int rowFrom, int rowTo) {
     Normalize(l, t, r, b);
-    if (r - l <= 0 || b - t <= 0) return;
+    if (r == l || b == t) return;
     double cx = (l + double(r)) / 2.0, cy = (t + double(b)) / 2.0, rx = (double(r) - l) / 2.0,
            ry = (double(b) - t) / 2.0;
     for (int y = std::max(t, rowFrom), end = std::min(b, rowTo); y < end; ++y) {
