@@ -47,14 +47,14 @@ int gRunDepth = 0;
 
 // What a run changes and a run inside it (a button pressed by a timer
 // during WAIT or a box) must give back: the outer run's text, line,
-// frames, catches, stop and offscreen flags, window and turtle.
+// frames, catches, stop, throw and offscreen flags, window and turtle.
 struct RunState {
     LogoReaderProc reader;
     LogoWriterProc writer;
     const char* text;
     uint32_t remaining;
     LogoRef line, frame, frames, catches, running;
-    int stop;
+    int stop, thrown;
     int drewOffscreen;
     win::HWND runWindow, turtleWindow;
 };
@@ -72,6 +72,7 @@ void EachRunGlobal(RunState& r, Each each) {
     each(r.catches, gCatchChain);
     each(r.running, gRunningList);
     each(r.stop, gStopFlag);
+    each(r.thrown, gThrowFlag);
     each(r.drewOffscreen, gDrewOffscreen);
     each(r.runWindow, gRunWindow);
     each(r.turtleWindow, gTurtleWindow);
