@@ -206,5 +206,13 @@ TEST_F(TurtleTest, WrapPiecesCountAgainstTheStepBudget) {
     SetLogoStepBudget(0);
 }
 
+// A line wrapped millions of times ends at Escape, without a budget.
+TEST_F(TurtleTest, EscapeEndsALongWrap) {
+    win::PostMessage(window_, win::WM_KEYDOWN, win::VK_ESCAPE, 0);
+    EXPECT_EQ(Run("WRAP RT 1 FD 2000000000\nFD 10"), "");
+    EXPECT_FALSE(LogoHalted());
+    EXPECT_LT(CountNot(kWhite), 512 * 342);
+}
+
 }  // namespace
 }  // namespace turtle_test
