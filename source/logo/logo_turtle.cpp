@@ -113,8 +113,8 @@ LogoRef Forward(LogoRef in, int index, int sign) {
 
 bool Outside(const win::RECT& r, int64_t x, int64_t y) { return x < r.left || x > r.right || y < r.top || y > r.bottom; }
 
-// One piece of a move, with the turtle's pen.
-void DrawPiece(int64_t x0, int64_t y0, int64_t z0, int64_t x1, int64_t y1, int64_t z1, bool threeD);
+// One leg of a move, with the turtle's pen.
+void DrawLeg(int64_t x0, int64_t y0, int64_t z0, int64_t x1, int64_t y1, int64_t z1, bool threeD);
 
 LogoRef PenMode(uint32_t mode) {
     CurrentTurtle()->penMode = mode;
@@ -374,7 +374,7 @@ void ToggleTurtleSprite() {
 
 namespace {
 
-void DrawPiece(int64_t x0, int64_t y0, int64_t z0, int64_t x1, int64_t y1, int64_t z1, bool threeD) {
+void DrawLeg(int64_t x0, int64_t y0, int64_t z0, int64_t x1, int64_t y1, int64_t z1, bool threeD) {
     TurtleRecord* t = CurrentTurtle();
     if (t->penMode == 0) return;
     if (threeD) {
@@ -421,12 +421,12 @@ void MoveTurtle(int64_t tx, int64_t ty, int64_t tz, bool threeD) {
             if (ty < r.top && topCross >= r.left && topCross <= r.right) {
                 edgeX = nextX = topCross, edgeY = r.top, nextY = r.bottom;
                 crossZ = threeD ? tz - (ty - r.top) * (tz - z) / (ty - y) : z;
-                DrawPiece(x, y, z, edgeX, edgeY, crossZ, threeD);
+                DrawLeg(x, y, z, edgeX, edgeY, crossZ, threeD);
                 ty += height;
             } else if (ty > r.bottom && bottomCross >= r.left && bottomCross <= r.right) {
                 edgeX = nextX = bottomCross, edgeY = r.bottom, nextY = r.top;
                 crossZ = threeD ? tz - (ty - r.bottom) * (tz - z) / (ty - y) : z;
-                DrawPiece(x, y, z, edgeX, edgeY, crossZ, threeD);
+                DrawLeg(x, y, z, edgeX, edgeY, crossZ, threeD);
                 ty -= height;
             } else {
                 int64_t along = ty < r.top ? topCross : ty > r.bottom ? bottomCross : tx;
@@ -436,14 +436,14 @@ void MoveTurtle(int64_t tx, int64_t ty, int64_t tz, bool threeD) {
                 edgeX = edge, nextX = right ? r.left : r.right;
                 edgeY = nextY = ty - (tx - edge) * (ty - y) / (tx - x);
                 crossZ = threeD ? tz - (tx - edge) * (tz - z) / (tx - x) : z;
-                DrawPiece(x, y, z, edgeX, edgeY, crossZ, threeD);
+                DrawLeg(x, y, z, edgeX, edgeY, crossZ, threeD);
                 tx += right ? -width : width;
             }
             x = nextX, y = nextY;
             if (threeD) z = crossZ;
         }
     }
-    DrawPiece(x, y, z, tx, ty, tz, threeD);
+    DrawLeg(x, y, z, tx, ty, tz, threeD);
     t->x = int32_t(tx), t->y = int32_t(ty), t->z = int32_t(tz);
     ToggleTurtleSprite();
 }

@@ -198,8 +198,8 @@ TEST_F(TurtleTest, WrapInAnEmptyWindowDrawsNothing) {
     win::DestroyWindow(empty);
 }
 
-// Each piece of a wrapped line is a step of the run's budget.
-TEST_F(TurtleTest, WrapPiecesCountAgainstTheStepBudget) {
+// Each leg of a wrapped line is a step of the run's budget.
+TEST_F(TurtleTest, WrapLegsCountAgainstTheStepBudget) {
     SetLogoStepBudget(200);
     EXPECT_EQ(Run("WRAP RT 1 FD 2000000000\nFD 10"), "");
     EXPECT_TRUE(LogoHalted());
