@@ -17,6 +17,7 @@
 #include "host/player_startup.h"
 #include "host/window_helpers.h"
 #include "media/sound_player.h"
+#include "logo/logo_run.h"
 #include "objects/field_editing.h"
 #include "objects/field_text.h"
 #include "objects/paint_text.h"
@@ -54,6 +55,7 @@ struct PlayerStateRelease {
     ~PlayerStateRelease() {
         if (!gPlayerStarted) return;
         StopSounds(1);
+        CloseStackLogo();
         ShutdownTextEngine();
         ReleaseDataBaseMemory();
         DisposeAllHandles();

@@ -26,6 +26,7 @@
 #include "host/player_shell.h"
 #include "host/player_startup.h"
 #include "host/window_helpers.h"
+#include "logo/logo_run.h"
 #include "media/launch.h"
 #include "media/sound_player.h"
 #include "objects/button_draw.h"
@@ -260,6 +261,7 @@ void ShutdownPlayer() {
     FreePlayerDLLs();
     FreeAlertList();
     ExitLaunch();
+    CloseStackLogo();
     ShutdownTextEngine();
     DisposeClipRegion();
     DisposeScreenBitmap();

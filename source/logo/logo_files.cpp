@@ -22,6 +22,7 @@ LogoFileSlot gSlots[kSlots];
 int gReaderSlot = -1;
 int gWriterSlot = -1;
 std::string gFolder;
+LogoWriteCheckProc gWriteCheck = nullptr;
 
 bool UpperEqual(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -109,6 +110,14 @@ void SetLogoFileFolder(const char* hostFolder) {
     while (gFolder.size() > 1 && gFolder.back() == '/') gFolder.pop_back();
 }
 
+void SetLogoWriteCheck(LogoWriteCheckProc check) { gWriteCheck = check; }
+
+bool LogoMayWrite(int primIndex, LogoRef name) {
+    if (!gWriteCheck || gWriteCheck(primIndex)) return true;
+    LogoPrimError(41, primIndex, name);
+    return false;
+}
+
 void InitLogoFiles() {
     CloseAllLogoFiles();
     gReaderSlot = gWriterSlot = -1;
@@ -190,6 +199,11 @@ LogoRef PrimOpen(LogoRef* in) {
     }
     std::string path;
     if (!LogoFilePath(in[0], kPrim_OPEN, &path)) return 0;
+    FILE* existing = std::fopen(path.c_str(), "rb");
+    if (existing)
+        std::fclose(existing);
+    else if (!LogoMayWrite(kPrim_OPEN, in[0]))
+        return 0;
     FILE* f = std::fopen(path.c_str(), "ab");
     if (f) std::fclose(f);
     f = f ? std::fopen(path.c_str(), "r+b") : nullptr;
@@ -240,7 +254,7 @@ LogoRef PrimFilep(LogoRef* in) {
 
 LogoRef PrimErasefile(LogoRef* in) {
     std::string path;
-    if (!LogoFilePath(in[0], kPrim_ERASEFILE, &path)) return 0;
+    if (!LogoFilePath(in[0], kPrim_ERASEFILE, &path) || !LogoMayWrite(kPrim_ERASEFILE, in[0])) return 0;
     if (std::remove(path.c_str()) != 0) LogoError(63, 0, 0);
     return 0;
 }
@@ -261,6 +275,7 @@ LogoRef PrimSetread(LogoRef* in) { return ChooseSlot(in[0], kPrim_SETREAD, &gRea
 
 LogoRef PrimSetwrite(LogoRef* in) {
     int before = gWriterSlot;
+    if (!IsKeyboardName(in[0]) && !LogoMayWrite(kPrim_SETWRITE, in[0])) return 0;
     ChooseSlot(in[0], kPrim_SETWRITE, &gWriterSlot);
     if (before >= 0 && before != gWriterSlot) std::fflush(gSlots[before].stream);
     return 0;

@@ -11,6 +11,13 @@
 // no file can be named.
 void SetLogoFileFolder(const char* hostFolder);
 
+// Asked before OPEN makes a new file, SAVE, ERASEFILE and SETWRITE to a
+// file; false refuses the write (error 41 naming the primitive). Without a
+// check every write may go ahead.
+using LogoWriteCheckProc = bool (*)(int primIndex);
+void SetLogoWriteCheck(LogoWriteCheckProc check);
+bool LogoMayWrite(int primIndex, LogoRef name);
+
 void InitLogoFiles();
 void CloseAllLogoFiles();
 // The confined path of a name; false after error 41 naming the primitive.

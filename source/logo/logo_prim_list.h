@@ -13,13 +13,13 @@
     X(ARCTAN, "ARCTAN", 1, PrimArctan) \
     X(ARCTAN2, "ARCTAN2", 2, PrimArctan2) \
     X(ASCII, "ASCII", 1, PrimAscii) \
-    X(BACK, "BACK", 1, PrimUnavailable) \
-    X(BACKGROUND, "BACKGROUND", 0, PrimUnavailable) \
-    X(BACKGROUNDRGB, "BACKGROUNDRGB", 0, PrimUnavailable) \
+    X(BACK, "BACK", 1, PrimBack) \
+    X(BACKGROUND, "BACKGROUND", 0, PrimBackground) \
+    X(BACKGROUNDRGB, "BACKGROUNDRGB", 0, PrimBackgroundrgb) \
     X(BEFOREP, "BEFOREP", 2, PrimBeforep) \
     X(BF, "BF", 1, PrimButfirst) \
-    X(BG, "BG", 0, PrimUnavailable) \
-    X(BK, "BK", 1, PrimUnavailable) \
+    X(BG, "BG", 0, PrimBg) \
+    X(BK, "BK", 1, PrimBk) \
     X(BL, "BL", 1, PrimButlast) \
     X(BURY, "BURY", 1, PrimBury) \
     X(BURYALL, "BURYALL", 0, PrimBuryall) \
@@ -45,17 +45,17 @@
     X(CBSETPARAMSTR, "CBSETPARAMSTR", 2, PrimUnavailable) \
     X(CBSETPARAMSTRH, "CBSETPARAMSTRH", 2, PrimUnavailable) \
     X(CHAR, "CHAR", 1, PrimChar) \
-    X(CLEAN, "CLEAN", 0, PrimUnavailable) \
-    X(CLEARSCREEN, "CLEARSCREEN", 0, PrimUnavailable) \
-    X(CLEARSCREEN3D, "CLEARSCREEN3D", 0, PrimUnavailable) \
+    X(CLEAN, "CLEAN", 0, PrimClean) \
+    X(CLEARSCREEN, "CLEARSCREEN", 0, PrimClearscreen) \
+    X(CLEARSCREEN3D, "CLEARSCREEN3D", 0, PrimClearscreen3d) \
     X(CLOSE, "CLOSE", 1, PrimClose) \
     X(CLOSEALL, "CLOSEALL", 0, PrimCloseall) \
     X(COPYDEF, "COPYDEF", 2, PrimCopydef) \
     X(COS, "COS", 1, PrimCos) \
     X(COUNT, "COUNT", 1, PrimCount) \
     X(CREATEFOLDER, "CREATEFOLDER", 1, PrimReserved) \
-    X(CS, "CS", 0, PrimUnavailable) \
-    X(CS3D, "CS3D", 0, PrimUnavailable) \
+    X(CS, "CS", 0, PrimCs) \
+    X(CS3D, "CS3D", 0, PrimCs3d) \
     X(DATE, "DATE", 0, PrimDate) \
     X(DEFINE, "DEFINE", 2, PrimDefine) \
     X(DEFINEDP, "DEFINEDP", 1, PrimDefinedp) \
@@ -66,8 +66,8 @@
     X(DOALERT, "DOALERT", 4, PrimUnavailable) \
     X(DOBUTTON, "DOBUTTON", 2, PrimUnavailable) \
     X(DOMENU, "DOMENU", 2, PrimUnavailable) \
-    X(DOT, "DOT", 1, PrimUnavailable) \
-    X(DOTP, "DOTP", 1, PrimUnavailable) \
+    X(DOT, "DOT", 1, PrimDot) \
+    X(DOTP, "DOTP", 1, PrimDotp) \
     X(DOUNTIL, "DOUNTIL", -1, PrimDountil) \
     X(DRAWTOOFFSCREEN, "DRAWTOOFFSCREEN", -1, PrimUnavailableForm) \
     X(DRAWTOSCREEN, "DRAWTOSCREEN", 0, PrimUnavailable) \
@@ -77,11 +77,11 @@
     X(ERPROPS, "ERPROPS", 0, PrimErprops) \
     X(ERALL, "ERALL", 0, PrimErall) \
     X(ERASE, "ERASE", 1, PrimErase) \
-    X(ERASEARC, "ERASEARC", 3, PrimUnavailable) \
+    X(ERASEARC, "ERASEARC", 3, PrimErasearc) \
     X(ERASEFILE, "ERASEFILE", 1, PrimErasefile) \
-    X(ERASEOVAL, "ERASEOVAL", 1, PrimUnavailable) \
-    X(ERASERECT, "ERASERECT", 1, PrimUnavailable) \
-    X(ERASERRECT, "ERASERRECT", 3, PrimUnavailable) \
+    X(ERASEOVAL, "ERASEOVAL", 1, PrimEraseoval) \
+    X(ERASERECT, "ERASERECT", 1, PrimEraserect) \
+    X(ERASERRECT, "ERASERRECT", 3, PrimEraserrect) \
     X(ERDICT, "ERDICT", 0, PrimReserved) \
     X(ERN, "ERN", 1, PrimErn) \
     X(ERNS, "ERNS", 0, PrimErns) \
@@ -89,28 +89,28 @@
     X(ERROR, "ERROR", 0, PrimError) \
     X(EQUALP, "EQUALP", 2, PrimEqualp) \
     X(EXP, "EXP", 1, PrimExp) \
-    X(FD, "FD", 1, PrimUnavailable) \
-    X(FENCE, "FENCE", 0, PrimUnavailable) \
+    X(FD, "FD", 1, PrimFd) \
+    X(FENCE, "FENCE", 0, PrimFence) \
     X(FILELEN, "FILELEN", 1, PrimFilelen) \
     X(FILEP, "FILEP", 1, PrimFilep) \
-    X(FILL, "FILL", 0, PrimUnavailable) \
+    X(FILL, "FILL", 0, PrimFill) \
     X(FINDTEXT, "FINDTEXT", 2, PrimUnavailable) \
     X(FIRST, "FIRST", 1, PrimFirst) \
     X(FLOAT, "FLOAT", 1, PrimFloat) \
     X(FLOATP, "FLOATP", 1, PrimFloatp) \
     X(FORM, "FORM", 3, PrimForm) \
-    X(FORWARD, "FORWARD", 1, PrimUnavailable) \
+    X(FORWARD, "FORWARD", 1, PrimForward) \
     X(FPUT, "FPUT", 2, PrimFput) \
-    X(FRAMEARC, "FRAMEARC", 3, PrimUnavailable) \
-    X(FRAMEOVAL, "FRAMEOVAL", 1, PrimUnavailable) \
-    X(FRAMERECT, "FRAMERECT", 1, PrimUnavailable) \
-    X(FRAMERRECT, "FRAMERRECT", 3, PrimUnavailable) \
-    X(GETBACKCOLOR, "GETBACKCOLOR", 0, PrimUnavailable) \
+    X(FRAMEARC, "FRAMEARC", 3, PrimFramearc) \
+    X(FRAMEOVAL, "FRAMEOVAL", 1, PrimFrameoval) \
+    X(FRAMERECT, "FRAMERECT", 1, PrimFramerect) \
+    X(FRAMERRECT, "FRAMERRECT", 3, PrimFramerrect) \
+    X(GETBACKCOLOR, "GETBACKCOLOR", 0, PrimGetbackcolor) \
     X(GETBUTTONNAME, "GETBUTTONNAME", 0, PrimUnavailable) \
     X(GETCURRENTSCORE, "GETCURRENTSCORE", 0, PrimUnavailable) \
     X(GETFIELDTEXT, "GETFIELDTEXT", 2, PrimUnavailable) \
-    X(GETFONTINFO, "GETFONTINFO", 0, PrimUnavailable) \
-    X(GETFORECOLOR, "GETFORECOLOR", 0, PrimUnavailable) \
+    X(GETFONTINFO, "GETFONTINFO", 0, PrimGetfontinfo) \
+    X(GETFORECOLOR, "GETFORECOLOR", 0, PrimGetforecolor) \
     X(GETGRAPHICNAME, "GETGRAPHICNAME", 0, PrimUnavailable) \
     X(GETITEMPOS, "GETITEMPOS", 3, PrimUnavailable) \
     X(GETITEMRECT, "GETITEMRECT", 3, PrimUnavailable) \
@@ -118,11 +118,11 @@
     X(GETTEXTNAME, "GETTEXTNAME", 0, PrimUnavailable) \
     X(GO, "GO", 1, PrimGo) \
     X(GPROP, "GPROP", 2, PrimGprop) \
-    X(HEADING, "HEADING", 0, PrimUnavailable) \
+    X(HEADING, "HEADING", 0, PrimHeading) \
     X(HIDEITEM, "HIDEITEM", 3, PrimUnavailable) \
-    X(HIDETURTLE, "HIDETURTLE", 0, PrimUnavailable) \
-    X(HOME, "HOME", 0, PrimUnavailable) \
-    X(HT, "HT", 0, PrimUnavailable) \
+    X(HIDETURTLE, "HIDETURTLE", 0, PrimHideturtle) \
+    X(HOME, "HOME", 0, PrimHome) \
+    X(HT, "HT", 0, PrimHt) \
     X(IF, "IF", -1, PrimIf) \
     X(IFF, "IFF", -1, PrimIffalse) \
     X(IFFALSE, "IFFALSE", -1, PrimIffalse) \
@@ -132,17 +132,17 @@
     X(INT, "INT", 1, PrimInt) \
     X(INTEGERP, "INTEGERP", 1, PrimIntegerp) \
     X(INTQUOTIENT, "INTQUOTIENT", 2, PrimIntquotient) \
-    X(INVERTARC, "INVERTARC", 3, PrimUnavailable) \
+    X(INVERTARC, "INVERTARC", 3, PrimInvertarc) \
     X(INVERTITEM, "INVERTITEM", 3, PrimUnavailable) \
-    X(INVERTOVAL, "INVERTOVAL", 1, PrimUnavailable) \
-    X(INVERTRECT, "INVERTRECT", 1, PrimUnavailable) \
-    X(INVERTRRECT, "INVERTRRECT", 3, PrimUnavailable) \
+    X(INVERTOVAL, "INVERTOVAL", 1, PrimInvertoval) \
+    X(INVERTRECT, "INVERTRECT", 1, PrimInvertrect) \
+    X(INVERTRRECT, "INVERTRRECT", 3, PrimInvertrrect) \
     X(ITEM, "ITEM", 2, PrimItem) \
     X(KEYP, "KEYP", 0, PrimKeyp) \
     X(LABEL, "LABEL", 1, PrimLabel) \
     X(LAST, "LAST", 1, PrimLast) \
     X(LASTFRAME, "LASTFRAME", 0, PrimReserved) \
-    X(LEFT, "LEFT", 1, PrimUnavailable) \
+    X(LEFT, "LEFT", 1, PrimLeft) \
     X(LIST, "LIST", -1, PrimList) \
     X(LISTP, "LISTP", 1, PrimListp) \
     X(LN, "LN", 1, PrimLn) \
@@ -150,7 +150,7 @@
     X(LOCAL, "LOCAL", 1, PrimLocal) \
     X(LOWERCASE, "LOWERCASE", 1, PrimLowercase) \
     X(LPUT, "LPUT", 2, PrimLput) \
-    X(LT, "LT", 1, PrimUnavailable) \
+    X(LT, "LT", 1, PrimLt) \
     X(MAKE, "MAKE", 2, PrimMake) \
     X(MEMBER, "MEMBER", 2, PrimMember) \
     X(MEMBERP, "MEMBERP", 2, PrimMemberp) \
@@ -171,21 +171,21 @@
     X(OPEN, "OPEN", 1, PrimOpen) \
     X(OR, "OR", -1, PrimOr) \
     X(OUTPUT, "OUTPUT", 1, PrimOutput) \
-    X(PAINTARC, "PAINTARC", 3, PrimUnavailable) \
-    X(PAINTOVAL, "PAINTOVAL", 1, PrimUnavailable) \
-    X(PAINTRECT, "PAINTRECT", 1, PrimUnavailable) \
-    X(PAINTRRECT, "PAINTRRECT", 3, PrimUnavailable) \
+    X(PAINTARC, "PAINTARC", 3, PrimPaintarc) \
+    X(PAINTOVAL, "PAINTOVAL", 1, PrimPaintoval) \
+    X(PAINTRECT, "PAINTRECT", 1, PrimPaintrect) \
+    X(PAINTRRECT, "PAINTRRECT", 3, PrimPaintrrect) \
     X(PARSE, "PARSE", 1, PrimParse) \
-    X(PC, "PC", 0, PrimUnavailable) \
-    X(PD, "PD", 0, PrimUnavailable) \
-    X(PE, "PE", 0, PrimUnavailable) \
-    X(PEN, "PEN", 0, PrimUnavailable) \
-    X(PENCOLOR, "PENCOLOR", 0, PrimUnavailable) \
-    X(PENCOLORRGB, "PENCOLORRGB", 0, PrimUnavailable) \
-    X(PENDOWN, "PENDOWN", 0, PrimUnavailable) \
-    X(PENERASE, "PENERASE", 0, PrimUnavailable) \
-    X(PENREVERSE, "PENREVERSE", 0, PrimUnavailable) \
-    X(PENUP, "PENUP", 0, PrimUnavailable) \
+    X(PC, "PC", 0, PrimPc) \
+    X(PD, "PD", 0, PrimPd) \
+    X(PE, "PE", 0, PrimPe) \
+    X(PEN, "PEN", 0, PrimPen) \
+    X(PENCOLOR, "PENCOLOR", 0, PrimPencolor) \
+    X(PENCOLORRGB, "PENCOLORRGB", 0, PrimPencolorrgb) \
+    X(PENDOWN, "PENDOWN", 0, PrimPendown) \
+    X(PENERASE, "PENERASE", 0, PrimPenerase) \
+    X(PENREVERSE, "PENREVERSE", 0, PrimPenreverse) \
+    X(PENUP, "PENUP", 0, PrimPenup) \
     X(PHONETIC, "PHONETIC", 1, PrimReserved) \
     X(PITCH, "PITCH", 1, PrimReserved) \
     X(PLAY, "PLAY", 0, PrimReserved) \
@@ -196,7 +196,7 @@
     X(PON, "PON", 1, PrimPon) \
     X(PONS, "PONS", 0, PrimPons) \
     X(POPS, "POPS", 0, PrimPops) \
-    X(POS, "POS", 0, PrimUnavailable) \
+    X(POS, "POS", 0, PrimPos) \
     X(POT, "POT", 1, PrimPot) \
     X(POTS, "POTS", 0, PrimPots) \
     X(POWER, "POWER", 2, PrimPower) \
@@ -207,8 +207,8 @@
     X(PRIMITIVEP, "PRIMITIVEP", 1, PrimPrimitivep) \
     X(PRINT, "PRINT", -1, PrimPrint) \
     X(PRODUCT, "PRODUCT", -1, PrimProduct) \
-    X(PU, "PU", 0, PrimUnavailable) \
-    X(PX, "PX", 0, PrimUnavailable) \
+    X(PU, "PU", 0, PrimPu) \
+    X(PX, "PX", 0, PrimPx) \
     X(QUIT, "QUIT", 0, PrimUnavailable) \
     X(QUOTIENT, "QUOTIENT", 2, PrimQuotient) \
     X(RANDOM, "RANDOM", 1, PrimRandom) \
@@ -227,73 +227,73 @@
     X(RENAME, "RENAME", 2, PrimReserved) \
     X(REPEAT, "REPEAT", 2, PrimRepeat) \
     X(RERANDOM, "RERANDOM", 0, PrimRerandom) \
-    X(RI, "RI", 1, PrimUnavailable) \
-    X(RIGHT, "RIGHT", 1, PrimUnavailable) \
+    X(RI, "RI", 1, PrimRi) \
+    X(RIGHT, "RIGHT", 1, PrimRight) \
     X(RL, "RL", 0, PrimReadlist) \
-    X(RLL, "RLL", 1, PrimUnavailable) \
-    X(RLR, "RLR", 1, PrimUnavailable) \
-    X(RO, "RO", 1, PrimUnavailable) \
-    X(ROLLLEFT, "ROLLLEFT", 1, PrimUnavailable) \
-    X(ROLLRIGHT, "ROLLRIGHT", 1, PrimUnavailable) \
-    X(ROTATEIN, "ROTATEIN", 1, PrimUnavailable) \
-    X(ROTATEOUT, "ROTATEOUT", 1, PrimUnavailable) \
+    X(RLL, "RLL", 1, PrimRll) \
+    X(RLR, "RLR", 1, PrimRlr) \
+    X(RO, "RO", 1, PrimRo) \
+    X(ROLLLEFT, "ROLLLEFT", 1, PrimRollleft) \
+    X(ROLLRIGHT, "ROLLRIGHT", 1, PrimRollright) \
+    X(ROTATEIN, "ROTATEIN", 1, PrimRotatein) \
+    X(ROTATEOUT, "ROTATEOUT", 1, PrimRotateout) \
     X(ROUND, "ROUND", 1, PrimRound) \
-    X(RT, "RT", 1, PrimUnavailable) \
+    X(RT, "RT", 1, PrimRt) \
     X(RUN, "RUN", 1, PrimRun) \
     X(SAVE, "SAVE", 1, PrimSave) \
     X(SAY, "SAY", 1, PrimReserved) \
-    X(SCRUNCH, "SCRUNCH", 0, PrimUnavailable) \
+    X(SCRUNCH, "SCRUNCH", 0, PrimScrunch) \
     X(SE, "SE", -1, PrimSentence) \
     X(SENTENCE, "SENTENCE", -1, PrimSentence) \
-    X(SETBACKCOLOR, "SETBACKCOLOR", 1, PrimUnavailable) \
-    X(SETBG, "SETBG", 1, PrimUnavailable) \
-    X(SETBGRGB, "SETBGRGB", 1, PrimUnavailable) \
+    X(SETBACKCOLOR, "SETBACKCOLOR", 1, PrimSetbackcolor) \
+    X(SETBG, "SETBG", 1, PrimSetbg) \
+    X(SETBGRGB, "SETBGRGB", 1, PrimSetbgrgb) \
     X(SETBKGDDIRTY, "SETBKGDDIRTY", 0, PrimUnavailable) \
     X(SETFIELDTEXT, "SETFIELDTEXT", 3, PrimUnavailable) \
-    X(SETFONTFAMILY, "SETFONTFAMILY", 1, PrimUnavailable) \
-    X(SETFONTSIZE, "SETFONTSIZE", 1, PrimUnavailable) \
-    X(SETFONTSTYLE, "SETFONTSTYLE", 1, PrimUnavailable) \
-    X(SETFORECOLOR, "SETFORECOLOR", 1, PrimUnavailable) \
-    X(SETH, "SETH", 1, PrimUnavailable) \
-    X(SETH3D, "SETH3D", 3, PrimUnavailable) \
-    X(SETHEADING, "SETHEADING", 1, PrimUnavailable) \
-    X(SETHEADING3D, "SETHEADING3D", 3, PrimUnavailable) \
+    X(SETFONTFAMILY, "SETFONTFAMILY", 1, PrimSetfontfamily) \
+    X(SETFONTSIZE, "SETFONTSIZE", 1, PrimSetfontsize) \
+    X(SETFONTSTYLE, "SETFONTSTYLE", 1, PrimSetfontstyle) \
+    X(SETFORECOLOR, "SETFORECOLOR", 1, PrimSetforecolor) \
+    X(SETH, "SETH", 1, PrimSeth) \
+    X(SETH3D, "SETH3D", 3, PrimSeth3d) \
+    X(SETHEADING, "SETHEADING", 1, PrimSetheading) \
+    X(SETHEADING3D, "SETHEADING3D", 3, PrimSetheading3d) \
     X(SETITEMPOS, "SETITEMPOS", 4, PrimUnavailable) \
     X(SETITEMRECT, "SETITEMRECT", 4, PrimUnavailable) \
-    X(SETPC, "SETPC", 1, PrimUnavailable) \
-    X(SETPCRGB, "SETPCRGB", 1, PrimUnavailable) \
-    X(SETPENSIZE, "SETPENSIZE", 2, PrimUnavailable) \
+    X(SETPC, "SETPC", 1, PrimSetpc) \
+    X(SETPCRGB, "SETPCRGB", 1, PrimSetpcrgb) \
+    X(SETPENSIZE, "SETPENSIZE", 2, PrimSetpensize) \
     X(SETPLIST, "SETPLIST", 2, PrimSetplist) \
-    X(SETPOS, "SETPOS", 1, PrimUnavailable) \
+    X(SETPOS, "SETPOS", 1, PrimSetpos) \
     X(SETPREFIX, "SETPREFIX", 1, PrimReserved) \
     X(SETREAD, "SETREAD", 1, PrimSetread) \
     X(SETREADPOS, "SETREADPOS", 1, PrimSetreadpos) \
     X(SETRWPROMPT, "SETRWPROMPT", 1, PrimSetrwprompt) \
     X(SETRWRECT, "SETRWRECT", 1, PrimSetrwrect) \
-    X(SETSCRUNCH, "SETSCRUNCH", 1, PrimUnavailable) \
+    X(SETSCRUNCH, "SETSCRUNCH", 1, PrimSetscrunch) \
     X(SETTRANSITION, "SETTRANSITION", 2, PrimUnavailable) \
     X(SETWRITE, "SETWRITE", 1, PrimSetwrite) \
     X(SETWRITEPOS, "SETWRITEPOS", 1, PrimSetwritepos) \
-    X(SETX, "SETX", 1, PrimUnavailable) \
-    X(SETY, "SETY", 1, PrimUnavailable) \
-    X(SETZ, "SETZ", 1, PrimUnavailable) \
+    X(SETX, "SETX", 1, PrimSetx) \
+    X(SETY, "SETY", 1, PrimSety) \
+    X(SETZ, "SETZ", 1, PrimSetz) \
     X(SHOW, "SHOW", 1, PrimShow) \
     X(SHOWITEM, "SHOWITEM", 3, PrimUnavailable) \
-    X(SHOWNP, "SHOWNP", 0, PrimUnavailable) \
-    X(SHOWTURTLE, "SHOWTURTLE", 0, PrimUnavailable) \
-    X(SHOWTURTLE3D, "SHOWTURTLE3D", 0, PrimUnavailable) \
+    X(SHOWNP, "SHOWNP", 0, PrimShownp) \
+    X(SHOWTURTLE, "SHOWTURTLE", 0, PrimShowturtle) \
+    X(SHOWTURTLE3D, "SHOWTURTLE3D", 0, PrimShowturtle3d) \
     X(SIN, "SIN", 1, PrimSin) \
     X(SPEED, "SPEED", 1, PrimReserved) \
     X(SQRT, "SQRT", 1, PrimSqrt) \
-    X(ST, "ST", 0, PrimUnavailable) \
-    X(ST3D, "ST3D", 0, PrimUnavailable) \
+    X(ST, "ST", 0, PrimSt) \
+    X(ST3D, "ST3D", 0, PrimSt3d) \
     X(STOP, "STOP", 0, PrimStop) \
     X(SUM, "SUM", -1, PrimSum) \
     X(TAN, "TAN", 1, PrimTan) \
     X(TEST, "TEST", 1, PrimTest) \
     X(TEXT, "TEXT", 1, PrimText) \
     X(TEXTIO, "TEXTIO", 0, PrimTextio) \
-    X(TEXTWIDTH, "TEXTWIDTH", 1, PrimUnavailable) \
+    X(TEXTWIDTH, "TEXTWIDTH", 1, PrimTextwidth) \
     X(THING, "THING", 1, PrimThing) \
     X(THROW, "THROW", 1, PrimThrow) \
     X(TIME, "TIME", 0, PrimTime) \
@@ -301,7 +301,7 @@
     X(TONE, "TONE", 1, PrimReserved) \
     X(TOOT, "TOOT", 2, PrimToot) \
     X(TOPLEVEL, "TOPLEVEL", 0, PrimToplevel) \
-    X(TOWARDS, "TOWARDS", 1, PrimUnavailable) \
+    X(TOWARDS, "TOWARDS", 1, PrimTowards) \
     X(TURTLEIO, "TURTLEIO", 0, PrimTurtleio) \
     X(TYPE, "TYPE", -1, PrimType) \
     X(UNBURY, "UNBURY", 1, PrimUnbury) \
@@ -315,13 +315,13 @@
     X(VOLUME, "VOLUME", 1, PrimReserved) \
     X(WAIT, "WAIT", 1, PrimWait) \
     X(WHILE, "WHILE", -1, PrimWhile) \
-    X(WINDOW, "WINDOW", 0, PrimUnavailable) \
+    X(WINDOW, "WINDOW", 0, PrimWindow) \
     X(WORD, "WORD", -1, PrimWord) \
     X(WORDP, "WORDP", 1, PrimWordp) \
-    X(WRAP, "WRAP", 0, PrimUnavailable) \
+    X(WRAP, "WRAP", 0, PrimWrap) \
     X(WRITEPOS, "WRITEPOS", 0, PrimWritepos) \
     X(WRITER, "WRITER", 0, PrimWriter) \
-    X(XCOR, "XCOR", 0, PrimUnavailable) \
-    X(YCOR, "YCOR", 0, PrimUnavailable) \
-    X(ZCOR, "ZCOR", 0, PrimUnavailable)
+    X(XCOR, "XCOR", 0, PrimXcor) \
+    X(YCOR, "YCOR", 0, PrimYcor) \
+    X(ZCOR, "ZCOR", 0, PrimZcor)
 

@@ -7,12 +7,14 @@
 #include "logo_errors.h"
 #include "logo_eval.h"
 #include "logo_files.h"
+#include "logo_graphics.h"
 #include "logo_io.h"
 #include "logo_names.h"
 #include "logo_prims.h"
 #include "logo_reader.h"
 #include "logo_run.h"
 #include "platform/midi/midi.h"
+#include "platform/win/window.h"
 
 namespace {
 
@@ -244,6 +246,7 @@ LogoRef PrimLoad(LogoRef* in) {
 }
 
 LogoRef PrimSave(LogoRef* in) {
+    if (IsWordNode(in[0]) && !LogoMayWrite(kPrim_SAVE, in[0])) return 0;
     FILE* f = OpenWorkspaceFile(in[0], kPrim_SAVE, "wb", 57);
     if (!f) return 0;
     if (gSaveFile) std::fclose(gSaveFile);
@@ -269,25 +272,17 @@ LogoRef PrimSetrwprompt(LogoRef* in) {
     return 0;
 }
 
-// The turtle's origin is not known here yet: the rectangle is taken about (0, 0).
+// The rectangle in turtle coordinates, taken to the screen through the
+// run's window.
 LogoRef PrimSetrwrect(LogoRef* in) {
-    int32_t r[4];
-    int n = 0;
-    for (LogoRef c = IsListNode(in[0]) && !IsEmptyListNode(in[0]) ? in[0] : 0; c; c = ListRest(c)) {
-        if (n == 4 || !CheckNumber(ListElem(c), kSilentArg)) {
-            n = 5;
-            break;
-        }
-        r[n++] = GetIntArg(ListElem(c), kSilentArg);
-    }
-    if (n != 4) {
-        LogoPrimError(41, kPrim_SETRWRECT, in[0]);
-        return 0;
-    }
-    gAskRect[0] = r[0];
-    gAskRect[1] = -r[1];
-    gAskRect[2] = r[2];
-    gAskRect[3] = -r[3];
+    win::RECT r;
+    if (!GetLogoRectArg(in[0], kPrim_SETRWRECT, &r)) return 0;
+    win::POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    for (win::POINT& p : corners) win::ClientToScreen(gRunWindow, &p);
+    gAskRect[0] = corners[0].x;
+    gAskRect[1] = corners[0].y;
+    gAskRect[2] = corners[1].x;
+    gAskRect[3] = corners[1].y;
     return 0;
 }
 

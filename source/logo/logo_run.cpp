@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "logo_arith.h"
 #include "logo_control.h"
@@ -14,12 +15,25 @@
 #include "logo_print.h"
 #include "logo_prims.h"
 #include "logo_reader.h"
+#include "logo_host.h"
+#include "logo_turtle.h"
+#include "logo_workspace.h"
+#include "host/alerts.h"
+#include "display/clip_region.h"
 #include "platform/win/clock.h"
+#include "platform/win/gdi.h"
+#include "platform/win/memory.h"
 #include "platform/win/window.h"
+#include "string_ids.h"
 
 int gLogoStarted = 0;
 LogoRef gCurrentLine = 0;
 win::HWND gRunWindow = 0;
+win::HWND gPluginWindow = 0;
+int gDrewOffscreen = 0;
+TurtleRecord* gPluginTurtle = nullptr;
+
+LogoRef PrimErall(LogoRef*);
 
 namespace {
 
@@ -29,6 +43,72 @@ const char* gSourceText = nullptr;
 uint32_t gTextRemaining = 0;
 int (*gEscapeProc)() = nullptr;
 uint32_t (*gClock)() = nullptr;
+int gRunDepth = 0;
+
+// What a run changes and a run inside it (a button pressed by a timer
+// during WAIT or a box) must give back: the outer run's text, line,
+// frames, catches, stop, throw and offscreen flags, window and turtle.
+struct RunState {
+    LogoReaderProc reader;
+    LogoWriterProc writer;
+    const char* text;
+    uint32_t remaining;
+    LogoRef line, frame, frames, catches, running;
+    int stop, thrown;
+    int drewOffscreen;
+    win::HWND runWindow, turtleWindow;
+};
+
+// Each field of the state beside the global it keeps.
+template <typename Each>
+void EachRunGlobal(RunState& r, Each each) {
+    each(r.reader, gReaderCallback);
+    each(r.writer, gWriterCallback);
+    each(r.text, gSourceText);
+    each(r.remaining, gTextRemaining);
+    each(r.line, gCurrentLine);
+    each(r.frame, gCurrentFrame);
+    each(r.frames, gFrameChain);
+    each(r.catches, gCatchChain);
+    each(r.running, gRunningList);
+    each(r.stop, gStopFlag);
+    each(r.thrown, gThrowFlag);
+    each(r.drewOffscreen, gDrewOffscreen);
+    each(r.runWindow, gRunWindow);
+    each(r.turtleWindow, gTurtleWindow);
+}
+
+struct SavedRun {
+    RunState state;
+    TurtleRecord* turtle;
+};
+
+SavedRun SaveRunState() {
+    // The outer run's values stay reachable while the inner one collects.
+    for (LogoRef v : {gCurrentLine, gCurrentFrame, gFrameChain, gCatchChain, gRunningList}) PushRoot(v);
+    SavedRun saved{};
+    EachRunGlobal(saved.state, [](auto& field, auto& global) { field = global; });
+    saved.turtle = CurrentTurtle();
+    return saved;
+}
+
+void RestoreRunState(SavedRun& saved) {
+    EachRunGlobal(saved.state, [](auto& field, auto& global) { global = field; });
+    SetCurrentTurtle(saved.turtle);
+}
+
+// Drawing goes back to the window before the run lets go of its context,
+// so the context released is the window's own.
+void ReleaseTurtleContext() {
+    if (!gPluginTurtle || !gPluginTurtle->dc) return;
+    if (gDrewOffscreen) {
+        gPluginTurtle->dc = win::GetDC(gPluginTurtle->window);
+        gDrewOffscreen = 0;
+    }
+    win::ReleaseDC(gPluginTurtle->window, gPluginTurtle->dc);
+    gPluginTurtle->dc = 0;
+    gPluginTurtle->offscreenDC = 0;
+}
 
 // Only busy waits read the clock, so each read is one step of the platform's wait.
 uint32_t WaitStepMillis() { return win::WaitTick(); }
@@ -55,7 +135,9 @@ int StartLogo() {
         InitPrimitives();
         InitLogoNames();
         InitLogoIO();
+        InitPenWords();
         InitRandom();
+        gPluginTurtle = nullptr;
         gCurrentLine = 0;
         LogoAddRoots(&gCurrentLine, 1);
         gLogoStarted = 1;
@@ -68,39 +150,165 @@ int StartLogo() {
 void RunLogoText(const char* text, uint32_t length, LogoReaderProc reader, LogoWriterProc writer,
                  win::HWND window) {
     if (!StartLogo()) return;
-    gRunWindow = window;
-    gReaderCallback = reader;
-    gWriterCallback = writer;
-    gSourceText = text;
-    gTextRemaining = text ? length : 0;
-    gStopFlag = 0;
-    gThrowFlag = 0;
-    ClearLogoHalt();
-    StartLogoStepBudget();
-    while (!gStopFlag && (LogoTextRemains() || gLoadFile)) {
-        gCurrentFrame = gFrameChain = 0;
-        RootRestore(0);
-        gCurrentLine = ReadLineWord(1);
-        ReleaseNode(gCurrentLine);
-        LogoRef parsed = ParseLine(gCurrentLine);
-        gCurrentLine = parsed;
-        ReleaseNode(parsed);
-        if (!IsEmptyListNode(gCurrentLine)) {
-            gPromptChar = 0;
-            LogoRef v = RunList(gCurrentLine);
-            if (v) LogoError(38, 0, v);
-        }
+    size_t mark = RootMark();
+    SavedRun outer = SaveRunState();
+    size_t runMark = RootMark();
+    bool outermost = gRunDepth++ == 0;
+    bool ported = true;
+    if (window) {
+        gTurtleWindow = window;
+        ported = OpenTurtlePort(window) != 0;
+    } else if (gPluginWindow) {
+        gTurtleWindow = gPluginWindow;
+        ported = OpenTurtlePort(gPluginWindow) != 0;
     }
-    RootRestore(0);
-    gCurrentFrame = gFrameChain = 0;
-    EndLogoRun();
-    gSourceText = nullptr;
-    gTextRemaining = 0;
+    if (ported) {
+        gRunWindow = window;
+        gReaderCallback = reader;
+        gWriterCallback = writer;
+        gSourceText = text;
+        gTextRemaining = text ? length : 0;
+        gStopFlag = 0;
+        gThrowFlag = 0;
+        if (outermost) {
+            gDrewOffscreen = 0;
+            ClearLogoHalt();
+            StartLogoStepBudget();
+        }
+        while (!gStopFlag && (LogoTextRemains() || gLoadFile)) {
+            gCurrentFrame = gFrameChain = 0;
+            RootRestore(runMark);
+            gCurrentLine = ReadLineWord(1);
+            ReleaseNode(gCurrentLine);
+            LogoRef parsed = ParseLine(gCurrentLine);
+            gCurrentLine = parsed;
+            ReleaseNode(parsed);
+            if (!IsEmptyListNode(gCurrentLine)) {
+                gPromptChar = 0;
+                LogoRef v = RunList(gCurrentLine);
+                if (v) LogoError(38, 0, v);
+            }
+        }
+        EndLogoRun();
+        if (outermost) ReleaseTurtleContext();
+    }
+    gRunDepth--;
+    RootRestore(mark);
+    RestoreRunState(outer);
 }
 
-void EndLogoRun() {}
+void EndLogoRun() { SetCurrentTurtle(nullptr); }
+
+int OpenTurtlePort(win::HWND window) {
+    if (gPluginTurtle) {
+        // A run inside a run keeps the context the outer one holds.
+        if (!gPluginTurtle->dc) {
+            gPluginTurtle->window = window;
+            gPluginTurtle->dc = win::GetDC(window);
+            gPluginTurtle->offscreenDC = 0;
+        }
+        gPluginTurtle->clipRegion = GetClipRegion();
+    } else {
+        auto* t = new (std::nothrow) TurtleRecord;
+        if (!t) return 0;
+        t->window = window;
+        t->dc = win::GetDC(window);
+        t->clipRegion = GetClipRegion();
+        t->offscreenDC = 0;
+        win::RECT r{};
+        win::GetClientRect(window, &r);
+        t->originX = r.left + (r.right - r.left) / 2;
+        t->originY = r.top + (r.bottom - r.top) / 2;
+        t->originZ = 0;
+        TurtleDefaults(t);
+        gPluginTurtle = t;
+    }
+    SetCurrentTurtle(gPluginTurtle);
+    return 1;
+}
+
+void DisposeTurtlePort() {
+    if (!gPluginTurtle) return;
+    if (CurrentTurtle() == gPluginTurtle) SetCurrentTurtle(nullptr);
+    if (gPluginTurtle->dc) win::ReleaseDC(gPluginTurtle->window, gPluginTurtle->dc);
+    delete gPluginTurtle;
+    gPluginTurtle = nullptr;
+}
+
+TurtleRecord* GetTurtleRecord() { return gPluginTurtle; }
+
+void PointTurtleAtOffscreen(win::HDC offscreen) {
+    if (!gPluginTurtle || !gPluginTurtle->dc || gDrewOffscreen || !offscreen) return;
+    win::ReleaseDC(gPluginTurtle->window, gPluginTurtle->dc);
+    gPluginTurtle->dc = offscreen;
+    gDrewOffscreen = 1;
+}
+
+int RunLogoAction(win::HWND window, Handle* text, int, const win::RECT*) {
+    if (!text || !*text) return 0;
+    UsePlayerLogoHooks();
+    gTurtleTextOn = 1;
+    gLogoOutputOn = 1;
+    gPluginWindow = window;
+    uint8_t* data = HLock(*text);
+    if (data) RunLogoText(reinterpret_cast<const char*>(data), GetHandlSize(*text), EmptyInputLine, DiscardOutput, window);
+    HUnlock(*text);
+    return 0;
+}
+
+void LoadLogoWorkspace(win::HWND window, Handle workspace) {
+    if (!StartLogo()) return;
+    UsePlayerLogoHooks();
+    NoteLogoStackOpened();
+    gTurtleTextOn = 1;
+    gLogoOutputOn = 0;
+    if (gPluginTurtle || workspace) PrimErall(nullptr);
+    if (gPluginTurtle) DisposeTurtlePort();
+    if (workspace) {
+        uint8_t* data = HLock(workspace);
+        gLoadMode = 1;
+        if (data)
+            RunLogoText(reinterpret_cast<const char*>(data), GetHandlSize(workspace), EmptyInputLine, DiscardOutput,
+                        window);
+        gLoadMode = 0;
+        HUnlock(workspace);
+    }
+    gLogoOutputOn = 1;
+}
+
+Handle GetWorkspaceText() {
+    if (!StartLogo()) return 0;
+    gTurtleTextOn = 1;
+    gLogoOutputOn = 1;
+    BeginCapture();
+    PrintNames(1);
+    LogoPutChar('\n');
+    PrintPlists(1);
+    LogoPutChar('\n');
+    PrintProcedures(1);
+    win::HGLOBAL block = EndCapture();
+    if (!block) return 0;
+    Handle h = 0;
+    if (const char* p = static_cast<const char*>(win::GlobalLock(block))) {
+        uint32_t length = static_cast<uint32_t>(std::strlen(p));
+        h = NewHandle(length);
+        if (h) {
+            std::memcpy(HLock(h), p, length);
+            HUnlock(h);
+        } else {
+            AlertById(kStrNotEnoughMemory);
+        }
+        win::GlobalUnlock(block);
+    }
+    PrimErall(nullptr);
+    win::GlobalFree(block);
+    return h;
+}
+
+void CloseStackLogo() { ShutdownLogo(); }
 
 void ShutdownLogo() {
+    DisposeTurtlePort();
     ResetLoadSave();
     CloseAllLogoFiles();
     DisposeNodeBlocks();
@@ -159,5 +367,9 @@ void ResetLogoRunState() {
     gTextRemaining = 0;
     gEscapeProc = nullptr;
     gClock = nullptr;
+    gPluginWindow = 0;
+    gDrewOffscreen = 0;
+    gRunDepth = 0;
+    ResetLogoTurtleState();
+    ResetLogoHostState();
 }
-int RunLogoAction(win::HWND, Handle*, int, const win::RECT*) { return 0; }

@@ -4,5 +4,6 @@
 #include "host/handles.h"
 #include "platform/win/win_types.h"
 
-// The workspace of a stack just opened (0: none); the caller keeps the handle.
+// The workspace of a stack just opened (0: none); the caller keeps the
+// handle. The unburied workspace and the player window's turtle go first.
 void LoadLogoWorkspace(win::HWND window, Handle workspace);

@@ -116,8 +116,9 @@ const LogoCase kArithmetic[] = {
     {"SAY \"HELLO", "!SAY is a reserved primitive for future expansion\n"},
     {"DICT 1 2", "!DICT is a reserved primitive for future expansion\n"},
     {"CATALOG", "!CATALOG is a reserved primitive for future expansion\n"},
-    {"FD 10", "!FD is not available in this player\n"},
-    {"FORWARD 10", "!FORWARD is not available in this player\n"},
+    // Without a drawing context the turtle does not move.
+    {"FD 10 SHOW YCOR", "0\n"},
+    {"FORWARD 10 SHOW POS", "[0 0]\n"},
     {"FD", "!Not enough inputs to FD\n"},
     {"DRAWTOOFFSCREEN 1", "!DRAWTOOFFSCREEN is not available in this player\n"},
     {"SHOW SUM \"A 1", "!SUM doesn't like \"A as input\n1\n"},

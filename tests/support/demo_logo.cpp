@@ -1,7 +1,46 @@
 #include "support/demo_stack.h"
 
+#include <string>
+
 namespace demo_stack {
 
-void AddLogoCard(stack_builder::Stack& s) { (void)s; }
+namespace {
+
+// The stack's StackLogo workspace: the procedures the card's button calls.
+// A square, then a square leaning toward the viewer in red and blue on a
+// dark panel, then a line of text where the turtle stands.
+const char* const kWorkspace =
+    "TO SQUARE :SIDE\r"
+    "REPEAT 4 [FD :SIDE RT 90]\r"
+    "END\r"
+    "\r"
+    "TO DEMO\r"
+    "PU SETPOS [-200 20] PD SETPC 4 SQUARE 80\r"
+    "SETPC 0 PAINTRECT [20 120 220 -40]\r"
+    "ST3D HT SETPC 7 PU SETPOS [80 -20] PD\r"
+    "RO 40 SQUARE 80\r"
+    "SETH3D 0 0 0 PU SETZ 0 ST HT\r"
+    "SETPOS [-200 -60] PR [Drawn by StackLogo]\r"
+    "END\r";
+
+}  // namespace
+
+void AddLogoCard(stack_builder::Stack& s) {
+    stack_builder::Card& card = s.AddCard(9);
+    card.name = "StackLogo";
+    stack_builder::Object draw = stack_builder::Button(180, stack_builder::Rect{20, 20, 120, 50}, "Draw");
+    draw.U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1).U16(68, kWhite + 1).U16(76, 8);
+    draw.U16(20, 0x1000);  // runs its StackLogo text
+    const std::string program = "DEMO";
+    draw.Add(stack_builder::Action(64).R(4, stack_builder::Rect{20, 20, 120, 50})
+                 .Data(stack_builder::Bytes(program.begin(), program.end())));
+    card.Add(draw);
+    card.Add(GoButton(181, kLeft, "Back", kBack));
+    card.Add(GoButton(182, kMiddle, "Previous", kPrevious));
+    card.Add(GoButton(183, kRight, "Next", kNext));
+    const std::string workspace = kWorkspace;
+    s.resources.push_back(stack_builder::Resource{stack_builder::Type("WkSp"), 128, "", 0,
+                                                  stack_builder::Bytes(workspace.begin(), workspace.end())});
+}
 
 }  // namespace demo_stack

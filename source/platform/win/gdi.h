@@ -162,9 +162,13 @@ constexpr UINT TA_BASELINE = 24;
 UINT SetTextAlign(HDC hdc, UINT align);
 UINT GetTextAlign(HDC hdc);
 
-// Only MM_TEXT: logical = device - viewport origin + window origin.
+// MM_TEXT: logical = device - viewport origin + window origin. MM_TWIPS:
+// twentieths of a point at 96 pixels an inch (15 to a pixel), y upwards;
+// positions and font heights are converted, text measures answer in twips.
 constexpr int MM_TEXT = 1;
+constexpr int MM_TWIPS = 6;
 int SetMapMode(HDC hdc, int mode);
+int GetMapMode(HDC hdc);
 BOOL SetViewportOrgEx(HDC hdc, int x, int y, POINT* old);
 BOOL GetViewportOrgEx(HDC hdc, POINT* out);
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* old);
@@ -352,6 +356,20 @@ HGDIOBJ GetStockObject(int index);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
+// The ellipse of the box from the radius through (xStart, yStart)
+// counter-clockwise to the radius through (xEnd, yEnd); the same radius
+// twice is the whole ellipse. Arc draws the outline with the pen; Pie fills
+// the wedge with the brush and outlines it, both radii included. Only the
+// rows on the surface are worked.
+BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int xStart, int yStart, int xEnd, int yEnd);
+// FLOODFILLSURFACE fills the area of the colour at (x, y) connected to it;
+// FLOODFILLBORDER the area bounded by that colour. The brush paints it
+// through PATCOPY within the clip region.
+constexpr UINT FLOODFILLBORDER = 0;
+constexpr UINT FLOODFILLSURFACE = 1;
+BOOL ExtFloodFill(HDC hdc, int x, int y, COLORREF color, UINT type);
+BOOL FloodFill(HDC hdc, int x, int y, COLORREF color);
 BOOL Polygon(HDC hdc, const POINT* points, int count);
 BOOL Polyline(HDC hdc, const POINT* points, int count);
 // Lines leave out their end point.

@@ -424,7 +424,11 @@ UINT GetTextAlign(HDC hdc) {
     return SetAttr(hdc, UINT(0xFFFFFFFF), [](DCState& s) { return s.textAlign; });
 }
 int SetMapMode(HDC hdc, int mode) {
-    return FindDC(hdc) && mode == MM_TEXT ? MM_TEXT : 0;
+    if (mode != MM_TEXT && mode != MM_TWIPS) return 0;
+    return SetAttr(hdc, 0, [&](DCState& s) { return std::exchange(s.mapMode, mode); });
+}
+int GetMapMode(HDC hdc) {
+    return SetAttr(hdc, 0, [](DCState& s) { return s.mapMode; });
 }
 
 namespace {
@@ -482,9 +486,11 @@ BOOL LPtoDP(HDC hdc, POINT* points, int count) {
 BOOL DPtoLP(HDC hdc, POINT* points, int count) {
     DC* dc = FindDC(hdc);
     if (!dc || (count > 0 && !points)) return FALSE;
+    bool twips = dc->st.mapMode == MM_TWIPS;
     for (int i = 0; i < count; ++i) {
-        points[i].x += dc->st.windowOrg.x - dc->st.viewportOrg.x;
-        points[i].y += dc->st.windowOrg.y - dc->st.viewportOrg.y;
+        int dx = points[i].x - dc->st.viewportOrg.x, dy = points[i].y - dc->st.viewportOrg.y;
+        points[i].x = (twips ? dx * kTwipsPerPixel : dx) + dc->st.windowOrg.x;
+        points[i].y = (twips ? -dy * kTwipsPerPixel : dy) + dc->st.windowOrg.y;
     }
     return TRUE;
 }

@@ -148,6 +148,7 @@ struct DCState {
     bool hasClip = false;
     std::vector<RECT> clip;  // device coordinates
     bool forceBackground = false;
+    int mapMode = MM_TEXT;
 };
 
 struct DC : Object {
@@ -278,9 +279,26 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
                     const Surface& src, int sx, int sy, int sw, int sh, uint8_t rop,
                     int stretchMode, const std::vector<uint32_t>* srcTable);
 
-// Logical to device coordinates.
-inline int DevX(const DC& dc, int x) { return x - dc.st.windowOrg.x + dc.st.viewportOrg.x; }
-inline int DevY(const DC& dc, int y) { return y - dc.st.windowOrg.y + dc.st.viewportOrg.y; }
+// Twentieths of a point at the display's 96 pixels an inch: 15 to a pixel,
+// rounded to the nearest pixel.
+constexpr int kTwipsPerPixel = 15;
+inline int TwipsToPixels(int64_t v) {
+    int64_t twice = 2 * v + kTwipsPerPixel;
+    int64_t d = 2 * kTwipsPerPixel;
+    return int(twice >= 0 ? twice / d : -((-twice + d - 1) / d));
+}
+// Logical to device coordinates; MM_TWIPS runs y upwards.
+inline int DevX(const DC& dc, int x) {
+    if (dc.st.mapMode == MM_TWIPS) return TwipsToPixels(int64_t(x) - dc.st.windowOrg.x) + dc.st.viewportOrg.x;
+    return x - dc.st.windowOrg.x + dc.st.viewportOrg.x;
+}
+inline int DevY(const DC& dc, int y) {
+    if (dc.st.mapMode == MM_TWIPS) return TwipsToPixels(int64_t(dc.st.windowOrg.y) - y) + dc.st.viewportOrg.y;
+    return y - dc.st.windowOrg.y + dc.st.viewportOrg.y;
+}
+// A length (font heights, text widths) between the two spaces.
+inline int DevLength(const DC& dc, int v) { return dc.st.mapMode == MM_TWIPS ? TwipsToPixels(v) : v; }
+inline int LogLength(const DC& dc, int v) { return dc.st.mapMode == MM_TWIPS ? v * kTwipsPerPixel : v; }
 
 // ---- Regions --------------------------------------------------------------------
 
@@ -292,7 +310,10 @@ int RegionKind(const std::vector<RECT>& rects);
 // ---- Shapes ------------------------------------------------------------------------
 
 // Spans of filled shapes in device coordinates (left..right-1).
-void EllipseSpans(int l, int t, int r, int b, std::vector<Span>& out);
+// Rows outside rowFrom..rowTo-1 are not made, so a shape far larger than
+// the surface costs no more than the surface.
+void EllipseSpans(int l, int t, int r, int b, std::vector<Span>& out, int rowFrom = INT32_MIN,
+                  int rowTo = INT32_MAX);
 void RoundRectSpans(int l, int t, int r, int b, int cw, int ch, std::vector<Span>& out);
 void PolygonSpans(const POINT* pts, int n, int fillMode, std::vector<Span>& out);
 

@@ -140,11 +140,12 @@ void FrameBoxes(const Painter& p, int l, int t, int r, int b, RECT& outer, RECT&
 
 }  // namespace
 
-void EllipseSpans(int l, int t, int r, int b, std::vector<Span>& out) {
+void EllipseSpans(int l, int t, int r, int b, std::vector<Span>& out, int rowFrom, int rowTo) {
     Normalize(l, t, r, b);
-    if (r - l <= 0 || b - t <= 0) return;
-    double cx = (l + r) / 2.0, cy = (t + b) / 2.0, rx = (r - l) / 2.0, ry = (b - t) / 2.0;
-    for (int y = t; y < b; ++y) {
+    if (r == l || b == t) return;
+    double cx = (l + double(r)) / 2.0, cy = (t + double(b)) / 2.0, rx = (double(r) - l) / 2.0,
+           ry = (double(b) - t) / 2.0;
+    for (int y = std::max(t, rowFrom), end = std::min(b, rowTo); y < end; ++y) {
         double dy = (y + 0.5 - cy) / ry;
         if (dy * dy > 1.0) continue;
         double half = rx * std::sqrt(1.0 - dy * dy);

@@ -258,6 +258,13 @@ FontFace* FaceOf(DC& dc) {
     Object* o = FindObject(dc.st.font);
     Font* font = o && o->kind == Kind::Font ? static_cast<Font*>(o) : FindFont(GetStockObject(SYSTEM_FONT));
     if (!font) return nullptr;
+    if (dc.st.mapMode != MM_TEXT) {
+        // Heights are logical units: the face is the one of their pixel size.
+        LOGFONT lf = font->lf;
+        lf.lfHeight = DevLength(dc, lf.lfHeight);
+        lf.lfWidth = DevLength(dc, lf.lfWidth);
+        return Open(lf);
+    }
     if (!font->face) font->face = Open(font->lf);
     return font->face;
 }
@@ -444,8 +451,8 @@ BOOL GetTextExtentPoint32(HDC hdc, const char* text, int count, SIZE* out) {
     if (!dc || !out || count < 0 || (count > 0 && !text)) return FALSE;
     FontFace* f = FaceOf(*dc);
     if (!f) return FALSE;
-    out->cx = Width(*f, text, count);
-    out->cy = f->ascent + f->descent;
+    out->cx = LogLength(*dc, Width(*f, text, count));
+    out->cy = LogLength(*dc, f->ascent + f->descent);
     return TRUE;
 }
 
@@ -460,13 +467,13 @@ BOOL GetTextMetrics(HDC hdc, TEXTMETRIC* out) {
     const LOGFONT* lf = LogFontOf(*dc);
     if (!f || !lf) return FALSE;
     TEXTMETRIC tm;
-    tm.tmAscent = f->ascent;
-    tm.tmDescent = f->descent;
-    tm.tmHeight = f->ascent + f->descent;
-    tm.tmInternalLeading = f->internalLeading;
-    tm.tmExternalLeading = f->externalLeading;
-    tm.tmAveCharWidth = f->aveWidth;
-    tm.tmMaxCharWidth = f->maxWidth;
+    tm.tmAscent = LogLength(*dc, f->ascent);
+    tm.tmDescent = LogLength(*dc, f->descent);
+    tm.tmHeight = tm.tmAscent + tm.tmDescent;
+    tm.tmInternalLeading = LogLength(*dc, f->internalLeading);
+    tm.tmExternalLeading = LogLength(*dc, f->externalLeading);
+    tm.tmAveCharWidth = LogLength(*dc, f->aveWidth);
+    tm.tmMaxCharWidth = LogLength(*dc, f->maxWidth);
     tm.tmWeight = lf->lfWeight ? lf->lfWeight : FW_NORMAL;
     tm.tmItalic = lf->lfItalic ? 1 : 0;
     tm.tmUnderlined = lf->lfUnderline ? 1 : 0;
@@ -484,7 +491,7 @@ BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, int* widths) {
     if (!dc || !widths || first > last || last > 255) return FALSE;
     FontFace* f = FaceOf(*dc);
     if (!f) return FALSE;
-    for (UINT c = first; c <= last; ++c) widths[c - first] = MeasureAdvance(*f, uint8_t(c));
+    for (UINT c = first; c <= last; ++c) widths[c - first] = LogLength(*dc, MeasureAdvance(*f, uint8_t(c)));
     return TRUE;
 }
 

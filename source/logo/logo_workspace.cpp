@@ -1,4 +1,0 @@
-#include "logo/logo_workspace.h"
-
-// The workspace is read once the runner's host glue lands.
-void LoadLogoWorkspace(win::HWND, Handle) {}
