@@ -317,7 +317,7 @@ void DrawCardMedia(Handle card, win::HDC hdc) {
                 if (actionLength < action_record::kData + frame_anim_head::kOptions + 2) return;
                 uint16_t options = GetNative16(data + frame_anim_head::kOptions);
                 if (!(options & frame_anim_head::kOptionShowFirstFrame)) return;
-                win::HBITMAP frame = FirstFrameToBitmap(action);
+                win::HBITMAP frame = FirstFrameToBitmap(data, actionLength - action_record::kData);
                 if (!frame) return;
                 const uint8_t* at = action + action_record::kRect;
                 win::RECT r{int16_t(GetNative16(at)), int16_t(GetNative16(at + 2)), int16_t(GetNative16(at + 4)),

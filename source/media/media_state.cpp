@@ -1,8 +1,10 @@
 #include "media/media_state.h"
 
+#include "media/frame_animation.h"
 #include "media/sound_formats.h"
 
 void ResetMediaState() {
     gSoundKitRate = 22050;
     gSoundAlertHook = nullptr;
+    ResetFrameAnimations();
 }
