@@ -300,10 +300,10 @@ void DrawCardMedia(Handle card, win::HDC hdc) {
         if (flags & button_record::kActMovie) {
             ForEachAction(holder, length, action_record::kMovie, [&](const uint8_t* action, uint32_t) {
                 uint16_t options = GetNative16(action + action_record::kMovieOptions);
-                if ((options & action_record::kMovieOnCard) &&
-                    !(options & action_record::kMovieAfterTransition) &&
-                    OpenObjectMovie(action, id, 1, GetMediaCaps()) == 0)
+                if ((options & action_record::kMovieOnCard) && !(options & action_record::kMovieAfterTransition)) {
+                    OpenObjectMovie(action, id, 1, GetMediaCaps());
                     DrawMoviePoster(id, hdc);
+                }
             });
         }
         if (flags & button_record::kActAnimation) {
@@ -346,10 +346,10 @@ void OpenMoviesAfterTransition(Handle card, win::HDC hdc) {
         if (!(GetNative16(holder + button_record::kActionFlags) & button_record::kActMovie)) return;
         ForEachAction(holder, length, action_record::kMovie, [&](const uint8_t* action, uint32_t) {
             uint16_t options = GetNative16(action + action_record::kMovieOptions);
-            if ((options & action_record::kMovieOnCard) &&
-                (options & action_record::kMovieAfterTransition) &&
-                OpenObjectMovie(action, id, 0, GetMediaCaps()) == 0)
+            if ((options & action_record::kMovieOnCard) && (options & action_record::kMovieAfterTransition)) {
+                OpenObjectMovie(action, id, 0, GetMediaCaps());
                 DrawMoviePoster(id, hdc);
+            }
         });
     });
 }
