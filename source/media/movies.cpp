@@ -21,6 +21,7 @@
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 #include "platform/movies/movie_toolbox.h"
+#include "platform/movies/movie_window.h"
 #include "platform/movies/video_for_windows.h"
 #include "platform/win/gdi.h"
 #include "platform/win/memory.h"
@@ -545,7 +546,8 @@ int MoviesEvent(win::HWND window, win::UINT message, win::WPARAM wParam, win::LP
                 taken = 1;
             continue;
         }
-        if (message != win::MCIWNDM_NOTIFYMODE || win::HWND(wParam) != AviWindow(e)) continue;
+        // The main handler hands on only the low word of the window.
+        if (message != win::MCIWNDM_NOTIFYMODE || win::LOWORD(wParam) != win::LOWORD(AviWindow(e))) continue;
         if (!taken) {
             win::DefWindowProc(window, message, wParam, lParam);
             taken = 1;
@@ -683,4 +685,5 @@ void ResetMovies() {
     gLocatingMovie = 0;
     gCursorOverMovie = 0;
     qtw::ExitMovies();
+    movies::ResetPlayers();
 }

@@ -19,6 +19,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
 #include "support/frame_builder.h"
+#include "media/media_fixture.h"
 #include "support/picture_builder.h"
 
 namespace fb = frame_builder;
@@ -31,16 +32,6 @@ constexpr int kW = 64, kH = 32;
 constexpr uint16_t kButton = 7;
 const win::RECT kAt{8, 4, 24, 8};  // a 16 x 4 animation
 
-// 0 white, 1 red, 2 green, 3 blue, 4 black; the rest grey.
-std::vector<pb::Colour> Colours() {
-    std::vector<pb::Colour> c(256, pb::Colour{128, 128, 128});
-    c[0] = {255, 255, 255};
-    c[1] = {255, 0, 0};
-    c[2] = {0, 255, 0};
-    c[3] = {0, 0, 255};
-    c[4] = {0, 0, 0};
-    return c;
-}
 constexpr uint32_t kRgb[] = {0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x000000};
 
 // 8-bit Macintosh rows of 16 x 4 all of one index.
@@ -68,11 +59,7 @@ protected:
         StartDisplay(depth, kW, kH);
         win::testing::SetClock(1700);
         stack_builder::Stack s;
-        s.cardWidth = kW;
-        s.cardHeight = kH;
-        stack_builder::Card& c = s.AddCard(1);
-        c.bkgndKind = 1;
-        c.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int, int) { return uint8_t(0); }), pb::ColourTable(Colours()));
+        stack_builder::Card& c = media_fixture::WhiteCard(s, kW, kH);
         if (storedAnimation) {
             stack_builder::Object b = stack_builder::Button(kButton, {40, 20, 56, 28});
             b.U16(20, 0x80);

@@ -41,6 +41,7 @@ struct Decoder::State {
     int64_t shownMs = -1, pendingMs = 0, audioMs = 0;
     int64_t index = -1;  // the shown picture's number
     std::vector<uint32_t> scratch;
+    std::vector<int16_t> sound;
 
     ~State() {
         sws_freeContext(scale);
@@ -68,10 +69,14 @@ struct Decoder::State {
 
     void TakeAudio(AVFrame* f) {
         if (!resample) return;
-        int16_t out[4096 * 2];
-        const uint8_t** in = const_cast<const uint8_t**>(f->extended_data);
-        int n = swr_convert(resample, reinterpret_cast<uint8_t**>(&out), 4096, in, f->nb_samples);
-        if (n > 0) PushMovieSound(out, size_t(n));
+        const int room = swr_get_out_samples(resample, f->nb_samples);
+        if (room > 0 && room < (1 << 20)) {
+            sound.resize(size_t(room) * 2);
+            uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(sound.data())};
+            const uint8_t** in = const_cast<const uint8_t**>(f->extended_data);
+            int n = swr_convert(resample, planes, room, in, f->nb_samples);
+            if (n > 0) PushMovieSound(sound.data(), size_t(n));
+        }
         audioMs = Ms(f->best_effort_timestamp, audioBase) + int64_t(f->nb_samples) * 1000 / std::max(1, f->sample_rate);
     }
 
@@ -257,6 +262,25 @@ bool Decoder::Convert8(int width, int height, const PaletteLookup& lookup, uint8
             to[x] = table[((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F)];
         }
     }
+    return true;
+}
+
+bool Decoder::PackedFrame(std::vector<uint8_t>* out) {
+    const int w = info_.width, h = info_.height;
+    const size_t row = size_t(w) * 4;
+    std::vector<uint8_t> top(row * size_t(h));
+    if (!Convert32(w, h, top.data(), row)) return false;
+    out->assign(40 + row * size_t(h), 0);
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) (*out)[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    put(0, 40, 4);
+    put(4, uint32_t(w), 4);
+    put(8, uint32_t(h), 4);
+    put(12, 1, 2);
+    put(14, 32, 2);
+    put(20, uint32_t(row * size_t(h)), 4);
+    for (int y = 0; y < h; ++y) std::memcpy(out->data() + 40 + size_t(h - 1 - y) * row, top.data() + size_t(y) * row, row);
     return true;
 }
 

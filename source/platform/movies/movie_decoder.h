@@ -47,6 +47,9 @@ public:
     // blue, green, red, 0 pixels, or of 8-bit indices through the lookup.
     bool Convert32(int width, int height, uint8_t* out, size_t rowBytes);
     bool Convert8(int width, int height, const PaletteLookup& lookup, uint8_t* out, size_t rowBytes);
+    // The current picture at its own size as a packed DIB: a 40-byte
+    // header, then 32-bit rows bottom-up.
+    bool PackedFrame(std::vector<uint8_t>* out);
 
     struct State;
 

@@ -195,23 +195,8 @@ PicHandle GetMoviePict(Movie movie, int32_t time) {
     if (!m || !m->info.hasVideo) return 0;
     auto d = movies::Decoder::Open(m->path);
     if (!d || d->DecodeTo(ToMs(time, kTimeScale)) < 0) return 0;
-    const int w = m->info.width, h = m->info.height;
-    std::vector<uint8_t> dib(40 + size_t(w) * size_t(h) * 4);
-    auto put = [&](size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) dib[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    put(0, 40, 4);
-    put(4, uint32_t(w), 4);
-    put(8, uint32_t(h), 4);
-    put(12, 1, 2);
-    put(14, 32, 2);
-    put(20, uint32_t(size_t(w) * size_t(h) * 4), 4);
-    std::vector<uint8_t> top(size_t(w) * size_t(h) * 4);
-    if (!d->Convert32(w, h, top.data(), size_t(w) * 4)) return 0;
-    // Bottom-up rows, as a packed DIB has them.
-    for (int y = 0; y < h; ++y)
-        std::memcpy(dib.data() + 40 + size_t(h - 1 - y) * size_t(w) * 4, top.data() + size_t(y) * size_t(w) * 4,
-                    size_t(w) * 4);
+    std::vector<uint8_t> dib;
+    if (!d->PackedFrame(&dib)) return 0;
     PicHandle p = gNextId++;
     gPictures[p] = std::move(dib);
     return p;

@@ -123,6 +123,14 @@ win::HWND CreateMovieWindow(const char* className, win::HWND parent, win::DWORD 
     return w;
 }
 
+void ResetPlayers() {
+    std::vector<win::HWND> windows;
+    for (auto& [w, p] : gPlayers) windows.push_back(w);
+    for (win::HWND w : windows)
+        if (win::IsWindow(w)) win::DestroyWindow(w);
+    gPlayers.clear();
+}
+
 int64_t Position(win::HWND window) {
     Player* p = PlayerOf(window);
     if (!p) return 0;

@@ -53,6 +53,8 @@ void ShowBar(win::HWND window, bool shown);
 void SetPalette(win::HWND window, win::HPALETTE palette);
 // Brings the picture up to the clock and draws it when it changed.
 void CatchUp(win::HWND window, bool force = false);
+// Destroys every movie window and forgets its player.
+void ResetPlayers();
 // The faces' procedures: the MCI window's and the controller's.
 win::LRESULT MciWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 win::LRESULT ControllerWindowProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);

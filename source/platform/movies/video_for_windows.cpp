@@ -170,24 +170,8 @@ const void* AVIStreamGetFrame(PGETFRAME reader, long frame) {
     if (info.frameCount > 0 && frame >= info.frameCount) return nullptr;
     double fps = info.framesPerSecond > 0 ? info.framesPerSecond : 25;
     if (d.DecodeTo(int64_t(double(frame) * 1000.0 / fps + 0.5)) < 0) return nullptr;
-    const int w = info.width, h = info.height;
     std::vector<uint8_t>& out = it->second.packed;
-    out.assign(40 + size_t(w) * size_t(h) * 4, 0);
-    auto put = [&](size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) out[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    put(0, 40, 4);
-    put(4, uint32_t(w), 4);
-    put(8, uint32_t(h), 4);
-    put(12, 1, 2);
-    put(14, 32, 2);
-    put(20, uint32_t(size_t(w) * size_t(h) * 4), 4);
-    // Rows bottom-up, as a packed DIB has them.
-    std::vector<uint8_t> top(size_t(w) * size_t(h) * 4);
-    if (!d.Convert32(w, h, top.data(), size_t(w) * 4)) return nullptr;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(out.data() + 40 + size_t(h - 1 - y) * size_t(w) * 4, top.data() + size_t(y) * size_t(w) * 4,
-                    size_t(w) * 4);
+    if (!d.PackedFrame(&out)) return nullptr;
     return out.data();
 }
 
