@@ -23,9 +23,11 @@ protected:
 TEST_F(DemoStackTest, GroupCardsShareTheLandscapeAndTheSun) {
     StartDisplay(32, demo_stack::kWidth, demo_stack::kHeight);
     LoadStack(demo_stack::DemoStack());
-    ASSERT_EQ(CountCards(), 4);
+    // The media pages stand between card 3 and the last card.
+    const int last = CountCards();
+    ASSERT_EQ(GetCardID(GetCardByIndex(last)), 4);
     uint32_t sky = 0, grass = 0, sun = 0;
-    for (int index : {1, 2, 4}) {
+    for (int index : {1, 2, last}) {
         ShowDemoCard(index);
         if (index == 1) {
             sky = WindowColour(200, 100);

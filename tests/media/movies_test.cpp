@@ -4,8 +4,6 @@
 // disposing, and the missing players.
 #include <gtest/gtest.h>
 
-#include <png.h>
-
 #include <cstring>
 #include <memory>
 
@@ -50,34 +48,9 @@ struct MovieButton {
 };
 
 // Pixels of a PNG, 0x00RRGGBB.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t At(int x, int y) const {
-        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
-};
-
-Picture ReadPng(const std::string& path) {
-    Picture pic;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
-    image.format = PNG_FORMAT_RGB;
-    pic.width = int(image.width);
-    pic.height = int(image.height);
-    pic.rgb.resize(PNG_IMAGE_SIZE(image));
-    png_image_finish_read(&image, nullptr, pic.rgb.data(), 0, nullptr);
-    return pic;
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance) {
-    for (int shift : {16, 8, 0})
-        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
-    return true;
-}
+using media_fixture::Near;
+using media_fixture::Picture;
+using media_fixture::ReadPng;
 
 class MoviesTest : public DisplayTest, public ::testing::WithParamInterface<int> {
 protected:
