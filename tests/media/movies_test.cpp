@@ -291,6 +291,11 @@ TEST_F(MoviesTest, PostersShowTheFirstFrameOnTheCard) {
         EXPECT_GE(FindMovieEntry(gMovieTable, 5, nullptr), 0);
         DisposeAllMovies(0);
     }
+    // A movie with no picture shows its controller bar.
+    Show({{5, "tone.mov", me::kOnCard | me::kControllerVisible}});
+    Picture pic = Snap();
+    EXPECT_EQ(pic.At(kMovieRect.left + 40, kMovieRect.top + 2), 0xC0C0C0u);
+    EXPECT_EQ(pic.At(kMovieRect.left + 19, kMovieRect.top + 4), 0x000000u);
 }
 
 TEST_F(MoviesTest, WithoutPlayersNothingOpensAndPlayingAlerts) {
