@@ -435,7 +435,7 @@ int PlayMovie(uint16_t objectId) {
         win::MoveWindow(w, e.rect.left, e.rect.top, e.rect.right - e.rect.left, e.rect.bottom - e.rect.top, win::TRUE);
         if (e.flags & me::kApplyVolume) win::SendMessage(w, win::MCIWNDM_SETVOLUME, 0, e.volume);
         win::SendMessage(w, win::MCI_SEEK, 0, -1);
-        win::SendMessage(w, win::MCIWNDM_SETPALETTE, ShownPalette(), 0);
+        win::SendMessage(w, win::MCIWNDM_SETPALETTE, MainPalette ? MainPalette : ShownPalette(), 0);
         if (e.flags & me::kControllerVisible) ShowPlayBar(w, true);
         win::ShowWindow(w, win::SW_SHOW);
         win::SendMessage(w, win::MCI_PLAY, 0, 0);

@@ -317,6 +317,8 @@ int32_t MCGetCurrentTime(MovieController controller, int32_t* scale) {
     ControllerRec* c = FindController(controller);
     if (scale) *scale = kTimeScale;
     if (!c) return 0;
+    // Asked while the system waits: the picture keeps up with the clock too.
+    movies::CatchUp(c->window);
     return int32_t(movies::Position(c->window) * kTimeScale / 1000);
 }
 
