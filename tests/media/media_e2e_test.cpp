@@ -21,7 +21,7 @@ using media_fixture::Near;
 using media_fixture::Picture;
 using media_fixture::ReadPng;
 
-constexpr stack_builder::Rect kAnimation{20, 20, 36, 24}, kMovie{60, 20, 92, 44};
+constexpr stack_builder::Rect kAnimation{20, 20, 36, 24}, kMovie{60, 20, 92, 44}, kWaited{94, 50, 126, 74};
 
 // Frame 1 red, frame 2 blue, half a second apart, played once.
 fb::Bytes TwoFrames() {
@@ -50,6 +50,12 @@ TEST_P(MediaEndToEndTest, PlayerShowsTheFramesDueAtFixedTimes) {
     movie.U16(20, 0x100);
     movie.Add(stack_builder::Action(89).R(4, kMovie).U32(16, 0).U16(20, 200).Ref("C::X:clip.avi", "clip.avi"));
     c.Add(movie);
+    // A movie the button waits for before it moves to the next card.
+    stack_builder::Object waits = stack_builder::Button(7, {100, 80, 120, 94});
+    waits.U16(16, uint16_t(-1)).U16(20, 0x100 | 0x20);
+    waits.Add(stack_builder::Action(89).R(4, kWaited).U32(16, 0).U16(20, 200).Ref("C::X:clip.avi", "clip.avi"));
+    c.Add(waits);
+    s.AddCard(2);  // no picture of its own: white
     stack_builder::Built built = stack_builder::Build(s);
     std::ofstream(folder / "e2e.skx", std::ios::binary)
         .write(reinterpret_cast<const char*>(built.bytes.data()), std::streamsize(built.bytes.size()));
@@ -66,7 +72,12 @@ TEST_P(MediaEndToEndTest, PlayerShowsTheFramesDueAtFixedTimes) {
                                             "wait 1000\n"
                                             "png m2.png\n"
                                             "wait 1000\n"
-                                            "png m3.png\n";
+                                            "png m3.png\n"
+                                            "click 110 87\n"  // the movie waited for
+                                            "wait 1500\n"
+                                            "png w1.png\n"
+                                            "wait 2500\n"
+                                            "png w2.png\n";
     const std::string command = std::string("cd ") + folder.path() + " && " + SW_SWPLAYER_PATH + " --depth " +
                                 std::to_string(GetParam()) + " --events script.txt e2e.skx >/dev/null 2>&1";
     std::system(command.c_str());
@@ -83,8 +94,14 @@ TEST_P(MediaEndToEndTest, PlayerShowsTheFramesDueAtFixedTimes) {
         Picture p = ReadPng(folder / d.png);
         ASSERT_GT(p.width, 0) << d.png;
         EXPECT_TRUE(Near(p.At(mx, my), d.colour)) << d.png << " " << std::hex << p.At(mx, my);
-        EXPECT_EQ(p.At(kMovie.right + 2, my), 0xFFFFFFu) << d.png;
+        EXPECT_EQ(p.At(kMovie.right + 1, my), 0xFFFFFFu) << d.png;
     }
+    // Inside the button's wait the picture shows the frame due; after the
+    // movie the next card has none.
+    Picture w1 = ReadPng(folder / "w1.png"), w2 = ReadPng(folder / "w2.png");
+    EXPECT_TRUE(Near(w1.At(kWaited.left + 16, kWaited.top + 12), 0x00FF00)) << std::hex << w1.At(kWaited.left + 16, kWaited.top + 12);
+    EXPECT_EQ(w2.At(kWaited.left + 16, kWaited.top + 12), 0xFFFFFFu);
+    EXPECT_EQ(w2.At(mx, my), 0xFFFFFFu);
 }
 INSTANTIATE_TEST_SUITE_P(Depths, MediaEndToEndTest, ::testing::Values(32, 8));
 
