@@ -351,3 +351,46 @@ TEST_F(MoviesTest, AviFramesReadOneByOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// The MCI window on its own: positions and lengths in frames, seeking and
+// stepping, and the mode notice to its parent when it plays to the end.
+TEST_F(MoviesTest, MciWindowAnswersItsMessages) {
+    Show({});
+    char path[1024] = {};
+    ASSERT_TRUE(win::MapFromHostPath((mc::Folder() + "clip.avi").c_str(), path, sizeof path));
+    win::HWND w = win::MCIWndCreate(window_, 0, win::WS_CHILD | win::MCIWNDF_NOTIFYMODE | win::MCIWNDF_NOPLAYBAR, nullptr);
+    ASSERT_NE(w, 0u);
+    EXPECT_NE(win::SendMessage(w, win::MCIWNDM_OPEN, 0, reinterpret_cast<win::LPARAM>("C:\\nowhere\\none.avi")), 0);
+    ASSERT_EQ(win::SendMessage(w, win::MCIWNDM_OPEN, 0, reinterpret_cast<win::LPARAM>(path)), 0);
+    EXPECT_EQ(win::SendMessage(w, win::MCIWNDM_GETLENGTH, 0, 0), 30);
+    EXPECT_EQ(win::SendMessage(w, win::MCIWNDM_GETPOSITION, 0, 0), 0);
+    win::SendMessage(w, win::MCI_PLAY, 0, 0);
+    win::testing::AdvanceClock(1550);
+    EXPECT_EQ(win::SendMessage(w, win::MCIWNDM_GETPOSITION, 0, 0), 15);
+    win::SendMessage(w, win::MCI_STOP, 0, 0);
+    win::testing::AdvanceClock(500);
+    EXPECT_EQ(win::SendMessage(w, win::MCIWNDM_GETPOSITION, 0, 0), 15);
+    win::SendMessage(w, win::MCI_STEP, 0, 1);
+    EXPECT_EQ(win::SendMessage(w, win::MCIWNDM_GETPOSITION, 0, 0), 16);
+    win::SendMessage(w, win::MCI_STEP, 0, -1);
+    EXPECT_EQ(win::SendMessage(w, win::MCIWNDM_GETPOSITION, 0, 0), 15);
+    win::SendMessage(w, win::MCI_SEEK, 0, -1);
+    EXPECT_EQ(win::SendMessage(w, win::MCIWNDM_GETPOSITION, 0, 0), 0);
+    // Played to its end: the parent hears the window stopped.
+    win::MSG m;
+    while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
+    }
+    win::SendMessage(w, win::MCI_PLAY, 0, 0);
+    win::testing::AdvanceClock(3200);
+    EXPECT_EQ(win::SendMessage(w, win::MCIWNDM_GETPOSITION, 0, 0), 30);
+    bool stopped = false;
+    while (win::PeekMessage(&m, window_, win::MCIWNDM_NOTIFYMODE, win::MCIWNDM_NOTIFYMODE, win::PM_REMOVE))
+        stopped = stopped || (m.wParam == w && m.lParam == win::MCI_MODE_STOP);
+    EXPECT_TRUE(stopped);
+    win::DestroyWindow(w);
+    EXPECT_EQ(movies::testing::OpenDecoderCount(), 0);
+}
+
+}  // namespace
