@@ -300,10 +300,10 @@ void DrawCardMedia(Handle card, win::HDC hdc) {
         if (flags & button_record::kActMovie) {
             ForEachAction(holder, length, action_record::kMovie, [&](const uint8_t* action, uint32_t) {
                 uint16_t options = GetNative16(action + action_record::kMovieOptions);
-                if ((options & action_record::kMovieOnCard) &&
-                    !(options & action_record::kMovieAfterTransition) &&
-                    OpenObjectMovie(action, id, 1, GetMediaCaps()) == 0)
+                if ((options & action_record::kMovieOnCard) && !(options & action_record::kMovieAfterTransition)) {
+                    OpenObjectMovie(action, id, 1, GetMediaCaps());
                     DrawMoviePoster(id, hdc);
+                }
             });
         }
         if (flags & button_record::kActAnimation) {
@@ -317,7 +317,7 @@ void DrawCardMedia(Handle card, win::HDC hdc) {
                 if (actionLength < action_record::kData + frame_anim_head::kOptions + 2) return;
                 uint16_t options = GetNative16(data + frame_anim_head::kOptions);
                 if (!(options & frame_anim_head::kOptionShowFirstFrame)) return;
-                win::HBITMAP frame = FirstFrameToBitmap(action);
+                win::HBITMAP frame = FirstFrameToBitmap(data, actionLength - action_record::kData);
                 if (!frame) return;
                 const uint8_t* at = action + action_record::kRect;
                 win::RECT r{int16_t(GetNative16(at)), int16_t(GetNative16(at + 2)), int16_t(GetNative16(at + 4)),
@@ -346,10 +346,10 @@ void OpenMoviesAfterTransition(Handle card, win::HDC hdc) {
         if (!(GetNative16(holder + button_record::kActionFlags) & button_record::kActMovie)) return;
         ForEachAction(holder, length, action_record::kMovie, [&](const uint8_t* action, uint32_t) {
             uint16_t options = GetNative16(action + action_record::kMovieOptions);
-            if ((options & action_record::kMovieOnCard) &&
-                (options & action_record::kMovieAfterTransition) &&
-                OpenObjectMovie(action, id, 0, GetMediaCaps()) == 0)
+            if ((options & action_record::kMovieOnCard) && (options & action_record::kMovieAfterTransition)) {
+                OpenObjectMovie(action, id, 0, GetMediaCaps());
                 DrawMoviePoster(id, hdc);
+            }
         });
     });
 }

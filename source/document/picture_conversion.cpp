@@ -26,6 +26,7 @@
 #include "host/mac_helpers.h"
 #include "host/player_startup.h"
 #include "objects/button_record.h"
+#include "media/frame_animation.h"
 #include "objects/field_record.h"
 #include "platform/byte_order.h"
 #include "platform/imagelib/imagelib.h"
@@ -493,6 +494,7 @@ void RemapCardColors(Handle card, win::HPALETTE palette) {
             case object_record::kButton:
                 RemapField(record, button_record::kTextColour, from, palette);
                 RemapField(record, button_record::kFillColour, from, palette);
+                if (GetNative16(record + button_record::kActionFlags) & button_record::kActAnimation) graphics.push_back(p);
                 break;
             case object_record::kText:
                 RemapField(record, field_record::kFillColour, from, palette);
@@ -503,7 +505,10 @@ void RemapCardColors(Handle card, win::HPALETTE palette) {
         }
     }
     // Pictures last, from the back: each may change the card's length.
-    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) RemapGraphicPicture(card, *it, palette);
+    for (auto it = graphics.rbegin(); it != graphics.rend(); ++it) {
+        RemapGraphicPicture(card, *it, palette);
+        RemapFrameAnimation(card, *it, palette);
+    }
     win::DeleteObject(from);
 }
 

@@ -1,5 +1,8 @@
 #include "media/media_state.h"
 
+#include "media/frame_animation.h"
+#include "media/movie_players.h"
+#include "media/movies.h"
 #include "media/sound_formats.h"
 #include "media/sound_player.h"
 
@@ -7,4 +10,7 @@ void ResetMediaState() {
     gSoundKitRate = 22050;
     gSoundAlertHook = nullptr;
     ResetSoundPlayer();
+    ResetFrameAnimations();
+    ResetMovies();
+    SetMoviePlayersPresent(true);
 }

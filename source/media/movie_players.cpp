@@ -1,7 +1,27 @@
 #include "media/movie_players.h"
 
-int QtwEnterMovies() { return -1; }
+#include "platform/movies/movie_toolbox.h"
+#include "platform/movies/video_for_windows.h"
 
-int QtwLoaderStatus() { return -1; }
+namespace {
+bool gPlayersPresent = true;
+bool gVideoForWindowsLoaded = false;
+}  // namespace
 
-int LoadVideoForWindows() { return 0; }
+int QtwEnterMovies() { return gPlayersPresent ? qtw::EnterMovies() : -1; }
+
+int QtwLoaderStatus() { return gPlayersPresent ? 0 : -1; }
+
+int LoadVideoForWindows() {
+    if (!gPlayersPresent) return 0;
+    if (!gVideoForWindowsLoaded) win::AVIFileInit();
+    gVideoForWindowsLoaded = true;
+    return 1;
+}
+
+void UnloadVideoForWindows() {
+    if (gVideoForWindowsLoaded) win::AVIFileExit();
+    gVideoForWindowsLoaded = false;
+}
+
+void SetMoviePlayersPresent(bool present) { gPlayersPresent = present; }

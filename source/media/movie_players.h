@@ -1,5 +1,5 @@
-// The movie players' start: QuickTime for Windows and Video for Windows.
-// Neither player exists on this system yet; the movie code fills these in.
+// The movie players' start: QuickTime for Windows and Video for Windows,
+// both on the platform's movie player.
 #pragma once
 
 // Movie Toolbox selector 0x0B.
@@ -8,3 +8,7 @@ int QtwEnterMovies();
 int QtwLoaderStatus();
 // 1 when Video for Windows is loaded.
 int LoadVideoForWindows();
+void UnloadVideoForWindows();
+
+// For tests: with false the system has neither player.
+void SetMoviePlayersPresent(bool present);

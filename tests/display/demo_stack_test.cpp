@@ -27,8 +27,9 @@ TEST_F(DemoStackTest, GroupCardsShareTheLandscapeAndTheSun) {
     std::erase_if(demo.cards, [](const stack_builder::Card& c) { return c.id > 4; });
     LoadStack(demo);
     ASSERT_EQ(CountCards(), 4);
+    const int last = CountCards();
     uint32_t sky = 0, grass = 0, sun = 0;
-    for (int index : {1, 2, 4}) {
+    for (int index : {1, 2, last}) {
         ShowDemoCard(index);
         if (index == 1) {
             sky = WindowColour(200, 100);

@@ -84,6 +84,7 @@ constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_QUERYNEWPALETTE = 0x030F;
 constexpr UINT WM_PALETTEISCHANGING = 0x0310;
 constexpr UINT WM_PALETTECHANGED = 0x0311;
+constexpr UINT WM_PRINTCLIENT = 0x0318;  // draw the client area into the DC in wParam
 constexpr UINT WM_USER = 0x0400;
 
 // WM_SIZE kinds, WM_ACTIVATE states

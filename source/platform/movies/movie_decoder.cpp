@@ -1,0 +1,293 @@
+#include "platform/movies/movie_decoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+namespace movies {
+
+namespace {
+
+int gOpenDecoders = 0;
+
+// The containers a stack's movie may be in.
+constexpr const char* kFormats = "mov,mp4,m4a,3gp,3g2,mj2,avi,mpeg,mpegts,matroska,webm,wav,mp3,ogg,flac";
+
+struct FrameFree {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+
+}  // namespace
+
+struct Decoder::State {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    int videoIndex = -1, audioIndex = -1;
+    AVRational videoBase{1, 1000}, audioBase{1, 1000};
+    SwsContext* scale = nullptr;
+    SwrContext* resample = nullptr;
+    FramePtr shown{av_frame_alloc()};    // the picture due
+    FramePtr pending{av_frame_alloc()};  // the next one, decoded early
+    bool hasShown = false, hasPending = false, ended = false;
+    int64_t shownMs = -1, pendingMs = 0, audioMs = 0;
+    int64_t index = -1;  // the shown picture's number
+    std::vector<uint32_t> scratch;
+    std::vector<int16_t> sound;
+
+    ~State() {
+        sws_freeContext(scale);
+        swr_free(&resample);
+        avcodec_free_context(&video);
+        avcodec_free_context(&audio);
+        avformat_close_input(&format);
+    }
+
+    int64_t Ms(int64_t pts, AVRational base) const {
+        if (pts == AV_NOPTS_VALUE) return 0;
+        int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(format->start_time, AV_TIME_BASE_Q, base);
+        return av_rescale_q(pts - start, base, AVRational{1, 1000});
+    }
+
+    void Rewind() {
+        av_seek_frame(format, -1, format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time, AVSEEK_FLAG_BACKWARD);
+        if (video) avcodec_flush_buffers(video);
+        if (audio) avcodec_flush_buffers(audio);
+        hasShown = hasPending = ended = false;
+        shownMs = -1;
+        index = -1;
+        audioMs = 0;
+    }
+
+    void TakeAudio(AVFrame* f) {
+        if (!resample) return;
+        const int room = swr_get_out_samples(resample, f->nb_samples);
+        if (room > 0 && room < (1 << 20)) {
+            sound.resize(size_t(room) * 2);
+            uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(sound.data())};
+            const uint8_t** in = const_cast<const uint8_t**>(f->extended_data);
+            int n = swr_convert(resample, planes, room, in, f->nb_samples);
+            if (n > 0) PushMovieSound(sound.data(), size_t(n));
+        }
+        audioMs = Ms(f->best_effort_timestamp, audioBase) + int64_t(f->nb_samples) * 1000 / std::max(1, f->sample_rate);
+    }
+
+    // Reads on until a new video picture waits in pending (or, with no
+    // video, the sound has passed ms); false at the end of the file.
+    bool ReadOn(int64_t ms) {
+        AVPacket* packet = av_packet_alloc();
+        FramePtr scratchFrame{av_frame_alloc()};
+        bool got = false;
+        while (!got && !ended) {
+            if (video && avcodec_receive_frame(video, pending.get()) == 0) {
+                pendingMs = Ms(pending->best_effort_timestamp, videoBase);
+                hasPending = got = true;
+                break;
+            }
+            if (!video && audioMs > ms) break;
+            int r = av_read_frame(format, packet);
+            if (r < 0) {
+                // Drain what the decoders still hold.
+                if (video) avcodec_send_packet(video, nullptr);
+                if (video && avcodec_receive_frame(video, pending.get()) == 0) {
+                    pendingMs = Ms(pending->best_effort_timestamp, videoBase);
+                    hasPending = got = true;
+                }
+                ended = !got;
+                break;
+            }
+            if (packet->stream_index == videoIndex && video) {
+                avcodec_send_packet(video, packet);
+            } else if (packet->stream_index == audioIndex && audio && avcodec_send_packet(audio, packet) == 0) {
+                while (avcodec_receive_frame(audio, scratchFrame.get()) == 0) TakeAudio(scratchFrame.get());
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+        return got;
+    }
+};
+
+void PaletteLookup::Build(const std::vector<win::PALETTEENTRY>& palette) {
+    entries = palette;
+    nearest.assign(32768, 0);
+    if (entries.empty()) return;
+    for (uint32_t c = 0; c < 32768; ++c) {
+        int r = int((c >> 10) & 31) * 255 / 31, g = int((c >> 5) & 31) * 255 / 31, b = int(c & 31) * 255 / 31;
+        int best = 0, bestDistance = 1 << 30;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            int dr = r - entries[i].peRed, dg = g - entries[i].peGreen, db = b - entries[i].peBlue;
+            int d = dr * dr + dg * dg + db * db;
+            if (d < bestDistance) {
+                bestDistance = d;
+                best = int(i);
+            }
+        }
+        nearest[c] = uint8_t(best);
+    }
+}
+
+Decoder::~Decoder() {
+    if (s_) --gOpenDecoders;
+}
+
+std::unique_ptr<Decoder> Decoder::Open(const std::string& hostPath) {
+    av_log_set_level(AV_LOG_QUIET);
+    auto s = std::make_unique<State>();
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kFormats, 0);
+    std::string url = "file:" + hostPath;
+    int r = avformat_open_input(&s->format, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (r < 0) return nullptr;
+    if (avformat_find_stream_info(s->format, nullptr) < 0) return nullptr;
+    std::unique_ptr<Decoder> d(new Decoder());
+    MovieInfo& info = d->info_;
+    auto openCodec = [&](int index, AVCodecContext** out) {
+        AVStream* st = s->format->streams[index];
+        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+        if (!codec) return false;
+        AVCodecContext* c = avcodec_alloc_context3(codec);
+        if (!c || avcodec_parameters_to_context(c, st->codecpar) < 0) {
+            avcodec_free_context(&c);
+            return false;
+        }
+        c->thread_count = 1;
+        AVDictionary* o = nullptr;
+        av_dict_set_int(&o, "max_pixels", int64_t(kMaxFrameSide) * kMaxFrameSide, 0);
+        bool ok = avcodec_open2(c, codec, &o) == 0;
+        av_dict_free(&o);
+        if (!ok) {
+            avcodec_free_context(&c);
+            return false;
+        }
+        *out = c;
+        return true;
+    };
+    int v = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (v >= 0) {
+        AVCodecParameters* p = s->format->streams[v]->codecpar;
+        if (p->width <= 0 || p->height <= 0 || p->width > kMaxFrameSide || p->height > kMaxFrameSide) return nullptr;
+        // A sound file's cover picture is no movie.
+        if (s->format->streams[v]->disposition & AV_DISPOSITION_ATTACHED_PIC) v = -1;
+    }
+    if (v >= 0 && openCodec(v, &s->video)) {
+        s->videoIndex = v;
+        s->videoBase = s->format->streams[v]->time_base;
+        info.hasVideo = true;
+        info.width = s->video->width;
+        info.height = s->video->height;
+        AVRational rate = s->format->streams[v]->avg_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0) rate = s->format->streams[v]->r_frame_rate;
+        info.framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+    }
+    int a = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (a >= 0 && openCodec(a, &s->audio)) {
+        s->audioIndex = a;
+        s->audioBase = s->format->streams[a]->time_base;
+        info.hasAudio = true;
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        if (swr_alloc_set_opts2(&s->resample, &stereo, AV_SAMPLE_FMT_S16, 44100, &s->audio->ch_layout,
+                                s->audio->sample_fmt, s->audio->sample_rate, 0, nullptr) < 0 ||
+            swr_init(s->resample) < 0)
+            swr_free(&s->resample);
+    }
+    if (!info.hasVideo && !info.hasAudio) return nullptr;
+    if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0)
+        info.durationMs = s->format->duration / 1000;
+    if (info.hasVideo) {
+        AVStream* st = s->format->streams[v];
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0) info.durationMs = av_rescale_q(st->duration, st->time_base, {1, 1000});
+        info.frameCount = int64_t(double(info.durationMs) * info.framesPerSecond / 1000.0 + 0.5);
+        if (st->nb_frames > 0) info.frameCount = st->nb_frames;
+    }
+    d->s_ = std::move(s);
+    ++gOpenDecoders;
+    return d;
+}
+
+int64_t Decoder::DecodeTo(int64_t ms) {
+    State& s = *s_;
+    if (!s.video) {
+        if (ms < s.audioMs) s.Rewind();
+        s.ReadOn(ms);
+        return -1;
+    }
+    if (s.hasShown && ms < s.shownMs) s.Rewind();
+    for (;;) {
+        if (!s.hasPending && !s.ReadOn(ms)) break;
+        // The first picture shows from the start whatever its time.
+        if (s.hasShown && s.pendingMs > ms) break;
+        std::swap(s.shown, s.pending);
+        s.shownMs = s.hasShown ? s.pendingMs : std::min<int64_t>(s.pendingMs, 0);
+        s.hasShown = true;
+        s.hasPending = false;
+        ++s.index;
+    }
+    return s.hasShown ? s.index : -1;
+}
+
+bool Decoder::Convert32(int width, int height, uint8_t* out, size_t rowBytes) {
+    State& s = *s_;
+    if (!s.hasShown || width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide) return false;
+    AVFrame* f = s.shown.get();
+    s.scale = sws_getCachedContext(s.scale, f->width, f->height, AVPixelFormat(f->format), width, height,
+                                   AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    if (!s.scale) return false;
+    uint8_t* planes[4] = {out, nullptr, nullptr, nullptr};
+    int strides[4] = {int(rowBytes), 0, 0, 0};
+    return sws_scale(s.scale, f->data, f->linesize, 0, f->height, planes, strides) == height;
+}
+
+bool Decoder::Convert8(int width, int height, const PaletteLookup& lookup, uint8_t* out, size_t rowBytes) {
+    State& s = *s_;
+    if (lookup.nearest.size() != 32768) return false;
+    s.scratch.resize(size_t(width) * size_t(std::max(height, 0)));
+    if (!Convert32(width, height, reinterpret_cast<uint8_t*>(s.scratch.data()), size_t(width) * 4)) return false;
+    const uint8_t* table = lookup.nearest.data();
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* from = s.scratch.data() + size_t(y) * width;
+        uint8_t* to = out + size_t(y) * rowBytes;
+        for (int x = 0; x < width; ++x) {
+            uint32_t p = from[x];  // 0x00RRGGBB
+            to[x] = table[((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F)];
+        }
+    }
+    return true;
+}
+
+bool Decoder::PackedFrame(std::vector<uint8_t>* out) {
+    const int w = info_.width, h = info_.height;
+    const size_t row = size_t(w) * 4;
+    std::vector<uint8_t> top(row * size_t(h));
+    if (!Convert32(w, h, top.data(), row)) return false;
+    out->assign(40 + row * size_t(h), 0);
+    auto put = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) (*out)[at + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    put(0, 40, 4);
+    put(4, uint32_t(w), 4);
+    put(8, uint32_t(h), 4);
+    put(12, 1, 2);
+    put(14, 32, 2);
+    put(20, uint32_t(row * size_t(h)), 4);
+    for (int y = 0; y < h; ++y) std::memcpy(out->data() + 40 + size_t(h - 1 - y) * row, top.data() + size_t(y) * row, row);
+    return true;
+}
+
+void PushMovieSound(const int16_t*, size_t) {}
+
+namespace testing {
+int OpenDecoderCount() { return gOpenDecoders; }
+}  // namespace testing
+
+}  // namespace movies
