@@ -406,7 +406,11 @@ void ConvertCardPicture(Handle card, int from, int to, int width, int height) {
         } else if (to == 8 && (from == 16 || from == 24 || from == 32)) {
             // Windows 24 bits first; deep pictures are reduced to 256 colours
             // before the card's colours are matched, 16-bit ones matched at once.
-            DIBHandle wide = from == 16 ? Convert16To24(p) : from == 32 ? Convert32To24Swap(p) : 0;
+            // While a stack is converted its 32-bit pictures are the screen's,
+            // in the screen's byte order; a stored one is in the Macintosh's.
+            DIBHandle wide = from == 16   ? Convert16To24(p)
+                             : from == 32 ? (gConvertingStack ? Convert32To24(p) : Convert32To24Swap(p))
+                                          : 0;
             if (wide) {
                 {
                     HandleLock w(wide);

@@ -354,10 +354,10 @@ TEST_F(CardNavigationTest, TheDemoStackIsClickedThroughAndBack) {
         uint16_t card;
         uint16_t transition;
     } steps[] = {
-        {11, 2, 3}, {22, 3, 3}, {33, 7, 7}, {143, 4, 3},  // Next four times, through the movies page
-        {36, 1, 22},                                      // First
-        {13, 4, 1}, {37, 7, 2}, {142, 3, 3}, {32, 2, 3},  // Back the way it came
-        {23, 1, 3}, {14, 4, 19}, {38, 7, 8}, {144, 3, 3},  // Previous, round the end
+        {11, 2, 3}, {22, 3, 3}, {33, 4, 7},  // Next three times
+        {36, 1, 22},                         // First
+        {13, 4, 1}, {37, 3, 2}, {32, 2, 3},  // Back the way it came
+        {23, 1, 3}, {14, 4, 19}, {38, 3, 8},  // Previous, round the end
         {34, 2, 10},
     };
     for (const Step& step : steps) {

@@ -42,10 +42,13 @@ protected:
             c.bkgndKind = 0;
             c.objects.clear();
         }
-        std::vector<pb::Colour> colours(256, pb::Colour{255, 255, 255});
+        // White and a red on the left and right, the rest of the table grey.
+        std::vector<pb::Colour> colours(256, pb::Colour{128, 128, 128});
+        colours[0] = {255, 255, 255};
         colours[3] = {200, 40, 10};
         s.cards[0].bkgndKind = 1;
-        s.cards[0].picture = pb::CardPicture(pb::Rows8(w, h, [](int, int) { return uint8_t(3); }), pb::ColourTable(colours));
+        s.cards[0].picture = pb::CardPicture(pb::Rows8(w, h, [w](int x, int) { return uint8_t(x < w / 2 ? 0 : 3); }),
+                                             pb::ColourTable(colours));
         return s;
     }
     static Handle HeaderOfSize(int w, int h) {
@@ -114,7 +117,7 @@ TEST_F(StackConversionTest, ASmallStackIsEnlargedAtOpenAfterItsPicturesReachTheD
     EXPECT_TRUE(IsStackChanged());
     Handle card = GetCardByIndex(1);
     EXPECT_EQ(Native16(card, card_record::kWidth), 40);
-    // The picture is the stack's colour over the whole new card.
+    // The picture keeps its colours over the whole new card.
     DIBHandle dib = 0;
     ASSERT_EQ(UnpackCardPicture(card, &dib, 32, 0, 1), 0);
     ASSERT_NE(dib, 0u);
@@ -123,12 +126,15 @@ TEST_F(StackConversionTest, ASmallStackIsEnlargedAtOpenAfterItsPicturesReachTheD
         ASSERT_EQ(DIBWidth(l.get()), 40);
         const uint8_t* bits = DIBBits(l.get());
         int32_t row = DIBRowBytes(32, 40);
-        for (int y : {0, 20, 39})
-            for (int x : {0, 20, 39}) {
+        for (int y : {0, 20, 39}) {
+            const uint8_t* white = bits + y * row + 4 * 2;
+            EXPECT_EQ(white[0] + white[1] + white[2], 3 * 255) << y;
+            for (int x : {24, 39}) {
                 const uint8_t* p = bits + y * row + 4 * x;
                 EXPECT_EQ(p[2], 200) << x << "," << y;
                 EXPECT_EQ(p[1], 40) << x << "," << y;
             }
+        }
     }
     DisposeHandle(dib);
 }

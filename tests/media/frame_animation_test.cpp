@@ -28,7 +28,7 @@ namespace fa = frame_anim;
 
 namespace {
 
-constexpr int kW = 64, kH = 32;
+constexpr int kW = 64, kH = 40;  // the least card height
 constexpr uint16_t kButton = 7;
 const win::RECT kAt{8, 4, 24, 8};  // a 16 x 4 animation
 
@@ -56,6 +56,8 @@ class FrameAnimationTest : public DisplayTest, public ::testing::WithParamInterf
 protected:
     // A white card in the colours above, with an animation button when given.
     void Show(const fb::Bytes* storedAnimation = nullptr, int depth = 32) {
+        // Cards this small are not enlarged to a window's minimum.
+        SetMinWindowSize(20, 20);
         StartDisplay(depth, kW, kH);
         win::testing::SetClock(1700);
         stack_builder::Stack s;

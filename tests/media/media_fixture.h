@@ -30,6 +30,9 @@ inline stack_builder::Card& WhiteCard(stack_builder::Stack& s, int width, int he
     s.cardWidth = uint16_t(width);
     s.cardHeight = uint16_t(height);
     stack_builder::Card& c = s.AddCard(1);
+    // The card's own size is the stack's, so nothing is scaled at open.
+    c.width = uint16_t(width);
+    c.height = uint16_t(height);
     c.bkgndKind = 1;
     c.picture = picture_builder::CardPicture(picture_builder::Rows8(width, height, [](int, int) { return uint8_t(0); }),
                                              picture_builder::ColourTable(Colours()));

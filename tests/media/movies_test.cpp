@@ -62,6 +62,8 @@ protected:
     // A white card with the movie buttons; the clips copied beside the
     // stack under the buttons' file names.
     void Show(const std::vector<MovieButton>& buttons, int depth = 32) {
+        // Cards this small are not enlarged to a window's minimum.
+        SetMinWindowSize(20, 20);
         StartDisplay(depth, kW, kH);
         win::ShowWindow(window_, win::SW_SHOW);
         win::testing::SetClock(1000);
