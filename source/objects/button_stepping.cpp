@@ -2,3 +2,5 @@
 
 // Stepping does not run yet.
 void StartButtonStepping(Handle) {}
+int ButtonStepKey(win::HWND, win::UINT, win::WPARAM, win::LPARAM) { return 0; }
+int StopButtonStepping(int moduleMessage) { return moduleMessage; }
