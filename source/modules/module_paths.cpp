@@ -88,7 +88,8 @@ int PlaceModuleFile(const uint8_t* info, uint32_t size) {
     if (!info || size < kFileNameAt + 1) return -1;
     const char* name = reinterpret_cast<const char*>(info + kFileNameAt);
     uint32_t room = size - kFileNameAt < kFileNameSize ? size - kFileNameAt : kFileNameSize;
-    if (strnlen(name, room) == room) return -1;
+    size_t length = strnlen(name, room);
+    if (length == 0 || length == room) return -1;
     std::string found;
     if (IsBareModuleName(name, room)) {
         std::string library = SlotFolder(kProgramSlot), zebs;
