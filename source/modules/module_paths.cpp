@@ -36,17 +36,6 @@ bool FindEntry(const std::string& folder, const char* name, bool wantFolder, std
     return ok;
 }
 
-// name as given, then "X.so" for "X.DLL".
-bool FindModuleIn(const std::string& folder, const char* name, std::string* out) {
-    if (FindEntry(folder, name, false, out)) return true;
-    size_t n = std::strlen(name);
-    if (n > 4 && win::cp1252::EqualIgnoringCase(name + n - 4, ".DLL")) {
-        std::string shared = std::string(name, n - 4) + ".so";
-        return FindEntry(folder, shared.c_str(), false, out);
-    }
-    return false;
-}
-
 std::string SlotFolder(int slot) {
     char folder[kSlotPathSize];
     GetSlotFolder(slot, folder);
@@ -73,6 +62,16 @@ bool AskToLoad(const std::string& path) {
 }
 
 }  // namespace
+
+bool FindModuleIn(const std::string& folder, const char* name, std::string* out) {
+    if (FindEntry(folder, name, false, out)) return true;
+    size_t n = std::strlen(name);
+    if (n > 4 && win::cp1252::EqualIgnoringCase(name + n - 4, ".DLL")) {
+        std::string shared = std::string(name, n - 4) + ".so";
+        return FindEntry(folder, shared.c_str(), false, out);
+    }
+    return false;
+}
 
 bool IsBareModuleName(const char* name, uint32_t size) {
     size_t n = strnlen(name, size);

@@ -6,9 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // File slot 12 := the library a 'ZEBs' record's data names; 0 when there is
 // one, -1 when there is none (the slot's path is then empty).
 int PlaceModuleFile(const uint8_t* info, uint32_t size);
+// The file of a module name in a folder (a Windows path ending in "\"),
+// ignoring case, and "X.DLL" also as "X.so"; false when it is not there.
+bool FindModuleIn(const std::string& folder, const char* name, std::string* path);
 // Whether a stored name (NUL within size bytes) is a plain file name.
 bool IsBareModuleName(const char* name, uint32_t size);
