@@ -43,6 +43,18 @@ sb::Resource ZEBsResource(uint16_t id, const std::string& fileName, uint32_t mod
     return r;
 }
 
+void ExpectModuleInfo(Handle info, const ModuleInfo& e) {
+    ASSERT_EQ(GetHandlSize(info), 561 + e.aboutLength);
+    HandleLock l(info);
+    const uint8_t* p = l.get();
+    EXPECT_EQ(GetLE16(p), e.flags);
+    EXPECT_EQ(GetLE16(p + 2), e.id);
+    EXPECT_EQ(GetLE32(p + 4), 0u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(p + 16), e.name);
+    EXPECT_STREQ(reinterpret_cast<const char*>(p + 48), e.file);
+    EXPECT_EQ(p[560 + e.aboutLength], 0);
+}
+
 sb::Bytes ProbeRecords(const std::vector<ProbeCall>& calls) {
     sb::Bytes out;
     for (const ProbeCall& c : calls) {

@@ -18,6 +18,16 @@ stack_builder::Bytes ZEBsData(const std::string& fileName, uint32_t moduleData =
 stack_builder::Resource ZEBsResource(uint16_t id, const std::string& fileName, uint32_t moduleData = 0,
                                      const std::string& name = "");
 
+// The numbers and names of a 'ZEBs' record's first 560 bytes, and the size
+// the about text gives it.
+struct ModuleInfo {
+    uint16_t flags, id;
+    const char* name;
+    const char* file;
+    size_t aboutLength;
+};
+void ExpectModuleInfo(Handle info, const ModuleInfo& expected);
+
 // One of the probe's RUN records.
 struct ProbeCall {
     int16_t cmd;

@@ -253,17 +253,10 @@ TEST_F(ModuleLoaderTest, ModuleInformationIsSizedBeforeTheAboutTextGoesIn) {
     SetSlotHostPath(12, ZEBsFolder() + "/noentry.so");
     Handle info = GetZEBInfo();
     ASSERT_NE(info, 0u);
-    ASSERT_EQ(GetHandlSize(info), 40000u + 561u);
+    ExpectModuleInfo(info, {7, 78, "No entry point here at all, a l", "NOENTRY.DLL", 40000});
     HandleLock l(info);
-    const uint8_t* p = l.get();
-    EXPECT_EQ(GetLE16(p), 7);
-    EXPECT_EQ(GetLE16(p + 2), 78);
-    EXPECT_EQ(GetLE32(p + 4), 0u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(p + 16), "No entry point here at all, a l");
-    EXPECT_STREQ(reinterpret_cast<const char*>(p + 48), "NOENTRY.DLL");
-    EXPECT_EQ(p[560], 'A');
-    EXPECT_EQ(p[560 + 39999], 'A');
-    EXPECT_EQ(p[560 + 40000], 0);
+    EXPECT_EQ(l.get()[560], 'A');
+    EXPECT_EQ(l.get()[560 + 39999], 'A');
 }
 
 TEST_F(ModuleLoaderTest, MakingTheRecordOfANewModule) {

@@ -59,15 +59,8 @@ TEST_F(ModuleRefsTest, TheModulesRecordIsWrittenFromItsLibrary) {
     Handle h = GetResource(sb::Type("ZEBs"), 77);
     ASSERT_NE(h, 0u);
     const std::string about = "Probe for the player's tests";
-    ASSERT_EQ(GetHandlSize(h), 561 + about.size());
-    HandleLock l(h);
-    const uint8_t* p = l.get();
-    EXPECT_EQ(GetLE16(p), 0x1234);
-    EXPECT_EQ(GetLE16(p + 2), 77);
-    EXPECT_EQ(GetLE32(p + 4), 0u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(p + 16), "Probe");
-    EXPECT_STREQ(reinterpret_cast<const char*>(p + 48), "PROBE.DLL");
-    EXPECT_STREQ(reinterpret_cast<const char*>(p + 560), about.c_str());
+    ExpectModuleInfo(h, {0x1234, 77, "Probe", "PROBE.DLL", about.size()});
+    EXPECT_STREQ(reinterpret_cast<const char*>(DerefHandle(h) + 560), about.c_str());
     EXPECT_EQ(gResErrorReport, 1);
 }
 
