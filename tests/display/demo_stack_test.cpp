@@ -22,7 +22,10 @@ protected:
 
 TEST_F(DemoStackTest, GroupCardsShareTheLandscapeAndTheSun) {
     StartDisplay(32, demo_stack::kWidth, demo_stack::kHeight);
-    LoadStack(demo_stack::DemoStack());
+    // The demo's own four cards; the media pages have tests of their own.
+    stack_builder::Stack demo = demo_stack::DemoStack();
+    std::erase_if(demo.cards, [](const stack_builder::Card& c) { return c.id > 4; });
+    LoadStack(demo);
     ASSERT_EQ(CountCards(), 4);
     uint32_t sky = 0, grass = 0, sun = 0;
     for (int index : {1, 2, 4}) {

@@ -345,7 +345,10 @@ TEST_F(CardNavigationTest, FindCardByEntryKeepsToItsLengths) {
 }
 
 TEST_F(CardNavigationTest, TheDemoStackIsClickedThroughAndBack) {
-    Open(demo_stack::DemoStack());
+    // The demo's own four cards; the media pages have tests of their own.
+    sb::Stack demo = demo_stack::DemoStack();
+    std::erase_if(demo.cards, [](const sb::Card& c) { return c.id > 4; });
+    Open(demo);
     struct Step {
         uint16_t button;
         uint16_t card;
