@@ -223,6 +223,11 @@ void NoteCallerHandle(Handle h) {
 int IsCallerHandle(Handle h) { return h && IsHandleValid(h) && CallerHandles().count(h) ? 1 : 0; }
 void ForgetCallerHandle(Handle h) { CallerHandles().erase(h); }
 
+void DisposeCallerHandles() {
+    for (Handle h : CallerHandles()) DisposeHandle(h);
+    CallerHandles().clear();
+}
+
 void ResetCallBackBlock() {
     std::memset(gCallBackBlock, 0, sizeof gCallBackBlock);
     CallerHandles().clear();

@@ -68,4 +68,6 @@ int32_t DoCallBackButton();
 void NoteCallerHandle(Handle h);
 int IsCallerHandle(Handle h);
 void ForgetCallerHandle(Handle h);
+// Frees every handle the callers still own.
+void DisposeCallerHandles();
 void ResetCallBackBlock();

@@ -5,6 +5,7 @@
 #include "document/resource_store.h"
 #include "host/mac_helpers.h"
 #include "modules/callback_block.h"
+#include "modules/module_paths.h"
 #include "objects/button_stepping.h"
 #include "objects/tool_state.h"
 #include "platform/win/clock.h"
@@ -47,21 +48,33 @@ void ForEachLoadedZEB(Visit visit) {
 
 }  // namespace
 
-win::HMODULE GetZEBModule(int slot, uint16_t id) {
+win::HMODULE CachedZEBModule(uint16_t id) {
     for (const ZEBCacheEntry& e : gZEBCache)
         if (e.id && e.id == id) return e.module;
+    return 0;
+}
+
+void* ZEBEntryOf(win::HMODULE module) {
+    for (const ZEBCacheEntry& e : gZEBCache)
+        if (e.id && e.module == module) return e.entry;
+    return win::GetProcAddress(module, "ZEBMain");
+}
+
+win::HMODULE GetZEBModule(int slot, uint16_t id) {
+    if (win::HMODULE cached = CachedZEBModule(id)) return cached;
     win::HMODULE module = LoadZEBLibrary(slot);
     if (!module) return 0;
     // With every entry taken the library stays loaded, uncached.
     for (ZEBCacheEntry& e : gZEBCache)
         if (!e.id) {
-            e = ZEBCacheEntry{id, module};
+            e = ZEBCacheEntry{id, module, win::GetProcAddress(module, "ZEBMain")};
             break;
         }
     return module;
 }
 
 void FlushZEBCache(int freeLibraries) {
+    ForgetModulePlaces();
     for (ZEBCacheEntry& e : gZEBCache) {
         if (freeLibraries && e.id && !IsZEBInUse(e.id)) win::FreeLibrary(e.module);
         e = ZEBCacheEntry{};
@@ -166,6 +179,7 @@ void CloseZEBs(int all) {
 void ResetModuleCache() {
     for (ZEBCacheEntry& e : gZEBCache) e = ZEBCacheEntry{};
     InUse().clear();
+    ForgetModulePlaces();
     gInZEBCall = 0;
     gLastZEBTimerTick = 0;
     gZEBTimerSeen = false;

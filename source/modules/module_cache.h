@@ -17,6 +17,7 @@ constexpr int kZEBCacheSize = 20;
 struct ZEBCacheEntry {
     uint16_t id;  // 0: free
     win::HMODULE module;
+    void* entry;  // its ZEBMain, looked up once
 };
 extern ZEBCacheEntry gZEBCache[kZEBCacheSize];
 // How deep module calls are nested (0: none runs).
@@ -26,6 +27,9 @@ extern uint32_t gLastZEBTimerTick;
 // The cached library of the id, else the one loaded from the slot's path
 // (put in the first free entry when there is one); 0 when it cannot be had.
 win::HMODULE GetZEBModule(int slot, uint16_t id);
+win::HMODULE CachedZEBModule(uint16_t id);
+// A library's ZEBMain, null when it has none.
+void* ZEBEntryOf(win::HMODULE module);
 // Loads a module library from a file slot and hands it the host; 0 when it
 // cannot be loaded.
 win::HMODULE LoadZEBLibrary(int slot);

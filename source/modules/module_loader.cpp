@@ -128,14 +128,18 @@ void CallZEB(int slot, int message, uint16_t id, int clear) {
     if (!gFileSlots || slot < 0 || slot >= kFileSlotCount) return;
     char path[kSlotPathSize];
     GetSlotPath(slot, sizeof path, path);
-    if (!path[0] || !FileExists(path)) return;
+    if (!path[0]) return;
     const bool once = message == kZEBAbout || message == kZEBParam;
-    win::HMODULE module = once ? LoadZEBLibrary(slot) : GetZEBModule(slot, id);
+    // A cached library was found where the slot says when it was loaded;
+    // the file is looked at again only for a load.
+    win::HMODULE module = once ? 0 : CachedZEBModule(id);
+    if (!module && !FileExists(path)) return;
+    if (!module) module = once ? LoadZEBLibrary(slot) : GetZEBModule(slot, id);
     if (!module) return;
     if (clear) ClearCallBackBlock();
     FillHeader(message, module, id);
     if (message != kZEBParam) BlockPut32(kModuleData, ReadModuleData(id));
-    if (auto main = reinterpret_cast<ZEBMainProc>(win::GetProcAddress(module, "ZEBMain"))) {
+    if (auto main = reinterpret_cast<ZEBMainProc>(ZEBEntryOf(module))) {
         // Counted, so that a nested call's end leaves the outer one running.
         ++gInZEBCall;
         int lending = BeginLending();

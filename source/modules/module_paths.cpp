@@ -1,8 +1,10 @@
 #include "modules/module_paths.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "document/resource_store.h"
 #include "host/alerts.h"
@@ -53,6 +55,20 @@ std::string Shown(const std::string& path) {
 
 char gQuestion[512];
 
+// Where each name was found (or not), and the user's answers, for the
+// stack's life: the folders are listed and the user asked once a name.
+struct Placed {
+    std::string name, stack, library;
+    bool streamed;
+    std::string path;  // empty: not there, or refused
+};
+std::vector<Placed>& PlacedNames() {
+    static auto* v = new std::vector<Placed>;
+    return *v;
+}
+
+std::string Place(const char* name);
+
 bool AskToLoad(const std::string& path) {
     char format[256];
     win::LoadString(gInstance, kStrModuleQuestion, format, sizeof format);
@@ -80,17 +96,49 @@ bool IsBareModuleName(const char* name, uint32_t size) {
     return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
+void ForgetModulePlaces() { PlacedNames().clear(); }
+
 int PlaceModuleFile(const uint8_t* info, uint32_t size) {
-    CopyFileSlot(kProgramSlot, kModuleSlot);
-    SetSlotPath(kModuleSlot, "");
-    SetSlotName(kModuleSlot, "");
-    if (!info || size < kFileNameAt + 1) return -1;
-    const char* name = reinterpret_cast<const char*>(info + kFileNameAt);
-    uint32_t room = size - kFileNameAt < kFileNameSize ? size - kFileNameAt : kFileNameSize;
-    size_t length = strnlen(name, room);
-    if (length == 0 || length == room) return -1;
+    if (!gFileSlots) return -1;
+    const char* name = info && size > kFileNameAt ? reinterpret_cast<const char*>(info + kFileNameAt) : "";
+    uint32_t room = size > kFileNameAt ? std::min(size - kFileNameAt, kFileNameSize) : 0;
+    size_t length = room ? strnlen(name, room) : 0;
+    const char* stack = gFileSlots[1].path;
+    const char* library = gFileSlots[kProgramSlot].path;
+    bool streamed = IsStreamedStack();
+    const Placed* placed = nullptr;
+    if (length && length < room) {
+        for (const Placed& p : PlacedNames())
+            if (p.streamed == streamed && p.name == name && p.stack == stack && p.library == library) placed = &p;
+        if (!placed) {
+            PlacedNames().push_back(Placed{name, stack, library, streamed, Place(name)});
+            placed = &PlacedNames().back();
+        }
+    }
+    const std::string found = placed ? placed->path : std::string();
+    if (found.empty() || found.size() >= kSlotPathSize) {
+        CopyFileSlot(kProgramSlot, kModuleSlot);
+        SetSlotPath(kModuleSlot, "");
+        SetSlotName(kModuleSlot, "");
+        return -1;
+    }
+    // The slot is the program's with the library's path and name.
+    if (found != gFileSlots[kModuleSlot].path) {
+        CopyFileSlot(kProgramSlot, kModuleSlot);
+        SetSlotPath(kModuleSlot, found.c_str());
+        char file[kSlotPathSize];
+        GetPathFileName(found.c_str(), file);
+        SetSlotName(kModuleSlot, file);
+    }
+    return 0;
+}
+
+namespace {
+
+// The library a stored name names, "" when none.
+std::string Place(const char* name) {
     std::string found;
-    if (IsBareModuleName(name, room)) {
+    if (IsBareModuleName(name, kFileNameSize)) {
         std::string library = SlotFolder(kProgramSlot), zebs;
         bool ok = !library.empty() && FindEntry(library, "ZEBs", true, &zebs) && FindModuleIn(zebs + "\\", name, &found);
         // Never beside a stack a web page sent.
@@ -98,19 +146,14 @@ int PlaceModuleFile(const uint8_t* info, uint32_t size) {
             std::string stack = SlotFolder(1);
             ok = !stack.empty() && FindModuleIn(stack, name, &found);
         }
-        if (!ok) return -1;
-    } else {
-        // Where the stored path leads, asked first.
-        std::string library = SlotFolder(kProgramSlot);
-        if (library.empty()) return -1;
-        std::string path = library + "ZEBS\\" + name;
-        if (path.size() >= kSlotPathSize || !AskToLoad(path)) return -1;
-        found = path;
+        return ok ? found : std::string();
     }
-    if (found.size() >= kSlotPathSize) return -1;
-    SetSlotPath(kModuleSlot, found.c_str());
-    char file[kSlotPathSize];
-    GetPathFileName(found.c_str(), file);
-    SetSlotName(kModuleSlot, file);
-    return 0;
+    // Where the stored path leads, asked first.
+    std::string library = SlotFolder(kProgramSlot);
+    if (library.empty()) return std::string();
+    std::string path = library + "ZEBS\\" + name;
+    if (path.size() >= kSlotPathSize || !AskToLoad(path)) return std::string();
+    return path;
 }
+
+}  // namespace

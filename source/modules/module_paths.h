@@ -14,5 +14,8 @@ int PlaceModuleFile(const uint8_t* info, uint32_t size);
 // The file of a module name in a folder (a Windows path ending in "\"),
 // ignoring case, and "X.DLL" also as "X.so"; false when it is not there.
 bool FindModuleIn(const std::string& folder, const char* name, std::string* path);
+// Forgets where names were found and what the user answered (the stack's
+// modules close).
+void ForgetModulePlaces();
 // Whether a stored name (NUL within size bytes) is a plain file name.
 bool IsBareModuleName(const char* name, uint32_t size);

@@ -12,18 +12,13 @@
 #include "modules/callback_block.h"
 #include "modules/module_cache.h"
 #include "platform/byte_order.h"
+#include "support/module_folder.h"
 
 namespace sb = stack_builder;
 
 namespace module_test {
 
-std::string ZEBsFolder() {
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string path(exe, n > 0 ? size_t(n) : 0);
-    std::string tests = path.substr(0, path.rfind('/'));
-    return tests.substr(0, tests.rfind('/')) + "/apps/ZEBs";
-}
+std::string ZEBsFolder() { return BuildModulesFolder(); }
 
 sb::Bytes ZEBsData(const std::string& fileName, uint32_t moduleData, uint16_t id) {
     sb::Bytes d(561, 0);
