@@ -1,7 +1,6 @@
 #include "modules/module_paths.h"
 
 #include <cstdio>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,8 +99,10 @@ void ForgetModulePlaces() { PlacedNames().clear(); }
 
 int PlaceModuleFile(const uint8_t* info, uint32_t size) {
     if (!gFileSlots) return -1;
-    const char* name = info && size > kFileNameAt ? reinterpret_cast<const char*>(info + kFileNameAt) : "";
-    uint32_t room = size > kFileNameAt ? std::min(size - kFileNameAt, kFileNameSize) : 0;
+    // Shorter data hold no file name.
+    const bool named = info && size >= kFileNameAt + kFileNameSize;
+    const char* name = named ? reinterpret_cast<const char*>(info + kFileNameAt) : "";
+    uint32_t room = named ? kFileNameSize : 0;
     size_t length = room ? strnlen(name, room) : 0;
     const char* stack = gFileSlots[1].path;
     const char* library = gFileSlots[kProgramSlot].path;

@@ -91,7 +91,9 @@ TEST_F(ModulePathsTest, LoadPlaces) {
 TEST_F(ModulePathsTest, ShortRecordsNameNoFile) {
     for (uint32_t size : {0u, 8u, 48u, 49u, 303u}) {
         SCOPED_TRACE(size);
-        std::vector<uint8_t> data(size, 'a');
+        std::vector<uint8_t> data(size, 0);
+        const char name[] = "probe.so";
+        if (size >= 48 + sizeof name) std::memcpy(data.data() + 48, name, sizeof name);
         EXPECT_EQ(PlaceModuleFile(data.data(), size), -1);
         EXPECT_STREQ(gFileSlots[12].path, "");
     }
