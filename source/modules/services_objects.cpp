@@ -3,6 +3,9 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "display/dib_gdi.h"
+#include "display/display_list.h"
+#include "display/graphic_objects.h"
 #include "display/screen_bitmap.h"
 #include "display/show_card.h"
 #include "document/card_list.h"
@@ -10,7 +13,9 @@
 #include "document/object_record.h"
 #include "host/player_globals.h"
 #include "modules/services.h"
+#include "objects/action_record.h"
 #include "objects/button_actions.h"
+#include "objects/button_draw.h"
 #include "objects/field_text.h"
 #include "objects/object_editing.h"
 #include "platform/byte_order.h"
@@ -22,6 +27,7 @@ constexpr uint16_t kFlagMarked = 0x08;
 constexpr uint32_t kLookupField = 1, kLookupButton = 0;
 constexpr int32_t kBoxAttributes = 11;
 constexpr int16_t kDefaultEffect = 3, kDefaultSpeed = 8;
+constexpr uint16_t kMaskAction = 130;
 
 int32_t gRect[4] = {};
 win::HDC gKeptScreenDC = 0;
@@ -324,25 +330,64 @@ int32_t ReleaseDCService() {
 // Card pictures come with printing.
 int32_t RenderCardService() { SetParam(1, 0); return 0; }
 
+namespace {
+
+// The mask a graphic stores or an icon-shaped button keeps in its action
+// 130; 0 when it has none.
+win::HBITMAP StoredMask(const uint8_t* record, uint16_t kind) {
+    uint32_t length = GetNative32(record + object_record::kLength);
+    win::HBITMAP mask = 0;
+    uint16_t x = 0, y = 0;
+    if (kind == object_record::kGraphic) {
+        uint32_t offset = 0, size = 0;
+        if (FindGraphicMaskBlock(record, &offset, &size)) UnpackMask(record + offset, size, &mask, &x, &y);
+    } else if (kind == object_record::kButton) {
+        uint16_t shape = GetNative16(record + button_record::kShape);
+        const uint8_t* action = nullptr;
+        if (shape >= 5 && shape <= 7 && FindAction(record, length, kMaskAction, &action) && action) {
+            uint32_t n = GetNative32(action + action_record::kLength);
+            if (n > action_record::kData) UnpackMask(action + action_record::kData, n - action_record::kData, &mask, &x, &y);
+        }
+    }
+    return mask;
+}
+
+// A button's own outline, from its node on the shown card.
+win::HRGN ButtonOutline(uint16_t id) {
+    DataBaseHandle handle = FindDataBaseObject(object_record::kButton, id);
+    DataBaseNode* node = LockNode(handle);
+    win::HRGN region = node ? MakeButtonRegion(node) : 0;
+    if (node) UnlockNode(handle);
+    return region;
+}
+
+}  // namespace
+
 int32_t MaskOrRegionService() {
     uint32_t mode = Param(5);
     FoundObject f;
     if (mode > 3 || !Find(&f)) return 0;
-    const uint8_t* r = RecordOf(f) + object_record::kRect;
+    const uint8_t* record = RecordOf(f);
+    const uint8_t* r = record + object_record::kRect;
     int left = int16_t(GetNative16(r)), top = int16_t(GetNative16(r + 2));
     int right = int16_t(GetNative16(r + 4)), bottom = int16_t(GetNative16(r + 6));
     if (mode == 0) {
         int w = right - left, h = bottom - top;
-        if (w <= 0 || h <= 0 || w > 0x7FFF || h > 0x7FFF) {
-            SetParam(1, 0);
-            return 0;
+        win::HBITMAP mask = StoredMask(record, f.kind);
+        if (!mask && w > 0 && h > 0 && w <= 0x7FFF && h <= 0x7FFF) {
+            std::vector<uint8_t> bits(size_t((w + 15) / 16 * 2) * size_t(h), 0xFF);
+            mask = win::CreateBitmap(w, h, 1, 1, bits.data());
         }
-        std::vector<uint8_t> bits(size_t((w + 15) / 16 * 2) * size_t(h), 0xFF);
-        SetParam(1, win::CreateBitmap(w, h, 1, 1, bits.data()));
+        SetParam(1, mask);
         SetParam(2, (uint32_t(uint16_t(top)) << 16) | uint16_t(left));
         return 0;
     }
-    win::HRGN region = win::CreateRectRgn(left, top, right, bottom);
+    win::HRGN region = 0;
+    if (f.kind == object_record::kButton && f.card == gCurCard) {
+        uint16_t shape = GetNative16(record + button_record::kShape);
+        if (shape <= 3 || mode >= 2) region = ButtonOutline(f.id);
+    }
+    if (!region) region = win::CreateRectRgn(left, top, right, bottom);
     if (mode == 2) {
         SetParam(1, region);
         return 0;
