@@ -103,7 +103,8 @@ static void RunRecord(ZEBBlock* b, const uint8_t* r) {
     b->param5 = p[4];
     if (r[2] >= 1 && r[2] <= 5) {
         uint32_t token = gHost->lend(text, sizeof text, ZEB_READ | ZEB_WRITE);
-        (&b->param1)[r[2] - 1] = token;
+        /* The block is packed: its fields are written by name or by bytes. */
+        memcpy((uint8_t*)b + offsetof(ZEBBlock, param1) + 4u * (r[2] - 1u), &token, 4);
     }
     Log("call %u ->", (unsigned)cmd, 0, 0, 0, 0, 0);
     gHost->call(b);
