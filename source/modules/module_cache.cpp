@@ -87,6 +87,12 @@ int IsZEBInUse(uint16_t id) {
     return 0;
 }
 
+Handle ZEBInUseResource(uint16_t id) {
+    for (const ZEBInUseRec& r : InUse())
+        if (r.id == id) return r.resource;
+    return 0;
+}
+
 void AddZEBInUse(Handle resource, uint16_t id) { InUse().insert(InUse().begin(), ZEBInUseRec{resource, id, 0}); }
 
 void RemoveZEBInUse(uint16_t id) {

@@ -41,6 +41,8 @@ int IsZEBInUse(uint16_t id);
 void AddZEBInUse(Handle resource, uint16_t id);
 void RemoveZEBInUse(uint16_t id);
 void DetachZEBsInUse();
+// The resource handle of the newest call of the id, 0 when none runs.
+Handle ZEBInUseResource(uint16_t id);
 
 // Sends a message to the module of a 'ZEBs' id with the callback block.
 int SendZEBMessage(uint16_t moduleID, int message, int clear);

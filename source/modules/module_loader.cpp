@@ -60,8 +60,12 @@ bool HostPathOfSlot(int slot, char* host, size_t size) {
 }
 
 // The module data the stack keeps for a module, little-endian at 4 of its
-// 'ZEBs' record; short data hold none.
-Handle ModuleRecord(uint16_t id) { return GetResource(kZEBsType, id); }
+// 'ZEBs' record; short data hold none. The record is the one the call was
+// made by, even when a stack the module opened has one of the same id.
+Handle ModuleRecord(uint16_t id) {
+    Handle h = ZEBInUseResource(id);
+    return h ? h : GetResource(kZEBsType, id);
+}
 
 uint32_t ReadModuleData(uint16_t id) {
     Handle h = ModuleRecord(id);

@@ -130,6 +130,29 @@ TEST_F(ServicesTest, WalkingTheCardsAndTheirObjectRecords) {
     EXPECT_EQ(Param(1), 0u);
 }
 
+TEST_F(ServicesTest, SwappingMarkingAndHome) {
+    Handle first = GetCardByIndex(1), second = GetCardByIndex(2);
+    Call(62, {1, 2});
+    EXPECT_EQ(GetCardByIndex(1), second);
+    Call(62, {0, 0, Name("Second"), Name("Nowhere")});  // one card unknown: nothing
+    EXPECT_EQ(GetCardByIndex(1), second);
+    Call(62, {2, 9});
+    EXPECT_EQ(GetCardByIndex(2), first);
+    // Only a card with the marked bit is noted.
+    gMarkedCardID = 0;
+    Call(91, {0x00050000u});
+    EXPECT_EQ(gMarkedCardID, 0);
+    PutNative16(DerefHandle(second) + 10, 0x80);
+    Call(91, {0x00050000u});
+    EXPECT_EQ(gMarkedCardID, 5);
+    EXPECT_STREQ(gFileSlots[10].path, gFileSlots[1].path);
+    Call(131, {});
+    EXPECT_EQ(gHomeCardID, gCurCardID);
+    EXPECT_STREQ(gFileSlots[13].path, gFileSlots[1].path);
+    Call(13, {});
+    EXPECT_STREQ(static_cast<const char*>(ResolveRange(Param(2), 0, kSlotPathSize, kTokenRead)), gFileSlots[1].path);
+}
+
 TEST_F(ServicesTest, MemoryServicesTouchOnlyWhatTheCallerMayTouch) {
     Call(15, {0x7FFFFFFF});
     EXPECT_EQ(Param(1), 0u);  // above the cap: out of memory
