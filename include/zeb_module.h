@@ -106,10 +106,13 @@ typedef struct ZEBModuleInfo {
 typedef struct ZEBHost {
     uint32_t size;    /* sizeof(ZEBHost) as the player knows it */
     uint32_t version; /* ZEB_VERSION */
-    /* Runs the service block->cmd; the answers are in the block. */
+    /* Runs the service block->cmd on the block the player passed to ZEBMain
+       (the argument names it and is not read); the answers are in it. The
+       result means something only for service 108. */
     int32_t (*call)(ZEBBlock* block);
     /* A token for size bytes of the module's memory, with ZEB_READ and/or
-       ZEB_WRITE; it lives until the current message returns. 0: none left. */
+       ZEB_WRITE; it lives until the current message returns. 0 outside a
+       message, or when none is left. */
     uint32_t (*lend)(void* base, uint32_t size, uint32_t access);
     /* The address of length bytes at offset in a token's range, or NULL. */
     void* (*deref)(uint32_t token, uint32_t offset, uint32_t length, uint32_t access);

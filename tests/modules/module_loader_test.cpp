@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "display/screen_bitmap.h"
 #include "document/card_list.h"
 #include "document/resource_store.h"
 #include "host/address_tokens.h"
@@ -17,6 +18,7 @@
 #include "objects/button_record.h"
 #include "platform/byte_order.h"
 #include "platform/win/clock.h"
+#include "platform/win/gdi.h"
 #include "platform/win/window.h"
 
 namespace sb = stack_builder;
@@ -247,6 +249,22 @@ TEST_F(ModuleLoaderTest, TheLookupLeavesTheCallersNameAsItWas) {
     EXPECT_EQ(lines[2].substr(0, found.size()), found);
     EXPECT_EQ(lines[1].substr(lines[1].find("text")), "text 6  Go  ");
     EXPECT_EQ(lines[2].substr(lines[2].find("text")), "text 34" + longName);
+}
+
+// A module draws with the host's pen and line calls on the screen context
+// that service 86 hands out, and gives it back with 85.
+TEST_F(ModuleLoaderTest, AModuleDrawsOnTheScreenContext) {
+    Open(TwoCards({ZEBsResource(79, "SCREENDRAW.DLL")}));
+    win::HDC screen = GetScreenDC(0);
+    ASSERT_NE(screen, 0u);
+    win::COLORREF before = win::GetPixel(screen, 30, 10);
+    ReleaseScreenDC(screen);
+    Run(79, {});
+    screen = GetScreenDC(0);
+    EXPECT_EQ(win::GetPixel(screen, 30, 10), 0x0000FFu);
+    EXPECT_EQ(win::GetPixel(screen, 60, 25), 0x0000FFu);
+    EXPECT_EQ(win::GetPixel(screen, 30, 25), before);
+    ReleaseScreenDC(screen);
 }
 
 TEST_F(ModuleLoaderTest, ModuleInformationIsSizedBeforeTheAboutTextGoesIn) {
