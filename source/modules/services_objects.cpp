@@ -230,16 +230,50 @@ int32_t WriteFieldService() {
     return 0;
 }
 
+namespace {
+
+// The text box of a shown field's node, and whether the field is locked.
+pg_ref FieldBox(uint16_t id, bool* locked) {
+    DataBaseHandle handle = FindDataBaseObject(object_record::kText, id);
+    DataBaseNode* node = LockNode(handle);
+    pg_ref box = node ? node->field.text : 0;
+    if (node) *locked = (node->field.fieldFlags & field_record::kFieldLocked) != 0;
+    if (node) UnlockNode(handle);
+    return IsLiveBox(box) ? box : 0;
+}
+
+}  // namespace
+
 int32_t ScrollFieldService() {
     pg_ref box = Param(2);
-    if (!IsLiveBox(box)) {
+    bool locked = false;
+    if (box) {
+        if (!IsLiveBox(box)) box = 0;
+    } else {
+        SetParam(2, kLookupField);
+        if (Param(1) < 0x10000) {
+            bool named = Param(3) != 0;
+            FoundObject f;
+            if (Find(&f)) {
+                box = FieldBox(f.id, &locked);
+            } else if (!named) {
+                // No name: the current card's first field.
+                Handle card = gCurCard;
+                uint32_t offset = 0;
+                if (GetIndObject(object_record::kText, 1, &card, &offset))
+                    box = FieldBox(GetNative16(DerefHandle(card) + offset + object_record::kID), &locked);
+            }
+        }
+    }
+    if (!box) {
         SetParam(1, 1);
         return 0;
     }
+    int16_t mode = locked ? 5 : 1;
     uint32_t a = Param(5);
-    if (a & 0x40000000u) pgScroll(box, 3, 3, 1);
-    if (a & 0x80000000u) pgScroll(box, 0, -1, 1);
-    else pgScrollPixels(box, 0, -int16_t(a), 1);
+    if (a & 0x40000000u) pgScroll(box, 3, 3, mode);
+    if (a & 0x80000000u) pgScroll(box, 0, -1, mode);
+    else pgScrollPixels(box, 0, -int16_t(a), mode);
     int16_t h = 0, v = 0, maxH = 0, maxV = 0;
     pgGetScrollValues(box, &h, &v, &maxH, &maxV);
     SetParam(1, v == maxV ? 1 : 0);

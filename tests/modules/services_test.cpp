@@ -15,8 +15,10 @@
 #include "modules/callback_block.h"
 #include "modules/module_fixture.h"
 #include "objects/button_record.h"
+#include "objects/field_text.h"
 #include "platform/byte_order.h"
 #include "platform/win/gdi.h"
+#include "platform/textengine/text_engine.h"
 
 namespace sb = stack_builder;
 using namespace module_test;
@@ -272,6 +274,34 @@ TEST_F(ServicesTest, TheScreenContextIsKeptUntilReleased) {
     win::DeleteObject(Param(1));
     Call(122, {1, 0, 0, 0, 9});
     Call(106, {12345});  // a box 73 did not make: nothing
+}
+
+// A text box of the module's own: made, filled within what the caller
+// lends, scrolled, and disposed of only as the box 73 made.
+TEST_F(ServicesTest, TextBoxesOfTheModulesOwn) {
+    InitTextEngine();
+    int32_t rect[4] = {10, 10, 210, 70};
+    std::vector<uint8_t> bytes(16);
+    std::memcpy(bytes.data(), rect, 16);
+    Call(73, {Lend(bytes), gPlayerWindow});
+    pg_ref box = Param(1);
+    ASSERT_NE(box, 0u);
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + "\r";
+    Call(25, {box, Lend(std::vector<uint8_t>(text.begin(), text.end())), uint32_t(text.size())});
+    EXPECT_EQ(pgTextSize(box), int32_t(text.size()));
+    Call(25, {box, Lend({1, 2}), 3});  // longer than lent: nothing
+    EXPECT_EQ(pgTextSize(box), int32_t(text.size()));
+    // Scrolled, the answer says whether the end is in view.
+    Call(44, {0, box, 0, 0, 0x40000000u | 20});
+    int16_t h = 0, v = 0, mh = 0, mv = 0;
+    pgGetScrollValues(box, &h, &v, &mh, &mv);
+    EXPECT_EQ(Param(1), v == mv ? 1u : 0u);
+    Call(44, {0, box + 1, 0, 0, 20});
+    EXPECT_EQ(Param(1), 1u);  // no such box
+    Call(106, {box});
+    EXPECT_FALSE(pgIsDocument(box));
+    ShutdownTextEngine();
 }
 
 TEST_F(ServicesTest, AlertsMediaAndFiles) {
