@@ -2,6 +2,7 @@
 // module or StackLogo calls them, with the arguments a caller may get wrong.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -302,6 +303,33 @@ TEST_F(ServicesTest, TextBoxesOfTheModulesOwn) {
     Call(106, {box});
     EXPECT_FALSE(pgIsDocument(box));
     ShutdownTextEngine();
+}
+
+// The user picks the text file; the module owns the handle it is read
+// into, and a text it gives is written where the user says.
+TEST_F(ServicesTest, TextFilesGoThroughTheUsersDialogs) {
+    std::string in = WriteTemp({'h', 'i', '\r'});
+    char path[kSlotPathSize];
+    ASSERT_TRUE(MapFromHostPath(in.c_str(), path, sizeof path));
+    PushStackFileDialogAnswer(path);
+    Call(100, {});
+    Handle text = Param(1);
+    ASSERT_EQ(GetHandlSize(text), 3u);
+    EXPECT_TRUE(IsCallerHandle(text));
+    PushStackFileDialogAnswer("");
+    Call(100, {7});
+    EXPECT_EQ(Param(1), 0u);
+    std::string out = in + ".out.txt";
+    temps_.push_back(out);
+    ASSERT_TRUE(MapFromHostPath(out.c_str(), path, sizeof path));
+    PushStackFileDialogAnswer(path);
+    Call(101, {text});
+    FILE* f = std::fopen(out.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    char back[8] = {};
+    EXPECT_EQ(std::fread(back, 1, sizeof back, f), 3u);
+    std::fclose(f);
+    EXPECT_STREQ(back, "hi\r");
 }
 
 TEST_F(ServicesTest, AlertsMediaAndFiles) {
