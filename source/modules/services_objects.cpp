@@ -37,9 +37,21 @@ std::unordered_set<pg_ref>& Boxes() {
     return *s;
 }
 
+uint32_t KindHeadSize(uint16_t kind) {
+    switch (kind) {
+    case object_record::kGraphic: return object_record::kGraphicHead;
+    case object_record::kButton: return object_record::kButtonHead;
+    case object_record::kText: return object_record::kTextHead;
+    default: return object_record::kHeadSize;
+    }
+}
+
+// The found record, when its kind's whole head lies in the card.
 uint8_t* RecordOf(const FoundObject& f) {
     uint8_t* c = DerefHandle(f.card);
-    return c && f.offset + object_record::kHeadSize <= GetHandlSize(f.card) ? c + f.offset : nullptr;
+    uint32_t size = GetHandlSize(f.card);
+    uint32_t head = KindHeadSize(f.kind);
+    return c && f.offset <= size && head <= size - f.offset ? c + f.offset : nullptr;
 }
 
 // Finds the object and leaves the lookup's answers in the block.
