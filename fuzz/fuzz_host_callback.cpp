@@ -21,6 +21,7 @@
 #include "host/player_shell.h"
 #include "modules/callback_block.h"
 #include "modules/module_cache.h"
+#include "modules/modules_state.h"
 #include "platform/byte_order.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
@@ -45,6 +46,10 @@ void AddObject(Handle card, uint16_t kind, uint16_t id, uint32_t head, uint32_t 
 }
 
 void Prepare() {
+    // The modules' state is made before the exit handler is registered, so
+    // that it is still there when the handler closes the stack.
+    ResetModulesState();
+    ResetAddressTokens();
     InitHandles();
     InitFileSlots();
     std::atexit([] {

@@ -19,8 +19,8 @@ struct TokenGlobals {
 };
 
 TokenGlobals& T() {
-    static auto* t = new TokenGlobals;
-    return *t;
+    static TokenGlobals t;
+    return t;
 }
 
 AddressToken Register(const Registered& r) {

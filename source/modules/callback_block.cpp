@@ -39,8 +39,8 @@ uint8_t gHostEntryMarker = 0;
 AddressToken gHostEntryToken = 0;
 
 std::unordered_set<Handle>& CallerHandles() {
-    static auto* s = new std::unordered_set<Handle>;
-    return *s;
+    static std::unordered_set<Handle> s;
+    return s;
 }
 
 struct BufferToken {

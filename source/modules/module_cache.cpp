@@ -24,8 +24,8 @@ struct ZEBInUseRec {
 };
 // Newest first.
 std::vector<ZEBInUseRec>& InUse() {
-    static auto* v = new std::vector<ZEBInUseRec>;
-    return *v;
+    static std::vector<ZEBInUseRec> v;
+    return v;
 }
 
 constexpr uint32_t kTimerSpacing = 50;  // milliseconds

@@ -62,8 +62,8 @@ struct Placed {
     std::string path;  // empty: not there, or refused
 };
 std::vector<Placed>& PlacedNames() {
-    static auto* v = new std::vector<Placed>;
-    return *v;
+    static std::vector<Placed> v;
+    return v;
 }
 
 std::string Place(const char* name);

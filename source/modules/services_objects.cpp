@@ -33,8 +33,8 @@ int32_t gRect[4] = {};
 win::HDC gKeptScreenDC = 0;
 
 std::unordered_set<pg_ref>& Boxes() {
-    static auto* s = new std::unordered_set<pg_ref>;
-    return *s;
+    static std::unordered_set<pg_ref> s;
+    return s;
 }
 
 uint32_t KindHeadSize(uint16_t kind) {

@@ -45,8 +45,8 @@ struct Locked {
     AddressToken token;
 };
 std::vector<Locked>& LockedHandles() {
-    static auto* v = new std::vector<Locked>;
-    return *v;
+    static std::vector<Locked> v;
+    return v;
 }
 
 // Undoes the latest of 16's locks of a handle, or all of them.
