@@ -18,6 +18,7 @@
 #include "host/player_shell.h"
 #include "host/player_startup.h"
 #include "modules/module_cache.h"
+#include "modules/module_paths.h"
 #include "objects/test_answers.h"
 #include "platform/byte_order.h"
 #include "platform/win/gdi.h"
@@ -107,6 +108,10 @@ void ResolveModule(uint16_t id) {
     char folder[kSlotPathSize], path[kSlotPathSize];
     GetSlotFolder(kProgramSlot, folder);
     if (std::snprintf(path, sizeof path, "%s\\ZEBS\\%s", folder, name) >= int(sizeof path)) return;
+    // The library may be there under another case, or as "X.so" for "X.DLL".
+    std::string found;
+    if (FindModuleIn(std::string(folder) + "\\ZEBS\\", name, &found) && found.size() < sizeof path)
+        std::snprintf(path, sizeof path, "%s", found.c_str());
     CopyFileSlot(kProgramSlot, kModuleSlot);
     SetSlotPath(kModuleSlot, path);
     SetSlotName(kModuleSlot, name);

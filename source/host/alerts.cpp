@@ -304,6 +304,14 @@ int AlertById(int32_t stringId) {
     return DoAlert(gPlayerWindow, stringId, 0, 1, 1) - (kAlertButton1 - 1);
 }
 
+int AlertByText(const char* text) {
+    const char* saved = gAlertText;
+    gAlertText = text;
+    int answer = AlertById(0);
+    gAlertText = saved;
+    return answer;
+}
+
 void ReportFileError(int32_t code) {
     static const int32_t kTable[] = {kStrIoError,        kStrResourceNotFound,   kStrCannotAddResource,
                                      kStrNotEnoughRam,   kStrDirectoryFull,      kStrDiskFull,

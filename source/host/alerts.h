@@ -29,6 +29,8 @@ int DoAlert(win::HWND owner, int32_t stringId, int onceOnly, int force, int with
 // DoAlert (player window, id, not once-only, forced, with icon) - 51: the
 // 1-based number of the button pressed.
 int AlertById(int32_t stringId);
+// AlertById on a text in the alert form that is not in the string table.
+int AlertByText(const char* text);
 // Loads the message (id 0: gAlertText), splits off the size class and the
 // icon (2 becomes 4) and counts the labels (at most 3); buffer receives the
 // text and labels. Nonzero when the message has a button.

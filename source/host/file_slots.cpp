@@ -34,6 +34,7 @@ constexpr int kMediaSlots[] = {4, 2, 14, 12, 17, 18};
 constexpr unsigned kMediaStrings[] = {kStrArtFolder,    kStrSoundsFolder, kStrMoviesFolder,
                                       kStrZebsFolder,   kStrExtrasFolder, kStrAnimFolder};
 char gMediaFolders[6][kSlotPathSize] = {};
+char gStreamedStack[kSlotPathSize] = "";
 
 constexpr unsigned kHomeStackNames = kStrFirstHomeStackName;
 constexpr int kMaxHomeStackNames = 64;
@@ -372,6 +373,16 @@ bool IsPathAllowedForStack(const char* windowsPath) {
     return false;
 }
 
+void NoteStreamedStack(const char* windowsPath) { CopyCut(gStreamedStack, sizeof gStreamedStack, windowsPath ? windowsPath : ""); }
+
+bool IsStreamedStack() {
+    const FileSlot* s = Slot(1);
+    if (!s || !gStreamedStack[0]) return false;
+    char stack[kSlotPathSize];
+    CopyCut(stack, sizeof stack, s->path);
+    return win::cp1252::EqualIgnoringCase(stack, gStreamedStack);
+}
+
 // File primitives.
 
 int OpenSlot(int slot, int mode, win::HFILE* file) {
@@ -661,6 +672,7 @@ void ResetFileSlotsState() {
     std::memset(gFallbackSlots, 0, sizeof gFallbackSlots);
     gStackName[0] = 0;
     std::memset(gMediaFolders, 0, sizeof gMediaFolders);
+    gStreamedStack[0] = 0;
     gReportFileErrorHook = nullptr;
     gAlertByIdHook = nullptr;
     gPlayerWindowHook = nullptr;

@@ -88,6 +88,10 @@ using win::MapToHostPath;
 // Paths a stack names are confined to the stack's folder (slot 1's) and the
 // media folders beside the library; ".." that leaves them is refused.
 bool IsPathAllowedForStack(const char* windowsPath);
+// The plug-in notes the file it wrote a stream into; a stack opened from
+// that file (slot 1) came from a web page, not from the user's disk.
+void NoteStreamedStack(const char* windowsPath);
+bool IsStreamedStack();
 
 // File primitives (0 or -1 unless noted).
 int OpenSlot(int slot, int mode, win::HFILE* file);  // 0 read, 1 write, 2 read/write

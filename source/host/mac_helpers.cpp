@@ -278,6 +278,8 @@ uint32_t TickCount() { return win::GetTickCount() / 17; }
 int IsPlayerEnabled() { return 1; }
 void SetStackChanged() { gStackChanged = 1; }
 void SetStackDirty() { gStackChanged = 1; }
+int* StackChangedFlag() { return &gStackChanged; }
+int* CardChangedFlag() { return &gCardPictureChanged; }
 void SetCardChanged() { gCardPictureChanged = gStackChanged = 1; }
 void SetBackgroundChanged() { gBackgroundChanged = 1; }
 void ClearStackChanged() { gStackChanged = 0; }

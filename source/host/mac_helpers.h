@@ -91,6 +91,9 @@ int IsPlayerEnabled();
 void SetStackChanged();
 void SetStackDirty();
 void SetCardChanged();
+// The flags themselves, for the module service that hands them out.
+int* StackChangedFlag();
+int* CardChangedFlag();
 void SetBackgroundChanged();
 void ClearStackChanged();
 void ClearCardChanged();

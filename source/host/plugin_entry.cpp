@@ -98,6 +98,7 @@ void OpenStreamedStack(InstanceFiles& files) {
     if (files.handedOver.empty()) return;
     if (!gFileSlots) return;
     std::snprintf(gFileSlots[1].path, sizeof gFileSlots[1].path, "%s", files.handedOver.back().path.c_str());
+    NoteStreamedStack(gFileSlots[1].path);
     OpenStack(0);
     win::UpdateWindow(gPlayerWindow);
 }

@@ -1,5 +1,10 @@
 #include "modules/modules_state.h"
 
+#include "modules/callback_block.h"
 #include "modules/module_cache.h"
 
-void ResetModulesState() { gNewZEBRes = ResourceRecord{}; }
+void ResetModulesState() {
+    gNewZEBRes = ResourceRecord{};
+    ResetModuleCache();
+    ResetCallBackBlock();
+}

@@ -4,6 +4,7 @@
 
 // No other tool can be chosen yet, so the browse tool is always current.
 uint32_t GetCurrentTool() { return 18; }
+void SetCurrentTool(uint32_t) {}
 
 // No object tool can be chosen yet, so nothing turns frame mode on.
 uint32_t gObjectFrameMode = 0;

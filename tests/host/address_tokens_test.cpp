@@ -90,4 +90,57 @@ TEST_F(AddressTokensTest, WrapSkipsZeroAndLiveTokens) {
     EXPECT_EQ(ResolveAddress(two, 0, 4), static_cast<void*>(x));
 }
 
+// A range resolves only for the access it was given.
+TEST_F(AddressTokensTest, AccessIsCheckedOnEveryUse) {
+    uint8_t table[8] = {};
+    AddressToken ro = RegisterRange(table, 8, kTokenRead), rw = RegisterRange(table, 8, kTokenReadWrite),
+                 wo = RegisterRange(table, 8, kTokenWrite);
+    EXPECT_EQ(ResolveRange(ro, 0, 8, kTokenRead), table);
+    EXPECT_EQ(ResolveRange(ro, 0, 8, kTokenWrite), nullptr);
+    EXPECT_EQ(ResolveRange(ro, 0, 8, kTokenReadWrite), nullptr);
+    EXPECT_EQ(ResolveRange(rw, 4, 4, kTokenReadWrite), table + 4);
+    EXPECT_EQ(ResolveRange(wo, 0, 1, kTokenRead), nullptr);
+    EXPECT_EQ(ResolveRange(wo, 0, 1, kTokenWrite), table);
+    EXPECT_EQ(ResolveRange(rw, 4, 5, kTokenRead), nullptr);
+}
+
+// A handle's range follows the block when it grows and moves, and fails
+// once the handle is gone.
+TEST_F(AddressTokensTest, HandleRangesFollowTheirHandle) {
+    ASSERT_EQ(InitHandles(), 1);
+    Handle h = NewHandle(4);
+    ASSERT_NE(h, 0u);
+    AddressToken t = RegisterHandleRange(h, kTokenRead);
+    EXPECT_EQ(ResolveRange(t, 0, 5, kTokenRead), nullptr);
+    ASSERT_EQ(SetHandleSize(h, 4000), 0);
+    uint8_t* p = HLock(h);
+    HUnlock(h);
+    EXPECT_EQ(ResolveRange(t, 3999, 1, kTokenRead), p + 3999);
+    EXPECT_EQ(ResolveRange(t, 0, 1, kTokenWrite), nullptr);
+    DisposeHandle(h);
+    EXPECT_EQ(ResolveRange(t, 0, 1, kTokenRead), nullptr);
+    EXPECT_EQ(RegisterHandleRange(0, kTokenRead), 0u);
+}
+
+// What a caller lends lives until its own call ends; an inner lender's end
+// leaves the outer one's loans, and the outer end takes any the inner left.
+TEST_F(AddressTokensTest, LoansEndWithTheirLender) {
+    uint8_t a[4], b[4];
+    EXPECT_EQ(LendAddress(a, 4, kTokenRead), 0u);  // nobody is lending
+    int outer = BeginLending();
+    AddressToken ta = LendAddress(a, 4, kTokenRead);
+    int inner = BeginLending();
+    AddressToken tb = LendAddress(b, 4, kTokenReadWrite);
+    EXPECT_EQ(ResolveRange(tb, 0, 4, kTokenWrite), b);
+    EndLending(inner);
+    EXPECT_EQ(ResolveRange(tb, 0, 4, kTokenRead), nullptr);
+    EXPECT_EQ(ResolveRange(ta, 0, 4, kTokenRead), a);
+    BeginLending();
+    AddressToken tc = LendAddress(b, 4, kTokenRead);
+    EndLending(outer);
+    EXPECT_EQ(ResolveRange(ta, 0, 4, kTokenRead), nullptr);
+    EXPECT_EQ(ResolveRange(tc, 0, 4, kTokenRead), nullptr);
+    EXPECT_EQ(LiveAddressTokens(), 0u);
+}
+
 }  // namespace

@@ -1,0 +1,138 @@
+// Runs the host entry on any block: a selector from -1 to 170, random
+// parameters, some of them tokens for the rest of the input (readable,
+// writable or both) or handles the caller owns, on a small stack of two
+// cards with a button, a field and a graphic each and a 'ZEBs' record whose
+// data are the input's too.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "display/display_list.h"
+#include "document/card_list.h"
+#include "document/card_record.h"
+#include "document/object_record.h"
+#include "document/resource_store.h"
+#include "document/stack_resources.h"
+#include "host/address_tokens.h"
+#include "host/file_slots.h"
+#include "host/handles.h"
+#include "host/player_globals.h"
+#include "host/player_shell.h"
+#include "modules/callback_block.h"
+#include "modules/module_cache.h"
+#include "modules/modules_state.h"
+#include "platform/byte_order.h"
+#include "platform/win/headless.h"
+#include "platform/win/window.h"
+
+namespace {
+
+constexpr uint32_t kZEBs = 0x5A454273u;
+
+win::LRESULT Proc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) { return win::DefWindowProc(w, m, wp, lp); }
+
+// A zeroed record of a kind's head, named, before the card's end mark.
+void AddObject(Handle card, uint16_t kind, uint16_t id, uint32_t head, uint32_t nameAt, const char* name) {
+    uint8_t r[160] = {};
+    PutNative16(r, kind);
+    PutNative16(r + object_record::kID, id);
+    int16_t rect[4] = {int16_t(id * 3), 10, int16_t(id * 3 + 40), 50};
+    for (int i = 0; i < 4; ++i) PutNative16(r + object_record::kRect + 2 * i, uint16_t(rect[i]));
+    PutNative32(r + object_record::kLength, head);
+    r[nameAt] = uint8_t(std::strlen(name));
+    std::memcpy(r + nameAt + 1, name, r[nameAt]);
+    InsertHandleBytes(card, r, GetObjListEnd(card), head);
+}
+
+void Prepare() {
+    // The modules' state is made before the exit handler is registered, so
+    // that it is still there when the handler closes the stack.
+    ResetModulesState();
+    ResetAddressTokens();
+    InitHandles();
+    InitFileSlots();
+    std::atexit([] {
+        CloseStackResources(1);
+        DisposeAllHandles();
+    });
+    win::WNDCLASS wc;
+    wc.lpfnWndProc = Proc;
+    wc.lpszClassName = "FuzzHostCallBack";
+    win::RegisterClass(&wc);
+    gPlayerWindow = win::CreateWindowEx(0, "FuzzHostCallBack", "", win::WS_POPUP, 0, 0, 128, 96, 0, 0, 0, nullptr);
+    MakeEmptyStack();
+    NewCard(1, 0);
+    for (int i = 1; i <= CountCards(); ++i) {
+        Handle card = GetCardByIndex(i);
+        uint16_t base = uint16_t(10 * i);
+        AddObject(card, object_record::kButton, base + 1, object_record::kButtonHead, object_record::kButtonName, "B");
+        AddObject(card, object_record::kText, base + 2, object_record::kTextHead, object_record::kTextName, "F");
+        AddObject(card, object_record::kGraphic, base + 3, object_record::kGraphicHead, object_record::kGraphicName,
+                  "G");
+    }
+    gCurCard = GetCardByIndex(1);
+    gCurCardID = GetCardID(gCurCard);
+    SetCardSize(128, 96, 8);
+    gStackResFile = OpenScratchResFile();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    Prepare();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 24 || size > 4096) return 0;
+    // Alerts and dialogs take their first button.
+    for (int i = 0; i < 4; ++i)
+        win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
+            win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(52), 0);
+        });
+    int cmd = int(GetLE16(data) % 172) - 1;
+    uint8_t kinds = data[2], access = data[3];
+    std::vector<uint8_t> rest(data + 24, data + size);
+    // The 'ZEBs' record of id 1 holds the input.
+    Handle zebs = NewHandle(uint32_t(rest.size()));
+    if (!rest.empty()) {
+        HandleLock l(zebs);
+        if (l) std::memcpy(l.get(), rest.data(), rest.size());
+    }
+    uint16_t id = 1;
+    RemoveResource(kZEBs, id);
+    AddResource(zebs, 0, kZEBs, &id, reinterpret_cast<const uint8_t*>("\x01Z"));
+    ClearCallBackBlock();
+    int lending = BeginLending();
+    for (int i = 0; i < 5; ++i) {
+        uint32_t value = GetLE32(data + 4 + 4 * i);
+        // Two bits a parameter: as given, a token, a handle the caller owns.
+        switch ((kinds >> (2 * (i % 4))) & 3) {
+        case 1:
+            if (!rest.empty())
+                value = LendAddress(rest.data() + value % rest.size(), uint32_t(rest.size() - value % rest.size()),
+                                    (access >> i) & 3);
+            break;
+        case 2: {
+            Handle h = NewHandle(value % 512);
+            NoteCallerHandle(h);
+            value = h;
+            break;
+        }
+        default:
+            break;
+        }
+        SetParam(i + 1, value);
+    }
+    // Service sizes stay small here, so that a run is quick.
+    if (cmd == 15 || cmd == 110) SetParam(cmd == 15 ? 1 : 2, Param(cmd == 15 ? 1 : 2) % 100000);
+    BlockPut16(callback_block::kCmd, uint16_t(cmd));
+    HostCallBack();
+    EndLending(lending);
+    DisposeCallerHandles();
+    // A card a service showed keeps its objects' nodes until it is left.
+    ClearDataBase();
+    win::headless::ClearScript();
+    return 0;
+}

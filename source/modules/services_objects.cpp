@@ -1,0 +1,453 @@
+// Module services for the stack's objects, text fields, text boxes and the
+// screen.
+#include <cstring>
+#include <unordered_set>
+
+#include "display/dib_gdi.h"
+#include "display/display_list.h"
+#include "display/graphic_objects.h"
+#include "display/screen_bitmap.h"
+#include "display/show_card.h"
+#include "document/card_list.h"
+#include "document/object_lookup.h"
+#include "document/object_record.h"
+#include "host/player_globals.h"
+#include "modules/services.h"
+#include "objects/action_record.h"
+#include "objects/button_actions.h"
+#include "objects/button_draw.h"
+#include "objects/field_text.h"
+#include "objects/object_editing.h"
+#include "platform/byte_order.h"
+#include "platform/win/gdi.h"
+
+namespace {
+
+constexpr uint16_t kFlagMarked = 0x08;
+constexpr uint32_t kLookupField = 1, kLookupButton = 0;
+constexpr int32_t kBoxAttributes = 11;
+constexpr int16_t kDefaultEffect = 3, kDefaultSpeed = 8;
+constexpr uint16_t kMaskAction = 130;
+
+int32_t gRect[4] = {};
+win::HDC gKeptScreenDC = 0;
+
+std::unordered_set<pg_ref>& Boxes() {
+    static std::unordered_set<pg_ref> s;
+    return s;
+}
+
+uint32_t KindHeadSize(uint16_t kind) {
+    switch (kind) {
+    case object_record::kGraphic: return object_record::kGraphicHead;
+    case object_record::kButton: return object_record::kButtonHead;
+    case object_record::kText: return object_record::kTextHead;
+    default: return object_record::kHeadSize;
+    }
+}
+
+// The found record, when its kind's whole head lies in the card.
+uint8_t* RecordOf(const FoundObject& f) {
+    uint8_t* c = DerefHandle(f.card);
+    uint32_t size = GetHandlSize(f.card);
+    uint32_t head = KindHeadSize(f.kind);
+    return c && f.offset <= size && head <= size - f.offset ? c + f.offset : nullptr;
+}
+
+// Finds the object and leaves the lookup's answers in the block.
+bool Find(FoundObject* f) {
+    bool ok = LookupObject(f);
+    SetParam(1, ok ? f->offset : 0);
+    SetParam(2, ok ? f->card : 0);
+    SetParam(3, ok ? f->searched : 0);
+    return ok && f->kind && RecordOf(*f);
+}
+
+// Redraws what the block's lookup names, as service 38 does.
+void RedrawFromBlock() {
+    FoundObject f;
+    bool ok = Find(&f) && (f.searched == gCurCard || f.card == gCurCard);
+    uint16_t effect = kDefaultEffect, speed = kDefaultSpeed;
+    if (gRedrawMode == 2) {
+        effect = uint16_t(Param(4));
+        speed = uint16_t(Param(5));
+    }
+    if (ok) RedrawObject(int16_t(f.kind), f.id, effect, speed, int16_t(gRedrawMode == 2 ? 2 : 1));
+    gRedrawMode = 1;
+}
+
+// A change to the record the lookup finds; with redraw, the block is
+// saved around the lookup and the object drawn again afterwards.
+template <typename Change>
+void ChangeObject(bool redraw, Change change) {
+    SavedBlock saved;
+    SaveCallBackBlock(&saved);
+    FoundObject f;
+    bool ok = Find(&f);
+    if (ok) change(RecordOf(f), f);
+    if (!redraw) return;
+    RestoreCallBackBlock(saved);
+    if (ok) RedrawFromBlock();
+}
+
+void SetFlags(uint16_t set, uint16_t clear, bool redraw) {
+    ChangeObject(redraw, [set, clear](uint8_t* r, const FoundObject&) {
+        uint16_t flags = GetNative16(r + object_record::kFlags);
+        PutNative16(r + object_record::kFlags, uint16_t((flags | set) & ~clear));
+    });
+}
+
+uint32_t NameOffset(uint16_t kind) {
+    switch (kind) {
+    case object_record::kGraphic: return object_record::kGraphicName;
+    case object_record::kButton: return object_record::kButtonName;
+    case object_record::kText: return object_record::kTextName;
+    default: return 0;
+    }
+}
+
+bool IsLiveBox(pg_ref box) { return box && pgIsDocument(box); }
+
+}  // namespace
+
+int32_t FindService() { return FindObjectForModule(); }
+
+int32_t FindOnCardService() {
+    SetParam(1, Param(1) & 0xFFFF);
+    return FindObjectForModule();
+}
+
+int32_t DescribeService() {
+    Handle card = Param(1);
+    uint32_t offset = Param(2);
+    if (!IsRecordOf(card, offset)) {
+        SetParam(1, 0);
+        return 0;
+    }
+    const uint8_t* r = DerefHandle(card) + offset;
+    uint16_t kind = GetNative16(r);
+    uint32_t name = NameOffset(kind);
+    if (!name) {
+        SetParam(1, 0);
+        return 0;
+    }
+    uint16_t id = GetNative16(r + object_record::kID);
+    SetParam(1, id);
+    SetParam(2, uint32_t(GetObjectIndex(card, kind, id)));
+    SetParam(3, offset + name);
+    SetParam(4, GetNative32(r + object_record::kLength));
+    SetParam(5, GetNative16(r + object_record::kFlags));
+    return 0;
+}
+
+int32_t RectangleService() {
+    FoundObject f;
+    if (!Find(&f)) return 0;
+    const uint8_t* r = RecordOf(f) + object_record::kRect;
+    for (int i = 0; i < 4; ++i) gRect[i] = int16_t(GetNative16(r + 2 * i));
+    SetParam(1, HostBufferToken(kBufRect, gRect, sizeof gRect, kTokenRead));
+    return 0;
+}
+
+int32_t CentreService() {
+    FoundObject f;
+    if (!Find(&f)) return 0;
+    const uint8_t* r = RecordOf(f) + object_record::kRect;
+    int left = int16_t(GetNative16(r)), top = int16_t(GetNative16(r + 2));
+    int right = int16_t(GetNative16(r + 4)), bottom = int16_t(GetNative16(r + 6));
+    SetParam(1, uint32_t((left + right) / 2));
+    SetParam(2, uint32_t((top + bottom) / 2));
+    return 0;
+}
+
+int32_t IconService() {
+    SetParam(2, kLookupButton);
+    FoundObject f;
+    if (!Find(&f)) return 0;
+    SetParam(1, GetNative16(RecordOf(f) + button_record::kIconID));
+    return 0;
+}
+
+int32_t CurrentNamesService() {
+    SetParam(1, HostBufferToken(kBufButtonName, CurrentButtonName, sizeof CurrentButtonName, kTokenRead));
+    // The last field and hot-link word are not kept yet.
+    SetParam(2, 0);
+    SetParam(3, HostBufferToken(kBufGraphicName, CurrentGraphicName, sizeof CurrentGraphicName, kTokenRead));
+    SetParam(4, 0);
+    return 0;
+}
+
+int32_t HideService() { SetFlags(object_record::kFlagHidden, 0, true); return 0; }
+int32_t ShowService() { SetFlags(0, object_record::kFlagHidden, true); return 0; }
+int32_t MarkService() { SetFlags(kFlagMarked, 0, false); return 0; }
+int32_t UnmarkService() { SetFlags(0, kFlagMarked, false); return 0; }
+int32_t DeleteService() { SetFlags(object_record::kFlagDeleted, 0, true); return 0; }
+
+int32_t MoveService() {
+    int32_t rect[4];
+    if (!ReadRect(Param(5), rect)) return 0;
+    ChangeObject(true, [&rect](uint8_t* r, const FoundObject&) {
+        for (int i = 0; i < 4; ++i) PutNative16(r + object_record::kRect + 2 * i, uint16_t(int16_t(rect[i])));
+    });
+    return 0;
+}
+
+int32_t SetIconService() {
+    bool module = Param(2) & 0x02;
+    SetParam(2, kLookupButton);
+    uint16_t icon = uint16_t(Param(5));
+    ChangeObject(true, [module, icon](uint8_t* r, const FoundObject& f) {
+        if (f.kind != object_record::kButton) return;
+        uint16_t look = GetNative16(r + button_record::kLook) | button_record::kLookHasIcon;
+        if (module) look |= button_record::kLookIconByModule;
+        PutNative16(r + button_record::kLook, look);
+        PutNative16(r + button_record::kIconID, icon);
+    });
+    return 0;
+}
+
+int32_t RedrawService() { RedrawFromBlock(); return 0; }
+
+int32_t PressService() {
+    SetParam(2, kLookupButton);
+    return DoCallBackButton();
+}
+
+int32_t DoCallBackButton() {
+    FoundObject f;
+    if (!Find(&f) || f.kind != object_record::kButton) return 0;
+    DoButtonById(gPlayerWindow, f.id, 0);
+    return 0;
+}
+
+// Text fields: their text and styles come with the field code; until then
+// a field's text is not there to read, write or scroll.
+int32_t ReadFieldService() {
+    SetParam(2, kLookupField);
+    for (int i = 1; i <= 5; ++i) SetParam(i, 0);
+    return 0;
+}
+
+int32_t WriteFieldService() {
+    // Both handles are the host's from here, whatever happens.
+    Handle text = Param(2), styles = Param(5);
+    for (Handle h : {text, styles})
+        if (IsCallerHandle(h)) {
+            ForgetCallerHandle(h);
+            DisposeHandle(h);
+        }
+    SetParam(2, kLookupField);
+    FoundObject f;
+    Find(&f);
+    return 0;
+}
+
+namespace {
+
+// The text box of a shown field's node, and whether the field is locked.
+pg_ref FieldBox(uint16_t id, bool* locked) {
+    DataBaseHandle handle = FindDataBaseObject(object_record::kText, id);
+    DataBaseNode* node = LockNode(handle);
+    pg_ref box = node ? node->field.text : 0;
+    if (node) *locked = (node->field.fieldFlags & field_record::kFieldLocked) != 0;
+    if (node) UnlockNode(handle);
+    return IsLiveBox(box) ? box : 0;
+}
+
+}  // namespace
+
+int32_t ScrollFieldService() {
+    pg_ref box = Param(2);
+    bool locked = false;
+    if (box) {
+        if (!IsLiveBox(box)) box = 0;
+    } else {
+        SetParam(2, kLookupField);
+        if (Param(1) < 0x10000) {
+            bool named = Param(3) != 0;
+            FoundObject f;
+            if (Find(&f)) {
+                box = FieldBox(f.id, &locked);
+            } else if (!named) {
+                // No name: the current card's first field.
+                Handle card = gCurCard;
+                uint32_t offset = 0;
+                if (GetIndObject(object_record::kText, 1, &card, &offset))
+                    box = FieldBox(GetNative16(DerefHandle(card) + offset + object_record::kID), &locked);
+            }
+        }
+    }
+    if (!box) {
+        SetParam(1, 1);
+        return 0;
+    }
+    int16_t mode = locked ? 5 : 1;
+    uint32_t a = Param(5);
+    if (a & 0x40000000u) pgScroll(box, 3, 3, mode);
+    if (a & 0x80000000u) pgScroll(box, 0, -1, mode);
+    else pgScrollPixels(box, 0, -int16_t(a), mode);
+    int16_t h = 0, v = 0, maxH = 0, maxV = 0;
+    pgGetScrollValues(box, &h, &v, &maxH, &maxV);
+    SetParam(1, v == maxV ? 1 : 0);
+    return 0;
+}
+
+int32_t SelectFieldStartService() {
+    FoundObject f;
+    Find(&f);
+    return 0;
+}
+
+// Text boxes.
+
+int32_t NewBoxService() {
+    int32_t rect[4];
+    if (!ReadRect(Param(1), rect)) {
+        SetParam(1, 0);
+        return 0;
+    }
+    pg_rect r;
+    r.top_left.h = rect[0] + 3;
+    r.top_left.v = rect[1] + 3;
+    r.bot_right.h = rect[2] - 3;
+    r.bot_right.v = rect[3] - 3;
+    shape_ref vis = pgRectToShape(&gPgMemGlobals, &r), page = pgRectToShape(&gPgMemGlobals, &r);
+    pg_ref box = pgNew(&gPgGlobals, win::HWND(Param(2)), vis, page, 0, kBoxAttributes);
+    pgDisposeShape(vis);
+    pgDisposeShape(page);
+    if (box) {
+        Boxes().insert(box);
+        pgDisplay(box, nullptr, 0, 0, nullptr, 1);
+    }
+    SetParam(1, box);
+    return 0;
+}
+
+int32_t InsertTextService() {
+    pg_ref box = Param(1);
+    uint32_t length = Param(3);
+    const auto* text = static_cast<const uint8_t*>(ResolveRange(Param(2), 0, length, kTokenRead));
+    if (!IsLiveBox(box) || !text || length > 0x7FFFFFFFu) return 0;
+    pgInsert(box, text, int32_t(length), 0, 2, 0, 1);
+    return 0;
+}
+
+int32_t DisplayBoxService() {
+    if (IsLiveBox(Param(1))) pgDisplay(Param(1), nullptr, 0, 0, nullptr, 3);
+    return 0;
+}
+
+int32_t DisposeBoxService() {
+    pg_ref box = Param(1);
+    if (!Boxes().erase(box) || !IsLiveBox(box)) return 0;
+    pgDispose(box);
+    return 0;
+}
+
+// The screen.
+
+int32_t ScreenBitmapService() {
+    SetParam(1, GetScreenBitmap());
+    SetParam(2, gPlayerWindow);
+    return 0;
+}
+
+int32_t ScreenDCService() {
+    if (!gKeptScreenDC) {
+        win::HDC window = win::GetDC(gPlayerWindow);
+        gKeptScreenDC = GetScreenDC(window);
+        win::ReleaseDC(gPlayerWindow, window);
+    }
+    SetParam(1, gKeptScreenDC);
+    return 0;
+}
+
+int32_t ReleaseKeptDCService() {
+    if (gKeptScreenDC) ReleaseScreenDC(gKeptScreenDC);
+    gKeptScreenDC = 0;
+    return 0;
+}
+
+int32_t ReleaseDCService() {
+    if (gKeptScreenDC && Param(1) == gKeptScreenDC) ReleaseKeptDCService();
+    return 0;
+}
+
+// Card pictures come with printing.
+int32_t RenderCardService() { SetParam(1, 0); return 0; }
+
+namespace {
+
+// The mask a graphic stores or an icon-shaped button keeps in its action
+// 130; 0 when it has none.
+win::HBITMAP StoredMask(const uint8_t* record, uint16_t kind) {
+    uint32_t length = GetNative32(record + object_record::kLength);
+    win::HBITMAP mask = 0;
+    uint16_t x = 0, y = 0;
+    if (kind == object_record::kGraphic) {
+        uint32_t offset = 0, size = 0;
+        if (FindGraphicMaskBlock(record, &offset, &size)) UnpackMask(record + offset, size, &mask, &x, &y);
+    } else if (kind == object_record::kButton) {
+        uint16_t shape = GetNative16(record + button_record::kShape);
+        const uint8_t* action = nullptr;
+        if (shape >= 5 && shape <= 7 && FindAction(record, length, kMaskAction, &action) && action) {
+            uint32_t n = GetNative32(action + action_record::kLength);
+            if (n > action_record::kData) UnpackMask(action + action_record::kData, n - action_record::kData, &mask, &x, &y);
+        }
+    }
+    return mask;
+}
+
+// A button's own outline, from its node on the shown card.
+win::HRGN ButtonOutline(uint16_t id) {
+    DataBaseHandle handle = FindDataBaseObject(object_record::kButton, id);
+    DataBaseNode* node = LockNode(handle);
+    win::HRGN region = node ? MakeButtonRegion(node) : 0;
+    if (node) UnlockNode(handle);
+    return region;
+}
+
+}  // namespace
+
+int32_t MaskOrRegionService() {
+    uint32_t mode = Param(5);
+    FoundObject f;
+    if (mode > 3 || !Find(&f)) return 0;
+    const uint8_t* record = RecordOf(f);
+    const uint8_t* r = record + object_record::kRect;
+    int left = int16_t(GetNative16(r)), top = int16_t(GetNative16(r + 2));
+    int right = int16_t(GetNative16(r + 4)), bottom = int16_t(GetNative16(r + 6));
+    if (mode == 0) {
+        int w = right - left, h = bottom - top;
+        win::HBITMAP mask = StoredMask(record, f.kind);
+        if (!mask && w > 0 && h > 0 && w <= 0x7FFF && h <= 0x7FFF) {
+            std::vector<uint8_t> bits(size_t((w + 15) / 16 * 2) * size_t(h), 0xFF);
+            mask = win::CreateBitmap(w, h, 1, 1, bits.data());
+        }
+        SetParam(1, mask);
+        SetParam(2, (uint32_t(uint16_t(top)) << 16) | uint16_t(left));
+        return 0;
+    }
+    win::HRGN region = 0;
+    if (f.kind == object_record::kButton && f.card == gCurCard) {
+        uint16_t shape = GetNative16(record + button_record::kShape);
+        if (shape <= 3 || mode >= 2) region = ButtonOutline(f.id);
+    }
+    if (!region) region = win::CreateRectRgn(left, top, right, bottom);
+    if (mode == 2) {
+        SetParam(1, region);
+        return 0;
+    }
+    win::HDC dc = win::GetDC(gPlayerWindow);
+    win::InvertRgn(dc, region);
+    win::ReleaseDC(gPlayerWindow, dc);
+    win::DeleteObject(region);
+    SetParam(1, 0);
+    return 0;
+}
+
+void ResetObjectServices() {
+    Boxes().clear();
+    gKeptScreenDC = 0;
+    std::memset(gRect, 0, sizeof gRect);
+}

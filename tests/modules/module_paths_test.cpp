@@ -1,0 +1,104 @@
+// Where a stack's module is looked for: a bare file name in the ZEBs folder
+// beside the library (ignoring case, "X.DLL" also as "X.so"), then beside a
+// stack opened from disk, never beside a streamed one; a name that leads
+// elsewhere only when the user says yes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+
+#include "document/card_list.h"
+#include "document/stack_resources.h"
+#include "host/file_slots.h"
+#include "modules/callback_block.h"
+#include "modules/module_cache.h"
+#include "modules/module_fixture.h"
+#include "modules/module_paths.h"
+
+namespace sb = stack_builder;
+using namespace module_test;
+
+namespace {
+
+using ModulePathsTest = ModuleTest;
+
+void Copy(const std::string& from, const std::string& to) {
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+}
+
+TEST_F(ModulePathsTest, LoadPlaces) {
+    struct Case {
+        const char* what;
+        std::string name;
+        bool streamed;
+        int answer;  // 0: no question expected; 1 Yes, 2 No
+        bool runs;
+    };
+    const std::string beside = "Beside.so";
+    std::string longName(300, 'x');
+    const Case cases[] = {
+        {"as given", "probe.so", false, 0, true},
+        {"any case", "PrObE.SO", false, 0, true},
+        {"a .DLL name as .so", "PROBE.DLL", false, 0, true},
+        {"missing", "absent.so", false, 0, false},
+        {"empty", "", false, 0, false},
+        {"no end within 256 bytes", longName, false, 0, false},
+        {"beside a stack from disk", beside, false, 0, true},
+        {"not beside a streamed stack", beside, true, 0, false},
+        {"a folder in the name, refused", "..\\ZEBs\\probe.so", false, 2, false},
+        {"a folder in the name, allowed", "..\\ZEBs\\probe.so", false, 1, true},
+        {"a drive", "C:probe.so", false, 2, false},
+        {"a slash", "sub/probe.so", false, 2, false},
+        {"the parent alone", "..", false, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TheProbe().reset();
+        sb::Stack s = TwoCards({ZEBsResource(77, "")});
+        sb::Bytes& data = s.resources[0].data;
+        data.resize(std::max<size_t>(data.size(), 48 + c.name.size() + 1), 0);
+        std::memcpy(data.data() + 48, c.name.data(), c.name.size());
+        if (c.name.size() >= 256) data.resize(48 + 256);
+        Open(s);
+        std::string stackFolder = std::string(gFileSlots[1].path);
+        std::string hostStack;
+        char host[4096];
+        ASSERT_TRUE(MapToHostPath(gFileSlots[1].path, host, sizeof host));
+        hostStack = host;
+        std::string copy = hostStack.substr(0, hostStack.rfind('/') + 1) + beside;
+        Copy(ZEBsFolder() + "/probe.so", copy);
+        temps_.push_back(copy);
+        if (c.streamed) NoteStreamedStack(gFileSlots[1].path);
+        ClearAlerts();
+        if (c.answer) PushAlertAnswer(c.answer);
+        Run(77, {});
+        EXPECT_EQ(Alerts().size(), c.answer ? 1u : 0u);
+        // The copy beside the stack is a library of its own, with its own log.
+        bool copied = c.name == beside;
+        EXPECT_EQ(Log().find("msg 4 id 77") != std::string::npos, c.runs && !copied) << Log();
+        if (copied && c.runs) EXPECT_NE(std::string(gFileSlots[12].path).find(beside), std::string::npos);
+        EXPECT_EQ(gFileSlots[12].path[0] != 0, c.runs) << gFileSlots[12].path;
+        NoteStreamedStack("");
+        DiscardStack();
+        CloseStackResources(1);
+    }
+}
+
+TEST_F(ModulePathsTest, ShortRecordsNameNoFile) {
+    for (uint32_t size : {0u, 8u, 48u, 49u, 303u}) {
+        SCOPED_TRACE(size);
+        std::vector<uint8_t> data(size, 0);
+        const char name[] = "probe.so";
+        if (size >= 48 + sizeof name) std::memcpy(data.data() + 48, name, sizeof name);
+        EXPECT_EQ(PlaceModuleFile(data.data(), size), -1);
+        EXPECT_STREQ(gFileSlots[12].path, "");
+    }
+    EXPECT_FALSE(IsBareModuleName("a\\b", 256));
+    EXPECT_TRUE(IsBareModuleName("a.b", 256));
+}
+
+}  // namespace

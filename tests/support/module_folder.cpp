@@ -1,0 +1,11 @@
+#include "support/module_folder.h"
+
+#include <unistd.h>
+
+std::string BuildModulesFolder() {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string path(exe, n > 0 ? size_t(n) : 0);
+    std::string folder = path.substr(0, path.rfind('/'));
+    return folder.substr(0, folder.rfind('/')) + "/apps/ZEBs";
+}
