@@ -22,9 +22,6 @@ void Describe(Offscreen* r) {
 int Width(const win::RECT* r) { return r->right - r->left; }
 int Height(const win::RECT* r) { return r->bottom - r->top; }
 
-// Colours that turn a one-bit mask into all-ones and all-zero pixels.
-win::COLORREF MaskWhite(int bpp) { return bpp <= 8 ? win::PALETTEINDEX(255) : win::RGB(255, 255, 255); }
-win::COLORREF MaskBlack(int bpp) { return bpp <= 8 ? win::PALETTEINDEX(0) : win::RGB(0, 0, 0); }
 
 // Where the mask is white the source shows; where black the destination
 // stays. Done through two work pictures so the destination is written once.
@@ -44,10 +41,11 @@ void CopyOffscreenMasked(Offscreen* s, Offscreen* d, const win::RECT* sr, const 
             pa = win::SelectPalette(a, d->palette, win::FALSE);
             pb = win::SelectPalette(b, d->palette, win::FALSE);
         }
-        int bpp = d->info.bmBitsPixel ? d->info.bmBitsPixel : GetScreenDepth();
+        // White and black are the all-ones and all-zero pixels at every depth
+        // (the static colours at 8 bits).
         for (win::HDC x : {a, b}) {
-            win::SetBkColor(x, MaskWhite(bpp));
-            win::SetTextColor(x, MaskBlack(bpp));
+            win::SetBkColor(x, win::RGB(255, 255, 255));
+            win::SetTextColor(x, win::RGB(0, 0, 0));
         }
         win::BitBlt(b, 0, 0, w, h, s->dc, sr->left, sr->top, win::SRCCOPY);
         win::BitBlt(b, 0, 0, w, h, m, mx, my, win::SRCAND);

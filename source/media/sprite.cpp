@@ -197,7 +197,7 @@ int SetSpriteCurrentFrame(Handle sprite, uint32_t frame) {
     if (!film || frame < Sprite32(sprite, sr::kFirstFrame) || frame >= Sprite32(sprite, sr::kFrameLimit) ||
         frame >= GetFilmFrameCount(film))
         return 0;
-    uint8_t* f = LockFilm(film);
+    uint8_t* f = HLock(film);
     const uint8_t* e = f + film_record::kFrames + frame * film_record::kFrameSize;
     WithRecord(sprite, [&](uint8_t* p) {
         PutNative32(p + sr::kCurrentFrame, frame);
@@ -207,7 +207,7 @@ int SetSpriteCurrentFrame(Handle sprite, uint32_t frame) {
         std::memcpy(p + sr::kMaskOrigin, e + film_frame::kMaskOrigin, 4);
         std::memcpy(p + sr::kFrameMask, e + film_frame::kMask, 4);
     });
-    UnlockFilm(film);
+    HUnlock(film);
     return 1;
 }
 

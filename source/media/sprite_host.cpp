@@ -121,3 +121,8 @@ void GetRegionCorner(win::HRGN region, win::POINT* corner) {
     win::GetRgnBox(region, &box);
     *corner = {box.left, box.top};
 }
+
+void ResetSpriteHost() {
+    KillSprites();
+    ResetAnimTimers();
+}

@@ -40,3 +40,6 @@ void SpriteStageAfterComposite(Stage* stage);
 void SpriteStageDisposeHook(Stage* stage);
 // The top-left corner of a region's bounds.
 void GetRegionCorner(win::HRGN region, win::POINT* corner);
+
+// Every sprite ended and the engine's state back to its start.
+void ResetSpriteHost();

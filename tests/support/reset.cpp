@@ -7,6 +7,7 @@
 #include "host/host_state.h"
 #include "logo/logo_state.h"
 #include "media/media_state.h"
+#include "media/sprite_host.h"
 #include "modules/modules_state.h"
 #include "objects/objects_state.h"
 #include "platform/win/platform_state.h"
@@ -14,6 +15,7 @@
 void ResetPlayer() {
     ResetLogoState();
     ResetModulesState();
+    ResetSpriteHost();
     ResetMediaState();
     ResetObjectsState();
     ResetDisplayState();
