@@ -1,6 +1,7 @@
 #include "media/pixpak.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "display/compression.h"
@@ -57,6 +58,38 @@ struct Unselect {
 
 win::HPALETTE RecordPalette(const Offscreen* r) { return r->palette ? r->palette : SpritePalette(); }
 
+// The record's pixels as a DIB at its depth. 8-bit pixels are indices of the
+// record's palette, found by colour: a deeper display reads no indices.
+DIBHandle RecordToDIB(Offscreen* r) {
+    Unselect off(r);
+    if (r->depth != 8) return BitmapToDIBHandle(r->bitmap, r->depth, 0);
+    win::HPALETTE palette = RecordPalette(r);
+    DIBHandle deep = BitmapToDIBHandle(r->bitmap, 32, palette);
+    if (!deep) return 0;
+    HandleLock in(deep);
+    win::RECT size{0, 0, DIBWidth(in.get()), DIBHeight(in.get())};
+    DIBHandle dib = NewDIB(&size, 8);
+    if (dib) {
+        HandleLock out(dib);
+        SetDIBPaletteColors(out.get(), palette);
+        const uint8_t* from = DIBBits(in.get());
+        uint8_t* to = DIBBits(out.get());
+        int32_t inRow = DIBRowBytes(32, size.right), outRow = DIBRowBytes(8, size.right);
+        std::unordered_map<uint32_t, uint8_t> found;
+        for (int32_t y = 0; y < size.bottom; ++y)
+            for (int32_t x = 0; x < size.right; ++x) {
+                const uint8_t* px = from + size_t(y) * size_t(inRow) + size_t(x) * 4;
+                uint32_t colour = win::RGB(px[2], px[1], px[0]);
+                auto it = found.find(colour);
+                if (it == found.end())
+                    it = found.emplace(colour, uint8_t(palette ? win::GetNearestPaletteIndex(palette, colour) : 0)).first;
+                to[size_t(y) * size_t(outRow) + size_t(x)] = it->second;
+            }
+    }
+    DisposeHandle(deep);
+    return dib;
+}
+
 }  // namespace
 
 void SwapPixPakHeader(uint8_t* h) {
@@ -85,8 +118,7 @@ int PixPak_Decompress(Offscreen* r, const uint8_t* data, uint32_t length, int ty
     win::RECT size{0, 0, r->info.bmWidth, r->info.bmHeight};
     DIBHandle dib = NewDIB(&size, depth);
     if (!dib) return -1;
-    HandleLock lock(dib);
-    uint8_t* p = lock.get();
+    uint8_t* p = HLock(dib);
     if (depth == 1) {
         uint8_t* table = p + GetLE32(p);
         std::memset(table, 0, 8);
@@ -120,6 +152,7 @@ int PixPak_Decompress(Offscreen* r, const uint8_t* data, uint32_t length, int ty
             result = rows == size.bottom ? 0 : -1;
         }
     }
+    DisposeHandle(dib);
     return result;
 }
 
@@ -166,11 +199,7 @@ int PackOffscreenPixels(Offscreen* r, Handle* out, uint32_t* length, int* type) 
     *length = 0;
     *type = pixpak::kTypeRows;
     if (!r->bitmap) return -1;
-    DIBHandle dib;
-    {
-        Unselect off(r);
-        dib = BitmapToDIBHandle(r->bitmap, r->depth, r->depth <= 8 ? RecordPalette(r) : 0);
-    }
+    DIBHandle dib = RecordToDIB(r);
     if (!dib) return -1;
     Handle packed = 0;
     {
@@ -194,7 +223,7 @@ int SavePixPak(Offscreen* r, int, Handle* out, uint32_t* length) {
     Handle h = NewHandle(kHeaderSize);
     if (!h) return -1;
     Handle table = 0;
-    if (r->depth == 8 && GetOffscreenColorTable(r, &table) != 0) table = 0;
+    if (r->depth == 8) table = PaletteToCTab(RecordPalette(r), 0);
     uint32_t tableLength = table ? GetHandlSize(table) : 0;
     Handle pixels = 0;
     uint32_t pixelLength = 0;
@@ -231,9 +260,9 @@ int SavePixPak(Offscreen* r, int, Handle* out, uint32_t* length) {
 int ApplyFrameDelta(Offscreen* r, const uint8_t* delta, uint32_t length) {
     if (!r || !r->bitmap) return -1;
     int depth = r->depth;
-    Unselect off(r);
-    DIBHandle dib = BitmapToDIBHandle(r->bitmap, depth, depth <= 8 ? RecordPalette(r) : 0);
+    DIBHandle dib = RecordToDIB(r);
     if (!dib) return -1;
+    Unselect off(r);
     int result = 0;
     {
         HandleLock lock(dib);
