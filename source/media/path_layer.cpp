@@ -178,15 +178,12 @@ int InsertPathPoints(Handle path, Handle points, uint32_t index) {
     if (index > n || n > PointsHeld(path)) return -1;
     // Only the counted points are kept; the handle's spare room goes first.
     if (SetHandleSize(path, path_record::kPoints + n * path_record::kPointSize) != 0) return -1;
-    if (InsertHandleBytes(path, nullptr, path_record::kPoints + index * path_record::kPointSize,
-                          added * path_record::kPointSize) != 0)
-        return -1;
-    uint8_t* p = HLock(path);
-    std::memcpy(p + path_record::kPoints + index * path_record::kPointSize, HLock(points),
-                added * path_record::kPointSize);
-    HUnlock(points);
-    PutNative32(p + path_record::kPointCount, n + added);
-    HUnlock(path);
+    Handle whole = CopyHandleRange(points, 0, added * path_record::kPointSize);
+    if (!whole) return -1;
+    int failed = InsertHandle(path, whole, path_record::kPoints + index * path_record::kPointSize, 0);
+    DisposeHandle(whole);
+    if (failed) return -1;
+    SetHandleField32(path, path_record::kPointCount, n + added);
     return 0;
 }
 
