@@ -283,7 +283,8 @@ void DisposeSprite(Handle sprite) {
     if (!sprite) return;
     if (GetHandlSize(sprite) >= sr::kSize) {
         if (Handle film = FilmOf(sprite)) DisposeFilm(film);
-        if (Handle path = PathOf(sprite)) DisposePath(path);
+        // Its own Path goes with it whatever count the stored form carried.
+        if (Handle path = PathOf(sprite)) DisposeHandle(path);
         if (Handle a = Sprite32(sprite, sr::kBlockAHandle)) DisposeHandle(a);
     }
     DisposeHandle(sprite);
