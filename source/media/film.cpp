@@ -71,6 +71,16 @@ void DeleteFrameMasks(uint8_t* film) {
     }
 }
 
+// The record's bitmap becomes the frame's mask (origin 0, 0); the record goes.
+void TakeFrameMask(uint8_t* frame, Offscreen* record) {
+    win::HBITMAP bitmap = 0;
+    DetachOffscreenBitmap(record, 0, &bitmap, 0);
+    DisposeOffscreen(record);
+    if (win::HBITMAP old = GetNative32(frame + ff::kMask)) win::DeleteObject(old);
+    PutNative32(frame + ff::kMask, bitmap);
+    PutNative32(frame + ff::kMaskOrigin, 0);
+}
+
 // The operations of the kinds, by slot: 0 flatten, 1 unflatten, 2 draw.
 int FlattenFrames(Handle film, int type);
 int UnflattenFrames(Handle film);
@@ -431,12 +441,7 @@ int BuildFilmMasksFromPicture(Handle film) {
             }
             SetOffscreen(&one);
             CopyOffscreenBits(mask, &one, &r, &size, 0, 0);
-            win::HBITMAP bitmap = 0;
-            DetachOffscreenBitmap(&one, 0, &bitmap, 0);
-            DisposeOffscreen(&one);
-            if (win::HBITMAP old = GetNative32(f + ff::kMask)) win::DeleteObject(old);
-            PutNative32(f + ff::kMask, bitmap);
-            PutNative32(f + ff::kMaskOrigin, 0);
+            TakeFrameMask(f, &one);
         }
         if (!was) RestoreOffscreen(mask);
         return failed;
@@ -492,12 +497,7 @@ int BuildFilmColorMasks(Handle film, int, const uint16_t* rgb) {
         Offscreen mask;
         failed = WithPicture(main, [&](Offscreen* s) { return MakeColorMask(s, &r, colour, &mask); });
         if (failed) break;
-        win::HBITMAP bitmap = 0;
-        DetachOffscreenBitmap(&mask, 0, &bitmap, 0);
-        DisposeOffscreen(&mask);
-        if (win::HBITMAP old = GetNative32(f + ff::kMask)) win::DeleteObject(old);
-        PutNative32(f + ff::kMask, bitmap);
-        PutNative32(f + ff::kMaskOrigin, 0);
+        TakeFrameMask(f, &mask);
     }
     HUnlock(film);
     if (failed) {

@@ -171,6 +171,30 @@ TEST_P(SpriteRunTest, AFrontSpriteIsRepaintedOverTheOneMovingBehind) {
     EXPECT_EQ(WindowColour(21, 20), kColour[kWhite]);
 }
 
+TEST_P(SpriteRunTest, MaskedFramesLetTheCardShowWhereTheirMaskIsBlack) {
+    // Two frames of a mask picture (mask mode 2): white (1) shows the frame.
+    sb::Film film;
+    film.maskMode = 2;
+    film.frames = {{{0, 0, 8, 8}}, {{8, 0, 16, 8}}};
+    film.block1 = sb::PixPak(16, 8, 8, sb::Rows(16, 8, 8, [](int, int) { return uint32_t(kRed); }), 4, CardColourTable());
+    film.block3 = sb::PixPak(16, 8, 1, sb::Rows(16, 8, 1, [](int x, int y) { return uint32_t(x < 8 ? x < 4 : y < 4); }));
+    sb::Sprite s;
+    s.dest = {20, 20, 28, 28};
+    s.film = sb::BuildFilm(film);
+    s.U16(f::kAnimationKind, 1).U16(f::kContinueTest, 0).U16(f::kFrameTiming, 2).U16(f::kFrameStepMode, 1);
+    s.U32(f::kFrameInterval, 50).U32(f::kFrameIncrement, 1).U32(f::kFrameLimit, 2);
+    Play(s);
+    Run(5);
+    EXPECT_EQ(WindowColour(20, 26), kColour[kRed]);
+    EXPECT_EQ(WindowColour(23, 20), kColour[kRed]);
+    EXPECT_EQ(WindowColour(24, 20), kColour[kWhite]);
+    EXPECT_EQ(WindowColour(27, 27), kColour[kWhite]);
+    Run(50);  // the second frame's mask: the top half
+    EXPECT_EQ(WindowColour(27, 20), kColour[kRed]);
+    EXPECT_EQ(WindowColour(20, 23), kColour[kRed]);
+    EXPECT_EQ(WindowColour(20, 24), kColour[kWhite]);
+}
+
 TEST_P(SpriteRunTest, ATrailStaysInTheBackdrop) {
     sb::Sprite s = PathSprite(kLine, 100, BoxFilm({kRed}));
     s.U8(f::kTrailAtStart, 1);
