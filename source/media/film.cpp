@@ -279,6 +279,16 @@ int UnflattenFilm(Handle film) {
     uint8_t* p = HLock(film);
     uint32_t n = GetBE32(p + fr::kFrameCount);
     uint64_t entries = uint64_t(fr::kFrames) + (uint64_t(n) + 1) * fr::kFrameSize;
+    // Stored runtime fields name nothing here: cleared first, so that a Film
+    // refused on the way can always be disposed.
+    PutNative32(p + fr::kHandle, 0);
+    std::memset(p + fr::kMethods, 0, fr::kBlock1Length - fr::kMethods);
+    p[fr::kMirrorPrepared] = p[fr::kMirrored] = p[fr::kMirrorHorizontal] = p[fr::kMirrorVertical] = 0;
+    for (uint64_t i = 0; i < n && fr::kFrames + (i + 1) * fr::kFrameSize <= size; ++i) {
+        uint8_t* f = FrameAt(p, uint32_t(i));
+        std::memset(f + 36, 0, 24);
+        PutNative16(f + 82, 0);
+    }
     bool whole = GetBE32(p + fr::kTag) == fr::kFilm && GetBE16(p + fr::kKind) <= fr::kKindDelta && entries <= size &&
                  entries + GetBE32(p + fr::kBlock1Length) + GetBE32(p + fr::kBlock2Length) +
                          GetBE32(p + fr::kBlock3Length) <=

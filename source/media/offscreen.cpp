@@ -13,24 +13,27 @@
 
 namespace {
 
-void Describe(Offscreen* r) {
-    r->info = win::BITMAP{};
-    if (r->bitmap) win::GetObject(r->bitmap, sizeof r->info, &r->info);
-    r->info.bmBits = nullptr;
-}
-
 int Width(const win::RECT* r) { return r->right - r->left; }
 int Height(const win::RECT* r) { return r->bottom - r->top; }
 
 
 // Where the mask is white the source shows; where black the destination
 // stays. Done through two work pictures so the destination is written once.
-void CopyOffscreenMasked(Offscreen* s, Offscreen* d, const win::RECT* sr, const win::RECT* dr,
+void CopyOffscreenMasked(Offscreen* s, Offscreen* d, const win::RECT* sourceRect, const win::RECT* destRect,
                          win::HBITMAP mask) {
-    int w = Width(sr), h = Height(sr);
-    if (w <= 0 || h <= 0) return;
     int mx = 0, my = 0;
-    if (sr == dr || win::EqualRect(sr, dr)) mx = sr->left, my = sr->top;
+    if (sourceRect == destRect || win::EqualRect(sourceRect, destRect)) mx = sourceRect->left, my = sourceRect->top;
+    // Only the part inside the destination is worked on: the work pictures
+    // stay as small as what can change.
+    win::RECT dest{destRect->left, destRect->top, destRect->left + Width(sourceRect), destRect->top + Height(sourceRect)};
+    win::RECT bounds{0, 0, d->info.bmWidth, d->info.bmHeight}, inside;
+    if (!win::IntersectRect(&inside, &dest, &bounds)) return;
+    int cutX = inside.left - dest.left, cutY = inside.top - dest.top;
+    win::RECT source{sourceRect->left + cutX, sourceRect->top + cutY, 0, 0};
+    mx += cutX, my += cutY;
+    const win::RECT* sr = &source;
+    const win::RECT* dr = &inside;
+    int w = Width(&inside), h = Height(&inside);
     win::HDC a = win::CreateCompatibleDC(d->dc), b = win::CreateCompatibleDC(d->dc), m = win::CreateCompatibleDC(d->dc);
     win::HBITMAP workA = win::CreateCompatibleBitmap(d->dc, w, h);
     win::HBITMAP workB = win::CreateCompatibleBitmap(d->dc, w, h);
@@ -70,6 +73,13 @@ void CopyOffscreenMasked(Offscreen* s, Offscreen* d, const win::RECT* sr, const 
 
 }  // namespace
 
+void DescribeOffscreenBitmap(Offscreen* r) {
+    r->info = OffscreenBitmap{};
+    win::BITMAP bm{};
+    if (!r->bitmap || !win::GetObject(r->bitmap, sizeof bm, &bm)) return;
+    r->info = {bm.bmType, bm.bmWidth, bm.bmHeight, bm.bmWidthBytes, bm.bmPlanes, bm.bmBitsPixel, 0};
+}
+
 win::HPALETTE SpritePalette() { return CardPalette ? CardPalette : MainPalette; }
 
 int NewOffscreen(Offscreen* out, const win::RECT* rect, int depth, int makeBitmap) {
@@ -92,7 +102,7 @@ int NewOffscreen(Offscreen* out, const win::RECT* rect, int depth, int makeBitma
             *out = Offscreen{};
             return -1;
         }
-        Describe(out);
+        DescribeOffscreenBitmap(out);
     } else {
         win::ReleaseDC(gPlayerWindow, window);
         out->info.bmBitsPixel = win::WORD(GetScreenDepth());
@@ -124,7 +134,7 @@ int NewWindowOffscreen(win::HWND window, Offscreen** out) {
         delete r;
         return -1;
     }
-    Describe(r);
+    DescribeOffscreenBitmap(r);
     r->depth = uint16_t(r->info.bmBitsPixel);
     if (r->info.bmBitsPixel == 8 && SpritePalette()) {
         win::HPALETTE old = win::SelectPalette(dc, SpritePalette(), win::FALSE);
@@ -272,7 +282,7 @@ void SetOffscreenBitmap(Offscreen* r, win::HBITMAP bitmap) {
     if (was) RestoreOffscreen(r);
     if (r->bitmap && r->bitmap != bitmap && r->bitmap != GetScreenBitmap()) win::DeleteObject(r->bitmap);
     r->bitmap = bitmap;
-    Describe(r);
+    DescribeOffscreenBitmap(r);
     if (was) SetOffscreen(r);
 }
 
@@ -385,7 +395,7 @@ int FlipBitmapRect(const win::RECT* rect, int, win::HBITMAP* bitmap, int horizon
         return -1;
     }
     r.bitmap = cut;
-    Describe(&r);
+    DescribeOffscreenBitmap(&r);
     FlipOffscreen(&r, &size, horizontal);
     r.bitmap = 0;
     DisposeOffscreen(&r);

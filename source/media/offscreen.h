@@ -9,11 +9,19 @@
 #include "platform/win/gdi.h"
 #include "platform/win/win_types.h"
 
+// The bitmap as the system describes it, without its bits pointer, so that
+// a record is 4-byte aligned inside a handle.
+struct OffscreenBitmap {
+    int32_t bmType = 0, bmWidth = 0, bmHeight = 0, bmWidthBytes = 0;
+    uint16_t bmPlanes = 0, bmBitsPixel = 0;
+    uint32_t bmBits = 0;
+};
+
 struct Offscreen {
     uint16_t depth = 0;              // 1, 8 or 16 as asked, else 32
     win::HBITMAP bitmap = 0;
     win::HPALETTE palette = 0;       // 8-bit records only
-    win::BITMAP info{};              // the bitmap as the system describes it
+    OffscreenBitmap info{};
     win::HDC dc = 0;
     win::HWND window = 0;            // a window-based record
     uint8_t ownsPalette = 0;
@@ -21,6 +29,9 @@ struct Offscreen {
     win::HGDIOBJ oldBitmap = 0;
     win::HPALETTE oldPalette = 0;
 };
+
+// info := the description of the record's bitmap.
+void DescribeOffscreenBitmap(Offscreen* record);
 
 int NewOffscreen(Offscreen* out, const win::RECT* rect, int depth, int makeBitmap);
 int NewWindowOffscreen(win::HWND window, Offscreen** out);

@@ -134,7 +134,7 @@ int PixPak_Decompress(Offscreen* r, const uint8_t* data, uint32_t length, int ty
             win::HDC window = win::GetDC(gPlayerWindow);
             r->bitmap = win::CreateCompatibleBitmap(window, size.right, size.bottom);
             win::ReleaseDC(gPlayerWindow, window);
-            if (r->bitmap) win::GetObject(r->bitmap, sizeof r->info, &r->info), r->info.bmBits = nullptr;
+            DescribeOffscreenBitmap(r);
         }
         win::BITMAPINFO info;
         if (r->bitmap && InfoOf(p, &info)) {

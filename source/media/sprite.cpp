@@ -385,7 +385,12 @@ void DrawSpriteInto(Handle data, Offscreen* picture, win::HBITMAP) {
     const uint8_t* raw = size ? HLock(data) : nullptr;
     bool drawn = size >= sr::kSize && GetBE32(raw) == sr::kSprt && raw[sr::kShowOnCard] == 1;
     if (raw) HUnlock(data);
-    if (!drawn || UnflattenSprite(data) != 0) {
+    // Data never rebuilt hold no handles of their own to dispose.
+    if (!drawn) {
+        DisposeHandle(data);
+        return;
+    }
+    if (UnflattenSprite(data) != 0) {
         DisposeSprite(data);
         return;
     }

@@ -100,8 +100,7 @@ void DrawSpriteOnCard(const uint8_t* spriteData, uint32_t length, win::HDC hdc) 
     Offscreen screen;
     screen.bitmap = GetScreenBitmap();
     if (!screen.bitmap) return;
-    win::GetObject(screen.bitmap, sizeof screen.info, &screen.info);
-    screen.info.bmBits = nullptr;
+    DescribeOffscreenBitmap(&screen);
     screen.depth = uint16_t(screen.info.bmBitsPixel);
     screen.palette = SpritePalette();
     screen.dc = hdc;

@@ -115,12 +115,15 @@ void CompositeStage(Stage* s) {
         GetSpriteRect(sprite, sr::kDestRect, &current);
         win::UnionRect(&both, &previous, &current);
         SetSpriteRect(sprite, sr::kUnionRect, &both);
-        CopyOffscreenBits(s->backdrop, work, &previous, &previous, 0, 0);
+        // What lies outside the card is never copied.
+        if (win::IntersectRect(&previous, &previous, &s->workRect))
+            CopyOffscreenBits(s->backdrop, work, &previous, &previous, 0, 0);
     });
     std::vector<win::RECT> unions;
     for (Handle c : collected) {
         win::RECT u;
         GetSpriteRect(c, sr::kUnionRect, &u);
+        if (!win::IntersectRect(&u, &u, &s->workRect)) u = {};
         unions.push_back(u);
     }
     ForEachSprite(s, [&](Handle, Handle sprite) {
@@ -143,7 +146,8 @@ void CompositeStage(Stage* s) {
     for (size_t i = 0; i < collected.size(); ++i) {
         Handle sprite = collected[i];
         bool plain = SpriteByte(sprite, sr::kInFront) || SpriteByte(sprite, sr::kHiddenAtTurn);
-        CopyOffscreenBits(work, s->window, &unions[i], &unions[i], plain ? 0 : s->objectMask, 0);
+        if (!win::IsRectEmpty(&unions[i]))
+            CopyOffscreenBits(work, s->window, &unions[i], &unions[i], plain ? 0 : s->objectMask, 0);
         win::RECT current;
         GetSpriteRect(sprite, sr::kDestRect, &current);
         SetSpriteRect(sprite, sr::kPreviousRect, &current);

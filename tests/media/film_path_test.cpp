@@ -170,6 +170,24 @@ TEST_P(FilmTest, DamagedFilmsAreRefusedAndLeaveNothing) {
         DisposeFilm(h);
         EXPECT_EQ(HandleCount(), handles);
     }
+    // Stored runtime fields name nothing: a refused Film disposes no one else's handle.
+    Handle bystander = NewHandle(8);
+    for (const char* tag : {"Film", "Flim"}) {
+        SCOPED_TRACE(tag);
+        sb::Film g;
+        g.frames = {{{0, 0, 4, 4}}};
+        g.block1 = red;
+        g.block1[15] = 3;
+        sb::Bytes stored = sb::BuildFilm(g);
+        std::memcpy(stored.data(), tag, 4);
+        for (uint32_t o : {fr::kMainPicture, fr::kMirrorPicture, fr::kSecondPicture, fr::kMaskPicture})
+            PutNative32(stored.data() + o, bystander);
+        Handle h = ToHandle(stored);
+        EXPECT_NE(UnflattenFilm(h), 0);
+        DisposeFilm(h);
+        EXPECT_TRUE(IsHandleValid(bystander));
+    }
+    DisposeHandle(bystander);
     // Stored lengths that reach past the Film.
     sb::Film f;
     f.frames = {{{0, 0, 4, 4}}};

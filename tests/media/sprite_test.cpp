@@ -13,6 +13,7 @@
 #include "media/sprite_host.h"
 #include "media/stage.h"
 #include "objects/tool_state.h"
+#include "platform/byte_order.h"
 
 namespace sb = sprite_builder;
 namespace f = sprite_builder::field;
@@ -391,6 +392,23 @@ TEST_P(SpriteCardTest, TheCardsObjectsStayInFrontUnlessTheSpriteIsInFront) {
         KillSprites();
         ShowCard(GetCardByIndex(1), 3, 8, 1);
     }
+}
+
+TEST_P(SpriteCardTest, DataNotDrawnOnTheCardDisposeNothingElse) {
+    StartCard(GetParam());
+    Handle bystander = NewHandle(700);
+    sb::Sprite s = PathSprite(kLine, 100, BoxFilm({kBlue}));
+    // Stored runtime fields (the Film, Path and block A handles) name nothing.
+    for (int o : {220, 236, 324}) s.U32(o, 0);
+    sb::Bytes bytes = sb::BuildSprite(s);
+    for (int o : {220, 236, 324}) PutNative32(bytes.data() + o, bystander);
+    Offscreen* screen = nullptr;
+    ASSERT_EQ(NewWindowOffscreen(window_, &screen), 0);
+    SetOffscreen(screen);
+    DrawSpriteInto(ToHandle(bytes), screen, 0);  // not flagged to show on the card
+    EXPECT_TRUE(IsHandleValid(bystander));
+    FreeWindowOffscreen(screen);
+    DisposeHandle(bystander);
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, SpriteCardTest, ::testing::Values(8, 32));
