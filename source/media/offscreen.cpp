@@ -18,57 +18,34 @@ int Height(const win::RECT* r) { return r->bottom - r->top; }
 
 
 // Where the mask is white the source shows; where black the destination
-// stays. Done through two work pictures so the destination is written once.
+// stays: d := s ^ ((d ^ s) & ~mask), three passes over the destination.
 void CopyOffscreenMasked(Offscreen* s, Offscreen* d, const win::RECT* sourceRect, const win::RECT* destRect,
                          win::HBITMAP mask) {
     int mx = 0, my = 0;
     if (sourceRect == destRect || win::EqualRect(sourceRect, destRect)) mx = sourceRect->left, my = sourceRect->top;
-    // Only the part inside the destination is worked on: the work pictures
-    // stay as small as what can change.
+    // Only the part inside the destination is worked on.
     win::RECT dest{destRect->left, destRect->top, destRect->left + Width(sourceRect), destRect->top + Height(sourceRect)};
     win::RECT bounds{0, 0, d->info.bmWidth, d->info.bmHeight}, inside;
     if (!win::IntersectRect(&inside, &dest, &bounds)) return;
     int cutX = inside.left - dest.left, cutY = inside.top - dest.top;
-    win::RECT source{sourceRect->left + cutX, sourceRect->top + cutY, 0, 0};
+    int sx = sourceRect->left + cutX, sy = sourceRect->top + cutY;
     mx += cutX, my += cutY;
-    const win::RECT* sr = &source;
-    const win::RECT* dr = &inside;
-    int w = Width(&inside), h = Height(&inside);
-    win::HDC a = win::CreateCompatibleDC(d->dc), b = win::CreateCompatibleDC(d->dc), m = win::CreateCompatibleDC(d->dc);
-    win::HBITMAP workA = win::CreateCompatibleBitmap(d->dc, w, h);
-    win::HBITMAP workB = win::CreateCompatibleBitmap(d->dc, w, h);
-    if (a && b && m && workA && workB) {
-        win::HGDIOBJ oa = win::SelectObject(a, workA), ob = win::SelectObject(b, workB), om = win::SelectObject(m, mask);
-        win::HPALETTE pa = 0, pb = 0;
-        if (d->palette) {
-            pa = win::SelectPalette(a, d->palette, win::FALSE);
-            pb = win::SelectPalette(b, d->palette, win::FALSE);
-        }
-        // White and black are the all-ones and all-zero pixels at every depth
-        // (the static colours at 8 bits).
-        for (win::HDC x : {a, b}) {
-            win::SetBkColor(x, win::RGB(255, 255, 255));
-            win::SetTextColor(x, win::RGB(0, 0, 0));
-        }
-        win::BitBlt(b, 0, 0, w, h, s->dc, sr->left, sr->top, win::SRCCOPY);
-        win::BitBlt(b, 0, 0, w, h, m, mx, my, win::SRCAND);
-        win::BitBlt(a, 0, 0, w, h, d->dc, dr->left, dr->top, win::SRCCOPY);
-        constexpr win::DWORD kAndNotSource = 0x00220326;
-        win::BitBlt(a, 0, 0, w, h, m, mx, my, kAndNotSource);
-        win::BitBlt(a, 0, 0, w, h, b, 0, 0, win::SRCPAINT);
-        win::BitBlt(d->dc, dr->left, dr->top, w, h, a, 0, 0, win::SRCCOPY);
-        if (d->palette) {
-            win::SelectPalette(a, pa, win::FALSE);
-            win::SelectPalette(b, pb, win::FALSE);
-        }
-        win::SelectObject(a, oa);
-        win::SelectObject(b, ob);
-        win::SelectObject(m, om);
-    }
-    if (workA) win::DeleteObject(workA);
-    if (workB) win::DeleteObject(workB);
-    for (win::HDC x : {a, b, m})
-        if (x) win::DeleteDC(x);
+    int x = inside.left, y = inside.top, w = Width(&inside), h = Height(&inside);
+    win::HDC m = win::CreateCompatibleDC(d->dc);
+    if (!m) return;
+    win::HGDIOBJ old = win::SelectObject(m, mask);
+    // White and black are the all-ones and all-zero pixels at every depth
+    // (the static colours at 8 bits).
+    win::COLORREF text = win::SetTextColor(d->dc, win::RGB(0, 0, 0));
+    win::COLORREF back = win::SetBkColor(d->dc, win::RGB(255, 255, 255));
+    constexpr win::DWORD kAndNotSource = 0x00220326;
+    win::BitBlt(d->dc, x, y, w, h, s->dc, sx, sy, win::SRCINVERT);
+    win::BitBlt(d->dc, x, y, w, h, m, mx, my, kAndNotSource);
+    win::BitBlt(d->dc, x, y, w, h, s->dc, sx, sy, win::SRCINVERT);
+    win::SetTextColor(d->dc, text);
+    win::SetBkColor(d->dc, back);
+    win::SelectObject(m, old);
+    win::DeleteDC(m);
 }
 
 }  // namespace
@@ -273,8 +250,11 @@ void CopyOffscreenBits(Offscreen* s, Offscreen* d, const win::RECT* sr, const wi
         CopyOffscreenMasked(s, d, sr, dr, mask);
         return;
     }
-    win::StretchBlt(d->dc, dr->left, dr->top, Width(dr), Height(dr), s->dc, sr->left, sr->top, Width(sr),
-                    Height(sr), win::SRCCOPY);
+    if (Width(sr) == Width(dr) && Height(sr) == Height(dr))
+        win::BitBlt(d->dc, dr->left, dr->top, Width(dr), Height(dr), s->dc, sr->left, sr->top, win::SRCCOPY);
+    else
+        win::StretchBlt(d->dc, dr->left, dr->top, Width(dr), Height(dr), s->dc, sr->left, sr->top, Width(sr),
+                        Height(sr), win::SRCCOPY);
 }
 
 void SetOffscreenBitmap(Offscreen* r, win::HBITMAP bitmap) {

@@ -152,6 +152,9 @@ int UnflattenSprite(Handle sprite) {
     if (result == 0 && film) {
         if (UnflattenFilm(film) != 0) DisposeFilm(film), film = 0, result = -1;
         else SetFilmRect2(film, &key);
+    } else if (film) {
+        // Never rebuilt: its stored runtime fields name nothing to dispose.
+        DisposeHandle(film), film = 0;
     }
     SetSprite32(sprite, sr::kFilmHandle, film);
     if (result == 0 && !IndicesInside(sprite)) result = -1;

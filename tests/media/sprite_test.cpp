@@ -317,6 +317,11 @@ TEST_P(SpriteRunTest, DamagedSpriteDataStopThatSpriteOnly) {
         {"point limit past the points", [](sb::Sprite& s) { s.U32(f::kPointLimit, 5); }},
         {"first point past the limit", [](sb::Sprite& s) { s.U32(f::kFirstPoint, 3).U32(f::kPointLimit, 2); }},
         {"damaged PixPak", [](sb::Sprite& s) { s.film[242 + 240 + 11] = 0; }},
+        // The Film is never rebuilt: what its stored fields name stays.
+        {"damaged Path before a Film naming handles", [](sb::Sprite& s) {
+             s.path[0] = 'X';
+             for (uint32_t o : {134u, 142u, 150u, 158u}) PutNative32(s.film.data() + o, 1);
+         }},
     };
     uint32_t handles = HandleCount();
     for (const Damage& d : cases) {
