@@ -23,9 +23,10 @@ protected:
 TEST_F(DemoStackTest, GroupCardsShareTheLandscapeAndTheSun) {
     StartDisplay(32, demo_stack::kWidth, demo_stack::kHeight);
     LoadStack(demo_stack::DemoStack());
-    ASSERT_EQ(CountCards(), 4);
+    // The last card is the end card, whatever media pages stand before it.
+    ASSERT_EQ(GetCardID(GetCardByIndex(CountCards())), 4);
     uint32_t sky = 0, grass = 0, sun = 0;
-    for (int index : {1, 2, 4}) {
+    for (int index : {1, 2, CountCards()}) {
         ShowDemoCard(index);
         if (index == 1) {
             sky = WindowColour(200, 100);

@@ -345,7 +345,10 @@ TEST_F(CardNavigationTest, FindCardByEntryKeepsToItsLengths) {
 }
 
 TEST_F(CardNavigationTest, TheDemoStackIsClickedThroughAndBack) {
-    Open(demo_stack::DemoStack());
+    // Its first three cards and the end card: the media pages have walks of their own.
+    stack_builder::Stack demo = demo_stack::DemoStack();
+    std::erase_if(demo.cards, [](const stack_builder::Card& c) { return c.id > 4; });
+    Open(demo);
     struct Step {
         uint16_t button;
         uint16_t card;
