@@ -196,6 +196,41 @@ TEST_P(SpriteRunTest, MaskedFramesLetTheCardShowWhereTheirMaskIsBlack) {
     EXPECT_EQ(WindowColour(20, 24), kColour[kWhite]);
 }
 
+TEST_P(SpriteRunTest, TurnsMirrorByTheTurnSetOfTheStartEnd) {
+    // An 8 x 8 frame red in its top-left quarter, blue elsewhere, with a kept mirror.
+    sb::Film film;
+    film.keepMirror = 1;
+    film.frames = {{{0, 0, 8, 8}}};
+    film.block1 = sb::PixPak(8, 8, 8, sb::Rows(8, 8, 8, [](int x, int y) { return uint32_t(x < 4 && y < 4 ? kRed : kBlue); }),
+                             4, CardColourTable());
+    struct TurnCase {
+        const char* what;
+        uint32_t start;
+        int32_t increment;
+        int redX, redY;  // a pixel of the red quarter after the turn
+    };
+    const TurnCase cases[] = {
+        {"from the first point: the other turn set, across", 0, 1, 6, 1},
+        {"from the last point: the turn set at 150, down", 1, -1, 1, 6},
+    };
+    for (const TurnCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        sb::Sprite s = PathSprite({{20, 20}, {40, 20}}, 100, sb::BuildFilm(film));
+        s.U16(f::kPathStepMode, 3).U16(f::kContinueTest, 0).U32(f::kStartPoint, c.start);
+        s.U32(f::kPathIncrement, uint32_t(c.increment)).U8(f::kMirrorAtFirst, 1).U8(f::kMirrorAtLast, 1);
+        s.U16(f::kTurnFromLast + 2, 180).U16(f::kTurnOtherwise, 180);
+        Play(s);
+        Run(5);
+        int x = c.start ? 40 : 20;
+        EXPECT_EQ(WindowColour(x + 1, 21), kColour[kRed]);
+        Run(c.start ? 100 : 200);  // to the far end and turned
+        x = c.start ? 20 : 40;
+        EXPECT_EQ(WindowColour(x + c.redX, 20 + c.redY), kColour[kRed]);
+        EXPECT_EQ(WindowColour(x + 1, 21), kColour[kBlue]);
+        KillSprites();
+    }
+}
+
 TEST_P(SpriteRunTest, ATrailStaysInTheBackdrop) {
     sb::Sprite s = PathSprite(kLine, 100, BoxFilm({kRed}));
     s.U8(f::kTrailAtStart, 1);
