@@ -50,7 +50,8 @@ void StopPlayer(win::HWND window) {
 }
 
 // A 64 x 64 sprite masked to a disc, moving 4 pixels every step round a
-// square of 16 points, each sprite on a place of its own.
+// square of 16 points, each sprite on a place of its own (from the 25th on
+// they overlap the first ones).
 sb::Bytes MovingSprite(uint32_t index) {
     sb::Film film;
     film.maskMode = 2;
@@ -60,7 +61,7 @@ sb::Bytes MovingSprite(uint32_t index) {
         return uint32_t((x - 32) * (x - 32) + (y - 32) * (y - 32) < 32 * 32);
     }));
     std::vector<sb::Point> points;
-    int x0 = 8 + int(index % 8) * 56, y0 = 8 + int(index / 8 % 4) * 70;
+    int x0 = 4 + int(index % 6) * 84, y0 = 4 + int(index / 6 % 4) * 84;
     for (int i = 0; i < 16; ++i) {
         int side = i / 4, k = i % 4 * 4;
         int dx = side == 0 ? k : side == 1 ? 16 : side == 2 ? 16 - k : 0;

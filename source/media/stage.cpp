@@ -1,5 +1,6 @@
 #include "media/stage.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "media/film.h"
@@ -90,6 +91,41 @@ void StepSprites(Stage* s) {
     });
 }
 
+constexpr int kCell = 16;
+
+// The cells of the object mask with a black (object) pixel in them.
+void FindObjectCells(Stage* s) {
+    s->objectCells.clear();
+    s->cellColumns = s->cellRows = 0;
+    win::BITMAP bm{};
+    if (!s->objectMask || !win::GetObject(s->objectMask, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return;
+    std::vector<uint32_t> pixels(size_t(bm.bmWidth) * size_t(bm.bmHeight));
+    win::BITMAPINFO info;
+    info.bmiHeader.biWidth = bm.bmWidth;
+    info.bmiHeader.biHeight = -bm.bmHeight;
+    info.bmiHeader.biBitCount = 32;
+    win::HDC dc = win::GetDC(0);
+    int rows = win::GetDIBits(dc, s->objectMask, 0, win::UINT(bm.bmHeight), pixels.data(), &info, win::DIB_RGB_COLORS);
+    win::ReleaseDC(0, dc);
+    if (rows != bm.bmHeight) return;
+    s->cellColumns = (bm.bmWidth + kCell - 1) / kCell;
+    s->cellRows = (bm.bmHeight + kCell - 1) / kCell;
+    s->objectCells.assign(size_t(s->cellColumns) * size_t(s->cellRows), 0);
+    for (int y = 0; y < bm.bmHeight; ++y)
+        for (int x = 0; x < bm.bmWidth; ++x)
+            if ((pixels[size_t(y) * size_t(bm.bmWidth) + size_t(x)] & 0xFFFFFF) == 0)
+                s->objectCells[size_t(y / kCell) * size_t(s->cellColumns) + size_t(x / kCell)] = 1;
+}
+
+// Whether the mask may hold an object inside the rectangle.
+bool MeetsObjects(const Stage* s, const win::RECT& r) {
+    if (s->objectCells.empty()) return s->objectMask != 0;
+    for (int cy = std::max(0, int(r.top) / kCell); cy <= std::min(s->cellRows - 1, int(r.bottom - 1) / kCell); ++cy)
+        for (int cx = std::max(0, int(r.left) / kCell); cx <= std::min(s->cellColumns - 1, int(r.right - 1) / kCell); ++cx)
+            if (s->objectCells[size_t(cy) * size_t(s->cellColumns) + size_t(cx)]) return true;
+    return false;
+}
+
 // A frame that cannot be made (a bad delta) ends its sprite.
 void Draw(Handle sprite, Offscreen* picture) {
     win::RECT source, destination;
@@ -145,7 +181,8 @@ void CompositeStage(Stage* s) {
     });
     for (size_t i = 0; i < collected.size(); ++i) {
         Handle sprite = collected[i];
-        bool plain = SpriteByte(sprite, sr::kInFront) || SpriteByte(sprite, sr::kHiddenAtTurn);
+        bool plain = SpriteByte(sprite, sr::kInFront) || SpriteByte(sprite, sr::kHiddenAtTurn) ||
+                     !MeetsObjects(s, unions[i]);
         if (!win::IsRectEmpty(&unions[i]))
             CopyOffscreenBits(work, s->window, &unions[i], &unions[i], plain ? 0 : s->objectMask, 0);
         win::RECT current;
@@ -185,6 +222,7 @@ int NewStage(Stage** out, win::HWND window, Offscreen* backdrop, win::HBITMAP ob
     auto* s = new Stage{};
     s->handle = NewHandle(106);
     s->objectMask = objectMask;
+    FindObjectCells(s);
     s->backdrop = backdrop;
     if (backdrop) GetOffscreenRect(backdrop, &s->backdropRect);
     Offscreen work;
@@ -352,6 +390,9 @@ int CountStageLayers(Stage* s) {
     return n;
 }
 
-void SetStageObjectMask(Stage* s, win::HBITMAP mask) { s->objectMask = mask; }
+void SetStageObjectMask(Stage* s, win::HBITMAP mask) {
+    s->objectMask = mask;
+    FindObjectCells(s);
+}
 void SetStageBackdrop(Stage* s, Offscreen* backdrop) { s->backdrop = backdrop; }
 void SetStageWindow(Stage* s, Offscreen* window) { s->window = window; }

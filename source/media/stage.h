@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/handles.h"
 #include "media/offscreen.h"
@@ -20,6 +21,10 @@ struct Stage {
     Handle workHandle = 0;
     win::RECT workRect{};
     Handle firstFired = 0;
+    // Which 16 x 16 cells of the object mask hold an object: a changed area
+    // clear of them goes to the window without the mask.
+    std::vector<uint8_t> objectCells;
+    int cellColumns = 0, cellRows = 0;
 };
 
 int NewStage(Stage** out, win::HWND window, Offscreen* backdrop, win::HBITMAP objectMask);
