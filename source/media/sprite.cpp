@@ -478,3 +478,70 @@ int SetSpritePath(Handle sprite, Handle path) {
     SetSpriteKind(sprite, kChooseSpriteKind);
     return 0;
 }
+
+void GetSpriteKey(Handle sprite, uint32_t* type, uint32_t* value) {
+    *type = Sprite32(sprite, sr::kKeyType);
+    *value = Sprite32(sprite, sr::kKeyValue);
+}
+
+void SetSpriteKey(Handle sprite, uint32_t type, uint32_t value) {
+    SetSprite32(sprite, sr::kKeyType, type);
+    SetSprite32(sprite, sr::kKeyValue, value);
+}
+
+int IsSpriteVisible(Handle sprite) { return SpriteByte(sprite, sr::kVisible); }
+int IsSpriteAlive(Handle sprite) { return SpriteByte(sprite, sr::kAlive); }
+int GetSpriteRestart(Handle sprite) { return SpriteByte(sprite, sr::kRestart); }
+void SetSpriteRestart(Handle sprite, int restart) { SetSpriteByte(sprite, sr::kRestart, uint8_t(restart ? 1 : 0)); }
+uint16_t GetSpriteContinueKind(Handle sprite) { return Sprite16(sprite, sr::kContinueTest); }
+void SetSpriteContinueKind(Handle sprite, uint16_t kind) { SetSprite16(sprite, sr::kContinueTest, kind); }
+uint32_t GetSpriteSeconds(Handle sprite) { return Sprite32(sprite, sr::kSeconds); }
+void SetSpriteSeconds(Handle sprite, uint32_t seconds) { SetSprite32(sprite, sr::kSeconds, seconds); }
+
+void GetSpriteLayer(Handle sprite, uint16_t* mode, uint16_t* number) {
+    *mode = Sprite16(sprite, sr::kLayerMode);
+    *number = Sprite16(sprite, sr::kLayerNumber);
+}
+
+void SetSpriteLayer(Handle sprite, uint16_t mode, uint16_t number) {
+    SetSprite16(sprite, sr::kLayerMode, mode);
+    SetSprite16(sprite, sr::kLayerNumber, number);
+}
+
+uint32_t GetSpriteStartFrame(Handle sprite) { return Sprite32(sprite, sr::kStartFrame); }
+
+void SetSpriteFrameRange(Handle sprite, uint32_t first, uint32_t limit) {
+    SetSprite32(sprite, sr::kFirstFrame, first);
+    SetSprite32(sprite, sr::kFrameLimit, limit);
+}
+
+void SetSpritePointRange(Handle sprite, uint32_t first, uint32_t limit) {
+    SetSprite32(sprite, sr::kFirstPoint, first);
+    SetSprite32(sprite, sr::kPointLimit, limit);
+}
+
+void SetSpriteStoredFrameInterval(Handle sprite, uint32_t milliseconds) {
+    SetSprite32(sprite, sr::kFrameInterval, milliseconds);
+    SetSprite16(sprite, 246, 0);
+}
+
+void OffsetSprite(Handle sprite, int dx, int dy) {
+    win::RECT r;
+    GetSpriteRect(sprite, sr::kDestRect, &r);
+    win::OffsetRect(&r, dx, dy);
+    SetSpriteRect(sprite, sr::kDestRect, &r);
+    SetSpriteByte(sprite, sr::kChanged, 1);
+}
+
+int PtInSprite(Handle sprite, win::POINT point) {
+    win::RECT r;
+    GetSpriteRect(sprite, sr::kDestRect, &r);
+    return win::PtInRect(&r, point) ? 1 : 0;
+}
+
+int SpritesOverlap(Handle a, Handle b) {
+    win::RECT ra, rb, meet;
+    GetSpriteRect(a, sr::kDestRect, &ra);
+    GetSpriteRect(b, sr::kDestRect, &rb);
+    return win::IntersectRect(&meet, &ra, &rb) ? 1 : 0;
+}

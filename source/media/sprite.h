@@ -50,3 +50,24 @@ uint32_t Sprite32(Handle sprite, uint32_t offset);
 void SetSprite32(Handle sprite, uint32_t offset, uint32_t value);
 void GetSpriteRect(Handle sprite, uint32_t offset, win::RECT* rect);
 void SetSpriteRect(Handle sprite, uint32_t offset, const win::RECT* rect);
+
+// Accessors of the record (most only for the authoring side).
+void GetSpriteKey(Handle sprite, uint32_t* type, uint32_t* value);
+void SetSpriteKey(Handle sprite, uint32_t type, uint32_t value);
+int IsSpriteVisible(Handle sprite);
+int IsSpriteAlive(Handle sprite);
+int GetSpriteRestart(Handle sprite);
+void SetSpriteRestart(Handle sprite, int restart);
+uint16_t GetSpriteContinueKind(Handle sprite);
+void SetSpriteContinueKind(Handle sprite, uint16_t kind);
+uint32_t GetSpriteSeconds(Handle sprite);
+void SetSpriteSeconds(Handle sprite, uint32_t seconds);
+void GetSpriteLayer(Handle sprite, uint16_t* mode, uint16_t* number);
+void SetSpriteLayer(Handle sprite, uint16_t mode, uint16_t number);
+uint32_t GetSpriteStartFrame(Handle sprite);
+void SetSpriteFrameRange(Handle sprite, uint32_t first, uint32_t limit);
+void SetSpritePointRange(Handle sprite, uint32_t first, uint32_t limit);
+void SetSpriteStoredFrameInterval(Handle sprite, uint32_t milliseconds);
+void OffsetSprite(Handle sprite, int dx, int dy);
+int PtInSprite(Handle sprite, win::POINT point);
+int SpritesOverlap(Handle a, Handle b);
