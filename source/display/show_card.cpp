@@ -311,7 +311,7 @@ void DrawCardMedia(Handle card, win::HDC hdc) {
                           [&](const uint8_t* action, uint32_t actionLength) {
                 const uint8_t* data = action + action_record::kData;
                 if (actionLength >= action_record::kData + 4 && GetBE32(data) == sprite_record::kSprt) {
-                    DrawSpriteOnCard(data, hdc);
+                    DrawSpriteOnCard(data, actionLength - action_record::kData, hdc);
                     return;
                 }
                 if (actionLength < action_record::kData + frame_anim_head::kOptions + 2) return;

@@ -2,9 +2,12 @@
 
 #include "platform/win/window.h"
 
-// No other tool can be chosen yet, so the browse tool is always current.
-uint32_t GetCurrentTool() { return 18; }
-void SetCurrentTool(uint32_t) {}
+// No tool palette chooses another tool yet, so the browse tool stays current.
+namespace {
+uint32_t gCurrentTool = 18;
+}
+uint32_t GetCurrentTool() { return gCurrentTool; }
+void SetCurrentTool(uint32_t tool) { gCurrentTool = tool; }
 
 // No object tool can be chosen yet, so nothing turns frame mode on.
 uint32_t gObjectFrameMode = 0;

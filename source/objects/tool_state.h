@@ -7,6 +7,7 @@
 
 // 18 is the browse tool.
 uint32_t GetCurrentTool();
+// Until the tool palette is built only tests choose another tool.
 void SetCurrentTool(uint32_t tool);
 
 // 1 while tool 19, 20 or 22 is current: transparent buttons are framed.

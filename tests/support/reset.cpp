@@ -8,6 +8,7 @@
 #include "host/host_state.h"
 #include "logo/logo_state.h"
 #include "media/media_state.h"
+#include "media/sprite_host.h"
 #include "modules/modules_state.h"
 #include "objects/objects_state.h"
 #include "platform/soundkit/soundkit.h"
@@ -17,6 +18,7 @@ void ResetPlayer() {
     soundkit::testing::ResetSoundKit();
     ResetLogoState();
     ResetModulesState();
+    ResetSpriteHost();
     ResetMediaState();
     ResetObjectsState();
     ResetDisplayState();
