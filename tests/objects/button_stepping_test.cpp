@@ -106,7 +106,11 @@ TEST_F(ButtonSteppingTest, OnlyKeyDownsWhileSteppingAreTakenAndLeavingTheCardEnd
     } cases[] = {{win::WM_KEYDOWN, win::VK_TAB, 1},  {win::WM_KEYDOWN, win::VK_RETURN, 1},
                  {win::WM_KEYDOWN, 'A', 0},          {win::WM_KEYUP, win::VK_TAB, 0},
                  {win::WM_CHAR, win::VK_TAB, 0}};
-    for (const Case& c : cases) EXPECT_EQ(ZEBEventFilter(0, c.message, c.key, 0), c.taken) << c.message;
+    for (const Case& c : cases) EXPECT_EQ(ButtonStepKey(0, c.message, c.key, 0), c.taken) << c.message;
+    // The module event filter offers the key to the stepping and steps on.
+    const uint32_t before = GetStepIndex();
+    ZEBEventFilter(0, win::WM_KEYDOWN, win::VK_TAB, 0);
+    EXPECT_NE(GetStepIndex(), before);
     EXPECT_EQ(StopButtonStepping(5), 5);
     EXPECT_EQ(GetStepMode(), 1u);
     NotifyZEBs(9);
