@@ -15,6 +15,7 @@
 #include "media/movie_clips.h"
 #include "media/movie_players.h"
 #include "media/movies.h"
+#include "platform/win/headless.h"
 #include "objects/action_record.h"
 #include "objects/button_actions.h"
 #include "platform/win/headless_files.h"
@@ -282,6 +283,19 @@ TEST_F(MoviesTest, SoundOnlyMovieGoesWhenASoundStarts) {
     DisposeSoundOnlyMovies();
     EXPECT_LT(FindMovieEntry(gMovieTable, 5, nullptr), 0);
     EXPECT_GE(FindMovieEntry(gMovieTable, 6, nullptr), 0);
+}
+
+TEST_F(MoviesTest, AMoviesSoundIsHeardInTheMix) {
+    const size_t before = win::headless::RecordedAudio().size();
+    Show({{5, "tone.mov"}});
+    Press(5);
+    Pump(600);
+    const std::vector<int16_t>& all = win::headless::RecordedAudio();
+    ASSERT_GT(all.size(), before + 2 * 44100 / 4);
+    int loudest = 0;
+    for (size_t i = before; i < all.size(); ++i) loudest = std::max(loudest, std::abs(int(all[i])));
+    EXPECT_GT(loudest, 1000);
+    DisposeAllMovies(0);
 }
 
 // The card's posters: the movie's first frame on the card, before it plays.

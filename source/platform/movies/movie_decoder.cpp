@@ -1,5 +1,7 @@
 #include "platform/movies/movie_decoder.h"
 
+#include "platform/soundkit/soundkit.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -42,8 +44,10 @@ struct Decoder::State {
     int64_t index = -1;  // the shown picture's number
     std::vector<uint32_t> scratch;
     std::vector<int16_t> sound;
+    uint32_t stream = 0;  // the mixer's source for the movie's sound
 
     ~State() {
+        if (stream) soundkit::CloseStream(stream);
         sws_freeContext(scale);
         swr_free(&resample);
         avcodec_free_context(&video);
@@ -62,6 +66,9 @@ struct Decoder::State {
         if (video) avcodec_flush_buffers(video);
         if (audio) avcodec_flush_buffers(audio);
         hasShown = hasPending = ended = false;
+        // What was queued before the jump is not heard after it.
+        if (stream) soundkit::CloseStream(stream);
+        stream = 0;
         shownMs = -1;
         index = -1;
         audioMs = 0;
@@ -75,7 +82,7 @@ struct Decoder::State {
             uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(sound.data())};
             const uint8_t** in = const_cast<const uint8_t**>(f->extended_data);
             int n = swr_convert(resample, planes, room, in, f->nb_samples);
-            if (n > 0) PushMovieSound(sound.data(), size_t(n));
+            if (n > 0) PushMovieSound(&stream, sound.data(), size_t(n));
         }
         audioMs = Ms(f->best_effort_timestamp, audioBase) + int64_t(f->nb_samples) * 1000 / std::max(1, f->sample_rate);
     }
@@ -284,7 +291,11 @@ bool Decoder::PackedFrame(std::vector<uint8_t>* out) {
     return true;
 }
 
-void PushMovieSound(const int16_t*, size_t) {}
+void PushMovieSound(uint32_t* stream, const int16_t* frames, size_t frameCount) {
+    // 44100 Hz stereo: what the resampler makes. No output: the sound is dropped.
+    if (!*stream) *stream = soundkit::OpenStream(44100, 2);
+    if (*stream) soundkit::PushStream(*stream, frames, frameCount);
+}
 
 namespace testing {
 int OpenDecoderCount() { return gOpenDecoders; }

@@ -59,10 +59,9 @@ private:
     std::unique_ptr<State> s_;
 };
 
-// Where the movie's sound would join the mixer: interleaved 16-bit stereo
-// frames at 44100 Hz. The mixer's streamed sources are not here yet, so the
-// sound is dropped.
-void PushMovieSound(const int16_t* frames, size_t frameCount);
+// The movie's sound joins the mixer as a streamed source (opened in *stream
+// at the first frames): interleaved 16-bit stereo frames at 44100 Hz.
+void PushMovieSound(uint32_t* stream, const int16_t* frames, size_t frameCount);
 
 namespace testing {
 // Movie files opened and not yet closed.
