@@ -46,6 +46,8 @@ void CountingFree(void* p) {
 }  // namespace
 
 NPNetscapeFuncs Browser::Table() {
+    // A new browser allocates again, whatever the last test made it refuse.
+    refuseAllocation = false;
     NPNetscapeFuncs f{};
     f.size = uint16_t(sizeof f);
     f.version = NP_VERSION_MINOR;
