@@ -4,3 +4,4 @@
 void InitFontMap() {}
 void ResetFontMap() {}
 void LoadFontMap() {}
+void SaveFontMap() {}

@@ -6,3 +6,5 @@
 
 // The workspace of a stack just opened (0: none); the caller keeps the handle.
 void LoadLogoWorkspace(win::HWND window, Handle workspace);
+// The workspace as StackLogo text (a new handle, or 0).
+Handle GetWorkspaceText();
