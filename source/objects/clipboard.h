@@ -12,3 +12,5 @@ void InitClipboard();
 win::HBITMAP DIBToBitmap(const uint8_t* packedDib);
 // Cut and Copy of a picture; 1 when the clipboard took it.
 int CopyPictureToClipboard(win::HBITMAP bitmap, int x, int y);
+// The Edit menu's Paste.
+void DoPaste(win::HWND window);

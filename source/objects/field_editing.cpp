@@ -19,3 +19,5 @@ int FieldKeyDown(win::HWND, int) { return 0; }
 int FieldKeyChar(int) { return 0; }
 int PtInFieldScrollBar(int, int, DataBaseHandle) { return 0; }
 void FieldScrollTick() {}
+
+void FieldEditCommand(int) {}

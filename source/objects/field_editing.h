@@ -22,3 +22,5 @@ int FieldKeyChar(int character);
 int PtInFieldScrollBar(int x, int y, DataBaseHandle node);
 // Repeats the scroll of a field whose scroll arrow is held.
 void FieldScrollTick();
+// Cut (151), Copy (152) and Clear (154) in the active field.
+void FieldEditCommand(int menuId);
