@@ -8,6 +8,7 @@
 #include "display/compression.h"
 #include "display/dib.h"
 #include "display/dib_card_screen.h"
+#include "display/dib_card.h"
 #include "display/dib_gdi.h"
 #include "display/graphic_objects.h"
 #include "display/graphic_pictures.h"
@@ -23,6 +24,7 @@
 #include "document/object_scaling.h"
 #include "document/stack_conversion.h"
 #include "document/stack_file.h"
+#include "document/stack_save.h"
 #include "host/mac_helpers.h"
 #include "host/player_startup.h"
 #include "objects/button_record.h"
@@ -390,6 +392,20 @@ void ConvertCardPicture(Handle card, int from, int to, int width, int height) {
             StorePicture(card, p, from, to);
         } else if (from == 32 && to == 32 && !sizeChanged) {
             converted = Convert32To32(p);
+        } else if (to == 8 && gSaving && !gConvertingStack && (from == 16 || from == 24 || from == 32)) {
+            // Saved at 8 bits: each pixel takes its own card colour back.
+            DIBHandle stretched = sizeChanged && from != 16 ? StretchWholePixels(p, width, height) : 0;
+            DIBHandle eight = ConvertTo8Bit(card, stretched ? stretched : dib);
+            if (stretched) DisposeHandle(stretched);
+            if (eight) {
+                {
+                    HandleLock e(eight);
+                    if (e) StorePicture(card, e.get(), from, to);
+                }
+                DisposeHandle(eight);
+            }
+        } else if (to == 16 && (from == 24 || from == 32) && (gSaving || gConvertingStack) && !sizeChanged) {
+            converted = from == 24 ? Convert24To16(p) : Convert32To16(p);
         } else if (to > 8 && (from == 8 || from == 24 || (from == 32 && to != 32) || from == 16 || sizeChanged)) {
             // Through the display: the screen's pixel format at the new depth.
             DIBHandle wide = 0;

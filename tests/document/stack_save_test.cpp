@@ -29,6 +29,7 @@
 #include "host/alerts.h"
 #include "document/stack_conversion.h"
 #include "document/workspace_resource.h"
+#include "display/show_card.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
@@ -568,6 +569,39 @@ TEST_F(StackSaveTest, UnusedResourcesAreLeftOutOfTheSavedFile) {
         for (auto [type, id] : always) EXPECT_NE(GetStackResIndex(Type4(type), id), 0) << type << id;
         for (auto [type, id] : unused) EXPECT_EQ(GetStackResIndex(Type4(type), id) != 0, flags == 0x01) << type << id;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Every card's own picture unpacked at 8 bits.
+std::vector<Bytes> Pictures8() {
+    std::vector<Bytes> out;
+    for (int i = 1; i <= CountCards(); ++i) {
+        Handle card = GetCardByIndex(i);
+        if (GetBkgndKind(card) != 1) continue;
+        Handle dib = 0;
+        EXPECT_EQ(UnpackCardPictureAt(card, &dib, demo_stack::kWidth, demo_stack::kHeight, 8), 0);
+        out.push_back(HandleBytes(dib));
+        DisposeHandle(dib);
+    }
+    return out;
+}
+
+TEST_F(StackSaveTest, PicturesShownDeeperAreSavedInTheirOwnColours) {
+    ASSERT_EQ(Open(demo_stack::DemoStack()), 0);
+    std::vector<Bytes> stored = Pictures8();
+    ASSERT_FALSE(stored.empty());
+    // Shown at 32 bits, saved at the stack's 8.
+    StartDisplay(32);
+    gConvertDepth = 8;
+    ASSERT_EQ(Reopen(), 0);
+    ASSERT_EQ(SaveStack(1, 1), 0);
+    StartDisplay(8);
+    ASSERT_EQ(Reopen(), 0);
+    EXPECT_EQ(GetNative16(HandleBytes(gStackHeader).data() + stack_header::kDepth), 8);
+    EXPECT_EQ(Pictures8(), stored);
 }
 
 }  // namespace
