@@ -297,15 +297,7 @@ BOOL ReplaceFile(const char* replaced, const char* replacement) {
     if (!HostPath(replaced, &to) || !HostPath(replacement, &from)) return FALSE;
     struct stat st;
     if (stat(to.c_str(), &st) == 0 && chmod(from.c_str(), st.st_mode & 07777) != 0) return FALSE;
-    if (rename(from.c_str(), to.c_str()) != 0) return FALSE;
-    // The folder's entry too, so that the replacement outlives a crash.
-    std::string folder = to.substr(0, to.rfind('/') + 1);
-    int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-    return TRUE;
+    return rename(from.c_str(), to.c_str()) == 0 ? TRUE : FALSE;
 }
 
 BOOL SetEndOfFile(HFILE file) {
