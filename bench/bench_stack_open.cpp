@@ -27,17 +27,7 @@ void BM_OpenStack(benchmark::State& state) {
     InitFileSlots();
     std::string path = sb::WriteTempFile(sb::Build(BigStack()).bytes, "bench");
     MapFromHostPath(path.c_str(), gFileSlots[1].path, sizeof gFileSlots[1].path);
-    for (auto _ : state) {
-        int rc = LoadStack();
-        if (rc != 0 || CountCards() != kCards) {
-            state.SkipWithError("the stack did not load");
-            break;
-        }
-        state.PauseTiming();
-        DiscardStack();
-        CloseStackResources(0);
-        state.ResumeTiming();
-    }
+    LoadEachIteration(state);
     state.counters["time_per_card"] =
         benchmark::Counter(kCards, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     unlink(path.c_str());

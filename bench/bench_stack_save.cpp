@@ -64,16 +64,7 @@ std::vector<char> ReadAll(const std::string& path) {
 
 void BM_OpenStack(benchmark::State& state) {
     PrepareStack();
-    for (auto _ : state) {
-        if (LoadStack() != 0 || CountCards() != kCards) {
-            state.SkipWithError("the stack did not load");
-            break;
-        }
-        state.PauseTiming();
-        DiscardStack();
-        CloseStackResources(0);
-        state.ResumeTiming();
-    }
+    LoadEachIteration(state);
 }
 BENCHMARK(BM_OpenStack)->Unit(benchmark::kMillisecond);
 

@@ -2,8 +2,13 @@
 // and save.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <string>
 
+#include "document/card_list.h"
+#include "document/stack_open.h"
+#include "document/stack_resources.h"
 #include "support/stack_builder.h"
 
 namespace sb = stack_builder;
@@ -54,6 +59,21 @@ sb::Stack BigStack() {
         }
     }
     return s;
+}
+
+// Loads the stack of slot 1 once an iteration.
+void LoadEachIteration(benchmark::State& state) {
+    for (auto _ : state) {
+        int rc = LoadStack();
+        if (rc != 0 || CountCards() != kCards) {
+            state.SkipWithError("the stack did not load");
+            break;
+        }
+        state.PauseTiming();
+        DiscardStack();
+        CloseStackResources(0);
+        state.ResumeTiming();
+    }
 }
 
 }  // namespace
