@@ -130,6 +130,26 @@ void ReportSaveError(int rc) {
     }
 }
 
+// Names given in memory only (SetResName) go into the copied headers.
+int CopyResourceNames(int fromRef, int toRef) {
+    ResFileRec* from = fromRef ? GetResFileRec(fromRef) : nullptr;
+    ResFileRec* to = GetResFileRec(toRef);
+    if (!from || !to || from->map.size() != to->map.size()) return 0;
+    win::HFILE file = win::HFILE_ERROR;
+    int rc = 0;
+    for (size_t i = 0; i < to->map.size() && rc == 0; ++i) {
+        BlobInfo& e = to->map[i];
+        if (std::memcmp(e.name, from->map[i].name, sizeof e.name) == 0) continue;
+        if (file == win::HFILE_ERROR && OpenSlot(kTempSlot, 2, &file) != 0) return kStrIoError;
+        std::memcpy(e.name, from->map[i].name, sizeof e.name);
+        int32_t count = int32_t(sizeof e.name);
+        if (SeekFile(file, 0, int32_t(e.offset + 8)) != 0 || WriteFileBytes(file, &count, e.name) != 0)
+            rc = -1;
+    }
+    if (file != win::HFILE_ERROR) CloseFile(file);
+    return rc;
+}
+
 }  // namespace
 
 int FindSaveTempName(int slot, char* path) {
@@ -208,6 +228,7 @@ int SaveStackResources(win::HFILE file, uint32_t newResOffset, win::HGLOBAL buff
     if (rc != 0) return rc;
     *newRef = OpenStackResFile(&gFileSlots[kTempSlot], newResOffset);
     if (!*newRef) return kStrIoError;
+    if (int rc = CopyResourceNames(old, *newRef)) return rc;
     // What the save adds or drops goes into the new file only.
     gStackResFile = *newRef;
     SaveFontMap();

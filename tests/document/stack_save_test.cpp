@@ -605,3 +605,72 @@ TEST_F(StackSaveTest, PicturesShownDeeperAreSavedInTheirOwnColours) {
 }
 
 }  // namespace
+
+namespace {
+
+Handle BytesHandle(const Bytes& b) {
+    Handle h = NewHandle(uint32_t(b.size()));
+    HandleLock l(h);
+    if (!b.empty()) std::memcpy(l.get(), b.data(), b.size());
+    return h;
+}
+
+TEST_F(StackSaveTest, ResourceRecordFlagsDecideWhatIsWritten) {
+    constexpr uint32_t kType = 0x54455354u;  // 'TEST'
+    const struct {
+        const char* what;
+        uint16_t flags;
+        Bytes data;
+        int count;          // resources of the type afterwards
+        uint16_t flagsAfter;
+        Bytes at128;        // the data of id 128 afterwards
+        const char* name;   // of id 128 afterwards
+    } cases[] = {
+        {"no write flag", 0x00, {9}, 1, 0x00, {1, 2, 3}, "Old"},
+        {"the same data", 0x01, {1, 2, 3}, 1, 0x00, {1, 2, 3}, "Old"},
+        {"other data keeps the old", 0x01, {4, 5}, 2, 0x00, {1, 2, 3}, "Old"},
+        {"replaced", 0x03, {4, 5}, 1, 0x00, {4, 5}, "New"},
+        {"renamed only", 0x05, {4, 5}, 1, 0x05, {1, 2, 3}, "New"},
+        {"a copy, flags kept", 0x0B, {6}, 1, 0x0B, {6}, "New"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(Open(sb::SmallStack()), 0);
+        ResourceRecord first{};
+        first.type = kType;
+        first.id = 128;
+        first.handle = BytesHandle({1, 2, 3});
+        first.flags = 0x01;
+        std::memcpy(first.name, "\x03Old", 4);
+        ASSERT_EQ(SaveResourceRecord(&first), 1);
+        ResourceRecord r{};
+        r.type = kType;
+        r.id = 128;
+        r.handle = BytesHandle(c.data);
+        r.flags = c.flags;
+        std::memcpy(r.name, "\x03New", 4);
+        EXPECT_EQ(SaveResourceRecord(&r), 1);
+        EXPECT_EQ(CountResources(kType), c.count);
+        EXPECT_EQ(r.flags, c.flagsAfter);
+        uint8_t name[32];
+        GetStackResName(kType, 128, name);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(name) + 1, name[0]), c.name);
+        EXPECT_EQ(HandleBytes(GetResource(kType, 128)), c.at128);
+        if (c.flags & 0x08 || !(c.flags & 0x01)) DisposeHandle(r.handle);
+        // What was written is in the stack's file after a save.
+        ASSERT_EQ(SaveStack(1, 1), 0);
+        ASSERT_EQ(Reopen(), 0);
+        EXPECT_EQ(HandleBytes(GetResource(kType, 128)), c.at128);
+        ResourceRecord copy{};
+        ASSERT_EQ(GetResourceRecord(&copy, kType, 128), 0);
+        EXPECT_EQ(HandleBytes(copy.handle), c.at128);
+        EXPECT_EQ(copy.flags, 0x01);
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(copy.name) + 1, copy.name[0]), c.name);
+        DisposeHandle(copy.handle);
+        EXPECT_EQ(GetIndResID(kType, 1), 128);
+        EXPECT_EQ(GetNamedResID(kType, reinterpret_cast<const uint8_t*>(c.name[0] == 'O' ? "\x03old" : "\x03NEW")),
+                  128);
+    }
+}
+
+}  // namespace
