@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -40,6 +41,7 @@
 #include "platform/win/window.h"
 #include "support/demo_stack.h"
 #include "support/document_fixture.h"
+#include "support/picture_builder.h"
 #include "support/temp_folder.h"
 
 namespace sb = stack_builder;
@@ -671,6 +673,63 @@ TEST_F(StackSaveTest, ResourceRecordFlagsDecideWhatIsWritten) {
         EXPECT_EQ(GetNamedResID(kType, reinterpret_cast<const uint8_t*>(c.name[0] == 'O' ? "\x03old" : "\x03NEW")),
                   128);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// PSNR in dB of two pictures of the same size (100 for equal ones).
+double Psnr(const Bytes& a, const Bytes& b, size_t from) {
+    if (a.size() != b.size() || a.size() <= from) return 0;
+    double sum = 0;
+    for (size_t i = from; i < a.size(); ++i) sum += double(int(a[i]) - int(b[i])) * (int(a[i]) - int(b[i]));
+    if (sum == 0) return 100;
+    return 10 * std::log10(255.0 * 255.0 * double(a.size() - from) / sum);
+}
+
+TEST_F(StackSaveTest, HighestCompressionSavesDeepPicturesAsJPEG) {
+    constexpr int kW = 128, kH = 48;
+    sb::Stack s;
+    s.depth = 32;
+    s.flags = 0x04;
+    s.cardWidth = kW;
+    s.cardHeight = kH;
+    sb::Card& c = s.AddCard(1);
+    c.depth = 32;
+    c.width = kW;
+    c.height = kH;
+    c.bkgndKind = 1;
+    Bytes rows;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            bool left = x < kW / 2;
+            rows.insert(rows.end(), {0, uint8_t(left ? 220 : 20), uint8_t(y * 5), uint8_t(left ? 30 : 200)});
+        }
+    c.picture = picture_builder::CardPicture(rows, sb::MacColourTable(256, false));
+    StartDisplay(32);
+    ASSERT_EQ(Open(s), 0);
+    Handle dib = 0;
+    ASSERT_EQ(UnpackCardPictureAt(GetCardByIndex(1), &dib, kW, kH, 32), 0);
+    Bytes shown = HandleBytes(dib);
+    DisposeHandle(dib);
+    ASSERT_EQ(SaveStack(1, 1), 0);
+    std::string file = ReadFile(path_);
+    const auto* block = reinterpret_cast<const uint8_t*>(file.data()) + stack_header::kSize + card_record::kPicture;
+    EXPECT_EQ(GetBE16(block + picture_block::kFormat), picture_block::kFormatJPEG);
+    const uint8_t* data = block + picture_block::kCTab + GetBE32(block + picture_block::kCTabLength);
+    EXPECT_EQ(GetBE32(data), 86u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data) + 4, 4), "jpeg");
+    EXPECT_EQ(GetBE16(data + 86), 0xFFD8);  // the JPEG's start of image
+    // The card in memory is shown as before, and the saved one reads back
+    // close to it.
+    ASSERT_EQ(UnpackCardPictureAt(GetCardByIndex(1), &dib, kW, kH, 32), 0);
+    EXPECT_EQ(HandleBytes(dib).size(), shown.size());
+    DisposeHandle(dib);
+    ASSERT_EQ(Reopen(), 0);
+    ASSERT_EQ(UnpackCardPictureAt(GetCardByIndex(1), &dib, kW, kH, 32), 0);
+    EXPECT_GT(Psnr(HandleBytes(dib), shown, 40), 30);
+    DisposeHandle(dib);
 }
 
 }  // namespace
