@@ -5,6 +5,8 @@
 
 #include "document/card_list.h"
 #include "document/card_navigation.h"
+#include "document/card_record.h"
+#include "document/colour_tables.h"
 #include "document/font_map.h"
 #include "document/picture_conversion.h"
 #include "document/resource_records.h"
@@ -357,6 +359,57 @@ void SuggestSaveStackPath(int kind, int slot, const char* defaultName, int nameL
     MakePathInFolder(name, path);
     if (path[0] && FileExists(path)) return;
     std::snprintf(folderOut, size_t(folderMax), "%s", pref);
+}
+
+int StoreCardPicture(Handle card, Handle pictureData, Handle colourTable) {
+    uint32_t size = GetHandlSize(card);
+    if (!IsHandleValid(card) || size < card_record::kMinSize || !IsHandleValid(pictureData)) return 16;
+    uint16_t kind = GetBkgndKind(card);
+    if (kind == card_record::kBkgndShared) return 0;
+    Handle table = colourTable ? colourTable : PaletteToCTab(0, 0);
+    if (!table) return 16;
+    uint32_t tableLength = GetHandlSize(table), dataLength = GetHandlSize(pictureData);
+    uint32_t pad = dataLength & 1;
+    uint64_t length = uint64_t(picture_block::kHeadSize) + tableLength + dataLength + pad;
+    uint32_t oldLength = 0;
+    if (kind == card_record::kBkgndOwn) {
+        HandleLock l(card);
+        oldLength = l ? GetNative32(l.get() + card_record::kPicLength) : 0;
+        if (oldLength > size - card_record::kMinSize) oldLength = 0;
+    }
+    // The block takes the colour table it really has.
+    int rc = length > 0x7FFFFFF0u - size ? 16 : 0;
+    if (rc == 0 && length > oldLength && !CanAllocate(length - oldLength)) rc = 16;
+    Handle block = rc == 0 ? NewHandle(uint32_t(length)) : 0;
+    if (rc == 0 && !block) rc = 16;
+    if (rc == 0) {
+        HandleLock b(block), t(table), d(pictureData);
+        uint8_t* p = b.get();
+        PutNative16(p + picture_block::kType, picture_block::kTypePicture);
+        PutNative16(p + picture_block::kFormat, picture_block::kFormatFilled);
+        PutNative16(p + picture_block::kFlags, pad ? picture_block::kFlagPad : 0);
+        PutNative32(p + picture_block::kLength, uint32_t(length));
+        PutNative32(p + picture_block::kCTabLength, tableLength);
+        if (tableLength) std::memcpy(p + picture_block::kCTab, t.get(), tableLength);
+        if (dataLength) std::memcpy(p + picture_block::kCTab + tableLength, d.get(), dataLength);
+    }
+    if (rc == 0 && kind == card_record::kBkgndOwn && oldLength) {
+        if (SetCardPictureBlock(card, block, HeaderWord(stack_header::kDepth)) != 0) rc = 16;
+    } else if (rc == 0) {
+        HandleLock b(block);
+        if (InsertHandleBytes(card, b.get(), card_record::kPicture, uint32_t(length)) != 0) rc = 16;
+        HandleLock l(card);
+        if (rc == 0 && l)
+            PutNative32(l.get() + card_record::kLength, uint32_t(GetNative32(l.get() + card_record::kLength) + length));
+    }
+    if (rc == 0) {
+        HandleLock l(card);
+        PutNative16(l.get() + card_record::kBkgndKind, card_record::kBkgndOwn);
+        PutNative16(l.get() + card_record::kBkgndCardID, 0);
+    }
+    DisposeHandle(block);
+    if (!colourTable) DisposeHandle(table);
+    return rc;
 }
 
 void SaveBackground() {}

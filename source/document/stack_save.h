@@ -44,6 +44,11 @@ void SuggestSaveStackPath(int kind, int slot, const char* defaultName, int nameL
 
 void SaveBackground();
 void SaveCardBackground(Handle card);
+// A packed card picture (its fill prefix and LZRW1 data) and its colour
+// table (0: one of the current palette) become the card's own picture; a
+// card of a group's background is left alone. 0, or 16 with the card
+// unchanged when it cannot grow.
+int StoreCardPicture(Handle card, Handle pictureData, Handle colourTable);
 // Writes an 'Actn' or 'Hlnk' resource's data in stored form at the file's
 // position; 0 or an error code.
 int WriteResourceRecord(uint32_t type, Handle data, win::HFILE file);

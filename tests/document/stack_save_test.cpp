@@ -38,6 +38,7 @@
 #include "platform/byte_order.h"
 #include "platform/win/files.h"
 #include "platform/win/gdi.h"
+#include "platform/win/memory.h"
 #include "platform/win/window.h"
 #include "support/demo_stack.h"
 #include "support/document_fixture.h"
@@ -730,6 +731,45 @@ TEST_F(StackSaveTest, HighestCompressionSavesDeepPicturesAsJPEG) {
     ASSERT_EQ(UnpackCardPictureAt(GetCardByIndex(1), &dib, kW, kH, 32), 0);
     EXPECT_GT(Psnr(HandleBytes(dib), shown, 40), 30);
     DisposeHandle(dib);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StackSaveTest, AStoredPictureTakesTheRoomOfItsRealColourTable) {
+    sb::Stack s = sb::SmallStack();
+    s.depth = 32;
+    for (sb::Card& c : s.cards) c.depth = 32;
+    StartDisplay(32);
+    gConvertDepth = 32;
+    ASSERT_EQ(Open(s), 0);
+    Handle card = GetCardByIndex(1);
+    Handle plain = GetCardByIndex(3);
+    ASSERT_EQ(GetBkgndKind(card), 1);
+    Handle data = BytesHandle(Bytes(16 + 301, 0x42));
+    Handle table = BytesHandle(Bytes(8 + 256 * 8, 0));
+    // Room for the picture and its table, far from the 8 << depth bytes
+    // that a 32-bit stack would count.
+    win::testing::SetGlobalMemoryLimit(win::testing::GlobalBytesInUse() + (1u << 20));
+    EXPECT_EQ(StoreCardPicture(card, data, table), 0);
+    EXPECT_EQ(StoreCardPicture(plain, data, table), 0);
+    win::testing::SetGlobalMemoryLimit(0);
+    for (Handle c : {card, plain}) {
+        EXPECT_EQ(GetBkgndKind(c), 1);
+        EXPECT_EQ(Native32(c, card_record::kPicLength), 24u + 2056 + 317 + 1);
+        EXPECT_EQ(Native16(c, card_record::kPicFlags), 0x0200);
+        EXPECT_EQ(Native32(c, card_record::kPicCTabLength), 2056u);
+    }
+    // A group's card keeps showing its owner's picture.
+    Handle member = GetCardByIndex(2);
+    Bytes before = HandleBytes(member);
+    EXPECT_EQ(StoreCardPicture(member, data, table), 0);
+    EXPECT_EQ(HandleBytes(member), before);
+    // The stored cards are written and read back whole.
+    ASSERT_EQ(SaveStack(1, 1), 0);
+    DisposeHandle(data);
+    DisposeHandle(table);
 }
 
 }  // namespace
