@@ -44,13 +44,28 @@ struct Records {
     std::map<std::pair<uint32_t, uint16_t>, Bytes> resources;
 };
 
+// Where a held card's object list ends, as the loader and the writer walk
+// it (a picture block only with bkgndKind 1); size when it does not end.
+size_t ListEnd(const Bytes& c) {
+    size_t size = c.size(), p = card_record::kHeadSize;
+    if (size < card_record::kMinSize) return size;
+    if (GetNative16(c.data() + card_record::kBkgndKind) == card_record::kBkgndOwn)
+        p += GetNative32(c.data() + card_record::kPicLength);
+    while (p + card_record::kTailSize <= size && GetNative16(c.data() + p) != 0) {
+        uint32_t length = p + 16 <= size ? GetNative32(c.data() + p + 12) : 0;
+        if (length == 0 || length > size - p) return size;
+        p += length;
+    }
+    return p;
+}
+
 Bytes HandleBytes(Handle h) {
     HandleLock l(h);
     return l ? Bytes(l.get(), l.get() + GetHandlSize(h)) : Bytes();
 }
 
 // The records as a save keeps them: the header without the fields of the
-// new file's layout, each card with the length the save writes and its end
+// new file's layout and with the number of cards held, each card with the length the save writes and its end
 // mark, and the resources a save does not drop as unused.
 Records Snapshot() {
     Records r;
@@ -59,11 +74,12 @@ Records Snapshot() {
         std::memset(r.header.data() + stack_header::kResAreaOffset, 0, 12);
         uint8_t* flags = r.header.data() + stack_header::kFlags;
         PutNative16(flags, uint16_t(GetNative16(flags) & ~stack_header::kFlagMacOrder));
+        // The save counts the cards the load kept (deleted ones are gone).
+        PutNative16(r.header.data() + stack_header::kCardCount, uint16_t(CountCards()));
     }
     for (int i = 1; i <= CountCards(); ++i) {
-        Handle card = GetCardByIndex(i);
-        Bytes b = HandleBytes(card);
-        uint32_t end = GetObjListEnd(card);
+        Bytes b = HandleBytes(GetCardByIndex(i));
+        size_t end = ListEnd(b);
         if (b.size() >= card_record::kMinSize) {
             PutNative32(b.data() + card_record::kLength, uint32_t(b.size()));
             std::memset(b.data() + card_record::kAnswer, 0, 4);
@@ -86,7 +102,23 @@ Records Snapshot() {
     return r;
 }
 
+// Names what differs on standard error.
 bool Same(const Records& a, const Records& b) {
+    if (a.header != b.header) std::fprintf(stderr, "the header differs\n");
+    if (a.cards.size() != b.cards.size()) std::fprintf(stderr, "%zu cards, then %zu\n", a.cards.size(), b.cards.size());
+    for (size_t i = 0; i < a.cards.size() && i < b.cards.size(); ++i)
+        if (a.cards[i] != b.cards[i])
+            for (size_t k = 0; k < a.cards[i].size() || k < b.cards[i].size(); ++k)
+                if (k >= a.cards[i].size() || k >= b.cards[i].size() || a.cards[i][k] != b.cards[i][k]) {
+                    std::fprintf(stderr, "card %zu differs from byte %zu (%zu and %zu bytes)\n", i + 1, k,
+                                 a.cards[i].size(), b.cards[i].size());
+                    break;
+                }
+    for (const auto& [key, data] : a.resources) {
+        auto it = b.resources.find(key);
+        if (it == b.resources.end() || it->second != data)
+            std::fprintf(stderr, "resource %08x %u differs\n", unsigned(key.first), unsigned(key.second));
+    }
     return a.header == b.header && a.cards == b.cards && a.resources == b.resources;
 }
 
