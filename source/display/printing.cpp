@@ -24,3 +24,9 @@ void WaitTicksOrEscape(int32_t seconds) {
         win::WaitTick();
     }
 }
+
+// Nothing is printed until the printing code lands.
+void DoPageSetup(win::HWND) {}
+void PrintCards(win::HWND) {}
+void PrintTextField(win::HWND) {}
+void PrintToVideo(win::HWND) {}

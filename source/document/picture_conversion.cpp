@@ -8,6 +8,7 @@
 #include "display/compression.h"
 #include "display/dib.h"
 #include "display/dib_card_screen.h"
+#include "display/dib_card.h"
 #include "display/dib_gdi.h"
 #include "display/graphic_objects.h"
 #include "display/graphic_pictures.h"
@@ -23,6 +24,8 @@
 #include "document/object_scaling.h"
 #include "document/stack_conversion.h"
 #include "document/stack_file.h"
+#include "document/stack_header.h"
+#include "document/stack_save.h"
 #include "host/mac_helpers.h"
 #include "host/player_startup.h"
 #include "objects/button_record.h"
@@ -273,6 +276,80 @@ void ConvertJPEGPicture(Handle card, int from, int to, bool sizeChanged, int wid
     DisposeHandle(converted);
 }
 
+// Highest compression on save: the picture at from bits (16 with its
+// bytes swapped back, 32 reduced to 24) coded as JPEG at quality 50, after
+// an image description for the card size, as a block of format 3 at to.
+void SavePictureAsJPEG(Handle card, int from, int to, int width, int height) {
+    int storedWidth = 0, storedHeight = 0;
+    StoredCardSize(card, &storedWidth, &storedHeight);
+    DIBHandle dib = 0;
+    if (UnpackCardPictureAt(card, &dib, storedWidth, storedHeight, from) != 0 || !dib) return;
+    DIBHandle wide = 0;
+    {
+        HandleLock l(dib);
+        if (l && DIBIsWhole(l.get(), GetHandlSize(dib))) {
+            if (from == 16) {
+                SwapDIB16(l.get());
+                wide = Convert16To24(l.get());
+            } else if (from == 32) {
+                wide = Convert32To24(l.get());
+            }
+        }
+    }
+    if (from == 16 || from == 32) {
+        DisposeHandle(dib);
+        dib = wide;
+    }
+    if (dib && (storedWidth != width || storedHeight != height)) {
+        DIBHandle stretched = 0;
+        {
+            HandleLock l(dib);
+            if (l) stretched = StretchWholePixels(l.get(), width, height);
+        }
+        DisposeHandle(dib);
+        dib = stretched;
+    }
+    win::HGLOBAL jpeg = 0;
+    if (dib) {
+        HandleLock l(dib);
+        imagelib::ImageDes image;
+        if (l && imagelib::dibtoimage(l.get(), GetHandlSize(dib), &image) == imagelib::IMG_OK) {
+            if (imagelib::savejpgtobuffer(&jpeg, &image, 50) != imagelib::IMG_OK) jpeg = 0;
+            imagelib::freeimage(&image);
+        }
+    }
+    DisposeHandle(dib);
+    Handle table = jpeg ? CardPaletteToCTab(gPlayerWindow, card, from, to) : 0;
+    const uint8_t* bytes = jpeg ? static_cast<const uint8_t*>(win::GlobalLock(jpeg)) : nullptr;
+    if (table && bytes) {
+        uint32_t jpegLength = uint32_t(win::GlobalSize(jpeg));
+        uint32_t tableLength = GetHandlSize(table);
+        uint32_t data = uint32_t(kJPEGImageDescSize) + jpegLength;
+        uint32_t pad = data & 1;
+        Handle block = NewHandle(picture_block::kHeadSize + tableLength + data + pad);
+        if (block) {
+            {
+                HandleLock b(block), t(table);
+                uint8_t* p = b.get();
+                PutNative16(p + picture_block::kType, picture_block::kTypePicture);
+                PutNative16(p + picture_block::kFormat, picture_block::kFormatJPEG);
+                PutNative16(p + picture_block::kFlags, pad ? picture_block::kFlagPad : 0);
+                PutNative32(p + picture_block::kLength, GetHandlSize(block));
+                PutNative32(p + picture_block::kCTabLength, tableLength);
+                std::memcpy(p + picture_block::kCTab, t.get(), tableLength);
+                uint8_t* d = p + picture_block::kCTab + tableLength;
+                MakeJPEGImageDesc(d, width, height, from);
+                std::memcpy(d + kJPEGImageDescSize, bytes, jpegLength);
+            }
+            SetCardPictureBlock(card, block, to);
+            DisposeHandle(block);
+        }
+    }
+    if (bytes) win::GlobalUnlock(jpeg);
+    if (jpeg) win::GlobalFree(jpeg);
+    DisposeHandle(table);
+}
+
 }  // namespace
 
 DIBHandle ReduceDIBToCardPalette(Handle card, const uint8_t* dib, size_t size, bool reduce) {
@@ -366,6 +443,15 @@ void ConvertCardPicture(Handle card, int from, int to, int width, int height) {
     int storedWidth = 0, storedHeight = 0;
     StoredCardSize(card, &storedWidth, &storedHeight);
     bool sizeChanged = storedWidth != width || storedHeight != height;
+    bool highest = false;
+    {
+        HandleLock h(gStackHeader);
+        highest = h && (GetNative16(h.get() + stack_header::kFlags) & stack_header::kFlagHighCompression);
+    }
+    if ((highest || PictureFormat(card) == kPictureFormatJPEG) && gSaving && to > 8) {
+        if (PictureFormat(card) != kPictureFormatJPEG) SavePictureAsJPEG(card, from, to, width, height);
+        return;
+    }
     if (PictureFormat(card) == kPictureFormatJPEG) {
         ConvertJPEGPicture(card, from, to, sizeChanged, width, height);
         return;
@@ -391,6 +477,20 @@ void ConvertCardPicture(Handle card, int from, int to, int width, int height) {
             StorePicture(card, p, from, to);
         } else if (from == 32 && to == 32 && !sizeChanged) {
             converted = Convert32To32(p);
+        } else if (to == 8 && gSaving && !gConvertingStack && (from == 16 || from == 24 || from == 32)) {
+            // Saved at 8 bits: each pixel takes its own card colour back.
+            DIBHandle stretched = sizeChanged && from != 16 ? StretchWholePixels(p, width, height) : 0;
+            DIBHandle eight = ConvertTo8Bit(card, stretched ? stretched : dib);
+            if (stretched) DisposeHandle(stretched);
+            if (eight) {
+                {
+                    HandleLock e(eight);
+                    if (e) StorePicture(card, e.get(), from, to);
+                }
+                DisposeHandle(eight);
+            }
+        } else if (to == 16 && (from == 24 || from == 32) && (gSaving || gConvertingStack) && !sizeChanged) {
+            converted = from == 24 ? Convert24To16(p) : Convert32To16(p);
         } else if (to > 8 && (from == 8 || from == 24 || (from == 32 && to != 32) || from == 16 || sizeChanged)) {
             // Through the display: the screen's pixel format at the new depth.
             DIBHandle wide = 0;

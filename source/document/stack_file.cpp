@@ -170,19 +170,6 @@ bool HoldsHostPath(const uint8_t* p, uint32_t length) {
     return length >= 3 && p[1] == ':' && p[2] == '\\';
 }
 
-uint32_t ObjectHeadSize(uint16_t kind) {
-    switch (kind) {
-    case object_record::kGraphic:
-        return graphic_record::kHeadSize;
-    case object_record::kButton:
-        return button_record::kHeadSize;
-    case object_record::kText:
-        return field_record::kHeadSize;
-    default:
-        return object_record::kHeadSize;
-    }
-}
-
 int ButtonInBytes(Bytes& b, uint32_t offset) {
     uint32_t size = uint32_t(b.size());
     if (offset > size || size - offset < button_record::kHeadSize) return -1;
@@ -391,6 +378,19 @@ int ConvertInBytes(Handle h, int (*convert)(Bytes&, uint32_t), uint32_t offset) 
 }
 
 }  // namespace
+
+uint32_t ObjectHeadSize(uint16_t kind) {
+    switch (kind) {
+    case object_record::kGraphic:
+        return graphic_record::kHeadSize;
+    case object_record::kButton:
+        return button_record::kHeadSize;
+    case object_record::kText:
+        return field_record::kHeadSize;
+    default:
+        return object_record::kHeadSize;
+    }
+}
 
 void SwapStackHeader(uint8_t* h) {
     Conv16At(h, stack_header::kSwap16);

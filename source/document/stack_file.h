@@ -29,6 +29,9 @@ void SwapGraphicHead(uint8_t* object);
 void SwapTextHead(uint8_t* object);
 void SwapTextSubHead(uint8_t* sub);
 void SwapFrameAnimHead(uint8_t* head);
+// The head length of an object record of a kind (24 for kinds without
+// their own head).
+uint32_t ObjectHeadSize(uint16_t kind);
 
 // A header just read: convert it and forget the Macintosh-origin decision of
 // the previous load.

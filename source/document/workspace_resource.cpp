@@ -1,6 +1,9 @@
 #include "document/workspace_resource.h"
 
+#include <cstring>
+
 #include "document/resource_store.h"
+#include "document/stack_resources.h"
 #include "host/player_globals.h"
 #include "logo/logo_workspace.h"
 
@@ -11,12 +14,73 @@ constexpr uint16_t kWorkspaceID = 128;
 
 }  // namespace
 
-// Nothing marks the workspace as changed yet, so there is nothing to store.
-void SaveWorkspace() {}
+int gWorkspaceChanged = 0;
+Handle (*gWorkspaceTextHook)() = nullptr;
 
 void LoadWorkspace() {
     Handle text = GetResource(kWorkspaceType, kWorkspaceID);
     if (text) DetachResource(text);
     LoadLogoWorkspace(gPlayerWindow, text);
     if (text) DisposeHandle(text);
+}
+
+namespace {
+
+// The text that is stored for the workspace: 0 when it holds nothing but
+// line ends and blanks. Taking the text empties the workspace, so it is
+// loaded again at once.
+Handle CurrentWorkspaceText() {
+    Handle text = gWorkspaceTextHook ? gWorkspaceTextHook() : GetWorkspaceText();
+    if (!text) return 0;
+    bool empty = true;
+    {
+        HandleLock l(text);
+        const uint8_t* p = l.get();
+        for (uint32_t i = 0, n = GetHandlSize(text); p && i < n && empty; ++i)
+            empty = p[i] == ' ' || p[i] == '\r' || p[i] == '\n' || p[i] == '\t';
+    }
+    if (!gWorkspaceTextHook) LoadLogoWorkspace(gPlayerWindow, text);
+    if (empty) {
+        DisposeHandle(text);
+        return 0;
+    }
+    return text;
+}
+
+// Whether the stored workspace holds these bytes (none: nothing stored).
+bool SameAsStored(Handle text) {
+    Handle stored = GetResource(kWorkspaceType, kWorkspaceID);
+    if (!text || !stored) return !text && (!stored || GetHandlSize(stored) == 0);
+    return EqualHandles(text, stored) != 0;
+}
+
+}  // namespace
+
+int NoteWorkspaceChange() {
+    Handle text = CurrentWorkspaceText();
+    if (!SameAsStored(text)) gWorkspaceChanged = 1;
+    DisposeHandle(text);
+    return gWorkspaceChanged;
+}
+
+void SaveWorkspace() {
+    if (!gWorkspaceChanged) return;
+    Handle text = CurrentWorkspaceText();
+    if (text && !SameAsStored(text)) {
+        ResourceRecord record{};
+        record.type = kWorkspaceType;
+        record.id = kWorkspaceID;
+        record.handle = text;
+        record.flags = 0x03;
+        int report = gResErrorReport;
+        SetResErrorReport(0);
+        // The store owns the text once written, and disposes it otherwise.
+        SaveResourceRecord(&record);
+        SetResErrorReport(report);
+        text = 0;
+    } else if (!text && !SameAsStored(0)) {
+        RemoveResource(kWorkspaceType, kWorkspaceID);
+    }
+    DisposeHandle(text);
+    gWorkspaceChanged = 0;
 }

@@ -5,3 +5,9 @@
 
 // flags 1: the command came from a key.
 void DoMenuCommand(win::HWND window, int commandId, int flags);
+// Before a command: media that the capture and print commands cannot share
+// the window with are closed, then editing ends.
+void PrepareMenuCommand(win::HWND window, int commandId);
+// 1 when the command ends text editing (the paint text tool, the active
+// field) and it was ended.
+int EndEditingForCommand(int commandId);

@@ -6,3 +6,5 @@
 // The list's global memory block, or 0.
 win::HGLOBAL LoadExtrasList(win::HINSTANCE module);
 void DisposeExtrasList();
+// A menu command that is not the player's, offered to the Extras.
+void DoExtrasCommand(win::HWND window, int commandId, win::HGLOBAL extras);

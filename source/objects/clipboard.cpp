@@ -7,3 +7,4 @@ win::HBITMAP DIBToBitmap(const uint8_t*) { return 0; }
 int CopyPictureToClipboard(win::HBITMAP, int, int) { return 0; }
 // The player keeps no clipboard record of its own yet.
 void ClearPlayerClipboard() {}
+void DoPaste(win::HWND) {}

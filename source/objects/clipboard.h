@@ -15,3 +15,5 @@ win::HBITMAP DIBToBitmap(const uint8_t* packedDib);
 int CopyPictureToClipboard(win::HBITMAP bitmap, int x, int y);
 // Empties the clipboard and forgets the player's own record.
 void ClearPlayerClipboard();
+// The Edit menu's Paste.
+void DoPaste(win::HWND window);

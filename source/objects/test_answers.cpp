@@ -13,3 +13,5 @@ void ClearTestAnswers() {
 }
 
 void RecordAnswer(int16_t, const char*) {}
+
+void SaveTestResults() {}

@@ -10,3 +10,5 @@ void ClearTestAnswers();
 // Answer 1 right, 2 wrong (recorded on the current card with the text), 3
 // asks the user's name.
 void RecordAnswer(int16_t answer, const char* text);
+// The answers appended to the results file when the stack is left.
+void SaveTestResults();

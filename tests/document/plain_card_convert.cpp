@@ -182,19 +182,6 @@ bool HoldsHostPath(const uint8_t* p, uint32_t length) {
     return length >= 3 && p[1] == ':' && p[2] == '\\';
 }
 
-uint32_t ObjectHeadSize(uint16_t kind) {
-    switch (kind) {
-    case object_record::kGraphic:
-        return graphic_record::kHeadSize;
-    case object_record::kButton:
-        return button_record::kHeadSize;
-    case object_record::kText:
-        return field_record::kHeadSize;
-    default:
-        return object_record::kHeadSize;
-    }
-}
-
 }  // namespace
 
 int PlainFlipButton(Handle h, uint32_t offset) {

@@ -6,6 +6,7 @@
 namespace win {
 
 constexpr UINT HELP_QUIT = 0x0002;
+constexpr UINT HELP_CONTENTS = 0x0003;
 
 BOOL WinHelp(HWND window, const char* helpFile, UINT command, UINT_PTR data);
 

@@ -32,6 +32,9 @@ std::array<std::string, 26> gDrives;
 bool gDrivesReady = false;
 bool gRecordQueries = false;
 std::vector<std::string> gQueries;
+// Test faults: the write that fails (counted down), the free space shown.
+int gFailWriteIn = 0;
+uint64_t gFreeSpace = UINT64_MAX;
 
 struct FindState {
     std::vector<WIN32_FIND_DATA> entries;
@@ -250,6 +253,7 @@ UINT _lread(HFILE file, void* buffer, UINT count) {
 UINT _lwrite(HFILE file, const void* buffer, UINT count) {
     int fd = FdOf(file);
     if (fd < 0 || (!buffer && count)) return HFILE_ERROR_COUNT;
+    if (gFailWriteIn > 0 && --gFailWriteIn == 0) return HFILE_ERROR_COUNT;
     size_t done = 0;
     while (done < count) {
         ssize_t n = write(fd, static_cast<const char*>(buffer) + done, count - done);
@@ -281,6 +285,19 @@ HFILE _lclose(HFILE file) {
     close(it->second);
     gFiles.erase(it);
     return 0;
+}
+
+BOOL FlushFileBuffers(HFILE file) {
+    int fd = FdOf(file);
+    return fd >= 0 && fsync(fd) == 0 ? TRUE : FALSE;
+}
+
+BOOL ReplaceFile(const char* replaced, const char* replacement) {
+    std::string to, from;
+    if (!HostPath(replaced, &to) || !HostPath(replacement, &from)) return FALSE;
+    struct stat st;
+    if (stat(to.c_str(), &st) == 0 && chmod(from.c_str(), st.st_mode & 07777) != 0) return FALSE;
+    return rename(from.c_str(), to.c_str()) == 0 ? TRUE : FALSE;
 }
 
 BOOL SetEndOfFile(HFILE file) {
@@ -581,7 +598,9 @@ BOOL GetDiskFreeSpace(const char* rootPath, DWORD* sectorsPerCluster, DWORD* byt
     uint64_t unit = vs.f_frsize ? vs.f_frsize : vs.f_bsize;
     if (sectorsPerCluster) *sectorsPerCluster = 1;
     if (bytesPerSector) *bytesPerSector = clamp(unit);
-    if (freeClusters) *freeClusters = clamp(vs.f_bavail);
+    uint64_t available = uint64_t(vs.f_bavail);
+    if (gFreeSpace != UINT64_MAX) available = gFreeSpace / (unit ? unit : 1);
+    if (freeClusters) *freeClusters = clamp(available);
     if (totalClusters) *totalClusters = clamp(vs.f_blocks);
     return TRUE;
 }
@@ -591,6 +610,8 @@ namespace testing {
 void SetModulePath(const char* hostPath) { gModulePath = hostPath ? hostPath : ""; }
 
 void ResetDrives() {
+    gFailWriteIn = 0;
+    gFreeSpace = UINT64_MAX;
     for (auto& d : gDrives) d.clear();
     gDrivesReady = false;
     EnsureDrives();
@@ -604,6 +625,10 @@ void RecordAttributeQueries(bool on) {
 }
 
 const std::vector<std::string>& AttributeQueries() { return gQueries; }
+
+void FailWriteAfter(int n) { gFailWriteIn = n > 0 ? n : 0; }
+
+void SetFreeSpace(uint64_t bytes) { gFreeSpace = bytes; }
 
 }  // namespace testing
 

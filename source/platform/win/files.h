@@ -6,6 +6,7 @@
 // to host paths in this one place, finding each name ignoring case.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ HFILE _lclose(HFILE file);
 BOOL SetEndOfFile(HFILE file);
 // Size of an open file (low 32 bits; high in *high), 0xFFFFFFFF on error.
 DWORD GetFileSize(HFILE file, DWORD* high);
+// The file's data put on its disk.
+BOOL FlushFileBuffers(HFILE file);
+// The replacement takes the place of the replaced file in one step, with
+// the replaced file's permissions; a replaced file that does not exist is
+// simply named.
+BOOL ReplaceFile(const char* replaced, const char* replacement);
 
 // Whole-file locks, seen by every process that asks for one on the same
 // file; a lock ends with UnlockFileEx or when its handle is closed.
@@ -121,7 +128,7 @@ BOOL GetDiskFreeSpace(const char* rootPath, DWORD* sectorsPerCluster, DWORD* byt
 namespace testing {
 // The library's own file; by default the executable's folder + "NPSWW.DLL".
 void SetModulePath(const char* hostPath);
-// Back to C: = "/" only.
+// Back to C: = "/" only, with no write failure or free space set.
 void ResetDrives();
 // Open file handles (for leak checks in tests).
 size_t OpenFileCount();
@@ -129,6 +136,10 @@ size_t OpenFileCount();
 // on clears the list).
 void RecordAttributeQueries(bool on);
 const std::vector<std::string>& AttributeQueries();
+// The n-th write from now (1: the next) fails; 0: none does.
+void FailWriteAfter(int n);
+// GetDiskFreeSpace shows this many free bytes; UINT64_MAX: the real ones.
+void SetFreeSpace(uint64_t bytes);
 }  // namespace testing
 
 }  // namespace win

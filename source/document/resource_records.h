@@ -1,0 +1,32 @@
+// Resource housekeeping of the open stack: reading a resource into a
+// request record, the lookups that load no data, and dropping the sounds,
+// icons and module records that nothing refers to any more.
+#pragma once
+
+#include <cstdint>
+
+#include "document/stack_resources.h"
+
+constexpr uint32_t kIconType = 0x49636F6Eu;   // 'Icon'
+constexpr uint32_t kSoundType = 0x536E6420u;  // 'Snd '
+constexpr uint32_t kStrkType = 0x5374726Bu;   // 'Strk'
+constexpr uint32_t kZEBsResType = 0x5A454273u;  // 'ZEBs'
+
+// A copy of a stack resource in a record (its type, id, attributes, name,
+// flags 0x01): 0, or 16 when there is none or no memory.
+int GetResourceRecord(ResourceRecord* record, uint32_t type, uint16_t id);
+
+// Lookups in the stack's resource file; no data is read.
+int GetStackResIndex(uint32_t type, uint16_t id);
+uint16_t GetIndResID(uint32_t type, int index);
+uint16_t GetIndResIDChecked(uint32_t type, int index);
+uint16_t GetNamedResID(uint32_t type, const uint8_t* name);
+// name: 32 bytes, a counted string, empty when there is no such resource.
+void GetStackResName(uint32_t type, uint16_t id, uint8_t* name);
+
+// Removes the unused 'Icon', 'Snd ', 'Strk' and 'ZEBs' resources, unless
+// the header keeps unused resources (flag 0x01).
+void PurgeUnusedResources();
+int IsResourceUnused(uint32_t type, uint16_t id);
+// Whether a button record (in memory form, length bytes) refers to it.
+int ButtonUsesResource(const uint8_t* button, uint32_t length, uint32_t type, uint16_t id);
