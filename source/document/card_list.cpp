@@ -1,6 +1,7 @@
 #include "document/card_list.h"
 
 #include <cstring>
+#include <vector>
 
 #include "document/stack_file.h"
 #include "host/alerts.h"
@@ -114,11 +115,51 @@ Handle GetCardByIndex(int index) {
     return l ? EntryCard(l.get(), index - 1) : 0;
 }
 
+namespace {
+
+struct CardIdIndex {
+    int scopes = 0;
+    Handle list = 0;
+    int count = -1;
+    std::vector<int32_t> first;  // by id: 1 + the first entry with it, or 0
+} gIdIndex;
+
+// The entry that the scan below would find first, or -1 when the index is
+// not in use.
+int IndexedCard(const uint8_t* list, int count, uint16_t id) {
+    if (gIdIndex.scopes == 0) return -1;
+    if (gIdIndex.list != gCardList || gIdIndex.count != count) {
+        gIdIndex.first.assign(0x10000, 0);
+        for (int i = count - 1; i >= 0; --i) {
+            Handle c = EntryCard(list, i);
+            if (c) gIdIndex.first[GetCardID(c)] = i + 1;
+        }
+        gIdIndex.list = gCardList;
+        gIdIndex.count = count;
+    }
+    return gIdIndex.first[id] - 1;
+}
+
+}  // namespace
+
+CardIdIndexScope::CardIdIndexScope() { ++gIdIndex.scopes; }
+
+CardIdIndexScope::~CardIdIndexScope() {
+    if (--gIdIndex.scopes == 0) gIdIndex = CardIdIndex{};
+}
+
 Handle GetCardByID(uint16_t id) {
     int count = CountCards();
     if (count == 0) return 0;
     HandleLock l(gCardList);
     if (!l) return 0;
+    int at = IndexedCard(l.get(), count, id);
+    if (at >= 0) {
+        Handle c = EntryCard(l.get(), at);
+        if (GetCardID(c) == id) return c;
+    } else if (gIdIndex.scopes) {
+        return 0;
+    }
     for (int i = 0; i < count; ++i) {
         Handle c = EntryCard(l.get(), i);
         if (GetCardID(c) == id && c) return c;

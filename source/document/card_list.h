@@ -55,6 +55,15 @@ uint16_t NewObjectID();
 // Card lookups (0 = none).
 Handle GetCardByIndex(int index);
 Handle GetCardByID(uint16_t id);
+// While one lives, GetCardByID answers from an index of the card ids made at
+// its first use, for walks over every card that add, remove and renumber no
+// card (a lookup per object would otherwise scan the whole list).
+struct CardIdIndexScope {
+    CardIdIndexScope();
+    ~CardIdIndexScope();
+    CardIdIndexScope(const CardIdIndexScope&) = delete;
+    CardIdIndexScope& operator=(const CardIdIndexScope&) = delete;
+};
 Handle GetCardByName(const uint8_t* name);
 int GetCardIndex(Handle card);
 int CountCards();

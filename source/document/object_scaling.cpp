@@ -433,12 +433,13 @@ int ConvertObjectPictures(Handle card, int depth) {
     if (!card || GetHandlSize(card) < card_record::kMinSize) return 0;
     ClearConvertedIds();
     int result = 0;
-    // A conversion changes the record's length: the walk starts again with
-    // the converted ids skipped, so each walk converts one more or ends.
+    // A conversion changes the record's length, which the walk reads again
+    // after each visit; a further walk with the converted ids skipped finds
+    // nothing more unless a conversion moved records.
     for (bool again = true; again && result == 0;) {
         again = false;
         WalkObjects(card, [&](uint16_t kind, uint32_t p) {
-            if (again || result || kind != object_record::kGraphic) return;
+            if (result || kind != object_record::kGraphic) return;
             DIBHandle converted = 0;
             std::vector<uint8_t> mask;
             {

@@ -405,6 +405,7 @@ int AdaptStackDepth(int* converted) {
 
 void ConvertAllCards(int fromDepth, int toDepth, int width, int height) {
     Handle current = gCurCard;
+    CardIdIndexScope ids;
     int count = CountCards();
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 1; i <= count; ++i) {

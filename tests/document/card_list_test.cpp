@@ -83,6 +83,25 @@ TEST_F(CardListTest, CardsByIndexIdAndName) {
     EXPECT_EQ(GetBkgndKind(0), 0);
 }
 
+// The indexed lookup finds what the scan finds: the first of repeated ids,
+// a card numbered 0, missing ids, nested scopes.
+TEST_F(CardListTest, IndexedLookupsMatchTheScan) {
+    sb::Stack s;
+    for (uint16_t id : {5, 0, 9, 5, 65535, 2}) s.AddCard(id);
+    ASSERT_EQ(Load(s), 0);
+    const std::vector<uint16_t> ids = {0, 1, 2, 5, 9, 10, 65535};
+    std::vector<Handle> plain;
+    for (uint16_t id : ids) plain.push_back(GetCardByID(id));
+    EXPECT_EQ(plain[3], GetCardByIndex(1));
+    {
+        CardIdIndexScope scope;
+        for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(GetCardByID(ids[i]), plain[i]) << ids[i];
+        CardIdIndexScope nested;
+        EXPECT_EQ(GetCardByID(65535), plain[6]);
+    }
+    for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(GetCardByID(ids[i]), plain[i]) << ids[i];
+}
+
 TEST_F(CardListTest, OneCardStackIndexOne) {
     sb::Stack s;
     s.AddCard(4);

@@ -326,3 +326,31 @@ TEST_F(Stretch, ColoursConvertBetweenDepths) {
     BitBlt(d8, 0, 0, 1, 1, src, 0, 0, SRCCOPY);
     EXPECT_EQ(Raw(d8, 0, 0), 100u);
 }
+
+// The unscaled copy, at offsets that put the source partly or wholly
+// outside its bitmap, against each pixel read where it comes from.
+TEST_F(Stretch, UnscaledCopiesMatchThePixelsTheyRead) {
+    HDC src = DeviceDC(5, 4, 32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) SetPixel(src, x, y, RGB(BYTE(x + 1), BYTE(y + 1), 7));
+    uint32_t seed = 5;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(n));
+    };
+    HDC dst = DeviceDC(8, 8, 32);
+    for (int round = 0; round < 200; ++round) {
+        PatBlt(dst, 0, 0, 8, 8, WHITENESS);
+        int dx = next(10) - 2, dy = next(10) - 2, w = next(9) + 1, h = next(9) + 1;
+        int sx = next(14) - 7, sy = next(12) - 6;
+        ASSERT_TRUE(BitBlt(dst, dx, dy, w, h, src, sx, sy, SRCCOPY));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                int fx = x - dx + sx, fy = y - dy + sy;
+                bool inside = x >= dx && x < dx + w && y >= dy && y < dy + h && fx >= 0 && fx < 5 && fy >= 0 &&
+                              fy < 4;
+                COLORREF want = inside ? RGB(BYTE(fx + 1), BYTE(fy + 1), 7) : RGB(255, 255, 255);
+                ASSERT_EQ(Color(dst, x, y), want) << round << ": " << x << "," << y;
+            }
+    }
+}

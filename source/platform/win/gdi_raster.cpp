@@ -483,18 +483,6 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
     int merge = 0;
     if ((stretchMode == BLACKONWHITE || stretchMode == WHITEONBLACK) && (SW > W || SH > H))
         merge = stretchMode;
-    std::vector<int> cols, colEnds, rows, rowEnds;
-    MapAxis(W, SW, sx0, mirrorX, cols, colEnds);
-    MapAxis(H, SH, sy0, mirrorY, rows, rowEnds);
-    if (!merge) {
-        colEnds = cols;
-        rowEnds = rows;
-    }
-    int c0, c1, r0, r1;
-    ValidRange(cols, colEnds, src->width, c0, c1);
-    ValidRange(rows, rowEnds, src->height, r0, r1);
-    if (c0 >= c1 || r0 >= r1) return;
-    RECT area{dx0 + c0, dy0 + r0, dx0 + c1, dy0 + r1};
 
     Matcher matcher;
     Conversion conv;
@@ -507,7 +495,28 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
     bool sameFormat = conv.identity && src->bpp == dst.bpp && dst.bpp >= 8;
     bool byTable = !conv.identity && src->bpp == 8 && conv.table.size() == 256 &&
                    (dst.bpp == 8 || dst.bpp == 32);
-    if (unscaled && (sameFormat || byTable)) {
+    bool fast = unscaled && (sameFormat || byTable);
+    std::vector<int> cols, colEnds, rows, rowEnds;
+    int c0, c1, r0, r1;
+    if (fast) {
+        // Position i reads source position s0 + i: the part inside the source.
+        c0 = std::max(0, -sx0);
+        c1 = std::min(W, src->width - sx0);
+        r0 = std::max(0, -sy0);
+        r1 = std::min(H, src->height - sy0);
+    } else {
+        MapAxis(W, SW, sx0, mirrorX, cols, colEnds);
+        MapAxis(H, SH, sy0, mirrorY, rows, rowEnds);
+        if (!merge) {
+            colEnds = cols;
+            rowEnds = rows;
+        }
+        ValidRange(cols, colEnds, src->width, c0, c1);
+        ValidRange(rows, rowEnds, src->height, r0, r1);
+    }
+    if (c0 >= c1 || r0 >= r1) return;
+    RECT area{dx0 + c0, dy0 + r0, dx0 + c1, dy0 + r1};
+    if (fast) {
         // A copy without scaling: whole rows of bytes between surfaces of
         // one format, or 8-bit pixels through their 256 destination values
         // (kept to what the destination holds, as every blit keeps them).
