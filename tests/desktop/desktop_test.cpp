@@ -352,6 +352,7 @@ struct DialogSeen {
     std::vector<uint32_t> pixels;
     int width = 0, height = 0;
     RECT text{}, button{};  // in the dialog's client coordinates
+    int looks = 0;
 };
 
 DialogSeen& Seen() {
@@ -366,6 +367,17 @@ RECT ItemRect(HWND dlg, int id) {
     POINT corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
     MapWindowPoints(item, dlg, corners, 2);
     return RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y};
+}
+
+// Pixels within r dark enough to be text or an edge, not a face.
+int DarkPixels(const DialogSeen& s, RECT r) {
+    int n = 0;
+    for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, s.height); ++y)
+        for (LONG x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, s.width); ++x) {
+            const uint32_t p = s.pixels[size_t(y) * s.width + size_t(x)];
+            if (((p >> 16) & 0xFF) < 0x50 && ((p >> 8) & 0xFF) < 0x50 && (p & 0xFF) < 0x50) ++n;
+        }
+    return n;
 }
 
 INT_PTR LookedAtDialog(HWND dlg, UINT msg, WPARAM, LPARAM) {
@@ -387,22 +399,14 @@ INT_PTR LookedAtDialog(HWND dlg, UINT msg, WPARAM, LPARAM) {
         }
         s.text = ItemRect(dlg, 51);
         s.button = ItemRect(dlg, 52);
+        // On a loaded machine the first ticks may come before the loop has
+        // painted everything: look again for a while before ending.
+        if (++s.looks < 50 && (DarkPixels(s, s.text) <= 20 || DarkPixels(s, s.button) <= 20)) return TRUE;
         EndDialog(dlg, 52);
         return TRUE;
     }
     default: return FALSE;
     }
-}
-
-// Pixels within r dark enough to be text or an edge, not a face.
-int DarkPixels(const DialogSeen& s, RECT r) {
-    int n = 0;
-    for (LONG y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, s.height); ++y)
-        for (LONG x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, s.width); ++x) {
-            const uint32_t p = s.pixels[size_t(y) * s.width + size_t(x)];
-            if (((p >> 16) & 0xFF) < 0x50 && ((p >> 8) & 0xFF) < 0x50 && (p & 0xFF) < 0x50) ++n;
-        }
-    return n;
 }
 
 TEST_F(Desktop, AModalDialogShowsItsTextAndButtonsWhileItsLoopRuns) {

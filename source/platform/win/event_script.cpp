@@ -136,6 +136,13 @@ bool ReadKey(std::string_view name, Command* c) {
     bool shifted = false;
     CharacterKey(uint8_t(ch[0]), &c->vk, &shifted);
     c->shift = c->shift || shifted;
+    // With Ctrl or Alt a punctuation key is a shortcut: its key on a US
+    // keyboard, which makes no character.
+    if (!c->vk && (c->ctrl || c->alt)) {
+        static const char kPunctuation[] = ";=,-./`[\\]'";
+        static const int kKeys[] = {0xBA, 0xBB, 0xBC, 0xBD, 0xBE, 0xBF, 0xC0, 0xDB, 0xDC, 0xDD, 0xDE};
+        if (const char* at = std::strchr(kPunctuation, ch[0]); at && ch[0]) c->vk = kKeys[at - kPunctuation];
+    }
     if (!c->vk) c->text = ch;
     return true;
 }
