@@ -98,12 +98,6 @@ int32_t MediaStateService() {
     return 0;
 }
 
-namespace {
-
-constexpr int16_t kActionStep = 18;
-
-}  // namespace
-
 int32_t MovieControlService() {
     uint32_t movie = 0, controller = 0;
     win::HWND window = 0;
@@ -125,8 +119,8 @@ int32_t MovieControlService() {
     switch (command) {
     case 1: qtw::MCDoAction(controller, qtw::mcActionPlay, rate(qtw::GetMoviePreferredRate(movie))); break;
     case 2: qtw::MCDoAction(controller, qtw::mcActionPlay, nullptr); break;
-    case 3: qtw::MCDoAction(controller, kActionStep, rate(1)); break;
-    case 4: qtw::MCDoAction(controller, kActionStep, rate(-1)); break;
+    case 3: qtw::MCDoAction(controller, qtw::mcActionStep, rate(1)); break;
+    case 4: qtw::MCDoAction(controller, qtw::mcActionStep, rate(-1)); break;
     case 5: {
         qtw::TimeRecord t;
         t.value = 0;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "display/show_card.h"
@@ -67,12 +68,7 @@ protected:
         InitTextEngine();
         ShowCard(gCurCard, 3, 8, 1);
     }
-    static int32_t Call(int16_t cmd, std::vector<uint32_t> p) {
-        p.resize(5, 0);
-        for (int i = 0; i < 5; ++i) SetParam(i + 1, p[size_t(i)]);
-        BlockPut16(callback_block::kCmd, uint16_t(cmd));
-        return HostCallBack();
-    }
+    static int32_t Call(int16_t cmd, std::vector<uint32_t> p) { return Service(cmd, std::move(p)); }
     uint32_t Name(const std::string& s) {
         held_.emplace_back(1, uint8_t(s.size()));
         held_.back().insert(held_.back().end(), s.begin(), s.end());
