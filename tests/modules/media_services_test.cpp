@@ -10,7 +10,10 @@
 #include "document/card_list.h"
 #include "host/handles.h"
 #include "modules/callback_block.h"
+#include "media/frame_animation.h"
 #include "modules/module_fixture.h"
+#include "support/frame_builder.h"
+#include "support/picture_builder.h"
 
 namespace {
 
@@ -63,6 +66,23 @@ TEST_F(MediaServicesTest, MovieControlWithNoMovieDoesNothing) {
     }
     Call(89, {});
     EXPECT_EQ(Param(1) | Param(2) | Param(3), 0u);
+}
+
+TEST_F(MediaServicesTest, MediaStateCountsARunningFrameAnimation) {
+    frame_builder::Animation a;
+    a.plays = 3;
+    a.frames = {frame_builder::FirstFrame(picture_builder::Rows8(16, 4, [](int, int) { return uint8_t(1); }))};
+    frame_builder::Bytes b = frame_builder::Build(a, true);
+    Handle h = NewHandle(uint32_t(b.size()));
+    std::memcpy(DerefHandle(h), b.data(), b.size());
+    const win::RECT at{8, 4, 24, 8};
+    ASSERT_EQ(StartFrameAnimation(h, &at, 3), 0);
+    Call(89, {});
+    EXPECT_EQ(Param(1), 0u);
+    EXPECT_EQ(Param(3), 1u);
+    KillFrameAnimations();
+    Call(89, {});
+    EXPECT_EQ(Param(3), 0u);
 }
 
 }  // namespace
