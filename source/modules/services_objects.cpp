@@ -279,7 +279,7 @@ int32_t ReadFieldService() {
         uint32_t textLength = std::min(GetNative32(s + ft::kTextLength), body);
         Handle text = CallerCopy(s + ft::kText, textLength);
         // Written back through 59, which takes the Windows set.
-        if (text && IsMacStack()) MacToAnsi(DerefHandle(text), textLength);
+        if (text && textLength && IsMacStack()) MacToAnsi(DerefHandle(text), textLength);
         Handle styles = body > textLength ? CallerCopy(s + ft::kText + textLength, body - textLength) : 0;
         SetParam(1, text);
         SetParam(2, styles);

@@ -214,6 +214,12 @@ TEST_F(FieldServicesTest, WritingAFieldTakesOnlyTheCallersHandles) {
         if (styles) EXPECT_FALSE(IsHandleValid(styles));
         if (!c.ownText) DisposeHandle(text);
     }
+    // One handle given as both is taken, and freed, once.
+    OpenFields(Bytes("old"));
+    Handle both = CallersHandle(Bytes("new"));
+    Call(59, {0, both, Name("Note"), 0, both});
+    EXPECT_EQ(Stored(kField), Bytes("new"));
+    EXPECT_FALSE(IsHandleValid(both));
 }
 
 TEST_F(FieldServicesTest, AShownFieldIsWrittenInItsTextBox) {
