@@ -1,6 +1,7 @@
 // Module services for sounds, movies, the state of running media, text and
 // picture files, file references, running another module, the alert and the
 // score of the stack's test questions.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -12,7 +13,12 @@
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
+#include "display/picture_files.h"
+#include "media/frame_animation.h"
+#include "media/movies.h"
 #include "media/sound_player.h"
+#include "platform/movies/movie_toolbox.h"
+#include "platform/movies/video_for_windows.h"
 #include "modules/module_cache.h"
 #include "modules/services.h"
 #include "platform/byte_order.h"
@@ -86,18 +92,61 @@ int32_t PlaySoundResourceService() {
 }
 
 int32_t MediaStateService() {
-    // Movies and frame animations report here once they play.
-    SetParam(1, 0);
+    SetParam(1, AllMoviesDone() ? 0 : 1);
     SetParam(2, IsSoundPlaying() ? 1 : 0);
-    SetParam(3, 0);
+    SetParam(3, AllFrameAnimationsDone() ? 0 : 1);
     return 0;
 }
 
-int32_t MovieControlService() { return 0; }
+int32_t MovieControlService() {
+    uint32_t movie = 0, controller = 0;
+    win::HWND window = 0;
+    GetFirstMovie(&movie, &controller, &window);
+    uint32_t command = Param(1);
+    if (window) {
+        switch (command) {
+        case 1: win::SendMessage(window, win::MCI_PLAY, 0, 0); break;
+        case 2: win::SendMessage(window, win::MCI_STOP, 0, 0); break;
+        case 3: win::SendMessage(window, win::MCI_STEP, 0, 1); break;
+        case 4: win::SendMessage(window, win::MCI_STEP, 0, -1); break;
+        case 5: win::SendMessage(window, win::MCI_SEEK, 0, -1); break;
+        default: break;
+        }
+        return 0;
+    }
+    if (!controller) return 0;
+    auto rate = [](qtw::Fixed r) { return reinterpret_cast<void*>(intptr_t(r)); };
+    switch (command) {
+    case 1: qtw::MCDoAction(controller, qtw::mcActionPlay, rate(qtw::GetMoviePreferredRate(movie))); break;
+    case 2: qtw::MCDoAction(controller, qtw::mcActionPlay, nullptr); break;
+    case 3: qtw::MCDoAction(controller, qtw::mcActionStep, rate(1)); break;
+    case 4: qtw::MCDoAction(controller, qtw::mcActionStep, rate(-1)); break;
+    case 5: {
+        qtw::TimeRecord t;
+        t.value = 0;
+        t.scale = qtw::GetMovieTimeScale(movie);
+        qtw::MCDoAction(controller, qtw::mcActionGoToTime, &t);
+        qtw::MCDoAction(controller, qtw::mcActionPlay, nullptr);
+        break;
+    }
+    default: break;
+    }
+    return 0;
+}
 
 int32_t PictureFileService() {
-    // Picture files are read once the picture reader lands; till then none.
+    Handle h = Param(1);
     SetParam(3, 0);
+    if (!IsHandleValid(h)) return 0;
+    uint32_t size = GetHandlSize(h);
+    const char* bytes = reinterpret_cast<const char*>(DerefHandle(h));
+    if (!bytes || !size || !std::memchr(bytes, 0, std::min<uint32_t>(size, kSlotPathSize))) return 0;
+    std::string path(bytes);
+    if (!IsImageFile(path.c_str()) || !IsPathAllowedForStack(path.c_str())) return 0;
+    win::HPALETTE palette = 0;
+    win::HBITMAP picture = LoadPictureFile(path.c_str(), win::HWND(Param(2)), &palette, 0);
+    SetParam(3, picture);
+    SetParam(4, picture ? palette : 0);
     return 0;
 }
 

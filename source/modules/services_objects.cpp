@@ -1,5 +1,6 @@
 // Module services for the stack's objects, text fields, text boxes and the
 // screen.
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -16,7 +17,14 @@
 #include "objects/action_record.h"
 #include "objects/button_actions.h"
 #include "objects/button_draw.h"
+#include "document/stack_file.h"
+#include "objects/field_editing.h"
+#include "objects/field_record.h"
 #include "objects/field_text.h"
+#include "objects/find_text.h"
+#include "objects/hot_links.h"
+#include "objects/text_styles.h"
+#include "objects/tool_state.h"
 #include "objects/object_editing.h"
 #include "platform/byte_order.h"
 #include "platform/win/gdi.h"
@@ -170,10 +178,9 @@ int32_t IconService() {
 
 int32_t CurrentNamesService() {
     SetParam(1, HostBufferToken(kBufButtonName, CurrentButtonName, sizeof CurrentButtonName, kTokenRead));
-    // The last field and hot-link word are not kept yet.
-    SetParam(2, 0);
+    SetParam(2, HostBufferToken(kBufFieldName, CurrentFieldName, sizeof CurrentFieldName, kTokenRead));
     SetParam(3, HostBufferToken(kBufGraphicName, CurrentGraphicName, sizeof CurrentGraphicName, kTokenRead));
-    SetParam(4, 0);
+    SetParam(4, HostBufferToken(kBufLinkWord, CurrentLinkWord, sizeof CurrentLinkWord, kTokenRead));
     return 0;
 }
 
@@ -220,34 +227,148 @@ int32_t DoCallBackButton() {
     return 0;
 }
 
-// Text fields: their text and styles come with the field code; until then
-// a field's text is not there to read, write or scroll.
+namespace {
+
+namespace ft = field_text_record;
+
+// A new handle the caller owns, holding a copy of the bytes; 0 when there
+// are none or memory is short.
+Handle CallerCopy(const uint8_t* bytes, uint32_t length) {
+    Handle h = NewHandle(length);
+    if (!h) return 0;
+    if (length) std::memcpy(DerefHandle(h), bytes, length);
+    NoteCallerHandle(h);
+    return h;
+}
+
+// The card whose text of the field is meant: the card searched, else the
+// card holding the record.
+Handle TextCard(const FoundObject& f) { return f.searched ? f.searched : f.card; }
+
+// The shown field's node on the current card, locked; 0 when it is not shown.
+DataBaseNode* ShownField(const FoundObject& f, DataBaseHandle* handle) {
+    if (TextCard(f) != gCurCard && f.card != gCurCard) return nullptr;
+    *handle = FindDataBaseObject(object_record::kText, f.id);
+    DataBaseNode* node = LockNode(*handle);
+    if (node && !IsLiveBox(node->field.text)) {
+        UnlockNode(*handle);
+        node = nullptr;
+    }
+    return node;
+}
+
+}  // namespace
+
 int32_t ReadFieldService() {
     SetParam(2, kLookupField);
+    FoundObject f;
+    bool ok = Find(&f) && f.kind == object_record::kText;
     for (int i = 1; i <= 5; ++i) SetParam(i, 0);
+    if (!ok) return 0;
+    Handle card = TextCard(f);
+    if (card == gCurCard) SaveCardFieldText(gCurCard);
+    const uint8_t* r = RecordOf(f);
+    if (!r) return 0;
+    uint32_t length = GetNative32(r + object_record::kLength);
+    uint32_t sub = FindFieldCardText(r, GetCardID(card));
+    if (sub && sub <= length && ft::kHeadSize <= length - sub) {
+        const uint8_t* s = r + sub;
+        uint32_t body = std::min(GetNative32(s + ft::kLength), length - sub);
+        body = body < ft::kHeadSize ? 0 : body - ft::kHeadSize;
+        if (body && (GetNative32(s + ft::kFlags) & ft::kFlagPad)) --body;
+        uint32_t textLength = std::min(GetNative32(s + ft::kTextLength), body);
+        Handle text = CallerCopy(s + ft::kText, textLength);
+        // Written back through 59, which takes the Windows set.
+        if (text && textLength && IsMacStack()) MacToAnsi(DerefHandle(text), textLength);
+        Handle styles = body > textLength ? CallerCopy(s + ft::kText + textLength, body - textLength) : 0;
+        SetParam(1, text);
+        SetParam(2, styles);
+    }
+    DataBaseHandle handle = 0;
+    if (card == gCurCard && GetCurrentTool() == 18)
+        if (DataBaseNode* node = ShownField(f, &handle)) {
+            int32_t begin = 0, end = 0;
+            pgGetSelection(node->field.text, &begin, &end);
+            SetParam(3, uint32_t(begin));
+            SetParam(4, uint32_t(end));
+            SetParam(5, node->field.text);
+            UnlockNode(handle);
+        }
     return 0;
 }
 
 int32_t WriteFieldService() {
     // Both handles are the host's from here, whatever happens.
     Handle text = Param(2), styles = Param(5);
-    for (Handle h : {text, styles})
-        if (IsCallerHandle(h)) {
-            ForgetCallerHandle(h);
-            DisposeHandle(h);
-        }
+    for (Handle* h : {&text, &styles}) {
+        if (IsCallerHandle(*h)) ForgetCallerHandle(*h);
+        else *h = 0;
+    }
     SetParam(2, kLookupField);
+    SavedBlock saved;
+    SaveCallBackBlock(&saved);
     FoundObject f;
-    Find(&f);
+    if (!text || !Find(&f) || f.kind != object_record::kText) {
+        for (Handle h : {text, styles})
+            if (h) DisposeHandle(h);
+        return 0;
+    }
+    bool locked = GetNative16(RecordOf(f) + field_record::kFieldFlags) & field_record::kFieldLocked;
+    uint16_t cardId = GetCardID(TextCard(f));
+    DataBaseHandle handle = 0;
+    DataBaseNode* node = ShownField(f, &handle);
+    if (node) {
+        pg_ref box = node->field.text;
+        node->field.textChanged = 1;
+        char font[kFontNameMax + 1] = {};
+        int16_t points = 0, face = 0, faceMask = 0;
+        if (!styles) {
+            int32_t begin = 0, end = 0;
+            pgGetSelection(box, &begin, &end);
+            pgSetSelection(box, 0, 1, 0, 0);
+            GetPgFontName(box, font);
+            GetPgTextSize(box, &points);
+            GetPgStyle(box, &face, &faceMask);
+            pgSetSelection(box, begin, end, 0, 0);
+        }
+        select_pair whole{0, pgTextSize(box)};
+        pgDelete(box, &whole, kPgDrawNone);
+        uint32_t length = std::min<uint32_t>(GetHandlSize(text), 0x7FFFFFFF);
+        pgInsert(box, static_cast<const uint8_t*>(DerefHandle(text)), int32_t(length), -1, 2, 0, kPgDrawNone);
+        DisposeHandle(text);
+        whole = {0, int32_t(length)};
+        if (styles) {
+            ApplyFieldStyleRuns(box, static_cast<const uint8_t*>(DerefHandle(styles)), GetHandlSize(styles),
+                                int32_t(length));
+            DisposeHandle(styles);
+        } else {
+            SetPgFontName(box, font, &whole, 0);
+            SetPgPointSize(box, points, &whole, 0);
+            if (length) SetPgStyle(box, face, 0x7F, &whole, 0);
+        }
+        UnlockNode(handle);
+    } else {
+        if (!styles) styles = GetFieldFirstStyle(RecordOf(f), cardId);
+        if (styles) StoreFieldText(f.card, f.offset, text, styles, cardId);
+        else DisposeHandle(text);
+    }
+    SaveCardFieldText(gCurCard);
+    RestoreCallBackBlock(saved);
+    RedrawFromBlock();
+    if (node && !locked) {
+        SetActiveField(handle);
+        HighlightActiveField();
+    }
     return 0;
 }
 
 namespace {
 
 // The text box of a shown field's node, and whether the field is locked.
-pg_ref FieldBox(uint16_t id, bool* locked) {
+pg_ref FieldBox(uint16_t id, bool* locked, DataBaseHandle* field) {
     DataBaseHandle handle = FindDataBaseObject(object_record::kText, id);
     DataBaseNode* node = LockNode(handle);
+    *field = handle;
     pg_ref box = node ? node->field.text : 0;
     if (node) *locked = (node->field.fieldFlags & field_record::kFieldLocked) != 0;
     if (node) UnlockNode(handle);
@@ -259,6 +380,7 @@ pg_ref FieldBox(uint16_t id, bool* locked) {
 int32_t ScrollFieldService() {
     pg_ref box = Param(2);
     bool locked = false;
+    DataBaseHandle field = 0;
     if (box) {
         if (!IsLiveBox(box)) box = 0;
     } else {
@@ -267,13 +389,13 @@ int32_t ScrollFieldService() {
             bool named = Param(3) != 0;
             FoundObject f;
             if (Find(&f)) {
-                box = FieldBox(f.id, &locked);
+                box = FieldBox(f.id, &locked, &field);
             } else if (!named) {
                 // No name: the current card's first field.
                 Handle card = gCurCard;
                 uint32_t offset = 0;
                 if (GetIndObject(object_record::kText, 1, &card, &offset))
-                    box = FieldBox(GetNative16(DerefHandle(card) + offset + object_record::kID), &locked);
+                    box = FieldBox(GetNative16(DerefHandle(card) + offset + object_record::kID), &locked, &field);
             }
         }
     }
@@ -283,9 +405,11 @@ int32_t ScrollFieldService() {
     }
     int16_t mode = locked ? 5 : 1;
     uint32_t a = Param(5);
-    if (a & 0x40000000u) pgScroll(box, 3, 3, mode);
+    // The engine's scroll verbs stop at a line or a page: the start is a value.
+    if (a & 0x40000000u) pgSetScrollValues(box, 0, 0, 0, mode);
     if (a & 0x80000000u) pgScroll(box, 0, -1, mode);
     else pgScrollPixels(box, 0, -int16_t(a), mode);
+    if (field) UpdateFieldScrollBar(field);
     int16_t h = 0, v = 0, maxH = 0, maxV = 0;
     pgGetScrollValues(box, &h, &v, &maxH, &maxV);
     SetParam(1, v == maxV ? 1 : 0);
@@ -294,7 +418,8 @@ int32_t ScrollFieldService() {
 
 int32_t SelectFieldStartService() {
     FoundObject f;
-    Find(&f);
+    if (!Find(&f) || f.kind != object_record::kText) return 0;
+    SelectFieldText(f.id, GetNative16(RecordOf(f) + field_record::kFieldFlags), 0, 0);
     return 0;
 }
 

@@ -134,6 +134,13 @@ std::vector<std::string> ModuleTest::Lines() {
     return lines;
 }
 
+int32_t ModuleTest::Service(int16_t cmd, std::vector<uint32_t> p) {
+    p.resize(5, 0);
+    for (int i = 0; i < 5; ++i) SetParam(i + 1, p[size_t(i)]);
+    BlockPut16(callback_block::kCmd, uint16_t(cmd));
+    return HostCallBack();
+}
+
 uint32_t ModuleTest::RecordData(uint16_t id) {
     Handle h = GetResource(sb::Type("ZEBs"), id);
     HandleLock l(h);

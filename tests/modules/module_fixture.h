@@ -63,4 +63,6 @@ protected:
     static std::vector<std::string> Lines();
     // The module data in the stack's record of a module.
     static uint32_t RecordData(uint16_t id);
+    // Runs a host service with its parameters (the rest 0); the block's p1-p5 answer.
+    static int32_t Service(int16_t cmd, std::vector<uint32_t> p);
 };

@@ -1,5 +1,6 @@
 #include "platform/movies/movie_toolbox.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -283,6 +284,16 @@ long MCDoAction(MovieController controller, int16_t action, void* parameter) {
         movies::Stop(c->window);
         movies::Seek(c->window, ToMs(t->value, t->scale));
         if (playing) movies::Play(c->window);
+        return 0;
+    }
+    case mcActionStep: {
+        // parameter: frames to move, negative back; the movie stops there.
+        double fps = m->info.framesPerSecond;
+        if (fps <= 0) return -1;
+        movies::Stop(c->window);
+        int64_t frame = int64_t(double(movies::Position(c->window)) * fps / 1000.0 + 1e-6) +
+                        int64_t(reinterpret_cast<intptr_t>(parameter));
+        movies::Seek(c->window, int64_t(double(std::max<int64_t>(frame, 0)) * 1000.0 / fps + 0.5));
         return 0;
     }
     case mcActionSetVolume: p->volume = int(reinterpret_cast<intptr_t>(parameter)); return 0;

@@ -24,7 +24,7 @@ constexpr int16_t kFileNotFound = -43, kNotAMovie = -2048;
 
 // Controller actions.
 constexpr int16_t mcActionPlay = 8, mcActionGoToTime = 12, mcActionSetVolume = 14, mcActionSetLooping = 21;
-constexpr int16_t mcActionSetClip = 25;
+constexpr int16_t mcActionStep = 18, mcActionSetClip = 25;
 // Controller creation flags; information flags.
 constexpr long mcNotVisible = 8;
 constexpr long mcInfoHasSound = 32;
