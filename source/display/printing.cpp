@@ -28,5 +28,9 @@ void WaitTicksOrEscape(int32_t seconds) {
 // Nothing is printed until the printing code lands.
 void DoPageSetup(win::HWND) {}
 void PrintCards(win::HWND) {}
+int RenderCardToDIB(Handle, win::HGLOBAL* dib) {
+    if (dib) *dib = 0;
+    return 0;
+}
 void PrintTextField(win::HWND) {}
 void PrintToVideo(win::HWND) {}

@@ -7,6 +7,7 @@
 #include "display/dib_gdi.h"
 #include "display/display_list.h"
 #include "display/graphic_objects.h"
+#include "display/printing.h"
 #include "display/screen_bitmap.h"
 #include "display/show_card.h"
 #include "document/card_list.h"
@@ -498,8 +499,16 @@ int32_t ReleaseDCService() {
     return 0;
 }
 
-// Card pictures come with printing.
-int32_t RenderCardService() { SetParam(1, 0); return 0; }
+// A picture of an open card, made by the printing code; the DIB's id is
+// answered in p2.
+int32_t RenderCardService() {
+    const Handle card = Param(1);
+    win::HGLOBAL dib = 0;
+    const int made = IsOpenCard(card) ? RenderCardToDIB(card, &dib) : 0;
+    SetParam(1, uint32_t(made));
+    if (made) SetParam(2, dib);
+    return 0;
+}
 
 namespace {
 
