@@ -34,24 +34,13 @@ constexpr uint32_t kZEBs = 0x5A454273u;
 win::LRESULT Proc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) { return win::DefWindowProc(w, m, wp, lp); }
 
 void Prepare() {
-    // The modules' state is made before the exit handler is registered, so
-    // that it is still there when the handler closes the stack.
-    ResetModulesState();
-    ResetAddressTokens();
-    InitHandles();
-    InitFileSlots();
-    std::atexit([] {
-        CloseStackResources(1);
-        DisposeAllHandles();
-    });
+    fuzz::PrepareStackState();
     win::WNDCLASS wc;
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = "FuzzHostCallBack";
     win::RegisterClass(&wc);
     gPlayerWindow = win::CreateWindowEx(0, "FuzzHostCallBack", "", win::WS_POPUP, 0, 0, 128, 96, 0, 0, 0, nullptr);
-    fuzz::MakeSmallStack();
-    SetCardSize(128, 96, 8);
-    gStackResFile = OpenScratchResFile();
+    fuzz::OpenSmallStack(128, 96);
 }
 
 }  // namespace

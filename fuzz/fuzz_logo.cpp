@@ -10,11 +10,6 @@
 #include <string>
 
 #include "display/display_list.h"
-#include "document/resource_store.h"
-#include "document/stack_resources.h"
-#include "host/address_tokens.h"
-#include "host/file_slots.h"
-#include "host/player_shell.h"
 #include "logo/logo_errors.h"
 #include "logo/logo_eval.h"
 #include "logo/logo_files.h"
@@ -23,7 +18,6 @@
 #include "logo/logo_host.h"
 #include "logo/logo_run.h"
 #include "modules/callback_block.h"
-#include "modules/modules_state.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
 #include "small_stack.h"
@@ -39,15 +33,7 @@ win::LRESULT Proc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) { re
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = [] {
-        // The stack's state is made before its exit handler, which must run last.
-        ResetModulesState();
-        ResetAddressTokens();
-        InitHandles();
-        InitFileSlots();
-        std::atexit([] {
-            CloseStackResources(1);
-            DisposeAllHandles();
-        });
+        fuzz::PrepareStackState();
         SetLogoErrorBoxProc(IgnoreBox);
         SetLogoClock(FastClock);
         SetLogoFileFolder(nullptr);
@@ -60,9 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         win::RegisterClass(&wc);
         gWindow = win::CreateWindowEx(0, "FuzzLogo", "", win::WS_POPUP, 0, 0, 512, 342, 0, 0, 0, nullptr);
         gPlayerWindow = gWindow;
-        fuzz::MakeSmallStack();
-        SetCardSize(512, 342, 8);
-        gStackResFile = OpenScratchResFile();
+        fuzz::OpenSmallStack(512, 342);
         std::atexit(ShutdownLogo);
         return true;
     }();

@@ -3,12 +3,19 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "document/card_list.h"
 #include "document/object_record.h"
+#include "document/resource_store.h"
+#include "document/stack_resources.h"
+#include "host/address_tokens.h"
+#include "host/file_slots.h"
 #include "host/handles.h"
 #include "host/player_globals.h"
+#include "host/player_shell.h"
+#include "modules/modules_state.h"
 #include "platform/byte_order.h"
 
 namespace fuzz {
@@ -26,6 +33,19 @@ inline void AddObject(Handle card, uint16_t kind, uint16_t id, uint32_t head, ui
     InsertHandleBytes(card, r, GetObjListEnd(card), head);
 }
 
+// The modules' state is made before the exit handler is registered, so
+// that it is still there when the handler closes the stack.
+inline void PrepareStackState() {
+    ResetModulesState();
+    ResetAddressTokens();
+    InitHandles();
+    InitFileSlots();
+    std::atexit([] {
+        CloseStackResources(1);
+        DisposeAllHandles();
+    });
+}
+
 inline void MakeSmallStack() {
     MakeEmptyStack();
     NewCard(1, 0);
@@ -39,6 +59,13 @@ inline void MakeSmallStack() {
     }
     gCurCard = GetCardByIndex(1);
     gCurCardID = GetCardID(gCurCard);
+}
+
+// The stack made and shown at the card size, with a scratch resource file.
+inline void OpenSmallStack(int width, int height) {
+    MakeSmallStack();
+    SetCardSize(width, height, 8);
+    gStackResFile = OpenScratchResFile();
 }
 
 }  // namespace fuzz
