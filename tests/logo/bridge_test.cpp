@@ -130,6 +130,20 @@ TEST_F(BridgeTest, AlertTextReachesTheHostAndTheAnswerCountsInListOrder) {
     EXPECT_EQ(seen[1], "Cancel");
     EXPECT_EQ(seen[2], "No");
     EXPECT_EQ(seen[3], "Yes");
+    // A backslash in the message stays part of it.
+    seen.clear();
+    win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
+        for (int item = 51; item <= 52; ++item) {
+            char text[300] = {};
+            win::GetDlgItemText(dlg, item, text, sizeof text);
+            seen.push_back(text);
+        }
+        win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(52), 0);
+    });
+    EXPECT_EQ(Say("SHOW DOALERT 1 \"NONE (WORD \"a CHAR 92 \"b) \"OK"), "1\n");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0], "a\\b");
+    EXPECT_EQ(seen[1], "OK");
 }
 
 TEST_F(BridgeTest, AlertKeywordAndCountErrorsStillShowTheAlert) {
