@@ -1,6 +1,7 @@
 // StackLogo programs driving a small stack through the host's services: the
 // card moves, the objects, the alert, the callback block's own primitives
 // and the handles a program may free.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "document/card_navigation.h"
 #include "document/object_lookup.h"
 #include "document/object_record.h"
+#include "document/resource_store.h"
 #include "document/stack_resources.h"
 #include "host/address_tokens.h"
 #include "host/player_globals.h"
@@ -23,6 +25,7 @@
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
 #include "support/document_fixture.h"
+#include "support/module_folder.h"
 
 namespace sb = stack_builder;
 
@@ -63,6 +66,18 @@ protected:
         s.AddCard(5).Add(sb::Graphic(6, {0, 0, 32, 16}, "Far"));
         s.AddCard(7);
         s.cards[1].name = "Second";
+        // The probe module as a stack made on Windows names it.
+        sb::Resource probe;
+        probe.type = sb::Type("ZEBs");
+        probe.id = 77;
+        probe.name = "Probe";
+        probe.data.assign(561, 0);
+        probe.data[2] = 77;
+        std::memcpy(probe.data.data() + 16, "Probe", 5);
+        std::memcpy(probe.data.data() + 48, "PROBE.DLL", 9);
+        s.resources.push_back(probe);
+        std::string modules = BuildModulesFolder();
+        SetSlotHostPath(kProgramSlot, modules.substr(0, modules.rfind('/')) + "/NPSWW.DLL");
         ASSERT_EQ(Load(s), 0);
         gCurCard = GetCardByIndex(1);
         gCurCardID = GetCardID(gCurCard);
@@ -264,6 +279,25 @@ TEST_F(BridgeTest, CallzebToAMissingModuleAnswersEmptyAndKeepsNoHandle) {
     EXPECT_EQ(Say("SHOW CALLZEB \"Nobody [some data] \"RUN"), "\n");
     EXPECT_FALSE(IsCallerHandle(Param(2)));
     EXPECT_EQ(Say("SHOW CALLZEB \"Nobody \"x [RUN]"), "\n!CALLZEB doesn't like [RUN] as input\n");
+}
+
+TEST_F(BridgeTest, CallzebRunsTheNamedModuleWithItsData) {
+    // The probe takes the data as its list of calls: none here, and the
+    // data handle comes back emptied.
+    // Held open here, so its log lives across the player's loads.
+    void* lib = dlopen((BuildModulesFolder() + "/probe.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr);
+    auto log = reinterpret_cast<const char* (*)()>(dlsym(lib, "probe_log"));
+    auto reset = reinterpret_cast<void (*)()>(dlsym(lib, "probe_reset"));
+    ASSERT_TRUE(log && reset);
+    reset();
+    EXPECT_EQ(Say("SHOW CALLZEB \"Probe [x] \"RUN SHOW CALLZEB \"probe \"x 3"), "\n\n");
+    EXPECT_FALSE(IsCallerHandle(Param(2)));
+    // RUN, then the message given as a number.
+    std::string seen = log();
+    size_t run = seen.find("msg 4 id 77 ");
+    EXPECT_NE(run, std::string::npos) << seen;
+    EXPECT_NE(seen.find("msg 3 id 77 ", run), std::string::npos) << seen;
 }
 
 TEST_F(BridgeTest, FieldTextAndScore) {
