@@ -25,6 +25,7 @@
 #include "platform/byte_order.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "small_stack.h"
 
 namespace {
 
@@ -32,49 +33,14 @@ constexpr uint32_t kZEBs = 0x5A454273u;
 
 win::LRESULT Proc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) { return win::DefWindowProc(w, m, wp, lp); }
 
-// A zeroed record of a kind's head, named, before the card's end mark.
-void AddObject(Handle card, uint16_t kind, uint16_t id, uint32_t head, uint32_t nameAt, const char* name) {
-    uint8_t r[160] = {};
-    PutNative16(r, kind);
-    PutNative16(r + object_record::kID, id);
-    int16_t rect[4] = {int16_t(id * 3), 10, int16_t(id * 3 + 40), 50};
-    for (int i = 0; i < 4; ++i) PutNative16(r + object_record::kRect + 2 * i, uint16_t(rect[i]));
-    PutNative32(r + object_record::kLength, head);
-    r[nameAt] = uint8_t(std::strlen(name));
-    std::memcpy(r + nameAt + 1, name, r[nameAt]);
-    InsertHandleBytes(card, r, GetObjListEnd(card), head);
-}
-
 void Prepare() {
-    // The modules' state is made before the exit handler is registered, so
-    // that it is still there when the handler closes the stack.
-    ResetModulesState();
-    ResetAddressTokens();
-    InitHandles();
-    InitFileSlots();
-    std::atexit([] {
-        CloseStackResources(1);
-        DisposeAllHandles();
-    });
+    fuzz::PrepareStackState();
     win::WNDCLASS wc;
     wc.lpfnWndProc = Proc;
     wc.lpszClassName = "FuzzHostCallBack";
     win::RegisterClass(&wc);
     gPlayerWindow = win::CreateWindowEx(0, "FuzzHostCallBack", "", win::WS_POPUP, 0, 0, 128, 96, 0, 0, 0, nullptr);
-    MakeEmptyStack();
-    NewCard(1, 0);
-    for (int i = 1; i <= CountCards(); ++i) {
-        Handle card = GetCardByIndex(i);
-        uint16_t base = uint16_t(10 * i);
-        AddObject(card, object_record::kButton, base + 1, object_record::kButtonHead, object_record::kButtonName, "B");
-        AddObject(card, object_record::kText, base + 2, object_record::kTextHead, object_record::kTextName, "F");
-        AddObject(card, object_record::kGraphic, base + 3, object_record::kGraphicHead, object_record::kGraphicName,
-                  "G");
-    }
-    gCurCard = GetCardByIndex(1);
-    gCurCardID = GetCardID(gCurCard);
-    SetCardSize(128, 96, 8);
-    gStackResFile = OpenScratchResFile();
+    fuzz::OpenSmallStack(128, 96);
 }
 
 }  // namespace

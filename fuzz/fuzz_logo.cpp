@@ -2,11 +2,14 @@
 // a node budget and no files, console or clock that could block. The
 // programs run in a headless window of the card's size, so the turtle,
 // shape and text primitives draw; an odd first byte prints into the window.
+// The window is the player's, over a small stack, so the bridge primitives
+// move between its cards and drive its objects through the host's services.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "display/display_list.h"
 #include "logo/logo_errors.h"
 #include "logo/logo_eval.h"
 #include "logo/logo_files.h"
@@ -14,7 +17,10 @@
 #include "logo/logo_memory.h"
 #include "logo/logo_host.h"
 #include "logo/logo_run.h"
+#include "modules/callback_block.h"
+#include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "small_stack.h"
 
 namespace {
 void IgnoreBox(const char*) {}
@@ -27,6 +33,7 @@ win::LRESULT Proc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) { re
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool ready = [] {
+        fuzz::PrepareStackState();
         SetLogoErrorBoxProc(IgnoreBox);
         SetLogoClock(FastClock);
         SetLogoFileFolder(nullptr);
@@ -38,13 +45,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         wc.lpszClassName = "FuzzLogo";
         win::RegisterClass(&wc);
         gWindow = win::CreateWindowEx(0, "FuzzLogo", "", win::WS_POPUP, 0, 0, 512, 342, 0, 0, 0, nullptr);
+        gPlayerWindow = gWindow;
+        fuzz::OpenSmallStack(512, 342);
         std::atexit(ShutdownLogo);
         return true;
     }();
     (void)ready;
     gTurtleTextOn = size > 0 && (data[0] & 1);
+    // Alerts take their first button.
+    for (int i = 0; i < 4; ++i)
+        win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
+            win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(52), 0);
+        });
     std::string text(reinterpret_cast<const char*>(data), size);
     RunLogoText(text.data(), static_cast<uint32_t>(text.size()), EmptyInputLine, IgnoreChar, gWindow);
+    DisposeCallerHandles();
+    // A card the program showed keeps its objects' nodes until it is left.
+    ClearDataBase();
+    win::headless::ClearScript();
     // A fresh workspace now and then keeps one input from shaping the next.
     static unsigned runs = 0;
     if (++runs % 64 == 0) ShutdownLogo();

@@ -226,20 +226,6 @@ LogoRef PrimReserved(LogoRef*) {
     return 0;
 }
 
-// Graphics, turtle and bridge primitives are not part of this build yet:
-// each says so under its own name after its inputs have been evaluated.
-LogoRef PrimUnavailable(LogoRef*) {
-    LogoPrimError(kLogoErrorUnavailable, gCurrentPrim, 0);
-    return 0;
-}
-
-LogoRef PrimUnavailableForm(LogoRef* cursor) {
-    int index = gCurrentPrim;
-    if (!AtEndOfInputs(*cursor)) LogoEval(cursor, 0);
-    LogoPrimError(kLogoErrorUnavailable, index, 0);
-    return 0;
-}
-
 void ResetLogoArithState() {
     gRandomSeed = 0;
     gRandomState = 1;

@@ -28,22 +28,22 @@
     X(BUTFIRST, "BUTFIRST", 1, PrimButfirst) \
     X(BUTLAST, "BUTLAST", 1, PrimButlast) \
     X(BUTTONP, "BUTTONP", 0, PrimButtonp) \
-    X(CALLBACK, "CALLBACK", 0, PrimUnavailable) \
-    X(CALLZEB, "CALLZEB", 3, PrimUnavailable) \
+    X(CALLBACK, "CALLBACK", 0, PrimCallback) \
+    X(CALLZEB, "CALLZEB", 3, PrimCallzeb) \
     X(CATALOG, "CATALOG", 0, PrimReserved) \
     X(CATCH, "CATCH", 2, PrimCatch) \
-    X(CBDISPOSEPARAMH, "CBDISPOSEPARAMH", 1, PrimUnavailable) \
-    X(CBGETPARAMINT, "CBGETPARAMINT", 1, PrimUnavailable) \
-    X(CBGETPARAMPOINT, "CBGETPARAMPOINT", 1, PrimUnavailable) \
-    X(CBGETPARAMRECT, "CBGETPARAMRECT", 1, PrimUnavailable) \
-    X(CBGETPARAMSTR, "CBGETPARAMSTR", 1, PrimUnavailable) \
-    X(CBGETPARAMSTRH, "CBGETPARAMSTRH", 1, PrimUnavailable) \
-    X(CBSETCMD, "CBSETCMD", 1, PrimUnavailable) \
-    X(CBSETPARAMINT, "CBSETPARAMINT", 2, PrimUnavailable) \
-    X(CBSETPARAMPOINT, "CBSETPARAMPOINT", 2, PrimUnavailable) \
-    X(CBSETPARAMRECT, "CBSETPARAMRECT", 2, PrimUnavailable) \
-    X(CBSETPARAMSTR, "CBSETPARAMSTR", 2, PrimUnavailable) \
-    X(CBSETPARAMSTRH, "CBSETPARAMSTRH", 2, PrimUnavailable) \
+    X(CBDISPOSEPARAMH, "CBDISPOSEPARAMH", 1, PrimCbdisposeparamh) \
+    X(CBGETPARAMINT, "CBGETPARAMINT", 1, PrimCbgetparamint) \
+    X(CBGETPARAMPOINT, "CBGETPARAMPOINT", 1, PrimCbgetparampoint) \
+    X(CBGETPARAMRECT, "CBGETPARAMRECT", 1, PrimCbgetparamrect) \
+    X(CBGETPARAMSTR, "CBGETPARAMSTR", 1, PrimCbgetparamstr) \
+    X(CBGETPARAMSTRH, "CBGETPARAMSTRH", 1, PrimCbgetparamstrh) \
+    X(CBSETCMD, "CBSETCMD", 1, PrimCbsetcmd) \
+    X(CBSETPARAMINT, "CBSETPARAMINT", 2, PrimCbsetparamint) \
+    X(CBSETPARAMPOINT, "CBSETPARAMPOINT", 2, PrimCbsetparampoint) \
+    X(CBSETPARAMRECT, "CBSETPARAMRECT", 2, PrimCbsetparamrect) \
+    X(CBSETPARAMSTR, "CBSETPARAMSTR", 2, PrimCbsetparamstr) \
+    X(CBSETPARAMSTRH, "CBSETPARAMSTRH", 2, PrimCbsetparamstrh) \
     X(CHAR, "CHAR", 1, PrimChar) \
     X(CLEAN, "CLEAN", 0, PrimClean) \
     X(CLEARSCREEN, "CLEARSCREEN", 0, PrimClearscreen) \
@@ -63,14 +63,14 @@
     X(DICT, "DICT", 2, PrimReserved) \
     X(DIFFERENCE, "DIFFERENCE", 2, PrimDifference) \
     X(DIR, "DIR", 0, PrimReserved) \
-    X(DOALERT, "DOALERT", 4, PrimUnavailable) \
-    X(DOBUTTON, "DOBUTTON", 2, PrimUnavailable) \
-    X(DOMENU, "DOMENU", 2, PrimUnavailable) \
+    X(DOALERT, "DOALERT", 4, PrimDoalert) \
+    X(DOBUTTON, "DOBUTTON", 2, PrimDobutton) \
+    X(DOMENU, "DOMENU", 2, PrimDomenu) \
     X(DOT, "DOT", 1, PrimDot) \
     X(DOTP, "DOTP", 1, PrimDotp) \
     X(DOUNTIL, "DOUNTIL", -1, PrimDountil) \
-    X(DRAWTOOFFSCREEN, "DRAWTOOFFSCREEN", -1, PrimUnavailableForm) \
-    X(DRAWTOSCREEN, "DRAWTOSCREEN", 0, PrimUnavailable) \
+    X(DRAWTOOFFSCREEN, "DRAWTOOFFSCREEN", -1, PrimDrawtooffscreen) \
+    X(DRAWTOSCREEN, "DRAWTOSCREEN", 0, PrimDrawtoscreen) \
     X(EDIT, "EDIT", 1, PrimEdit) \
     X(EDITS, "EDITS", 0, PrimEdits) \
     X(EMPTYP, "EMPTYP", 1, PrimEmptyp) \
@@ -94,7 +94,7 @@
     X(FILELEN, "FILELEN", 1, PrimFilelen) \
     X(FILEP, "FILEP", 1, PrimFilep) \
     X(FILL, "FILL", 0, PrimFill) \
-    X(FINDTEXT, "FINDTEXT", 2, PrimUnavailable) \
+    X(FINDTEXT, "FINDTEXT", 2, PrimFindtext) \
     X(FIRST, "FIRST", 1, PrimFirst) \
     X(FLOAT, "FLOAT", 1, PrimFloat) \
     X(FLOATP, "FLOATP", 1, PrimFloatp) \
@@ -106,20 +106,20 @@
     X(FRAMERECT, "FRAMERECT", 1, PrimFramerect) \
     X(FRAMERRECT, "FRAMERRECT", 3, PrimFramerrect) \
     X(GETBACKCOLOR, "GETBACKCOLOR", 0, PrimGetbackcolor) \
-    X(GETBUTTONNAME, "GETBUTTONNAME", 0, PrimUnavailable) \
-    X(GETCURRENTSCORE, "GETCURRENTSCORE", 0, PrimUnavailable) \
-    X(GETFIELDTEXT, "GETFIELDTEXT", 2, PrimUnavailable) \
+    X(GETBUTTONNAME, "GETBUTTONNAME", 0, PrimGetbuttonname) \
+    X(GETCURRENTSCORE, "GETCURRENTSCORE", 0, PrimGetcurrentscore) \
+    X(GETFIELDTEXT, "GETFIELDTEXT", 2, PrimGetfieldtext) \
     X(GETFONTINFO, "GETFONTINFO", 0, PrimGetfontinfo) \
     X(GETFORECOLOR, "GETFORECOLOR", 0, PrimGetforecolor) \
-    X(GETGRAPHICNAME, "GETGRAPHICNAME", 0, PrimUnavailable) \
-    X(GETITEMPOS, "GETITEMPOS", 3, PrimUnavailable) \
-    X(GETITEMRECT, "GETITEMRECT", 3, PrimUnavailable) \
-    X(GETSELECTEDTEXT, "GETSELECTEDTEXT", 2, PrimUnavailable) \
-    X(GETTEXTNAME, "GETTEXTNAME", 0, PrimUnavailable) \
+    X(GETGRAPHICNAME, "GETGRAPHICNAME", 0, PrimGetgraphicname) \
+    X(GETITEMPOS, "GETITEMPOS", 3, PrimGetitempos) \
+    X(GETITEMRECT, "GETITEMRECT", 3, PrimGetitemrect) \
+    X(GETSELECTEDTEXT, "GETSELECTEDTEXT", 2, PrimGetselectedtext) \
+    X(GETTEXTNAME, "GETTEXTNAME", 0, PrimGettextname) \
     X(GO, "GO", 1, PrimGo) \
     X(GPROP, "GPROP", 2, PrimGprop) \
     X(HEADING, "HEADING", 0, PrimHeading) \
-    X(HIDEITEM, "HIDEITEM", 3, PrimUnavailable) \
+    X(HIDEITEM, "HIDEITEM", 3, PrimHideitem) \
     X(HIDETURTLE, "HIDETURTLE", 0, PrimHideturtle) \
     X(HOME, "HOME", 0, PrimHome) \
     X(HT, "HT", 0, PrimHt) \
@@ -133,7 +133,7 @@
     X(INTEGERP, "INTEGERP", 1, PrimIntegerp) \
     X(INTQUOTIENT, "INTQUOTIENT", 2, PrimIntquotient) \
     X(INVERTARC, "INVERTARC", 3, PrimInvertarc) \
-    X(INVERTITEM, "INVERTITEM", 3, PrimUnavailable) \
+    X(INVERTITEM, "INVERTITEM", 3, PrimInvertitem) \
     X(INVERTOVAL, "INVERTOVAL", 1, PrimInvertoval) \
     X(INVERTRECT, "INVERTRECT", 1, PrimInvertrect) \
     X(INVERTRRECT, "INVERTRRECT", 3, PrimInvertrrect) \
@@ -155,11 +155,11 @@
     X(MEMBER, "MEMBER", 2, PrimMember) \
     X(MEMBERP, "MEMBERP", 2, PrimMemberp) \
     X(MOUSE, "MOUSE", 0, PrimMouse) \
-    X(MOVENEXT, "MOVENEXT", 0, PrimUnavailable) \
-    X(MOVEPREV, "MOVEPREV", 0, PrimUnavailable) \
-    X(MOVETOCARD, "MOVETOCARD", 1, PrimUnavailable) \
-    X(MOVETOFIRST, "MOVETOFIRST", 0, PrimUnavailable) \
-    X(MOVETOLAST, "MOVETOLAST", 0, PrimUnavailable) \
+    X(MOVENEXT, "MOVENEXT", 0, PrimMovenext) \
+    X(MOVEPREV, "MOVEPREV", 0, PrimMoveprev) \
+    X(MOVETOCARD, "MOVETOCARD", 1, PrimMovetocard) \
+    X(MOVETOFIRST, "MOVETOFIRST", 0, PrimMovetofirst) \
+    X(MOVETOLAST, "MOVETOLAST", 0, PrimMovetolast) \
     X(NAME, "NAME", 2, PrimName) \
     X(NAMEP, "NAMEP", 1, PrimNamep) \
     X(NEXTFRAME, "NEXTFRAME", 0, PrimReserved) \
@@ -209,7 +209,7 @@
     X(PRODUCT, "PRODUCT", -1, PrimProduct) \
     X(PU, "PU", 0, PrimPu) \
     X(PX, "PX", 0, PrimPx) \
-    X(QUIT, "QUIT", 0, PrimUnavailable) \
+    X(QUIT, "QUIT", 0, PrimQuit) \
     X(QUOTIENT, "QUOTIENT", 2, PrimQuotient) \
     X(RANDOM, "RANDOM", 1, PrimRandom) \
     X(RC, "RC", 0, PrimReadchar) \
@@ -221,7 +221,7 @@
     X(READPOS, "READPOS", 0, PrimReadpos) \
     X(READWORD, "READWORD", 0, PrimReadword) \
     X(RECYCLE, "RECYCLE", 0, PrimRecycle) \
-    X(REDRAWCARD, "REDRAWCARD", 0, PrimUnavailable) \
+    X(REDRAWCARD, "REDRAWCARD", 0, PrimRedrawcard) \
     X(REMAINDER, "REMAINDER", 2, PrimRemainder) \
     X(REMPROP, "REMPROP", 2, PrimRemprop) \
     X(RENAME, "RENAME", 2, PrimReserved) \
@@ -248,8 +248,8 @@
     X(SETBACKCOLOR, "SETBACKCOLOR", 1, PrimSetbackcolor) \
     X(SETBG, "SETBG", 1, PrimSetbg) \
     X(SETBGRGB, "SETBGRGB", 1, PrimSetbgrgb) \
-    X(SETBKGDDIRTY, "SETBKGDDIRTY", 0, PrimUnavailable) \
-    X(SETFIELDTEXT, "SETFIELDTEXT", 3, PrimUnavailable) \
+    X(SETBKGDDIRTY, "SETBKGDDIRTY", 0, PrimSetbkgddirty) \
+    X(SETFIELDTEXT, "SETFIELDTEXT", 3, PrimSetfieldtext) \
     X(SETFONTFAMILY, "SETFONTFAMILY", 1, PrimSetfontfamily) \
     X(SETFONTSIZE, "SETFONTSIZE", 1, PrimSetfontsize) \
     X(SETFONTSTYLE, "SETFONTSTYLE", 1, PrimSetfontstyle) \
@@ -258,8 +258,8 @@
     X(SETH3D, "SETH3D", 3, PrimSeth3d) \
     X(SETHEADING, "SETHEADING", 1, PrimSetheading) \
     X(SETHEADING3D, "SETHEADING3D", 3, PrimSetheading3d) \
-    X(SETITEMPOS, "SETITEMPOS", 4, PrimUnavailable) \
-    X(SETITEMRECT, "SETITEMRECT", 4, PrimUnavailable) \
+    X(SETITEMPOS, "SETITEMPOS", 4, PrimSetitempos) \
+    X(SETITEMRECT, "SETITEMRECT", 4, PrimSetitemrect) \
     X(SETPC, "SETPC", 1, PrimSetpc) \
     X(SETPCRGB, "SETPCRGB", 1, PrimSetpcrgb) \
     X(SETPENSIZE, "SETPENSIZE", 2, PrimSetpensize) \
@@ -271,14 +271,14 @@
     X(SETRWPROMPT, "SETRWPROMPT", 1, PrimSetrwprompt) \
     X(SETRWRECT, "SETRWRECT", 1, PrimSetrwrect) \
     X(SETSCRUNCH, "SETSCRUNCH", 1, PrimSetscrunch) \
-    X(SETTRANSITION, "SETTRANSITION", 2, PrimUnavailable) \
+    X(SETTRANSITION, "SETTRANSITION", 2, PrimSettransition) \
     X(SETWRITE, "SETWRITE", 1, PrimSetwrite) \
     X(SETWRITEPOS, "SETWRITEPOS", 1, PrimSetwritepos) \
     X(SETX, "SETX", 1, PrimSetx) \
     X(SETY, "SETY", 1, PrimSety) \
     X(SETZ, "SETZ", 1, PrimSetz) \
     X(SHOW, "SHOW", 1, PrimShow) \
-    X(SHOWITEM, "SHOWITEM", 3, PrimUnavailable) \
+    X(SHOWITEM, "SHOWITEM", 3, PrimShowitem) \
     X(SHOWNP, "SHOWNP", 0, PrimShownp) \
     X(SHOWTURTLE, "SHOWTURTLE", 0, PrimShowturtle) \
     X(SHOWTURTLE3D, "SHOWTURTLE3D", 0, PrimShowturtle3d) \
@@ -310,7 +310,7 @@
     X(UNBURYPLIST, "UNBURYPLIST", 1, PrimUnburyplist) \
     X(UPPERCASE, "UPPERCASE", 1, PrimUppercase) \
     X(VERSION, "VERSION", 0, PrimVersion) \
-    X(VISIBLEP, "VISIBLEP", 3, PrimUnavailable) \
+    X(VISIBLEP, "VISIBLEP", 3, PrimVisiblep) \
     X(VOICE, "VOICE", 1, PrimReserved) \
     X(VOLUME, "VOLUME", 1, PrimReserved) \
     X(WAIT, "WAIT", 1, PrimWait) \

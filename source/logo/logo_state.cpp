@@ -29,6 +29,7 @@ void ResetLogoState() {
     ResetLogoIoState();
     ResetLogoReaderState();
     ResetLogoRunState();
+    ResetLogoBridgeState();
 
     gCatchChain = 0;
     gCaughtError = 0;

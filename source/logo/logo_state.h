@@ -12,3 +12,4 @@ void ResetLogoArithState();
 void ResetLogoIoState();
 void ResetLogoReaderState();
 void ResetLogoRunState();
+void ResetLogoBridgeState();

@@ -119,6 +119,11 @@ TEST_F(DemoLogoCard, ItsButtonDrawsASquareAStereoFigureAndText) {
     for (int y = maxY + 80; y < maxY + 100; y++)
         for (int x = minX; x < minX + 200; x++) inked += p.At(x, y) == 0 && before.At(x, y) != 0;
     EXPECT_GT(inked, 30);
+    // The ball moved from the top corner to centre on turtle [100 -110].
+    uint32_t ball = before.At(456, 26);
+    EXPECT_NE(ball, before.At(356, 281));
+    EXPECT_EQ(p.At(356, 281), ball);
+    EXPECT_NE(p.At(456, 26), ball);
 }
 
 // The question box is typed into and answered by the script; what was

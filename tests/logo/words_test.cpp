@@ -120,7 +120,8 @@ const LogoCase kArithmetic[] = {
     {"FD 10 SHOW YCOR", "0\n"},
     {"FORWARD 10 SHOW POS", "[0 0]\n"},
     {"FD", "!Not enough inputs to FD\n"},
-    {"DRAWTOOFFSCREEN 1", "!DRAWTOOFFSCREEN is not available in this player\n"},
+    // Its optional input is read, whatever the host answers.
+    {"DRAWTOOFFSCREEN 1 SHOW 2", "2\n"},
     {"SHOW SUM \"A 1", "!SUM doesn't like \"A as input\n1\n"},
     {"SHOW ROUND \"X", "!ROUND doesn't like \"X as input\n0\n"},
     {"SHOW 1 + [A]", "!+ doesn't like [A] as input\n1\n"},

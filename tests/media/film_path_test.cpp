@@ -13,6 +13,7 @@
 #include "media/sprite_fixture.h"
 #include "platform/byte_order.h"
 #include "platform/win/gdi.h"
+#include "support/handle_fixture.h"
 
 namespace sb = sprite_builder;
 namespace fr = film_record;
@@ -201,8 +202,12 @@ TEST_P(FilmTest, DamagedFilmsAreRefusedAndLeaveNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, FilmTest, ::testing::Values(8, 32));
 
-TEST(Paths, UnflattenKeepsTheStoredCountAndRefusesOneItCannotHold) {
-    ASSERT_EQ(InitHandles(), 1);
+// A fresh handle table for each, given back at the end.
+using Paths = HandleTest;
+using Layers = HandleTest;
+using Authoring = HandleTest;
+
+TEST_F(Paths, UnflattenKeepsTheStoredCountAndRefusesOneItCannotHold) {
     sb::Bytes bytes = sb::BuildPath({{1, 2, 3, 40}, {-5, 6, 0, 70}});
     bytes.resize(bytes.size() + 28, 0xAB);  // room past the count stays as stored
     Handle path = ToHandle(bytes);
@@ -233,8 +238,7 @@ TEST(Paths, UnflattenKeepsTheStoredCountAndRefusesOneItCannotHold) {
     DisposeHandle(tiny);
 }
 
-TEST(Layers, ExchangesKeepFirstAndLastRight) {
-    ASSERT_EQ(InitHandles(), 1);
+TEST_F(Layers, ExchangesKeepFirstAndLastRight) {
     Handle a, b, c;
     for (Handle* s : {&a, &b, &c}) ASSERT_EQ(NewSprite(s), 0);
     auto order = [](Handle layer) {
@@ -320,8 +324,7 @@ TEST_P(RoundTripTest, OurFlattenOfAnUnflattenedSpriteKeepsEveryStoredField) {
 
 INSTANTIATE_TEST_SUITE_P(Depths, RoundTripTest, ::testing::Values(8, 32));
 
-TEST(Authoring, NewPartsFlattenIntoAStartableSprite) {
-    ASSERT_EQ(InitHandles(), 1);
+TEST_F(Authoring, NewPartsFlattenIntoAStartableSprite) {
     Handle sprite = 0, path = 0;
     ASSERT_EQ(NewSprite(&sprite), 0);
     win::RECT r{0, 0, 8, 8};

@@ -2,19 +2,24 @@
 
 #include <string>
 
+#include "support/picture_builder.h"
+
 namespace demo_stack {
 
 namespace {
 
 // The stack's StackLogo workspace: the procedures the card's button calls.
-// A square, then a square leaning toward the viewer in red and blue on a
-// dark panel, then a line of text where the turtle stands.
+// The ball moves from the top corner to below the panel (the move redraws
+// the card, so it comes first); then a square, a square leaning toward the
+// viewer in red and blue on a dark panel, and a line of text where the
+// turtle stands.
 const char* const kWorkspace =
     "TO SQUARE :SIDE\r"
     "REPEAT 4 [FD :SIDE RT 90]\r"
     "END\r"
     "\r"
     "TO DEMO\r"
+    "SETITEMPOS [] \"Ball \"GRAPHIC [100 -110]\r"
     "PU SETPOS [-200 20] PD SETPC 4 SQUARE 80\r"
     "SETPC 0 PAINTRECT [20 120 220 -40]\r"
     "ST3D HT SETPC 7 PU SETPOS [80 -20] PD\r"
@@ -35,6 +40,12 @@ void AddLogoCard(stack_builder::Stack& s) {
     draw.Add(stack_builder::Action(64).R(4, stack_builder::Rect{20, 20, 120, 50})
                  .Data(stack_builder::Bytes(program.begin(), program.end())));
     card.Add(draw);
+    const int size = 32;
+    stack_builder::Object ball = picture_builder::GraphicObject(
+        184, stack_builder::Rect{440, 10, 440 + size, 10 + size},
+        picture_builder::Rows8(size, size, [](int, int) { return uint8_t(kGreen); }), false, {}, 2, kBlack + 1);
+    ball.name = "Ball";
+    card.Add(ball);
     card.Add(GoButton(181, kLeft, "Back", kBack));
     card.Add(GoButton(182, kMiddle, "Previous", kPrevious));
     card.Add(GoButton(183, kRight, "Next", kNext));

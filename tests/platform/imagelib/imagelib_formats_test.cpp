@@ -36,7 +36,7 @@ std::string Temp(const std::string& name) {
 std::string Write(const std::string& name, const Bytes& b) {
     std::string path = Temp(name);
     FILE* f = std::fopen(path.c_str(), "wb");
-    std::fwrite(b.data(), 1, b.size(), f);
+    if (!b.empty()) std::fwrite(b.data(), 1, b.size(), f);
     std::fclose(f);
     return path;
 }
