@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "objects/clipboard.h"
 #include "objects/field_editing.h"
 #include "objects/field_fixture.h"
 #include "objects/field_text.h"
@@ -81,6 +82,10 @@ TEST_F(FieldEditingTest, CopyPutsTheTextWithCrLfOnTheClipboardAndPasteTakesItBac
     Activate(8, 0, 0);
     EXPECT_EQ(FieldPaste(window_), 1);
     EXPECT_EQ(EngineText(Doc(8)), "one\rtwo");
+    // The Edit menu's Paste reaches the active field too.
+    Activate(8, 7, 7);
+    DoPaste(window_);
+    EXPECT_EQ(EngineText(Doc(8)), "one\rtwoone\rtwo");
 }
 
 TEST_F(FieldEditingTest, ClearRemovesTheSelectionAndLeavesTheClipboard) {
