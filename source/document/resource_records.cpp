@@ -1,6 +1,7 @@
 #include "document/resource_records.h"
 
 #include <cstring>
+#include <functional>
 
 #include "document/card_list.h"
 #include "document/object_record.h"
@@ -38,43 +39,6 @@ bool StartsWith(const uint8_t* name, const uint8_t* prefix) {
     return true;
 }
 
-// Calls use on every button of the stack until it answers true: the live
-// buttons of every card, then the 'Actn' resources and the buttons of the
-// 'Hlnk' resources.
-template <typename F>
-bool AnyStackButton(F use) {
-    for (int i = 1, n = CountCards(); i <= n; ++i) {
-        Handle card = GetCardByIndex(i);
-        HandleLock l(card);
-        if (!l) continue;
-        const uint8_t* c = l.get();
-        uint32_t size = GetHandlSize(card);
-        for (uint32_t p = GetFirstObjOffset(card); p && IsObjectAt(c, size, p); p = NextObjectOffset(c, size, p)) {
-            const uint8_t* o = c + p;
-            uint32_t length = GetNative32(o + object_record::kLength);
-            if (GetNative16(o) != object_record::kButton || length > size - p) continue;
-            if (GetNative16(o + object_record::kFlags) & object_record::kFlagDeleted) continue;
-            if (use(o, length)) return true;
-        }
-    }
-    for (uint32_t type : {kActnType, kHlnkType}) {
-        for (int i = 1, n = CountResources(type); i <= n; ++i) {
-            Handle h = GetIndResource(type, i);
-            HandleLock l(h);
-            if (!l) continue;
-            const uint8_t* p = l.get();
-            uint32_t size = GetHandlSize(h), at = 0;
-            if (type == kHlnkType) {
-                if (size < 24 || !GetNative16(p + 8)) continue;
-                at = 24u + GetNative16(p + 6) + GetNative16(p + 4);
-                if (at >= size) continue;
-            }
-            if (use(p + at, size - at)) return true;
-        }
-    }
-    return false;
-}
-
 // The action of a kind in a button's list, or null.
 template <typename F>
 bool AnyAction(const uint8_t* button, uint32_t length, uint16_t kind, F match) {
@@ -89,6 +53,46 @@ bool AnyAction(const uint8_t* button, uint32_t length, uint16_t kind, F match) {
 }
 
 }  // namespace
+
+bool AnyStackButton(const std::function<bool(const uint8_t*, uint32_t)>& use, int liveOnly, int release) {
+    for (int i = 1, n = CountCards(); i <= n; ++i) {
+        Handle card = GetCardByIndex(i);
+        HandleLock l(card);
+        if (!l) continue;
+        const uint8_t* c = l.get();
+        uint32_t size = GetHandlSize(card);
+        for (uint32_t p = GetFirstObjOffset(card); p && IsObjectAt(c, size, p); p = NextObjectOffset(c, size, p)) {
+            const uint8_t* o = c + p;
+            uint32_t length = GetNative32(o + object_record::kLength);
+            if (GetNative16(o) != object_record::kButton || length > size - p) continue;
+            if (liveOnly && (GetNative16(o + object_record::kFlags) & object_record::kFlagDeleted)) continue;
+            if (use(o, length)) return true;
+        }
+    }
+    for (uint32_t type : {kActnType, kHlnkType}) {
+        for (int i = 1, n = CountResources(type); i <= n; ++i) {
+            Handle h = GetIndResource(type, i);
+            if (!h) continue;
+            bool used = false;
+            {
+                HandleLock l(h);
+                const uint8_t* p = l.get();
+                uint32_t size = GetHandlSize(h), at = 0;
+                bool whole = p != nullptr;
+                if (whole && type == kHlnkType) {
+                    // A link's button follows its head and its word.
+                    whole = size >= 24 && GetNative16(p + 8);
+                    if (whole) at = 24u + GetNative16(p + 6) + GetNative16(p + 4);
+                    whole = whole && at < size;
+                }
+                used = whole && use(p + at, size - at);
+            }
+            if (release) ReleaseResource(h);
+            if (used) return true;
+        }
+    }
+    return false;
+}
 
 int GetResourceRecord(ResourceRecord* record, uint32_t type, uint16_t id) {
     if (!record) return 16;
@@ -157,7 +161,7 @@ int ButtonUsesResource(const uint8_t* button, uint32_t length, uint32_t type, ui
 
 int IsResourceUnused(uint32_t type, uint16_t id) {
     if (type == kWkSpType) return 0;
-    if (AnyStackButton([&](const uint8_t* b, uint32_t n) { return ButtonUsesResource(b, n, type, id) != 0; }))
+    if (AnyStackButton([&](const uint8_t* b, uint32_t n) { return ButtonUsesResource(b, n, type, id) != 0; }, 1, 0))
         return 0;
     if (type == kZEBsResType) return 1;
     // Resources named after a module record (or its name and "@...") are

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "document/stack_resources.h"
 
@@ -23,6 +24,12 @@ uint16_t GetIndResIDChecked(uint32_t type, int index);
 uint16_t GetNamedResID(uint32_t type, const uint8_t* name);
 // name: 32 bytes, a counted string, empty when there is no such resource.
 void GetStackResName(uint32_t type, uint16_t id, uint8_t* name);
+
+// Calls use on every button of the stack until it answers true: the
+// buttons of every card (those not marked deleted with liveOnly), then the
+// 'Actn' resources and the buttons of the 'Hlnk' resources, each released
+// after its turn with release.
+bool AnyStackButton(const std::function<bool(const uint8_t*, uint32_t)>& use, int liveOnly, int release);
 
 // Removes the unused 'Icon', 'Snd ', 'Strk' and 'ZEBs' resources, unless
 // the header keeps unused resources (flag 0x01).

@@ -6,6 +6,7 @@
 #include "document/card_list.h"
 #include "document/card_navigation.h"
 #include "document/picture_conversion.h"
+#include "document/resource_records.h"
 #include "document/resource_store.h"
 #include "document/stack_file.h"
 #include "document/stack_resources.h"
@@ -52,44 +53,13 @@ constexpr int kModuleSlot = 12;
 // 'Hlnk' resources.
 std::vector<uint16_t> ModuleRefs() {
     std::vector<uint16_t> ids;
-    auto note = [&ids](const uint8_t* button, uint32_t length) {
-        uint16_t id = 0;
-        if (ButtonModuleID(button, length, &id)) ids.push_back(id);
-    };
-    for (int i = 1, n = CountCards(); i <= n; ++i) {
-        Handle card = GetCardByIndex(i);
-        HandleLock l(card);
-        if (!l) continue;
-        const uint8_t* c = l.get();
-        uint32_t size = GetHandlSize(card);
-        for (uint32_t p = GetFirstObjOffset(card); p && IsObjectAt(c, size, p); p = NextObjectOffset(c, size, p)) {
-            uint32_t length = GetNative32(c + p + object_record::kLength);
-            if (GetNative16(c + p) == object_record::kButton && length <= size - p) note(c + p, length);
-        }
-    }
-    for (int i = 1, n = CountResources(kActnType); i <= n; ++i) {
-        Handle h = GetIndResource(kActnType, i);
-        if (!h) continue;
-        {
-            HandleLock l(h);
-            if (l) note(l.get(), GetHandlSize(h));
-        }
-        ReleaseResource(h);
-    }
-    for (int i = 1, n = CountResources(kHlnkType); i <= n; ++i) {
-        Handle h = GetIndResource(kHlnkType, i);
-        if (!h) continue;
-        {
-            HandleLock l(h);
-            uint32_t size = GetHandlSize(h);
-            // The loaded link was checked: its button lies inside it.
-            if (l && size >= 24 && GetNative16(l.get() + 8)) {
-                uint32_t at = 24u + GetNative16(l.get() + 6) + GetNative16(l.get() + 4);
-                if (at <= size) note(l.get() + at, size - at);
-            }
-        }
-        ReleaseResource(h);
-    }
+    AnyStackButton(
+        [&ids](const uint8_t* button, uint32_t length) {
+            uint16_t id = 0;
+            if (ButtonModuleID(button, length, &id)) ids.push_back(id);
+            return false;
+        },
+        0, 1);
     return ids;
 }
 

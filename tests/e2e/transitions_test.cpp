@@ -4,7 +4,6 @@
 // each move show the frame in progress, and after it the new card.
 #include <gtest/gtest.h>
 
-#include <png.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 
 #include "support/demo_stack.h"
 #include "support/picture_builder.h"
+#include "support/png_picture.h"
 #include "support/stack_builder.h"
 #include "support/temp_folder.h"
 
@@ -65,31 +65,11 @@ stack_builder::Stack TransitionStack() {
     return s;
 }
 
-struct Image {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t At(int x, int y) const {
-        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-    bool operator==(const Image& o) const { return width == o.width && height == o.height && rgb == o.rgb; }
-};
+using Image = png_picture::Picture;
 
 Image ReadPng(const std::string& path) {
     Image im;
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str())) {
-        ADD_FAILURE() << "cannot read " << path;
-        return im;
-    }
-    png.format = PNG_FORMAT_RGB;
-    im.width = int(png.width);
-    im.height = int(png.height);
-    im.rgb.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, im.rgb.data(), 0, nullptr)) ADD_FAILURE() << "cannot decode " << path;
-    png_image_free(&png);
+    if (!png_picture::ReadPng(path, &im)) ADD_FAILURE() << "cannot read " << path;
     return im;
 }
 

@@ -3,7 +3,6 @@
 // picture the script writes shows what the program drew and printed.
 #include <gtest/gtest.h>
 
-#include <png.h>
 
 #include <algorithm>
 #include <cstring>
@@ -15,34 +14,15 @@
 #include "platform/win/event_script.h"
 #include "platform/win/files.h"
 #include "support/demo_stack.h"
+#include "support/png_picture.h"
 #include "support/reset.h"
 #include "support/stack_builder.h"
 #include "support/temp_folder.h"
 
 namespace {
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t At(int x, int y) const {
-        const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-bool ReadPng(const std::string& path, Picture* out) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out->width = int(image.width);
-    out->height = int(image.height);
-    out->rgb.resize(PNG_IMAGE_SIZE(image));
-    bool ok = png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
+using png_picture::Picture;
+using png_picture::ReadPng;
 
 class DemoLogoCard : public ::testing::Test {
   protected:

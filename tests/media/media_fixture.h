@@ -3,14 +3,13 @@
 // grey).
 #pragma once
 
-#include <png.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "support/picture_builder.h"
+#include "support/png_picture.h"
 #include "support/stack_builder.h"
 
 namespace media_fixture {
@@ -39,28 +38,11 @@ inline stack_builder::Card& WhiteCard(stack_builder::Stack& s, int width, int he
     return c;
 }
 
-// Pixels of a PNG file, 0x00RRGGBB; empty when it cannot be read.
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t At(int x, int y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFF;
-        const uint8_t* p = &rgb[(size_t(y) * width + x) * 3];
-        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
-};
-
+// Pixels of a PNG file; empty when it cannot be read.
+using Picture = png_picture::Picture;
 inline Picture ReadPng(const std::string& path) {
     Picture pic;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return pic;
-    image.format = PNG_FORMAT_RGB;
-    pic.width = int(image.width);
-    pic.height = int(image.height);
-    pic.rgb.resize(PNG_IMAGE_SIZE(image));
-    png_image_finish_read(&image, nullptr, pic.rgb.data(), 0, nullptr);
+    png_picture::ReadPng(path, &pic);
     return pic;
 }
 

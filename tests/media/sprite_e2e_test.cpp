@@ -3,7 +3,6 @@
 // sprite where its path has it then, at display depths 8 and 32.
 #include <gtest/gtest.h>
 
-#include <png.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "support/picture_builder.h"
+#include "support/png_picture.h"
 #include "support/sprite_builder.h"
 #include "support/stack_builder.h"
 #include "support/temp_folder.h"
@@ -31,27 +31,8 @@ std::string PlayerPath() {
     return path.substr(0, path.rfind('/')) + "/../apps/swplayer";
 }
 
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    uint32_t At(int x, int y) const {
-        const uint8_t* p = &rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
-        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-    }
-};
-
-bool ReadPng(const std::string& path, Picture* out) {
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_RGB;
-    out->width = int(image.width);
-    out->height = int(image.height);
-    out->rgb.resize(PNG_IMAGE_SIZE(image));
-    bool ok = png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
-    png_image_free(&image);
-    return ok;
-}
+using png_picture::Picture;
+using png_picture::ReadPng;
 
 // A white card whose button starts a red 16 x 16 sprite stepping every
 // 200 ms along three points.
