@@ -108,6 +108,10 @@ uint32_t ParseWav(Handle h, SoundInfo* info) {
     s.bits = GetLE16(p + fmt + 14);
     uint32_t data = FindRiffChunk(p, size, "data", &dataSize);
     if (!data || BlockAlign(s) == 0) return Fail(kStrSoundUnreadable);
+    // The kit plays one or two channels of 8 or 16 bits; anything wider would
+    // only buy a second of silence the size of its frames (gigabytes for a
+    // header claiming 65,535 channels).
+    if (s.channels > 2 || (s.bits != 8 && s.bits != 16)) return Fail(kStrSoundFormatUnsupported);
     s.dataBytes = dataSize;
     s.frames = dataSize / BlockAlign(s);
     s.bigEndian = 0;
