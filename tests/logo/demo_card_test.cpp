@@ -101,6 +101,7 @@ TEST_F(DemoLogoCard, ItsButtonDrawsASquareAStereoFigureAndText) {
     EXPECT_GT(inked, 30);
     // The ball moved from the top corner to centre on turtle [100 -110].
     uint32_t ball = before.At(456, 26);
+    EXPECT_EQ(ball, 0x1EAA3Cu) << "the demo's green, from the card's own colour table";
     EXPECT_NE(ball, before.At(356, 281));
     EXPECT_EQ(p.At(356, 281), ball);
     EXPECT_NE(p.At(456, 26), ball);

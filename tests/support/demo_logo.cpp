@@ -33,6 +33,9 @@ const char* const kWorkspace =
 void AddLogoCard(stack_builder::Stack& s) {
     stack_builder::Card& card = s.AddCard(9);
     card.name = "StackLogo";
+    card.bkgndKind = 1;
+    card.picture = picture_builder::CardPicture(
+        picture_builder::Rows8(kWidth, kHeight, [](int, int) { return uint8_t(kWhite); }), ColourTable());
     stack_builder::Object draw = stack_builder::Button(180, stack_builder::Rect{20, 20, 120, 50}, "Draw");
     draw.U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1).U16(68, kWhite + 1).U16(76, 8);
     draw.U16(20, 0x1000);  // runs its StackLogo text

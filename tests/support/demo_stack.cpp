@@ -82,6 +82,8 @@ bool InCircle(int x, int y, int size) {
 
 }  // namespace
 
+stack_builder::Bytes ColourTable() { return pb::ColourTable(Palette()); }
+
 stack_builder::Stack DemoStack() {
     stack_builder::Stack s;
     s.cardWidth = kWidth;
@@ -89,7 +91,7 @@ stack_builder::Stack DemoStack() {
     s.depth = 8;
     s.nextCardID = 10;
     s.nextObjectID = 200;
-    pb::Bytes table = pb::ColourTable(Palette());
+    pb::Bytes table = ColourTable();
 
     // Card 1 owns the landscape that cards 2 and 4 share; its sun is a
     // background object shown on every card of the group.

@@ -21,6 +21,10 @@ enum : uint8_t {
 
 stack_builder::Stack DemoStack();
 
+// The demo's colours as a card colour table: a page whose objects use them
+// needs a picture of its own to carry it.
+stack_builder::Bytes ColourTable();
+
 // Where the demo's pages on each kind of media are made, one file each
 // (demo_<kind>.cpp). Their cards stand between card 3 and the last card, in
 // this order; each takes card ids and object ids from its own range so that
