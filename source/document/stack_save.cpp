@@ -31,6 +31,7 @@
 #include "host/player_shell.h"
 #include "host/player_startup.h"
 #include "host/window_helpers.h"
+#include "modules/module_cache.h"
 #include "objects/test_answers.h"
 #include "platform/byte_order.h"
 #include "platform/win/codepage.h"
@@ -255,6 +256,8 @@ int FinishStackSave(int slot, int newRef, uint32_t newResOffset) {
     CloseFile(file);
     if (!flushed) return kStrIoError;
     CloseResFile(newRef);
+    // The stack's modules close with the resources they were read from.
+    if (gStackResFile) CloseZEBs(0);
     char target[kSlotPathSize], temp[kSlotPathSize];
     GetSlotPath(slot, sizeof target, target);
     GetSlotPath(kTempSlot, sizeof temp, temp);
