@@ -424,7 +424,8 @@ int StoreCardPicture(Handle card, Handle pictureData, Handle colourTable) {
 
 Handle PackCardPicture(uint8_t* dib, int fromScreen) {
     if (!dib) return 0;
-    if (GetScreenDepth() == 8) FlipDIBAndRemap(dib);
+    // The colour map is of palette indices: an 8-bit screen's pixels.
+    if (GetScreenDepth() == 8 && DIBBitCount(dib) == 8) FlipDIBAndRemap(dib);
     else FlipDIB(dib);
     DIBHandle macRows = DIBToMacRowDIB(dib);
     if (!macRows) return 0;
