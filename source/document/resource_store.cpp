@@ -620,10 +620,10 @@ int CopyResFileData(win::HFILE srcFile, win::HFILE dstFile, ResFileRec* file, ui
     for (const BlobInfo& e : file->map) {
         if (b.capacity() - b.used() < kBlobHeaderSize)
             if (int rc = FlushBuffer(dstFile, b, &writePos)) return rc;
+        // A blob the stack could not read is not made readable here.
+        if (CheckBlobOnDisk(srcFile, &e) != 0) return kStrIoError;
         uint8_t* head = b.data() + b.used();
         if (ReadAt(srcFile, e.offset, head, kBlobHeaderSize) != 0) return kStrIoError;
-        // Data that runs into the next blob is not this one's.
-        if (GetBE32(head + 48) < e.size) return kStrIoError;
         PutBE32(head + 48, RoundUp4(e.size));
         b.setUsed(b.used() + kBlobHeaderSize);
         // The data, then zero filler up to the next multiple of 4.

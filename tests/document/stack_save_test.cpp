@@ -821,16 +821,26 @@ TEST_F(StackSaveTest, BlobsAreSavedAtTheirDataLengthWhateverTheirNextSays) {
     Records after = Snapshot();
     EXPECT_TRUE(before.resources == after.resources);
     EXPECT_TRUE(Alerts().empty());
-    // Data that runs into the next blob: the save refuses, the file stays.
-    extra.assign(s.resources.size(), 0);
-    extra[first] = -4;
-    write(extra);
-    ASSERT_EQ(Reopen(), 0);
-    const std::string old = ReadFile(path_);
-    SetStackChanged();
-    EXPECT_NE(SaveStack(1, 1), 0);
-    EXPECT_EQ(ReadFile(path_), old);
-    EXPECT_TRUE(IsStackChanged());
+    // Blobs the stack cannot read: data that runs into the next blob, and a
+    // last blob whose next runs past the file. The save refuses, the file
+    // stays.
+    for (int damaged : {0, 1}) {
+        SCOPED_TRACE(damaged);
+        extra.assign(s.resources.size(), 0);
+        if (damaged == 0) extra[first] = -4;
+        write(extra);
+        if (damaged == 1) {
+            Bytes b = sb::Build(s).bytes;
+            PutBE32(b.data() + sb::Build(s).blobOffsets.back() + 48, 1000);
+            path_ = folder_.Write("filler.skx", std::string(b.begin(), b.end()));
+        }
+        ASSERT_EQ(Reopen(), 0);
+        const std::string old = ReadFile(path_);
+        SetStackChanged();
+        EXPECT_NE(SaveStack(1, 1), 0);
+        EXPECT_EQ(ReadFile(path_), old);
+        EXPECT_TRUE(IsStackChanged());
+    }
 }
 
 }  // namespace
