@@ -12,6 +12,7 @@
 #include "document/resource_store.h"
 #include "document/document_state.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -611,21 +612,36 @@ int CopyResFileData(win::HFILE srcFile, win::HFILE dstFile, ResFileRec* file, ui
                     win::HGLOBAL buffer) {
     if (!file) return 16;
     if (file->map.empty()) return SetFileLength(dstFile, int32_t(dstOffset)) == 0 ? 0 : kStrDiskFull;
-    uint32_t from = file->map.front().offset, total = 0;
-    for (const BlobInfo& e : file->map) total += BlobDiskSize(&e);
     Buffer b(buffer);
-    if (!b.base || b.capacity() == 0) return 16;
+    if (!b.base || b.capacity() < kBlobHeaderSize) return 16;
     uint32_t writePos = dstOffset;
-    for (uint32_t done = 0; done < total;) {
-        uint32_t step = total - done;
-        if (step > b.capacity() - b.used()) step = b.capacity() - b.used();
-        if (step == 0) {
+    // Blob by blob, each as long as its data takes: the old file's `next`
+    // may say otherwise, and the new file's map must follow what is there.
+    for (const BlobInfo& e : file->map) {
+        if (b.capacity() - b.used() < kBlobHeaderSize)
             if (int rc = FlushBuffer(dstFile, b, &writePos)) return rc;
-            continue;
+        // A blob the stack could not read is not made readable here.
+        if (CheckBlobOnDisk(srcFile, &e) != 0) return kStrIoError;
+        uint8_t* head = b.data() + b.used();
+        if (ReadAt(srcFile, e.offset, head, kBlobHeaderSize) != 0) return kStrIoError;
+        PutBE32(head + 48, RoundUp4(e.size));
+        b.setUsed(b.used() + kBlobHeaderSize);
+        // The data, then zero filler up to the next multiple of 4.
+        const uint32_t n = BlobDiskSize(&e) - kBlobHeaderSize;
+        for (uint32_t done = 0; done < n;) {
+            uint32_t step = n - done;
+            if (step > b.capacity() - b.used()) step = b.capacity() - b.used();
+            if (step == 0) {
+                if (int rc = FlushBuffer(dstFile, b, &writePos)) return rc;
+                continue;
+            }
+            uint8_t* to = b.data() + b.used();
+            uint32_t data = done < e.size ? std::min(step, e.size - done) : 0;
+            if (data && ReadAt(srcFile, e.offset + kBlobHeaderSize + done, to, data) != 0) return kStrIoError;
+            std::memset(to + data, 0, step - data);
+            b.setUsed(b.used() + step);
+            done += step;
         }
-        if (ReadAt(srcFile, from + done, b.data() + b.used(), step) != 0) return kStrIoError;
-        b.setUsed(b.used() + step);
-        done += step;
     }
     if (int rc = FlushBuffer(dstFile, b, &writePos)) return rc;
     return SetFileLength(dstFile, int32_t(writePos)) == 0 ? 0 : kStrDiskFull;

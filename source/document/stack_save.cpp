@@ -17,13 +17,21 @@
 #include "document/stack_resources.h"
 #include "document/stack_writer.h"
 #include "document/workspace_resource.h"
+#include "display/card_picture.h"
+#include "display/compression.h"
+#include "display/dib.h"
+#include "display/dib_card_screen.h"
 #include "display/pixel_convert.h"
+#include "display/screen_bitmap.h"
 #include "host/alerts.h"
 #include "host/file_dialogs.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
+#include "host/player_shell.h"
+#include "host/player_startup.h"
 #include "host/window_helpers.h"
+#include "modules/module_cache.h"
 #include "objects/test_answers.h"
 #include "platform/byte_order.h"
 #include "platform/win/codepage.h"
@@ -248,6 +256,8 @@ int FinishStackSave(int slot, int newRef, uint32_t newResOffset) {
     CloseFile(file);
     if (!flushed) return kStrIoError;
     CloseResFile(newRef);
+    // The stack's modules close with the resources they were read from.
+    if (gStackResFile) CloseZEBs(0);
     char target[kSlotPathSize], temp[kSlotPathSize];
     GetSlotPath(slot, sizeof target, target);
     GetSlotPath(kTempSlot, sizeof temp, temp);
@@ -412,5 +422,74 @@ int StoreCardPicture(Handle card, Handle pictureData, Handle colourTable) {
     return rc;
 }
 
-void SaveBackground() {}
-void SaveCardBackground(Handle) {}
+Handle PackCardPicture(uint8_t* dib, int fromScreen) {
+    if (!dib) return 0;
+    // The colour map is of palette indices: an 8-bit screen's pixels.
+    if (GetScreenDepth() == 8 && DIBBitCount(dib) == 8) FlipDIBAndRemap(dib);
+    else FlipDIB(dib);
+    DIBHandle macRows = DIBToMacRowDIB(dib);
+    if (!macRows) return 0;
+    Handle packed = 0;
+    {
+        HandleLock m(macRows);
+        int32_t rows = m ? DIBHeight(m.get()) : 0;
+        // The screen's two spare rows below the card are not the card's.
+        if (fromScreen) rows -= 2;
+        uint64_t length = rows > 0 ? uint64_t(MacRowBytes(DIBBitCount(m.get()), DIBWidth(m.get()))) * uint32_t(rows) : 0;
+        if (length && length <= DIBSizeImage(m.get()))
+            packed = BuildCardPictureBlock(DIBBits(m.get()), uint32_t(length), nullptr, 0);
+    }
+    DisposeHandle(macRows);
+    if (!packed) return 0;
+    // Only the fill prefix and the compressed bytes: the block's head and
+    // pad byte are the storer's.
+    uint32_t dataLength = 0;
+    {
+        HandleLock l(packed);
+        uint32_t blockLength = GetNative32(l.get() + picture_block::kLength);
+        uint32_t pad = (GetNative16(l.get() + picture_block::kFlags) & picture_block::kFlagPad) ? 1 : 0;
+        dataLength = blockLength - picture_block::kHeadSize - pad;
+    }
+    if (DeleteHandleBytes(packed, 0, picture_block::kHeadSize) != 0 || SetHandleSize(packed, dataLength) != 0) {
+        DisposeHandle(packed);
+        return 0;
+    }
+    return packed;
+}
+
+Handle PackScreenPicture() {
+    DIBHandle dib = CardImageToDIB();
+    if (!dib) return 0;
+    Handle packed;
+    {
+        HandleLock d(dib);
+        packed = d ? PackCardPicture(d.get(), 1) : 0;
+    }
+    DisposeHandle(dib);
+    return packed;
+}
+
+void SaveCardBackground(Handle card) {
+    if (!IsHandleValid(card) || GetHandlSize(card) < card_record::kMinSize) return;
+    {
+        HandleLock l(card);
+        PutNative16(l.get() + card_record::kMenuBar, uint16_t(HasMenuBar()));
+        PutNative16(l.get() + card_record::kDepth, uint16_t(gStackDepth));
+    }
+    // Without a screen bitmap nothing can have been painted.
+    if (!IsCardChanged() || !HasScreenBitmap()) return;
+    WaitCursor wait;
+    Handle picture = PackScreenPicture();
+    if (!picture) {
+        AlertById(kStrNoMemoryForBackground);
+        return;
+    }
+    Handle target = GetBkgndKind(card) == card_record::kBkgndShared ? GetCardByID(GetBkgndOwnerID(card)) : card;
+    if (target && StoreCardPicture(target, picture, 0) == 0) ClearCardChanged();
+    else AlertById(kStrNoMemoryForBackground);
+    DisposeHandle(picture);
+}
+
+void SaveBackground() {
+    if (gCurCard) SaveCardBackground(gCurCard);
+}

@@ -42,8 +42,16 @@ int FinishStackSave(int slot, int newRef, uint32_t newResOffset);
 void SuggestSaveStackPath(int kind, int slot, const char* defaultName, int nameLength, char* folderOut,
                           int folderMax);
 
+// The screen, when it was painted since the card was shown, becomes the
+// picture of the card (of its group's owner for a group card).
 void SaveBackground();
 void SaveCardBackground(Handle card);
+// The screen bitmap's card area packed; 0 on failure.
+Handle PackScreenPicture();
+// A bottom-up DIB as a packed card picture: the fill prefix and the LZRW1
+// data of its Macintosh rows, the screen's two spare rows left out when
+// fromScreen is set. The DIB is left top-down. 0 on failure.
+Handle PackCardPicture(uint8_t* dib, int fromScreen);
 // A packed card picture (its fill prefix and LZRW1 data) and its colour
 // table (0: one of the current palette) become the card's own picture; a
 // card of a group's background is left alone. 0, or 16 with the card

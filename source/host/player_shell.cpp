@@ -38,6 +38,13 @@ win::HGLOBAL gExtrasList = 0;
 // Raised while the display list draws over a repaint.
 int gDrawingToWindow = 0;
 
+void FillIdentityColorMaps() {
+    for (int i = 0; i < 256; ++i) {
+        gIdentityColorMap[i] = uint8_t(i);
+        gIdentityColorMap2[i] = uint8_t(i);
+    }
+}
+
 namespace {
 
 int gPlayerStarted = 0;
@@ -62,13 +69,6 @@ struct PlayerStateRelease {
         gPlayerStarted = 0;
     }
 };
-
-void FillIdentityColorMaps() {
-    for (int i = 0; i < 256; ++i) {
-        gIdentityColorMap[i] = uint8_t(i);
-        gIdentityColorMap2[i] = uint8_t(i);
-    }
-}
 
 int WindowHasCaption(win::HWND window) {
     return (win::GetWindowLongPtr(window, win::GWL_STYLE) & win::WS_CAPTION) == win::WS_CAPTION;

@@ -18,6 +18,8 @@ extern int gMenuChanging;
 extern int gFirstFit;
 extern uint8_t gIdentityColorMap[256];
 extern uint8_t gIdentityColorMap2[256];
+// Both maps to the identity, as the window that the player takes needs.
+void FillIdentityColorMaps();
 extern win::HGLOBAL gExtrasList;
 
 constexpr win::UINT_PTR kPlayerTimerId = 1;

@@ -197,6 +197,7 @@ win::HWND CreatePlayerWindows(win::HINSTANCE module, int backgroundRegistered, c
 win::LRESULT OnPlayerCreate(win::HWND window, win::LPARAM createData) {
     if (!HasCaption(window)) return 0;
     gPlayerWindow = window;
+    FillIdentityColorMaps();
     InitPalette(window);
     win::HDC dc = win::GetDC(window);
     if (!dc) return -1;

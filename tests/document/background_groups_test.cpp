@@ -109,16 +109,17 @@ TEST_F(BackgroundGroupsTest, APictureNoOtherCardUsesIsUngroupedWithoutChange) {
     EXPECT_TRUE(std::equal(before.begin(), before.end(), l.get()));
 }
 
-TEST_F(BackgroundGroupsTest, AMemberCardKeepsTheGroupsObjectsAndMarksItsBackgroundChanged) {
+TEST_F(BackgroundGroupsTest, AMemberCardKeepsTheGroupsObjectsAndTakesTheScreenAsItsPicture) {
     ASSERT_EQ(Load(Group()), 0);
     Handle member = GetCardByID(3);
     MarkDeleted(GetCardByID(1), 42);
     gCurCard = member;
     ClearCardChanged();
     UngroupCard(member);
-    EXPECT_EQ(GetBkgndKind(member), 0);
+    // Marked changed, the screen is stored at once as its own picture.
+    EXPECT_EQ(GetBkgndKind(member), 1);
     EXPECT_EQ(Native16(member, card_record::kBkgndCardID), 0);
-    EXPECT_TRUE(IsCardChanged());
+    EXPECT_FALSE(IsCardChanged());
     std::vector<uint16_t> ids = Objects(member);
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_GE(ids[0], 100);

@@ -301,7 +301,7 @@ TEST_F(CardListTest, NewStackMakesOneBlankCard) {
     EXPECT_EQ(Native16(gStackHeader, 8), 5);
     EXPECT_EQ(Native16(gStackHeader, 10), 2);
     EXPECT_EQ(Native16(gStackHeader, 54) & 1, 1);
-    EXPECT_EQ(GetHandlSize(gCurCard), 100u);
+    EXPECT_EQ(GetFirstObjOffset(gCurCard), GetHandlSize(gCurCard) - 4);  // no objects
     EXPECT_EQ(Alerts(), std::vector<int>{2280});
     NewStack(1);
     EXPECT_EQ(Alerts(), std::vector<int>{2280});  // once per process

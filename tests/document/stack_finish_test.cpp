@@ -283,6 +283,8 @@ TEST_F(StackFinishTest, NewCardsFillTheMenuBarWordAndBlankOnesEraseTheScreen) {
     gFrameWindow = MakeWindow("frame");
     win::SetMenu(gFrameWindow, win::LoadMenu(gInstance, "SW"));
     ASSERT_EQ(Load(TwoCards()), 0);
+    // The player's own colours: the stored screen takes its table from them.
+    InitPalette(gPlayerWindow);
     gCurCard = GetCardByIndex(1);
     gCurCardID = GetCardID(gCurCard);
     auto paintBlack = [] {

@@ -210,7 +210,7 @@ TEST_F(StackOpenTest, OpenStackArrivesOrMakesAnEmptyStackOnce) {
     EXPECT_EQ(OpenStack(1), -12);
     EXPECT_EQ(Alerts(), (std::vector<int>{2235, 2305}));
     EXPECT_EQ(CountCards(), 1);
-    EXPECT_EQ(GetHandlSize(GetCardByIndex(1)), 100u);
+    EXPECT_EQ(GetFirstObjOffset(GetCardByIndex(1)), GetHandlSize(GetCardByIndex(1)) - 4);  // no objects
     EXPECT_STREQ(gFileSlots[1].path, windowsPath);
     // A cancelled dialog changes nothing.
     ClearAlerts();

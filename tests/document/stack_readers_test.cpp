@@ -194,7 +194,7 @@ TEST_F(StackReadersTest, OpenStackAtPathWithoutAnyStackAsksTheUser) {
     PushStackFileDialogAnswer("");
     OpenStackAtPath(nullptr);
     EXPECT_EQ(CountCards(), 1);
-    EXPECT_EQ(GetHandlSize(GetCardByIndex(1)), 100u);
+    EXPECT_EQ(GetFirstObjOffset(GetCardByIndex(1)), GetHandlSize(GetCardByIndex(1)) - 4);  // no objects
 }
 
 TEST_F(StackReadersTest, LoadingOverTheHomeStackNotesItsCard) {

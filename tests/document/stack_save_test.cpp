@@ -773,3 +773,74 @@ TEST_F(StackSaveTest, AStoredPictureTakesTheRoomOfItsRealColourTable) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stack's resource area with each blob's `next` changed by extra[i]:
+// filler bytes inserted after its data, or its last bytes cut off.
+Bytes WithBlobFiller(const sb::Stack& s, const std::vector<int>& extra) {
+    sb::Built built = sb::Build(s);
+    Bytes b = built.bytes;
+    for (size_t i = built.blobOffsets.size(); i-- > 0;) {
+        if (i >= extra.size() || extra[i] == 0) continue;
+        size_t at = built.blobOffsets[i];
+        uint32_t next = GetBE32(b.data() + at + 48);
+        PutBE32(b.data() + at + 48, uint32_t(int(next) + extra[i]));
+        if (extra[i] > 0) b.insert(b.begin() + long(at + 68 + next), size_t(extra[i]), 0xEE);
+        else b.erase(b.begin() + long(at + 68 + next) + extra[i], b.begin() + long(at + 68 + next));
+    }
+    return b;
+}
+
+TEST_F(StackSaveTest, BlobsAreSavedAtTheirDataLengthWhateverTheirNextSays) {
+    sb::Stack s = sb::SmallStack();
+    s.flags = 0x01;  // unused resources are kept
+    for (uint16_t id : {300, 301, 302}) {
+        sb::Resource r;
+        r.type = sb::Type("DATA");
+        r.id = id;
+        r.name = "R";
+        r.data = Bytes(id == 301 ? 0 : 5, uint8_t(id));
+        s.resources.push_back(r);
+    }
+    size_t first = s.resources.size() - 3;
+    auto write = [&](const std::vector<int>& extra) {
+        Bytes b = WithBlobFiller(s, extra);
+        path_ = folder_.Write("filler.skx", std::string(b.begin(), b.end()));
+    };
+    std::vector<int> extra(s.resources.size(), 0);
+    extra[first] = 16;
+    extra[first + 1] = 8;
+    write(extra);
+    ASSERT_EQ(Reopen(), 0);
+    Records before = Snapshot();
+    ASSERT_EQ(before.resources.count({sb::Type("DATA"), 302}), 1u);
+    SetStackChanged();
+    ASSERT_EQ(SaveStack(1, 1), 0);
+    ASSERT_EQ(Reopen(), 0);
+    Records after = Snapshot();
+    EXPECT_TRUE(before.resources == after.resources);
+    EXPECT_TRUE(Alerts().empty());
+    // Blobs the stack cannot read: data that runs into the next blob, and a
+    // last blob whose next runs past the file. The save refuses, the file
+    // stays.
+    for (int damaged : {0, 1}) {
+        SCOPED_TRACE(damaged);
+        extra.assign(s.resources.size(), 0);
+        if (damaged == 0) extra[first] = -4;
+        write(extra);
+        if (damaged == 1) {
+            Bytes b = sb::Build(s).bytes;
+            PutBE32(b.data() + sb::Build(s).blobOffsets.back() + 48, 1000);
+            path_ = folder_.Write("filler.skx", std::string(b.begin(), b.end()));
+        }
+        ASSERT_EQ(Reopen(), 0);
+        const std::string old = ReadFile(path_);
+        SetStackChanged();
+        EXPECT_NE(SaveStack(1, 1), 0);
+        EXPECT_EQ(ReadFile(path_), old);
+        EXPECT_TRUE(IsStackChanged());
+    }
+}
+
+}  // namespace

@@ -116,7 +116,7 @@ TEST_F(StackStream, AStreamThatIsNotAStackLeavesAnEmptyStack) {
     s.version = 9;
     Stream(sb::Build(s).bytes, 4096);
     EXPECT_EQ(CountCards(), 1);
-    EXPECT_EQ(GetHandlSize(GetCardByIndex(1)), 100u);
+    EXPECT_EQ(GetFirstObjOffset(GetCardByIndex(1)), GetHandlSize(GetCardByIndex(1)) - 4);  // no objects
     EXPECT_EQ(gStackResFile, 0);
 }
 
