@@ -162,13 +162,22 @@ int CopyResourceNames(int fromRef, int toRef) {
 
 }  // namespace
 
+namespace {
+
+// The n-th temporary name in the slot's folder; false when the folder has no path.
+bool SaveTempPath(int slot, int n, char* path) {
+    char name[16];
+    std::snprintf(name, sizeof name, "SWTMP%03d.TMP", n);
+    GetSlotPath(slot, kSlotPathSize, path);
+    MakePathInFolder(name, path);
+    return path[0] != 0;
+}
+
+}  // namespace
+
 int FindSaveTempName(int slot, char* path) {
     for (int n = 0; n <= 999; ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "SWTMP%03d.TMP", n);
-        GetSlotPath(slot, kSlotPathSize, path);
-        MakePathInFolder(name, path);
-        if (!path[0]) return 16;
+        if (!SaveTempPath(slot, n, path)) return 16;
         if (!FileExists(path)) return 0;
     }
     path[0] = 0;
@@ -178,11 +187,20 @@ int FindSaveTempName(int slot, char* path) {
 int CreateSaveTempFile(int slot, int useTemp, int32_t totalBytes, win::HFILE* file) {
     *file = win::HFILE_ERROR;
     if (gCreateSaveTempFileHook) return gCreateSaveTempFileHook(slot, useTemp, totalBytes, file);
+    // Another player saving in the same folder may take a free name before we
+    // create it, and a link left under a name must not be followed: a name is
+    // taken only by creating it.
     char path[kSlotPathSize];
-    if (FindSaveTempName(slot, path) != 0) return 16;
-    SetSlotPath(kTempSlot, path);
-    *file = win::_lcreat(path, 0);
-    return *file == win::HFILE_ERROR ? 16 : 0;
+    for (int n = 0; n <= 999; ++n) {
+        if (!SaveTempPath(slot, n, path)) return 16;
+        if (FileExists(path)) continue;
+        *file = win::CreateNewFile(path);
+        if (*file != win::HFILE_ERROR) {
+            SetSlotPath(kTempSlot, path);
+            return 0;
+        }
+    }
+    return 16;
 }
 
 int PrepareSaveFile(int slot, int32_t* totalBytes, uint32_t* newResOffset, uint32_t* oldResOffset,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -415,6 +416,23 @@ TEST_F(StackSaveTest, TemporaryNamesCountUp) {
     EXPECT_EQ(FindSaveTempName(1, path), 16);
     win::HFILE file;
     EXPECT_EQ(CreateSaveTempFile(1, 1, 0, &file), 16);
+}
+
+// A name is taken by creating it: a link left under the first free-looking
+// name is neither followed nor written through, and the next name serves.
+TEST_F(StackSaveTest, TheTemporaryFileIsNeverCreatedThroughALink) {
+    swtest::TempFolder folder, elsewhere;
+    const std::string target = elsewhere / "target";
+    ASSERT_EQ(symlink(target.c_str(), (folder / "SWTMP000.TMP").c_str()), 0);
+    SetSlotHostPath(1, folder / "stack.skx");
+    win::HFILE file;
+    ASSERT_EQ(CreateSaveTempFile(1, 1, 0, &file), 0);
+    win::_lclose(file);
+    char path[kSlotPathSize];
+    GetSlotPath(0, kSlotPathSize, path);  // the save's temporary slot
+    EXPECT_EQ(std::string(path).substr(std::string(path).rfind('\\') + 1), "SWTMP001.TMP");
+    struct stat st;
+    EXPECT_NE(lstat(target.c_str(), &st), 0) << "the link's target was created";
 }
 
 TEST_F(StackSaveTest, ConvertedStacksAskBeforeTheyAreSavedOver) {

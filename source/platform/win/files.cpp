@@ -237,6 +237,13 @@ HFILE _lcreat(const char* path, int attribute) {
     return AddFile(fd);
 }
 
+HFILE CreateNewFile(const char* path) {
+    std::string host;
+    if (!HostPath(path, &host)) return HFILE_ERROR;
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return fd < 0 ? HFILE_ERROR : AddFile(fd);
+}
+
 UINT _lread(HFILE file, void* buffer, UINT count) {
     int fd = FdOf(file);
     if (fd < 0 || (!buffer && count)) return HFILE_ERROR_COUNT;

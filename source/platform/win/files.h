@@ -44,6 +44,9 @@ HFILE _lopen(const char* path, int mode);
 // Creates or truncates a file and opens it for reading and writing;
 // attribute 1 makes it read-only once closed.
 HFILE _lcreat(const char* path, int attribute);
+// Creates a file that must not exist yet, not even as a link, and opens it
+// for reading and writing; HFILE_ERROR when the name is taken.
+HFILE CreateNewFile(const char* path);
 // Bytes moved, or HFILE_ERROR_COUNT.
 UINT _lread(HFILE file, void* buffer, UINT count);
 UINT _lwrite(HFILE file, const void* buffer, UINT count);
