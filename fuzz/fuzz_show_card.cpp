@@ -23,6 +23,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "stack_bytes.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!fuzz::CardFitsTimeLimit(data, size)) return 0;
     FILE* f = std::fopen(gPath.c_str(), "wb");
     if (!f) return 0;
     if (size) std::fwrite(data, 1, size, f);

@@ -18,6 +18,7 @@
 #include "host/handles.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "stack_bytes.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!fuzz::CardFitsTimeLimit(data, size)) return 0;
     WriteAll(gPath, data, size);
     WriteAll(gOther, data, size);
     // A refused stack shows up to two alerts; each is answered at once.

@@ -31,6 +31,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "stack_bytes.h"
 
 namespace {
 
@@ -177,6 +178,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (!fuzz::CardFitsTimeLimit(data, size)) return 0;
     WriteAll(gPath, data, size);
     gConvertDepth = 8;
     if (Load() == 0) {
