@@ -47,11 +47,15 @@ DIBHandle GraphicToDIB(const uint8_t* record, Handle card) {
     {
         HandleLock l(dib);
         uint8_t* p = l.get();
-        if (depth <= 8) SetDIBIndexColors(p);
-        SetDIBCardColors(card, p);
         const uint8_t* source = record + graphic_record::kPicture;
         decoded = (GetNative16(record + graphic_record::kPictureFlags) & graphic_record::kPictureRows) ? DecompressDIBRows(p, source, length)
                                                                      : UnpackBitsToDIB(p, source, length);
+        // The colours go in only for a picture that decoded: the decoders
+        // write the pixels alone.
+        if (decoded == 0) {
+            if (depth <= 8) SetDIBIndexColors(p);
+            SetDIBCardColors(card, p);
+        }
     }
     if (decoded != 0) {
         DisposeHandle(dib);

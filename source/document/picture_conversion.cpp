@@ -24,6 +24,7 @@
 #include "document/object_scaling.h"
 #include "document/stack_conversion.h"
 #include "document/stack_file.h"
+#include "document/stack_fixups.h"
 #include "document/stack_header.h"
 #include "document/stack_save.h"
 #include "host/mac_helpers.h"
@@ -416,7 +417,10 @@ void ConvertAllCards(int fromDepth, int toDepth, int width, int height) {
             int storedWidth = 0, storedHeight = 0;
             StoredCardSize(card, &storedWidth, &storedHeight);
             if (storedWidth != width || storedHeight != height) ScaleCardObjects(card, 1);
-            ConvertCardPicture(card, fromDepth, toDepth, width, height);
+            // A card the load saw without graphics has no object pictures.
+            const bool objects = !gCardLoadNotes.valid || size_t(i) > gCardLoadNotes.graphics.size() ||
+                                 gCardLoadNotes.graphics[size_t(i - 1)];
+            ConvertCardPictureOf(card, fromDepth, toDepth, width, height, objects);
             {
                 HandleLock l(card);
                 if (l) {
@@ -438,8 +442,12 @@ void ConvertAllCards(int fromDepth, int toDepth, int width, int height) {
 }
 
 void ConvertCardPicture(Handle card, int from, int to, int width, int height) {
+    ConvertCardPictureOf(card, from, to, width, height, true);
+}
+
+void ConvertCardPictureOf(Handle card, int from, int to, int width, int height, bool objects) {
     if (!card) return;
-    if (from != to || to == 16 || (from == 32 && to == 32)) ConvertObjectPictures(card, to);
+    if (objects && (from != to || to == 16 || (from == 32 && to == 32))) ConvertObjectPictures(card, to);
     if (GetBkgndKind(card) != 1) return;
     int storedWidth = 0, storedHeight = 0;
     StoredCardSize(card, &storedWidth, &storedHeight);
