@@ -48,28 +48,58 @@ int DecodeGraphicPicture(uint8_t* dib, const uint8_t* record, uint32_t length) {
                : UnpackBitsToDIB(dib, source, length);
 }
 
+// The picture's size and depth and its stored bytes; false when they give
+// no picture.
+struct GraphicShape {
+    int32_t width = 0, height = 0;
+    int depth = 0;
+    uint32_t length = 0;
+    uint64_t image = 0;
+};
+
+bool ShapeOf(const uint8_t* record, GraphicShape* g) {
+    g->width = int16_t(GetNative16(record + graphic_record::kBounds + 4));
+    g->height = int16_t(GetNative16(record + graphic_record::kBounds + 6));
+    g->depth = GetNative16(record + graphic_record::kDepth);
+    if (g->width <= 0 || g->height <= 0 || !GraphicPictureExtent(record, &g->length)) return false;
+    const int d = g->depth;
+    if (d != 1 && d != 2 && d != 4 && d != 8 && d != 16 && d != 24 && d != 32) return false;
+    g->image = uint64_t(DIBRowBytes(d, g->width)) * uint64_t(g->height);
+    return true;
+}
+
+// A small picture is decoded into zeroed bytes kept between calls (header,
+// the largest colour table, pixels and room past them): 0, or -1 when it
+// does not decode.
+std::vector<uint8_t> gTrial;
+
+int TryDecode(const uint8_t* record, const GraphicShape& g) {
+    gTrial.assign(size_t(40 + 1024 + g.image + 16), 0);
+    WriteDIBHeader(gTrial.data(), g.width, g.height, g.depth, uint32_t(g.image));
+    return DecodeGraphicPicture(gTrial.data(), record, g.length);
+}
+
 }  // namespace
 
+bool GraphicPictureMayDecode(const uint8_t* record, uint32_t room) {
+    if (room < graphic_record::kHeadSize) return false;
+    const uint32_t length = GetNative32(record + object_record::kLength);
+    if (length < graphic_record::kHeadSize || length > room) return false;
+    GraphicShape g;
+    if (!ShapeOf(record, &g)) return false;
+    return g.image > kTrialImage || TryDecode(record, g) == 0;
+}
+
 DIBHandle GraphicToDIB(const uint8_t* record, Handle card) {
-    int32_t width = int16_t(GetNative16(record + graphic_record::kBounds + 4));
-    int32_t height = int16_t(GetNative16(record + graphic_record::kBounds + 6));
-    int depth = GetNative16(record + graphic_record::kDepth);
-    uint32_t length = 0;
-    if (width <= 0 || height <= 0 || !GraphicPictureExtent(record, &length)) return 0;
-    if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) return 0;
-    win::RECT r{0, 0, width, height};
-    const uint64_t image = uint64_t(DIBRowBytes(depth, width)) * uint64_t(height);
-    // A small picture is decoded first into zeroed bytes kept between calls
-    // (header, the largest colour table, pixels and room past them), so that
-    // one that does not decode costs no bitmap; one that does has its pixels
+    GraphicShape g;
+    if (!ShapeOf(record, &g)) return 0;
+    const int depth = g.depth;
+    const uint32_t length = g.length;
+    win::RECT r{0, 0, g.width, g.height};
+    // One that does not decode costs no bitmap; one that does has its pixels
     // moved into its own.
-    static std::vector<uint8_t> trial;
-    const bool tried = image <= kTrialImage;
-    if (tried) {
-        trial.assign(size_t(40 + 1024 + image + 16), 0);
-        WriteDIBHeader(trial.data(), width, height, depth, uint32_t(image));
-        if (DecodeGraphicPicture(trial.data(), record, length) != 0) return 0;
-    }
+    const bool tried = g.image <= kTrialImage;
+    if (tried && TryDecode(record, g) != 0) return 0;
     DIBHandle dib = NewDIB(&r, depth);
     if (!dib) return 0;
     int decoded = -1;
@@ -79,8 +109,8 @@ DIBHandle GraphicToDIB(const uint8_t* record, Handle card) {
         if (tried) {
             uint8_t* bits = DIBBits(p);
             size_t room = GetHandlSize(dib) - size_t(bits - p);
-            if (DIBBits(trial.data()) + room <= trial.data() + trial.size()) {
-                std::memcpy(bits, DIBBits(trial.data()), room);
+            if (DIBBits(gTrial.data()) + room <= gTrial.data() + gTrial.size()) {
+                std::memcpy(bits, DIBBits(gTrial.data()), room);
                 decoded = 0;
             }
         } else {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "display/graphic_pictures.h"
 #include "document/card_list.h"
 #include "document/card_navigation.h"
 #include "document/picture_conversion.h"
@@ -99,7 +100,7 @@ void ResolveModule(uint16_t id) {
 
 CardLoadNotes gCardLoadNotes;
 
-void NoteLoadedCard(const uint8_t* c, uint32_t size) {
+void NoteLoadedCard(const uint8_t* c, uint32_t size, bool decodes) {
     CardLoadNotes& notes = gCardLoadNotes;
     if (size >= card_record::kHeadSize && (GetNative16(c + card_record::kFlags) & card_record::kFlagDeleted))
         notes.deleted = 1;
@@ -110,7 +111,10 @@ void NoteLoadedCard(const uint8_t* c, uint32_t size) {
         const uint8_t* o = c + p;
         const uint16_t kind = GetNative16(o);
         if (next && (GetNative16(o + object_record::kFlags) & object_record::kFlagDeleted)) notes.deleted = 1;
-        if (kind == object_record::kGraphic) graphic = 1;
+        // Tried now, while the record is at hand, so that the conversion
+        // need not walk a card whose pictures cannot change.
+        if (kind == object_record::kGraphic && !graphic && (!decodes || GraphicPictureMayDecode(o, size - p)))
+            graphic = 1;
         if (kind != object_record::kButton || size - p < object_record::kLength + 4) continue;
         const uint32_t length = GetNative32(o + object_record::kLength);
         uint16_t id = 0;

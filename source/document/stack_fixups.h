@@ -26,11 +26,13 @@ struct CardLoadNotes {
     int valid = 0;
     // The module ids of the cards' buttons, in card and walk order.
     std::vector<uint16_t> moduleIDs;
-    // By card index - 1: 1 when the card holds a graphic object.
+    // By card index - 1: 1 when the card holds a graphic object (one whose
+    // picture may decode, when the open converts object pictures).
     std::vector<uint8_t> graphics;
     // A card marked deleted, or an object marked deleted on a card.
     int deleted = 0;
 };
 extern CardLoadNotes gCardLoadNotes;
-// Notes a card record in its held form (as the object walks read it).
-void NoteLoadedCard(const uint8_t* card, uint32_t size);
+// Notes a card record in its held form (as the object walks read it);
+// with decodes, its graphics' pictures are tried.
+void NoteLoadedCard(const uint8_t* card, uint32_t size, bool decodes);

@@ -11,6 +11,7 @@
 #include "document/card_navigation.h"
 #include "document/card_purge.h"
 #include "document/font_map.h"
+#include "document/picture_conversion.h"
 #include "document/resource_store.h"
 #include "document/stack_conversion.h"
 #include "document/stack_file.h"
@@ -142,7 +143,7 @@ private:
 
 // Reads the cards from the card area, each converted where it was read and
 // noted for the open's fix-ups; 0 or -1 with the cards read so far in cards.
-int ReadCardArea(win::HFILE f, uint32_t fileLength, uint32_t resAreaOffset, uint32_t count,
+int ReadCardArea(win::HFILE f, uint32_t fileLength, uint32_t resAreaOffset, uint32_t count, bool decodes,
                  std::vector<Handle>* cards) {
     CardArea area(f, fileLength, resAreaOffset);
     static std::vector<uint8_t> held;
@@ -157,7 +158,7 @@ int ReadCardArea(win::HFILE f, uint32_t fileLength, uint32_t resAreaOffset, uint
         if (!stored || FlipCardRecord(stored, length, held) != 0) return -1;
         Handle card = 0;
         if (HoldCard(held, &card) != 0) return -1;
-        NoteLoadedCard(held.data(), uint32_t(held.size()));
+        NoteLoadedCard(held.data(), uint32_t(held.size()), decodes);
         cards->push_back(card);
         pos += length;
     }
@@ -247,6 +248,7 @@ int LoadStack() {
     }
     uint16_t cardCount = 0;
     uint32_t resAreaOffset = 0;
+    int depth = 0;
     if (err == 0) {
         int refusal = 0;
         {
@@ -256,6 +258,7 @@ int LoadStack() {
             refusal = HeaderRefusal(h);
             cardCount = GetNative16(h + stack_header::kCardCount);
             resAreaOffset = GetNative32(h + stack_header::kResAreaOffset);
+            depth = GetNative16(h + stack_header::kDepth);
         }
         if (refusal) {
             if (refusal > 0) AlertById(refusal);
@@ -269,7 +272,8 @@ int LoadStack() {
     cards.reserve(cardCount);
     gCardLoadNotes = CardLoadNotes{};
     if (err == 0 && !gPlainStackLoad) {
-        err = ReadCardArea(file.f, uint32_t(fileLength), resAreaOffset, cardCount, &cards);
+        err = ReadCardArea(file.f, uint32_t(fileLength), resAreaOffset, cardCount, OpenConvertsObjectPictures(depth),
+                           &cards);
         gCardLoadNotes.valid = err == 0;
     }
     for (uint32_t i = 0; err == 0 && gPlainStackLoad && i < cardCount; ++i) {
