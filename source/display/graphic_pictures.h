@@ -12,3 +12,7 @@ bool GraphicPictureExtent(const uint8_t* record, uint32_t* length);
 // The stored picture as a top-down DIB at its depth with the card's
 // colours; 0 when it is damaged or memory is short.
 Handle GraphicToDIB(const uint8_t* record, Handle card);
+// Whether the graphic record (room bytes available to it) may give a picture
+// through GraphicToDIB: false only when it lies outside the room or its
+// picture surely does not decode.
+bool GraphicPictureMayDecode(const uint8_t* record, uint32_t room);

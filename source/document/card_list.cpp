@@ -233,16 +233,19 @@ int IsGroupCard(Handle card) {
 uint32_t GetFirstObjOffset(Handle card) {
     uint32_t size = GetHandlSize(card);
     if (size < card_record::kMinSize) return size >= 2 ? size - 2 : 0;
+    HandleLock l(card);
+    return l ? FirstObjOffsetIn(l.get(), size) : size - 4;
+}
+
+uint32_t FirstObjOffsetIn(const uint8_t* card, uint32_t size) {
+    if (size < card_record::kMinSize) return size >= 2 ? size - 2 : 0;
     uint32_t p = card_record::kHeadSize;
-    uint16_t kind = GetBkgndKind(card);
+    uint16_t kind = GetNative16(card + card_record::kBkgndKind);
     if (kind != 0 && kind != 3) {
-        // Too short to hold a picture block's length: no objects.
-        if (size < card_record::kPicLength + 4) return size - 4;
-        HandleLock l(card);
         // A picture block that would leave the card (or whose length field
         // does not fit in it) ends the list at once.
-        if (!l || size < card_record::kPicLength + 4) return size - 4;
-        uint32_t block = GetNative32(l.get() + card_record::kPicLength);
+        if (size < card_record::kPicLength + 4) return size - 4;
+        uint32_t block = GetNative32(card + card_record::kPicLength);
         p = block <= size - 4 - card_record::kHeadSize ? p + block : size - 4;
     }
     return p;

@@ -73,6 +73,8 @@ uint16_t GetBkgndOwnerID(Handle card);
 int IsBkgndShared(Handle card);
 int IsGroupCard(Handle card);
 uint32_t GetFirstObjOffset(Handle card);
+// The same on a card record's bytes.
+uint32_t FirstObjOffsetIn(const uint8_t* card, uint32_t size);
 uint32_t GetObjListEnd(Handle card);
 uint8_t* GetFirstObjectPtr(Handle card);
 uint8_t* DerefHandle(Handle h);

@@ -433,39 +433,52 @@ int ConvertObjectPictures(Handle card, int depth) {
     if (!card || GetHandlSize(card) < card_record::kMinSize) return 0;
     ClearConvertedIds();
     int result = 0;
-    // A conversion changes the record's length, which the walk reads again
-    // after each visit; a further walk with the converted ids skipped finds
-    // nothing more unless a conversion moved records.
+    // The walk holds one lock while it only reads; a stored picture changes
+    // its record's length, so the next offset is read after the store. A
+    // further walk with the converted ids skipped confirms that a store moved
+    // nothing unseen; a walk that stored nothing has nothing to confirm.
     for (bool again = true; again && result == 0;) {
         again = false;
-        WalkObjects(card, [&](uint16_t kind, uint32_t p) {
-            if (result || kind != object_record::kGraphic) return;
+        uint32_t p = GetFirstObjOffset(card);
+        for (;;) {
             DIBHandle converted = 0;
             std::vector<uint8_t> mask;
+            uint32_t next = 0;
             {
                 HandleLock l(card);
-                const uint8_t* record = l.get() + p;
-                const uint16_t id = GetNative16(record + object_record::kID);
-                const int from = GetNative16(record + graphic_record::kDepth);
-                if ((GetNative16(record + object_record::kFlags) & object_record::kFlagFileRef) || IsConvertedId(id))
-                    return;
-                if (from == depth && depth != 16 && depth != 32) return;
-                if (gConvertedIds.size() >= kMaxConvertedIds) return;
-                AddConvertedId(id);
-                again = true;
-                GraphicParts g;
-                if (!FindGraphicParts(record, GetHandlSize(card) - p, &g)) return;
-                mask = GraphicMask(record, g);
-                converted = ConvertPictureDepth(record, depth, card);
+                if (!l) break;
+                const uint32_t size = GetHandlSize(card);
+                const uint8_t* c = l.get();
+                for (; (next = NextObjectOffset(c, size, p)) != 0; p = next) {
+                    const uint8_t* record = c + p;
+                    if (GetNative16(record) != object_record::kGraphic) continue;
+                    const uint16_t id = GetNative16(record + object_record::kID);
+                    const int from = GetNative16(record + graphic_record::kDepth);
+                    if ((GetNative16(record + object_record::kFlags) & object_record::kFlagFileRef) || IsConvertedId(id))
+                        continue;
+                    if (from == depth && depth != 16 && depth != 32) continue;
+                    if (gConvertedIds.size() >= kMaxConvertedIds) continue;
+                    AddConvertedId(id);
+                    GraphicParts g;
+                    if (!FindGraphicParts(record, size - p, &g)) continue;
+                    mask = GraphicMask(record, g);
+                    converted = ConvertPictureDepth(record, depth, card);
+                    if (converted) break;
+                }
             }
-            if (!converted) return;
+            if (!next) break;
             {
                 HandleLock c(converted);
                 if (!c || StorePackedGraphic(card, p, c.get(), mask.data(), uint32_t(mask.size()), depth) != 0)
                     result = 16;
             }
             DisposeHandle(converted);
-        });
+            again = true;
+            if (result) break;
+            HandleLock l(card);
+            if (!l || !(next = NextObjectOffset(l.get(), GetHandlSize(card), p))) break;
+            p = next;
+        }
     }
     ClearConvertedIds();
     return result;

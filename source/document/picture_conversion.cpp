@@ -24,6 +24,7 @@
 #include "document/object_scaling.h"
 #include "document/stack_conversion.h"
 #include "document/stack_file.h"
+#include "document/stack_fixups.h"
 #include "document/stack_header.h"
 #include "document/stack_save.h"
 #include "host/mac_helpers.h"
@@ -377,6 +378,17 @@ int StoreCardPictureDIB(Handle card, uint8_t* dib, Handle colourTable, int depth
     return result;
 }
 
+bool AdaptsStackDepth(int stackDepth, int screen) {
+    return !(screen == stackDepth && stackDepth != 16 && screen != 32);
+}
+
+bool ConvertsObjectPictures(int from, int to) { return from != to || to == 16 || (from == 32 && to == 32); }
+
+bool OpenConvertsObjectPictures(int stackDepth) {
+    const int screen = DisplayDepth();
+    return AdaptsStackDepth(stackDepth, screen) && ConvertsObjectPictures(stackDepth, screen);
+}
+
 int AdaptStackDepth(int* converted) {
     *converted = 0;
     if (!gStackHeader) return 1;
@@ -393,7 +405,7 @@ int AdaptStackDepth(int* converted) {
     gCardHeight = int16_t(height);
     gCardRect = win::RECT{0, 0, width, height};
     int screen = DisplayDepth();
-    if (screen == stackDepth && stackDepth != 16 && screen != 32) return 1;
+    if (!AdaptsStackDepth(stackDepth, screen)) return 1;
     int same = (screen == 16 && stackDepth == 16) || (screen == 32 && stackDepth == 32) ||
                (screen == 24 && stackDepth == 32);
     *converted = same ? 0 : 1;
@@ -416,7 +428,11 @@ void ConvertAllCards(int fromDepth, int toDepth, int width, int height) {
             int storedWidth = 0, storedHeight = 0;
             StoredCardSize(card, &storedWidth, &storedHeight);
             if (storedWidth != width || storedHeight != height) ScaleCardObjects(card, 1);
-            ConvertCardPicture(card, fromDepth, toDepth, width, height);
+            // A card the load saw without a graphic whose picture decodes
+            // has no object picture to convert.
+            const bool objects = !gCardLoadNotes.valid || size_t(i) > gCardLoadNotes.graphics.size() ||
+                                 gCardLoadNotes.graphics[size_t(i - 1)];
+            ConvertCardPictureOf(card, fromDepth, toDepth, width, height, objects);
             {
                 HandleLock l(card);
                 if (l) {
@@ -438,8 +454,12 @@ void ConvertAllCards(int fromDepth, int toDepth, int width, int height) {
 }
 
 void ConvertCardPicture(Handle card, int from, int to, int width, int height) {
+    ConvertCardPictureOf(card, from, to, width, height, true);
+}
+
+void ConvertCardPictureOf(Handle card, int from, int to, int width, int height, bool objects) {
     if (!card) return;
-    if (from != to || to == 16 || (from == 32 && to == 32)) ConvertObjectPictures(card, to);
+    if (objects && ConvertsObjectPictures(from, to)) ConvertObjectPictures(card, to);
     if (GetBkgndKind(card) != 1) return;
     int storedWidth = 0, storedHeight = 0;
     StoredCardSize(card, &storedWidth, &storedHeight);

@@ -13,8 +13,16 @@
 extern uint32_t gStackConverted;
 
 int AdaptStackDepth(int* converted);
+// Whether a stack of the depth is converted for the screen; whether a card's
+// object pictures are when its pictures go from one depth to another; and
+// so whether opening a stack of the depth converts them.
+bool AdaptsStackDepth(int stackDepth, int screen);
+bool ConvertsObjectPictures(int from, int to);
+bool OpenConvertsObjectPictures(int stackDepth);
 void ConvertAllCards(int fromDepth, int toDepth, int width, int height);
 void ConvertCardPicture(Handle card, int fromDepth, int toDepth, int width, int height);
+// The same, with the card's object pictures left alone unless objects.
+void ConvertCardPictureOf(Handle card, int fromDepth, int toDepth, int width, int height, bool objects);
 // A colour table of 2^toDepth entries (256 above 8 bits) from the card's
 // palette over the default colours.
 Handle CardPaletteToCTab(win::HWND window, Handle card, int fromDepth, int toDepth);

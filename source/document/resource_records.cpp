@@ -69,6 +69,10 @@ bool AnyStackButton(const std::function<bool(const uint8_t*, uint32_t)>& use, in
             if (use(o, length)) return true;
         }
     }
+    return AnyResourceButton(use, release);
+}
+
+bool AnyResourceButton(const std::function<bool(const uint8_t*, uint32_t)>& use, int release) {
     for (uint32_t type : {kActnType, kHlnkType}) {
         for (int i = 1, n = CountResources(type); i <= n; ++i) {
             Handle h = GetIndResource(type, i);

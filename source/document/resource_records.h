@@ -30,6 +30,8 @@ void GetStackResName(uint32_t type, uint16_t id, uint8_t* name);
 // 'Actn' resources and the buttons of the 'Hlnk' resources, each released
 // after its turn with release.
 bool AnyStackButton(const std::function<bool(const uint8_t*, uint32_t)>& use, int liveOnly, int release);
+// The same over the resources' buttons alone.
+bool AnyResourceButton(const std::function<bool(const uint8_t*, uint32_t)>& use, int release);
 
 // Removes the unused 'Icon', 'Snd ', 'Strk' and 'ZEBs' resources, unless
 // the header keeps unused resources (flag 0x01).

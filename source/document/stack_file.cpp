@@ -8,6 +8,8 @@
 #include "display/mask_block.h"
 #include "document/card_list.h"
 #include "document/file_ref.h"
+#include "document/stack_fixups.h"
+#include "document/stack_open.h"
 #include "media/sprite_record.h"
 #include "platform/byte_order.h"
 
@@ -273,28 +275,33 @@ int TextInBytes(Bytes& b, uint32_t offset) {
     return 0;
 }
 
-int CardInBytes(Bytes& b) {
-    uint32_t size = uint32_t(b.size());
-    if (size < card_record::kMinSize) return -1;
-    uint8_t* c = b.data();
+// The stored record c (converted in place as it is read) put together in
+// its held form in out.
+int CardInto(uint8_t* c, uint32_t size, Bytes& out) {
+    // Refused before its objects, the record is held as far as converted.
+    auto refuse = [&] {
+        out.assign(c, c + size);
+        return -1;
+    };
+    if (size < card_record::kMinSize) return refuse();
     SwapCardHeader(c);
     uint32_t p = card_record::kHeadSize;
     if (Get16(c + card_record::kBkgndKind) == card_record::kBkgndOwn) {
         // The block head, then the object list's end after the block.
         if (size - card_record::kTailSize - card_record::kPicture < card_record::kPictureHeadSize)
-            return -1;
+            return refuse();
         uint8_t* blk = c + card_record::kPicture;
         SwapPictureBlockHeader(blk);
         uint32_t blockLength = Get32(blk + picture_block::kLength);
         uint32_t ctab = Get32(blk + picture_block::kCTabLength);
         if (blockLength < card_record::kPictureHeadSize ||
             blockLength > size - card_record::kTailSize - card_record::kPicture)
-            return -1;
-        if (ctab > blockLength - card_record::kPictureHeadSize) return -1;
+            return refuse();
+        if (ctab > blockLength - card_record::kPictureHeadSize) return refuse();
         uint8_t* data = blk + card_record::kPictureHeadSize + ctab;
         if (Get16(blk + picture_block::kFormat) == picture_block::kFormatFilled) {
             if (blockLength - card_record::kPictureHeadSize - ctab < picture_block::kFillPrefixSize)
-                return -1;
+                return refuse();
             Conv32At(data, picture_block::kFillSwap32);
         }
         if (gMacOrigin < 0 && ctab != 0) {
@@ -306,11 +313,10 @@ int CardInBytes(Bytes& b) {
         }
         p += blockLength;
     }
-    // Each object is converted in a buffer of its own, so that a reference
-    // changing length moves only the rest of its object, and the card is
-    // put together behind it. Abandoned, the card keeps what was done.
-    static Bytes out, object;
-    out.assign(b.begin(), b.begin() + p);
+    // Each object is converted where it is put, at the end of the card
+    // being put together, so that a reference changing length moves only
+    // the rest of its object. Abandoned, the card keeps what was done.
+    out.assign(c, c + p);
     int rc = 0;
     for (;;) {
         // Every record lies before the list's end word and the end mark.
@@ -318,16 +324,16 @@ int CardInBytes(Bytes& b) {
             rc = -1;
             break;
         }
-        Conv16(b.data() + p);
-        uint16_t kind = Get16(b.data() + p);
+        Conv16(c + p);
+        uint16_t kind = Get16(c + p);
         if (kind == 0) break;
         uint32_t head = ObjectHeadSize(kind);
         if (size - card_record::kTailSize - p < head) {
             rc = -1;
             break;
         }
-        FlipObjectHead(b.data() + p);
-        uint32_t length = Get32(b.data() + p + object_record::kLength);
+        FlipObjectHead(c + p);
+        uint32_t length = Get32(c + p + object_record::kLength);
         if (length < head || length > size - card_record::kTailSize - p) {
             rc = -1;
             break;
@@ -336,21 +342,23 @@ int CardInBytes(Bytes& b) {
                                            : kind == object_record::kButton ? ButtonInBytes
                                            : kind == object_record::kText   ? TextInBytes
                                                                             : nullptr;
-        if (!convert) {
-            out.insert(out.end(), b.begin() + p, b.begin() + p + length);
-            p += length;
-            continue;
-        }
-        object.assign(b.begin() + p, b.begin() + p + length);
-        rc = convert(object, 0);
-        out.insert(out.end(), object.begin(), object.end());
+        const uint32_t at = uint32_t(out.size());
+        out.insert(out.end(), c + p, c + p + length);
         p += length;
+        if (!convert) continue;
+        rc = convert(out, at);
         if (rc != 0) {
             rc = -1;
             break;
         }
     }
-    out.insert(out.end(), b.begin() + p, b.end());
+    out.insert(out.end(), c + p, c + size);
+    return rc;
+}
+
+int CardInBytes(Bytes& b) {
+    static Bytes out;
+    int rc = CardInto(b.data(), uint32_t(b.size()), out);
     b.swap(out);
     return rc;
 }
@@ -471,7 +479,13 @@ int FlipCardData(Handle card) {
 
 int FlipCardBytes(std::vector<uint8_t>& card) { return CardInBytes(card); }
 
+int FlipCardRecord(uint8_t* stored, uint32_t size, std::vector<uint8_t>& held) {
+    return CardInto(stored, size, held);
+}
+
 void ResetStackFileState() {
     gStackHasFile = 0;
     gMacOrigin = -1;
+    gPlainStackLoad = 0;
+    gCardLoadNotes = CardLoadNotes{};
 }

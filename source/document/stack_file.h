@@ -44,6 +44,9 @@ int FlipCardData(Handle card);
 // The same on a record's bytes before they go into a handle; references
 // taking their held form grow or shrink them.
 int FlipCardBytes(std::vector<uint8_t>& card);
+// The same from a stored record that is converted in place as it is read
+// (then left in no useful form); the held record goes into held.
+int FlipCardRecord(uint8_t* stored, uint32_t size, std::vector<uint8_t>& held);
 
 // Convert the object record at offset inside a handle, after its kind and
 // FlipObjectHead. They may change the handle's size and correct the

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "display/graphic_pictures.h"
 #include "document/card_list.h"
 #include "document/card_navigation.h"
 #include "document/picture_conversion.h"
@@ -50,16 +51,20 @@ constexpr unsigned kModuleNames = 50000;  // string 50000 + module id
 constexpr int kModuleSlot = 12;
 
 // Every module id named by the buttons of the cards and of the 'Actn' and
-// 'Hlnk' resources.
+// 'Hlnk' resources; the cards' from the load's notes while they hold.
 std::vector<uint16_t> ModuleRefs() {
     std::vector<uint16_t> ids;
-    AnyStackButton(
-        [&ids](const uint8_t* button, uint32_t length) {
-            uint16_t id = 0;
-            if (ButtonModuleID(button, length, &id)) ids.push_back(id);
-            return false;
-        },
-        0, 1);
+    auto collect = [&ids](const uint8_t* button, uint32_t length) {
+        uint16_t id = 0;
+        if (ButtonModuleID(button, length, &id)) ids.push_back(id);
+        return false;
+    };
+    if (gCardLoadNotes.valid) {
+        ids = gCardLoadNotes.moduleIDs;
+        AnyResourceButton(collect, 1);
+    } else {
+        AnyStackButton(collect, 0, 1);
+    }
     return ids;
 }
 
@@ -92,6 +97,31 @@ void ResolveModule(uint16_t id) {
 }
 
 }  // namespace
+
+CardLoadNotes gCardLoadNotes;
+
+void NoteLoadedCard(const uint8_t* c, uint32_t size, bool decodes) {
+    CardLoadNotes& notes = gCardLoadNotes;
+    if (size >= card_record::kHeadSize && (GetNative16(c + card_record::kFlags) & card_record::kFlagDeleted))
+        notes.deleted = 1;
+    uint8_t graphic = 0;
+    // The walk of the purge and of the module references over the held card.
+    for (uint32_t p = FirstObjOffsetIn(c, size), next = 0; p && IsObjectAt(c, size, p); p = next) {
+        next = NextObjectOffset(c, size, p);
+        const uint8_t* o = c + p;
+        const uint16_t kind = GetNative16(o);
+        if (next && (GetNative16(o + object_record::kFlags) & object_record::kFlagDeleted)) notes.deleted = 1;
+        // Tried now, while the record is at hand, so that the conversion
+        // need not walk a card whose pictures cannot change.
+        if (kind == object_record::kGraphic && !graphic && (!decodes || GraphicPictureMayDecode(o, size - p)))
+            graphic = 1;
+        if (kind != object_record::kButton || size - p < object_record::kLength + 4) continue;
+        const uint32_t length = GetNative32(o + object_record::kLength);
+        uint16_t id = 0;
+        if (length <= size - p && ButtonModuleID(o, length, &id)) notes.moduleIDs.push_back(id);
+    }
+    notes.graphics.push_back(graphic);
+}
 
 int ButtonModuleID(const uint8_t* button, uint32_t length, uint16_t* id) {
     if (length < object_record::kButtonHead || !(GetNative16(button + kButtonActionFlags) & kModuleActionFlag))
@@ -153,6 +183,7 @@ void FinishStackOpen() {
     TakeHeaderSettings();
     int converted = 0;
     AdaptStackDepth(&converted);
+    gCardLoadNotes = CardLoadNotes{};
     // A damaged header's size (above 32767) makes no screen bitmap.
     if (gStackHeader && gCardWidth > 0 && gCardHeight > 0) SetCardSize(gCardWidth, gCardHeight, gStackDepth);
     ApplyBackgroundSettings(&gBackgroundMode, gPresentMode, &gBackgroundFlags, gPresentFlags, &gBackgroundValue,

@@ -1,13 +1,17 @@
 #include "document/stack_open.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "document/card_list.h"
 #include "document/card_navigation.h"
 #include "document/card_purge.h"
 #include "document/font_map.h"
+#include "document/picture_conversion.h"
 #include "document/resource_store.h"
 #include "document/stack_conversion.h"
 #include "document/stack_file.h"
@@ -25,6 +29,8 @@
 #include "platform/byte_order.h"
 #include "platform/win/window.h"
 #include "string_ids.h"
+
+int gPlainStackLoad = 0;
 
 namespace {
 
@@ -44,6 +50,18 @@ struct FileGuard {
     win::HFILE f;
     ~FileGuard() { CloseFile(f); }
 };
+
+// The held card for a converted record; 0 or -1.
+int HoldCard(const std::vector<uint8_t>& held, Handle* out) {
+    Handle card = NewCardHandle(uint32_t(held.size()) - 2);
+    if (!card) return -1;
+    {
+        HandleLock l(card);
+        std::memcpy(l.get(), held.data(), held.size());
+    }
+    *out = card;
+    return 0;
+}
 
 // Reads the 6-byte start of the card record at *pos and gives its length,
 // which must leave room for its head and end and lie inside the file.
@@ -71,13 +89,79 @@ int ReadCardRest(win::HFILE f, const uint8_t* start, uint32_t length, Handle* ou
     int32_t n = int32_t(length - 6);
     if (int rc = ReadFileBytes(f, &n, bytes.data() + 6); rc != 0) return rc;
     if (FlipCardBytes(bytes) != 0) return -1;
-    Handle card = NewCardHandle(uint32_t(bytes.size()) - 2);
-    if (!card) return -1;
-    {
-        HandleLock l(card);
-        std::memcpy(l.get(), bytes.data(), bytes.size());
+    return HoldCard(bytes, out);
+}
+
+// The card area of the file, read in as few reads as it takes: first up to
+// the resource area when the header's offset is plausible, then in chunks.
+class CardArea {
+public:
+    CardArea(win::HFILE f, uint32_t fileLength, uint32_t resAreaOffset)
+        : file_(f), fileLength_(fileLength),
+          hint_(resAreaOffset > stack_header::kSize && resAreaOffset <= fileLength ? resAreaOffset : 0) {}
+
+    // The file's bytes [pos, pos + n), read in when needed; null when they
+    // are not in the file or the read fails.
+    uint8_t* At(uint32_t pos, uint32_t n) {
+        if (pos < stack_header::kSize || pos > fileLength_ || n > fileLength_ - pos) return nullptr;
+        const uint32_t end = pos + n;
+        if (end > have_ && Extend(end) != 0) return nullptr;
+        return bytes_.get() + (pos - stack_header::kSize);
     }
-    *out = card;
+
+private:
+    int Extend(uint32_t end) {
+        constexpr uint32_t kChunk = 1u << 18;
+        uint32_t target = end;
+        if (hint_ > target) target = hint_;
+        else if (fileLength_ - end > kChunk) target = end + kChunk;
+        else target = fileLength_;
+        hint_ = 0;
+        const size_t held = have_ - stack_header::kSize, size = target - stack_header::kSize;
+        if (size > capacity_) {
+            // Grown by doubling, so that a long area read in chunks is
+            // copied a few times, not once a chunk.
+            size_t room = std::max(size, std::min(2 * capacity_, size_t(fileLength_ - stack_header::kSize)));
+            std::unique_ptr<uint8_t[]> grown(new (std::nothrow) uint8_t[room]);
+            if (!grown) return -1;
+            if (held) std::memcpy(grown.get(), bytes_.get(), held);
+            bytes_ = std::move(grown);
+            capacity_ = room;
+        }
+        int32_t n = int32_t(target - have_);
+        if (ReadFileBytes(file_, &n, bytes_.get() + held) != 0) return -1;
+        have_ = target;
+        return 0;
+    }
+
+    win::HFILE file_;
+    uint32_t fileLength_, hint_;
+    uint32_t have_ = stack_header::kSize;
+    size_t capacity_ = 0;
+    std::unique_ptr<uint8_t[]> bytes_;
+};
+
+// Reads the cards from the card area, each converted where it was read and
+// noted for the open's fix-ups; 0 or -1 with the cards read so far in cards.
+int ReadCardArea(win::HFILE f, uint32_t fileLength, uint32_t resAreaOffset, uint32_t count, bool decodes,
+                 std::vector<Handle>* cards) {
+    CardArea area(f, fileLength, resAreaOffset);
+    static std::vector<uint8_t> held;
+    uint32_t pos = stack_header::kSize;
+    for (uint32_t i = 0; i < count; ++i) {
+        SoundIdle();
+        const uint8_t* start = area.At(pos, 6);
+        if (!start) return -1;
+        const uint32_t length = GetBE32(start + card_record::kLength);
+        if (length < card_record::kMinSize || length > fileLength - pos) return -1;
+        uint8_t* stored = area.At(pos, length);
+        if (!stored || FlipCardRecord(stored, length, held) != 0) return -1;
+        Handle card = 0;
+        if (HoldCard(held, &card) != 0) return -1;
+        NoteLoadedCard(held.data(), uint32_t(held.size()), decodes);
+        cards->push_back(card);
+        pos += length;
+    }
     return 0;
 }
 
@@ -164,6 +248,7 @@ int LoadStack() {
     }
     uint16_t cardCount = 0;
     uint32_t resAreaOffset = 0;
+    int depth = 0;
     if (err == 0) {
         int refusal = 0;
         {
@@ -173,6 +258,7 @@ int LoadStack() {
             refusal = HeaderRefusal(h);
             cardCount = GetNative16(h + stack_header::kCardCount);
             resAreaOffset = GetNative32(h + stack_header::kResAreaOffset);
+            depth = GetNative16(h + stack_header::kDepth);
         }
         if (refusal) {
             if (refusal > 0) AlertById(refusal);
@@ -184,7 +270,13 @@ int LoadStack() {
     // The cards read go into the list together, so that it grows once.
     std::vector<Handle> cards;
     cards.reserve(cardCount);
-    for (uint32_t i = 0; err == 0 && i < cardCount; ++i) {
+    gCardLoadNotes = CardLoadNotes{};
+    if (err == 0 && !gPlainStackLoad) {
+        err = ReadCardArea(file.f, uint32_t(fileLength), resAreaOffset, cardCount, OpenConvertsObjectPictures(depth),
+                           &cards);
+        gCardLoadNotes.valid = err == 0;
+    }
+    for (uint32_t i = 0; err == 0 && gPlainStackLoad && i < cardCount; ++i) {
         SoundIdle();
         Handle card = 0;
         err = ReadCard(file.f, uint32_t(fileLength), &pos, &card);
@@ -196,8 +288,12 @@ int LoadStack() {
     }
     if (err == 0 && CountCards() > 0) {
         gStackResFile = OpenStackResFile(&gFileSlots[1], resAreaOffset);
-        // Cards marked deleted go now, before any of them can be shown.
-        if (gStackResFile) PurgeDeletedCards();
+        // Cards marked deleted go now, before any of them can be shown. A
+        // purge changes the cards the load noted.
+        if (gStackResFile && (!gCardLoadNotes.valid || gCardLoadNotes.deleted)) {
+            PurgeDeletedCards();
+            gCardLoadNotes = CardLoadNotes{};
+        }
     }
     if (err != 0 || !gStackResFile || CountCards() == 0) {
         // Reported here, once; the caller then makes a new empty stack.
@@ -205,6 +301,7 @@ int LoadStack() {
         AlertById(kStrNoCardsRead);
         DiscardStack();
         CloseStackResources(0);
+        gCardLoadNotes = CardLoadNotes{};
         return kAlreadyReported;
     }
     // Enlarged once the pictures are at the display's depth; no card is

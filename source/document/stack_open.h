@@ -5,6 +5,10 @@
 
 #include "host/handles.h"
 
+// 1: the load reads the cards one read at a time and the open's fix-ups
+// walk every card, as the quicker path must match.
+extern int gPlainStackLoad;
+
 int OpenStack(int ask);
 int LoadStack();
 // The plausibility test, on a header in host order: 1 or 0.
