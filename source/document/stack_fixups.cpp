@@ -42,8 +42,6 @@ void TakeHeaderSettings() {
     gPresentValue = GetNative16(p + stack_header::kPresentValue);
 }
 
-constexpr uint32_t kActnType = 0x4163746Eu;  // 'Actn'
-constexpr uint32_t kHlnkType = 0x486C6E6Bu;  // 'Hlnk'
 constexpr uint32_t kZEBsType = 0x5A454273u;  // 'ZEBs'
 constexpr uint32_t kButtonActionFlags = 20, kModuleID = 16;
 constexpr uint16_t kModuleActionFlag = 0x0008, kModuleAction = 51;

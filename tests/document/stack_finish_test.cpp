@@ -26,6 +26,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
 #include "support/document_fixture.h"
+#include "support/temp_folder.h"
 
 namespace sb = stack_builder;
 
@@ -226,11 +227,9 @@ TEST_F(StackFinishTest, AHomeStackIsNotedWhenOpened) {
 }
 
 TEST_F(StackFinishTest, AModuleWithoutARecordIsLookedForInTheModulesFolder) {
-    // A program in the temporary folder, with its preferences beside it.
-    std::string program = WriteTemp({0});
-    std::string folder = program.substr(0, program.rfind('/'));
-    temps_.push_back(folder + "/SWPREFS.INI");
-    SetSlotHostPath(6, program);
+    // A program in a folder of the test's own, with its preferences beside it.
+    swtest::TempFolder folder;
+    SetSlotHostPath(6, folder.Write("player", std::string(1, '\0')));
     SetPrefString("ZEBIDs", "7", "Sparkle.zeb");
     char expected[kSlotPathSize];
     GetSlotFolder(6, expected);

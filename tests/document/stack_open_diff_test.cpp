@@ -19,6 +19,7 @@
 #include "platform/win/gdi.h"
 #include "random_stacks.h"
 #include "support/document_fixture.h"
+#include "support/temp_folder.h"
 
 namespace sb = stack_builder;
 
@@ -40,10 +41,9 @@ class StackOpenDiffTest : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        // Modules are looked for beside a program in the temporary folder.
-        std::string program = WriteTemp({0});
-        temps_.push_back(program.substr(0, program.rfind('/')) + "/SWPREFS.INI");
-        SetSlotHostPath(6, program);
+        // Modules are looked for beside a program in a folder of this test's
+        // own: its preferences file must not meet another test's.
+        SetSlotHostPath(6, programFolder_.Write("player", std::string(1, '\0')));
         for (const char* id : {"7", "8", "9"}) SetPrefString("ZEBIDs", id, (std::string("M") + id + ".zeb").c_str());
     }
 
@@ -79,6 +79,8 @@ protected:
         EXPECT_EQ(quick.mac, plain.mac);
         return quick.rc == 0;
     }
+
+    swtest::TempFolder programFolder_;
 };
 
 const Mix kEverything{true, true, true, true};
