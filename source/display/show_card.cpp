@@ -55,8 +55,8 @@ win::RECT CardRect() {
 
 int DisplayDepth(win::HDC dc) { return win::GetDeviceCaps(dc, win::BITSPIXEL); }
 
-// Writes the card's picture into the screen bitmap's card rows, or white
-// when the card shows no picture.
+// Writes the card's picture (a top-down DIB) into the screen bitmap's card
+// rows, or white when the card shows no picture.
 void PictureToScreen(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
     win::HBITMAP screen = GetScreenBitmap();
     if (!screen) return;
@@ -67,9 +67,12 @@ void PictureToScreen(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
     win::RECT card = CardRect();
     static win::BITMAPINFO info;
     if (dib && win::ReadBitmapInfo(dib, dibSize, win::DIB_RGB_COLORS, &info)) {
-        int rows = DIBHeight(dib) < card.bottom ? DIBHeight(dib) : card.bottom;
-        win::SetDIBitsToDevice(dc, 0, 0, win::DWORD(DIBWidth(dib)), win::DWORD(rows), 0, 0, 0,
-                               win::UINT(DIBHeight(dib)), DIBBits(dib), &info, win::DIB_RGB_COLORS);
+        int height = DIBHeight(dib);
+        int rows = height < card.bottom ? height : card.bottom;
+        // The picture's bottom rows, as a bottom-up DIB shows from its origin.
+        info.bmiHeader.biHeight = -height;
+        win::SetDIBitsToDevice(dc, 0, 0, win::DWORD(DIBWidth(dib)), win::DWORD(rows), 0, height - rows, 0,
+                               win::UINT(height), DIBBits(dib), &info, win::DIB_RGB_COLORS);
     } else {
         win::HBRUSH white = win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH));
         win::RECT all{0, 0, card.right, card.bottom + 2};
@@ -100,7 +103,10 @@ void AdaptToSystemPalette(win::HDC windowDC, Handle card, uint8_t* dib) {
     MapDIBToPalette(dib, CardPalette);
     Handle table = PaletteToCTab(CardPalette, 0);
     if (!table) return;
+    // The store takes the display's bottom-up rows.
+    FlipDIB(dib);
     StoreCardPictureDIB(background, dib, table, 8);
+    FlipDIB(dib);
     DisposeHandle(table);
     SetBackgroundChanged();
 }
@@ -195,7 +201,9 @@ void ForEachAction(const uint8_t* holder, uint32_t length, uint16_t kind, F f) {
 
 }  // namespace
 
-int UnpackCardPictureAt(Handle card, Handle* dib, int width, int height, int depth) {
+namespace {
+
+int UnpackShownPicture(Handle card, Handle* dib, int width, int height, int depth, int flip) {
     *dib = 0;
     if (!card || GetHandlSize(card) < card_record::kHeadSize || GetBkgndKind(card) == 0) return 0;
     Handle background = GetBackgroundCard(card);
@@ -203,12 +211,18 @@ int UnpackCardPictureAt(Handle card, Handle* dib, int width, int height, int dep
     HandleLock l(background);
     if (!l) return 0;
     uint32_t size = GetHandlSize(background);
-    int result = UnpackCardPictureRecord(l.get(), size, width, height, depth, 1, dib);
+    int result = UnpackCardPictureRecord(l.get(), size, width, height, depth, flip, dib);
     if (*dib && depth <= 8) {
         HandleLock d(*dib);
         if (d) SetDIBCardColors(card, d.get());
     }
     return result;
+}
+
+}  // namespace
+
+int UnpackCardPictureAt(Handle card, Handle* dib, int width, int height, int depth) {
+    return UnpackShownPicture(card, dib, width, height, depth, 1);
 }
 
 Handle GetBackgroundCard(Handle card) {
@@ -240,7 +254,9 @@ void ShowCard(Handle card, int16_t effect, int16_t speed, uint32_t arriving) {
     int depth = DisplayDepth(windowDC);
     DIBHandle dib = 0;
     win::RECT cardRect = CardRect();
-    if (card) UnpackCardPictureAt(card, &dib, cardRect.right, cardRect.bottom, depth);
+    // Kept top-down: the screen takes the rows in either order, and a flip
+    // would be one more pass over the picture.
+    if (card) UnpackShownPicture(card, &dib, cardRect.right, cardRect.bottom, depth, 0);
     uint8_t* bits = dib ? HLock(dib) : nullptr;
     size_t dibSize = dib ? GetHandlSize(dib) : 0;
     if (bits && !DIBIsWhole(bits, dibSize)) bits = nullptr;

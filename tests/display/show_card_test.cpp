@@ -3,6 +3,9 @@
 // pictures.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "display/dib.h"
 #include "display/display_fixture.h"
 #include "display/display_list.h"
 #include "display/palette.h"
@@ -178,6 +181,67 @@ TEST_F(DisplayTest, EightBitAdaptationKeepsTheColours) {
     EXPECT_EQ(WindowColour(5, 5), 0xFF0000u);
     EXPECT_EQ(WindowColour(5, 30), 0x00FF00u);
     EXPECT_EQ(WindowColour(45, 30), 0x0000FFu);
+}
+
+// Random pictures of odd sizes at every display depth: the screen bitmap
+// and the window hold what the card's bottom-up DIB gives when it is set
+// into a bitmap in the card's palette (after any adaptation).
+TEST_F(DisplayTest, ShownPictureIsTheBottomUpDIBsPixels) {
+    std::mt19937 rng(19);
+    struct Size {
+        int w, h;
+    };
+    for (int depth : {8, 16, 24, 32})
+        for (Size size : {Size{113, 64}, Size{128, 64}, Size{201, 77}, Size{117, 90}}) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, " << size.w << " x " << size.h);
+            std::vector<pb::Colour> colours(256);
+            for (pb::Colour& c : colours) c = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+            colours[0] = {255, 255, 255};  // as the stacks' tables start
+            std::vector<uint8_t> pixels(size_t(size.w) * size_t(size.h));
+            for (uint8_t& p : pixels) p = uint8_t(rng() % 64);
+            stack_builder::Stack s;
+            s.cardWidth = size.w;
+            s.cardHeight = size.h;
+            s.depth = 8;
+            stack_builder::Card& c = s.AddCard(1);
+            c.bkgndKind = 1;
+            c.picture = pb::CardPicture(
+                pb::Rows8(size.w, size.h, [&](int x, int y) { return pixels[size_t(y) * size.w + x]; }),
+                pb::ColourTable(colours));
+            StartDisplay(depth, size.w, size.h);
+            LoadStack(s);
+            Handle card = GetCardByIndex(1);
+            ShowCard(card, 3, 8, 1);
+
+            DIBHandle dib = 0;
+            ASSERT_EQ(UnpackCardPictureAt(card, &dib, size.w, size.h, depth), 0);
+            ASSERT_NE(dib, 0u);
+            win::HDC window = win::GetDC(window_);
+            win::HBITMAP expected = win::CreateCompatibleBitmap(window, size.w, size.h);
+            win::HDC memory = win::CreateCompatibleDC(window);
+            win::HPALETTE oldPalette = win::SelectPalette(memory, CardPalette, win::FALSE);
+            win::HGDIOBJ oldBitmap = win::SelectObject(memory, expected);
+            {
+                HandleLock l(dib);
+                win::BITMAPINFO info;
+                ASSERT_TRUE(win::ReadBitmapInfo(l.get(), GetHandlSize(dib), win::DIB_RGB_COLORS, &info));
+                win::SetDIBitsToDevice(memory, 0, 0, win::DWORD(size.w), win::DWORD(size.h), 0, 0, 0,
+                                       win::UINT(size.h), DIBBits(l.get()), &info, win::DIB_RGB_COLORS);
+            }
+            win::SelectObject(memory, oldBitmap);
+            win::SelectPalette(memory, oldPalette, win::FALSE);
+            win::DeleteDC(memory);
+            DisposeHandle(dib);
+            for (int y = 0; y < size.h; ++y)
+                for (int x = 0; x < size.w; ++x) {
+                    uint32_t want = win::testing::SurfacePixel(expected, x, y);
+                    ASSERT_EQ(win::testing::SurfacePixel(GetScreenBitmap(), x, y), want) << x << "," << y;
+                    ASSERT_EQ(win::testing::SurfacePixel(window, x, y), want) << x << "," << y;
+                }
+            win::ReleaseDC(window_, window);
+            win::DeleteObject(expected);
+            DiscardStack();
+        }
 }
 
 TEST_F(DisplayTest, NoAdaptationOnDeepDisplays) {

@@ -57,6 +57,14 @@ TEST_F(BlitReference, RowCopiesMatchTheGeneralPath) {
         int tw = 1 + int(rng() % 70), th = 1 + int(rng() % 30);
         win::BITMAPINFO info;
         std::vector<uint8_t> bits = RandomDIB(rng, w, h, bpp, &info);
+        if (kind == 2 && bpp == 8 && rng() % 2) {
+            // Colours a step off the section's grey ramp: each index matches
+            // its own, so the 256 values are the identity, unlike the tables.
+            for (int i = 0; i < 256; ++i) {
+                int off = i < 255 ? int(rng() % 2) : 0;
+                info.bmiColors[i] = win::RGBQUAD{win::BYTE(i), win::BYTE(i + off), win::BYTE(i), 0};
+            }
+        }
         // Origins that put the copy partly outside either side.
         int x = int(rng() % 40) - 10, y = int(rng() % 20) - 5;
         int sx = int(rng() % 10) - 2, sy = int(rng() % 10) - 2;

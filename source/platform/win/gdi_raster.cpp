@@ -523,11 +523,15 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
         size_t bytes = size_t(dst.bpp / 8);
         uint32_t values[256];
         uint8_t bytes8[256];
-        if (byTable)
+        bool sameBytes = !byTable;
+        if (byTable) {
+            sameBytes = dst.bpp == 8;
             for (int i = 0; i < 256; ++i) {
                 values[i] = conv.table[size_t(i)] & dst.ValueMask();
                 bytes8[i] = uint8_t(values[i]);
+                sameBytes = sameBytes && bytes8[i] == i;
             }
+        }
         static std::vector<RECT> clips;
         ClipList(dstDC, dst, clips);
         for (const RECT& c : clips) {
@@ -537,7 +541,7 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
             for (int y = r.top; y < r.bottom; ++y) {
                 uint8_t* to = dst.Row(y) + size_t(r.left) * bytes;
                 const uint8_t* from = src->Row(y - dy0 + sy0) + size_t(r.left - dx0 + sx0) * (byTable ? 1 : bytes);
-                if (!byTable) {
+                if (sameBytes) {
                     std::memmove(to, from, n * bytes);
                 } else if (dst.bpp == 32) {
                     ExpandRow(to, from, n, values);
