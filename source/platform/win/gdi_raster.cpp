@@ -65,6 +65,24 @@ void EvalRop3Row(uint8_t code, const uint32_t* p, const uint32_t* s, uint32_t* d
         case 0x22:
             for (int i = 0; i < n; ++i) d[i] &= ~s[i];
             return;
+        case 0xBB:
+            for (int i = 0; i < n; ++i) d[i] |= ~s[i];
+            return;
+        case 0x33:
+            for (int i = 0; i < n; ++i) d[i] = ~s[i];
+            return;
+        case 0x55:
+            for (int i = 0; i < n; ++i) d[i] = ~d[i];
+            return;
+        case 0x5A:
+            for (int i = 0; i < n; ++i) d[i] ^= p[i];
+            return;
+        case 0xB8:
+            for (int i = 0; i < n; ++i) d[i] = ((d[i] ^ p[i]) & s[i]) ^ p[i];
+            return;
+        case 0xC0:
+            for (int i = 0; i < n; ++i) d[i] = p[i] & s[i];
+            return;
         default:
             for (int i = 0; i < n; ++i) d[i] = EvalRop3(code, p[i], s[i], d[i]);
     }
