@@ -94,6 +94,7 @@ struct KeptPicture {
     std::vector<uint8_t> rows;  // card rows in device form; the room stays between cards
     uint8_t table[256] = {};
     win::HBITMAP screen = 0;
+    win::BITMAP form;
     bool kept = false;
 };
 KeptPicture gKeptPicture;
@@ -146,13 +147,17 @@ void KeepPicture(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
     k.rows.resize(bytes);
     k.kept = win::GetBitmapBits(screen, win::LONG(bytes), k.rows.data()) == win::LONG(bytes);
     k.screen = screen;
+    k.form = bm;
 }
 
 // Instead of the second PictureToScreen: true when the kept rows were
 // written back.
 bool RestoreKeptPicture(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
     KeptPicture& k = gKeptPicture;
-    if (!k.kept || !dib || GetScreenBitmap() != k.screen) return false;
+    win::BITMAP bm;
+    if (!k.kept || !dib || GetScreenBitmap() != k.screen || !IsDevice8(k.screen, &bm) ||
+        bm.bmWidth != k.form.bmWidth || bm.bmHeight != k.form.bmHeight || bm.bmWidthBytes != k.form.bmWidthBytes)
+        return false;
     k.kept = false;
     win::BITMAPINFO info;
     uint8_t table[256];
