@@ -140,6 +140,17 @@ void SetDIBIndexColors(uint8_t* dib) {
 
 namespace {
 
+// Through a block on the stack: a byte-wise swap runs far below memory speed.
+void SwapBytes(uint8_t* a, uint8_t* b, size_t n) {
+    uint8_t block[256];
+    for (size_t done = 0; done < n; done += sizeof block) {
+        size_t k = n - done < sizeof block ? n - done : sizeof block;
+        std::memcpy(block, a + done, k);
+        std::memcpy(a + done, b + done, k);
+        std::memcpy(b + done, block, k);
+    }
+}
+
 // Swap rows from the outside in; with a map every byte of both rows goes
 // through it, the middle row of an odd height once.
 void FlipRows(uint8_t* dib, const uint8_t* map) {
@@ -156,7 +167,7 @@ void FlipRows(uint8_t* dib, const uint8_t* map) {
                 for (size_t i = 0; i < row; ++i) b[i] = map[b[i]];
         }
         if (a == b) break;
-        std::swap_ranges(a, a + row, b);
+        SwapBytes(a, b, row);
     }
 }
 

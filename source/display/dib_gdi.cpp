@@ -646,6 +646,26 @@ uint32_t DIBPixel(const uint8_t* bits, size_t row, int bpp, int32_t x, int32_t y
     }
 }
 
+// out[x] := whether DIBPixel of the row's pixel x is not 0.
+void NonZeroPixels(const uint8_t* p, int bpp, int32_t width, uint8_t* out) {
+    size_t n = size_t(width);
+    switch (bpp) {
+        case 8:
+            for (size_t x = 0; x < n; ++x) out[x] = p[x] != 0;
+            return;
+        case 16:
+            for (size_t x = 0; x < n; ++x) out[x] = (p[2 * x] | p[2 * x + 1]) != 0;
+            return;
+        case 24:
+            for (size_t x = 0; x < n; ++x) out[x] = (p[3 * x] | p[3 * x + 1] | p[3 * x + 2]) != 0;
+            return;
+        case 32:
+            for (size_t x = 0; x < n; ++x) out[x] = (p[4 * x] | p[4 * x + 1] | p[4 * x + 2]) != 0;
+            return;
+        default: std::memset(out, 0, n);
+    }
+}
+
 // Marks, along a run first..last of one line, width pixels from each end
 // towards the other (the single pixel of a one-pixel run).
 template <class Set>
@@ -675,7 +695,11 @@ win::HBITMAP CreateOutlineMask(win::HBITMAP bitmap, int width) {
         }
         const uint8_t* bits = DIBBits(p);
         size_t row = size_t(DIBRowBytes(bpp, w));
-        auto isSet = [&](int32_t x, int32_t r) { return DIBPixel(bits, row, bpp, x, r) != 0; };
+        // Each pixel read once, a row at a time: both scans below visit
+        // every pixel.
+        std::vector<uint8_t> set(size_t(w) * size_t(h));
+        for (int32_t r = 0; r < h; ++r) NonZeroPixels(bits + size_t(r) * row, bpp, w, &set[size_t(r) * size_t(w)]);
+        auto isSet = [&](int32_t x, int32_t r) { return set[size_t(r) * size_t(w) + size_t(x)] != 0; };
         // DIB rows run from the bottom; the mask's from the top.
         for (int32_t r = 0; r < h; ++r) {
             for (int32_t x = 0; x < w;) {

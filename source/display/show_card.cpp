@@ -1,5 +1,7 @@
 #include "display/show_card.h"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "display/card_picture.h"
@@ -55,8 +57,8 @@ win::RECT CardRect() {
 
 int DisplayDepth(win::HDC dc) { return win::GetDeviceCaps(dc, win::BITSPIXEL); }
 
-// Writes the card's picture into the screen bitmap's card rows, or white
-// when the card shows no picture.
+// Writes the card's picture (a top-down DIB) into the screen bitmap's card
+// rows, or white when the card shows no picture.
 void PictureToScreen(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
     win::HBITMAP screen = GetScreenBitmap();
     if (!screen) return;
@@ -67,9 +69,12 @@ void PictureToScreen(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
     win::RECT card = CardRect();
     static win::BITMAPINFO info;
     if (dib && win::ReadBitmapInfo(dib, dibSize, win::DIB_RGB_COLORS, &info)) {
-        int rows = DIBHeight(dib) < card.bottom ? DIBHeight(dib) : card.bottom;
-        win::SetDIBitsToDevice(dc, 0, 0, win::DWORD(DIBWidth(dib)), win::DWORD(rows), 0, 0, 0,
-                               win::UINT(DIBHeight(dib)), DIBBits(dib), &info, win::DIB_RGB_COLORS);
+        int height = DIBHeight(dib);
+        int rows = height < card.bottom ? height : card.bottom;
+        // The picture's bottom rows, as a bottom-up DIB shows from its origin.
+        info.bmiHeader.biHeight = -height;
+        win::SetDIBitsToDevice(dc, 0, 0, win::DWORD(DIBWidth(dib)), win::DWORD(rows), 0, height - rows, 0,
+                               win::UINT(height), DIBBits(dib), &info, win::DIB_RGB_COLORS);
     } else {
         win::HBRUSH white = win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH));
         win::RECT all{0, 0, card.right, card.bottom + 2};
@@ -78,6 +83,88 @@ void PictureToScreen(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
     win::SelectObject(dc, oldBitmap);
     if (oldPalette) win::SelectPalette(dc, oldPalette, win::FALSE);
     win::DeleteDC(dc);
+}
+
+// On an 8-bit display the picture's indices reach the screen bitmap through
+// a table of device values that the palette state decides. The card rows
+// first written are kept, and written back after the transition while the
+// table is the same: the pixels of writing the picture again, without
+// passing it through the table once more.
+struct KeptPicture {
+    std::vector<uint8_t> rows;  // card rows in device form; the room stays between cards
+    uint8_t table[256] = {};
+    win::HBITMAP screen = 0;
+    win::BITMAP form;
+    bool kept = false;
+};
+KeptPicture gKeptPicture;
+
+bool IsDevice8(win::HBITMAP bitmap, win::BITMAP* bm) {
+    return bitmap && win::GetObject(bitmap, sizeof *bm, bm) && bm->bmBitsPixel == 8 && !bm->bmBits;
+}
+
+// The device value that each of the DIB's 256 indices takes in the card's
+// palette, read from a one-row picture of them written as the card's is.
+bool DeviceTable(win::HDC windowDC, const win::BITMAPINFO& picture, uint8_t* table) {
+    static win::BITMAPINFO info;
+    info = picture;
+    info.bmiHeader.biWidth = 256;
+    info.bmiHeader.biHeight = -1;
+    info.bmiHeader.biSizeImage = 256;
+    uint8_t indices[256];
+    for (int i = 0; i < 256; ++i) indices[i] = uint8_t(i);
+    win::HBITMAP row = win::CreateCompatibleBitmap(windowDC, 256, 1);
+    win::BITMAP bm;
+    bool made = IsDevice8(row, &bm);
+    win::HDC dc = made ? win::CreateCompatibleDC(windowDC) : 0;
+    if (dc) {
+        win::HPALETTE oldPalette = CardPalette ? win::SelectPalette(dc, CardPalette, win::FALSE) : 0;
+        win::HGDIOBJ oldBitmap = win::SelectObject(dc, row);
+        made = win::SetDIBitsToDevice(dc, 0, 0, 256, 1, 0, 0, 0, 1, indices, &info, win::DIB_RGB_COLORS) == 1;
+        win::SelectObject(dc, oldBitmap);
+        if (oldPalette) win::SelectPalette(dc, oldPalette, win::FALSE);
+        win::DeleteDC(dc);
+    }
+    made = made && dc && win::GetBitmapBits(row, 256, table) == 256;
+    if (row) win::DeleteObject(row);
+    return made;
+}
+
+// After the first PictureToScreen: keeps the card rows when the picture
+// went through the table into the whole width of the screen bitmap.
+void KeepPicture(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
+    KeptPicture& k = gKeptPicture;
+    k.kept = false;
+    win::BITMAP bm;
+    win::BITMAPINFO info;
+    win::HBITMAP screen = GetScreenBitmap();
+    if (!dib || DisplayDepth(windowDC) != 8 || !IsDevice8(screen, &bm) || DIBBitCount(dib) != 8 ||
+        !win::ReadBitmapInfo(dib, dibSize, win::DIB_RGB_COLORS, &info) || DIBWidth(dib) != bm.bmWidth)
+        return;
+    int rows = std::min(DIBHeight(dib), int(CardRect().bottom));
+    if (rows <= 0 || rows > bm.bmHeight || !DeviceTable(windowDC, info, k.table)) return;
+    size_t bytes = size_t(bm.bmWidthBytes) * size_t(rows);
+    k.rows.resize(bytes);
+    k.kept = win::GetBitmapBits(screen, win::LONG(bytes), k.rows.data()) == win::LONG(bytes);
+    k.screen = screen;
+    k.form = bm;
+}
+
+// Instead of the second PictureToScreen: true when the kept rows were
+// written back.
+bool RestoreKeptPicture(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
+    KeptPicture& k = gKeptPicture;
+    win::BITMAP bm;
+    if (!k.kept || !dib || GetScreenBitmap() != k.screen || !IsDevice8(k.screen, &bm) ||
+        bm.bmWidth != k.form.bmWidth || bm.bmHeight != k.form.bmHeight || bm.bmWidthBytes != k.form.bmWidthBytes)
+        return false;
+    k.kept = false;
+    win::BITMAPINFO info;
+    uint8_t table[256];
+    if (!win::ReadBitmapInfo(dib, dibSize, win::DIB_RGB_COLORS, &info) || !DeviceTable(windowDC, info, table) ||
+        std::memcmp(table, k.table, sizeof table) != 0)
+        return false;
+    return win::SetBitmapBits(k.screen, win::DWORD(k.rows.size()), k.rows.data()) == win::LONG(k.rows.size());
 }
 
 // The palette from the system palette, with entries 10 to 255 kept apart,
@@ -100,7 +187,10 @@ void AdaptToSystemPalette(win::HDC windowDC, Handle card, uint8_t* dib) {
     MapDIBToPalette(dib, CardPalette);
     Handle table = PaletteToCTab(CardPalette, 0);
     if (!table) return;
+    // The store takes the display's bottom-up rows.
+    FlipDIB(dib);
     StoreCardPictureDIB(background, dib, table, 8);
+    FlipDIB(dib);
     DisposeHandle(table);
     SetBackgroundChanged();
 }
@@ -195,7 +285,9 @@ void ForEachAction(const uint8_t* holder, uint32_t length, uint16_t kind, F f) {
 
 }  // namespace
 
-int UnpackCardPictureAt(Handle card, Handle* dib, int width, int height, int depth) {
+namespace {
+
+int UnpackShownPicture(Handle card, Handle* dib, int width, int height, int depth, int flip) {
     *dib = 0;
     if (!card || GetHandlSize(card) < card_record::kHeadSize || GetBkgndKind(card) == 0) return 0;
     Handle background = GetBackgroundCard(card);
@@ -203,12 +295,18 @@ int UnpackCardPictureAt(Handle card, Handle* dib, int width, int height, int dep
     HandleLock l(background);
     if (!l) return 0;
     uint32_t size = GetHandlSize(background);
-    int result = UnpackCardPictureRecord(l.get(), size, width, height, depth, 1, dib);
+    int result = UnpackCardPictureRecord(l.get(), size, width, height, depth, flip, dib);
     if (*dib && depth <= 8) {
         HandleLock d(*dib);
         if (d) SetDIBCardColors(card, d.get());
     }
     return result;
+}
+
+}  // namespace
+
+int UnpackCardPictureAt(Handle card, Handle* dib, int width, int height, int depth) {
+    return UnpackShownPicture(card, dib, width, height, depth, 1);
 }
 
 Handle GetBackgroundCard(Handle card) {
@@ -240,7 +338,9 @@ void ShowCard(Handle card, int16_t effect, int16_t speed, uint32_t arriving) {
     int depth = DisplayDepth(windowDC);
     DIBHandle dib = 0;
     win::RECT cardRect = CardRect();
-    if (card) UnpackCardPictureAt(card, &dib, cardRect.right, cardRect.bottom, depth);
+    // Kept top-down: the screen takes the rows in either order, and a flip
+    // would be one more pass over the picture.
+    if (card) UnpackShownPicture(card, &dib, cardRect.right, cardRect.bottom, depth, 0);
     uint8_t* bits = dib ? HLock(dib) : nullptr;
     size_t dibSize = dib ? GetHandlSize(dib) : 0;
     if (bits && !DIBIsWhole(bits, dibSize)) bits = nullptr;
@@ -249,6 +349,7 @@ void ShowCard(Handle card, int16_t effect, int16_t speed, uint32_t arriving) {
     if (depth == 8 && !SystemPaletteMatches(windowDC, CardPalette)) AdaptToSystemPalette(windowDC, card, bits);
     TakeFadeColors();
     PictureToScreen(windowDC, bits, dibSize);
+    KeepPicture(windowDC, bits, dibSize);
 
     win::HDC screen = GetScreenDC(windowDC);
     FieldToHighlight = 0;
@@ -266,7 +367,7 @@ void ShowCard(Handle card, int16_t effect, int16_t speed, uint32_t arriving) {
     DoTransition(effect, speed, gPlayerWindow, &cardRect, GetScreenBitmap(), 1);
 
     // From here on repaints draw the objects over the bare picture.
-    PictureToScreen(windowDC, bits, dibSize);
+    if (!RestoreKeptPicture(windowDC, bits, dibSize)) PictureToScreen(windowDC, bits, dibSize);
     if (dib) {
         HUnlock(dib);
         DisposeHandle(dib);

@@ -54,12 +54,14 @@ constexpr int16_t kNameIds[27] = {1, 2, 3, 4, 11, 5, 6, 7, 8, 9, 10, 12, 13, 14,
                                   15, 16, 20, 19, 18, 17, 26, 25, 24, 23, 22, 21, 27};
 static_assert(kStrTransFadeToButtonColor - kStrTransLeftToRight == 26);
 
-// What the effect's copies reached, one byte a pixel over the transition
-// rect as far as the source goes; rounding in the planned strips leaves
-// columns and rows that nothing copies.
+// What the effect's copies reached over the transition rect as far as the
+// source goes; rounding in the planned strips leaves columns and rows that
+// nothing copies. Rows a copy spans whole are marked by row; the pixel
+// cells are only made for the first copy narrower than the area.
 struct Coverage {
     bool on = false;
     win::RECT area{0, 0, 0, 0};
+    std::vector<uint8_t> wholeRows;
     std::vector<uint8_t> cells;
 };
 Coverage gCoverage;
@@ -95,7 +97,7 @@ void StartCoverage(win::HBITMAP source) {
     int64_t cells = int64_t(area.right - area.left) * (area.bottom - area.top);
     if (cells <= 0 || cells > kMaxTrackedCells) return;
     gCoverage.area = area;
-    gCoverage.cells.assign(size_t(cells), 0);
+    gCoverage.wholeRows.assign(size_t(area.bottom - area.top), 0);
     gCoverage.on = true;
 }
 
@@ -103,7 +105,13 @@ void MarkCovered(const win::RECT& r) {
     if (!gCoverage.on) return;
     const win::RECT& a = gCoverage.area;
     win::RECT c = Intersect(r, a);
+    if (c.left >= c.right || c.top >= c.bottom) return;
     int width = a.right - a.left;
+    if (c.left == a.left && c.right == a.right) {
+        std::memset(&gCoverage.wholeRows[size_t(c.top - a.top)], 1, size_t(c.bottom - c.top));
+        return;
+    }
+    if (gCoverage.cells.empty()) gCoverage.cells.assign(size_t(width) * size_t(a.bottom - a.top), 0);
     for (int y = c.top; y < c.bottom; ++y)
         std::memset(&gCoverage.cells[size_t(y - a.top) * width + (c.left - a.left)], 1, size_t(c.right - c.left));
 }
@@ -113,16 +121,20 @@ void CopyMissed(win::HBITMAP source) {
     const win::RECT& a = gCoverage.area;
     int width = a.right - a.left;
     for (int y = a.top; y < a.bottom; ++y) {
+        if (gCoverage.wholeRows[size_t(y - a.top)]) continue;
+        if (gCoverage.cells.empty()) {
+            RestoreImageRect(TransitionState.dc, source, a.left, y, a.right, y + 1);
+            continue;
+        }
         const uint8_t* row = &gCoverage.cells[size_t(y - a.top) * width];
-        for (int x = 0; x < width;) {
-            if (row[x]) {
-                ++x;
-                continue;
-            }
-            int end = x;
-            while (end < width && !row[end]) ++end;
-            RestoreImageRect(TransitionState.dc, source, a.left + x, y, a.left + end, y + 1);
-            x = end;
+        const uint8_t* end = row + width;
+        for (const uint8_t* p = row; p < end;) {
+            const uint8_t* gap = static_cast<const uint8_t*>(std::memchr(p, 0, size_t(end - p)));
+            if (!gap) break;
+            const uint8_t* next = static_cast<const uint8_t*>(std::memchr(gap, 1, size_t(end - gap)));
+            if (!next) next = end;
+            RestoreImageRect(TransitionState.dc, source, a.left + int(gap - row), y, a.left + int(next - row), y + 1);
+            p = next;
         }
     }
     gCoverage.on = false;

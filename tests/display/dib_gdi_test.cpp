@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -530,6 +531,66 @@ TEST_P(DrawingTest, OutlineMarksBandsAlongEdges) {
     win::DeleteObject(mono);
     win::DeleteObject(picture);
     EXPECT_EQ(CreateOutlineMask(0, 1), 0u);
+}
+
+// Random shapes, one-bit and in colours, at every display depth: the
+// outline is the run rule applied to the shape's rows and columns.
+TEST_P(DrawingTest, OutlinesFollowTheRunRule) {
+    std::mt19937 rng(29);
+    std::vector<int> depths{GetParam()};
+    if (GetParam() == 32) depths.push_back(24);
+    for (int depth : depths) {
+        win::SetDisplayDepth(depth);
+        for (int round = 0; round < 40; ++round) {
+            int32_t w = 1 + int32_t(rng() % 37), h = 1 + int32_t(rng() % 23);
+            int width = int(rng() % 5);
+            uint32_t density = 1 + rng() % 4;
+            std::vector<std::string> shape(size_t(h), std::string(size_t(w), '.'));
+            for (std::string& row : shape)
+                for (char& c : row) c = rng() % 5 < density ? '#' : '.';
+            bool mono = rng() % 2;
+            win::HBITMAP source = 0;
+            DIBHandle colour = 0;
+            if (mono) {
+                source = MonoBitmap(shape);
+            } else {
+                colour = MakeColourDIB(w, h, [&](int32_t x, int32_t y) {
+                    return shape[size_t(h - 1 - y)][size_t(x)] == '#' ? kColours[1 + (x + y) % (kColourCount - 1)]
+                                                                     : kColours[0];
+                });
+                source = BitmapOf(colour);
+            }
+            std::vector<std::string> expected(size_t(h), std::string(size_t(w), '.'));
+            // Each run of set pixels: width pixels in from either end, a
+            // single pixel kept.
+            auto runs = [&](int32_t n, auto at, auto mark) {
+                for (int32_t i = 0; i < n;) {
+                    if (!at(i)) {
+                        ++i;
+                        continue;
+                    }
+                    int32_t first = i;
+                    while (i + 1 < n && at(i + 1)) ++i;
+                    for (int32_t k = first; k <= i; ++k)
+                        if (first == i || k < first + width || k > i - width) mark(k);
+                    ++i;
+                }
+            };
+            for (int32_t y = 0; y < h; ++y)
+                runs(w, [&](int32_t x) { return shape[size_t(y)][size_t(x)] == '#'; },
+                     [&](int32_t x) { expected[size_t(y)][size_t(x)] = '#'; });
+            for (int32_t x = 0; x < w; ++x)
+                runs(h, [&](int32_t y) { return shape[size_t(y)][size_t(x)] == '#'; },
+                     [&](int32_t y) { expected[size_t(y)][size_t(x)] = '#'; });
+            win::HBITMAP outline = CreateOutlineMask(source, width);
+            ASSERT_NE(outline, 0u);
+            ASSERT_EQ(Picture(outline), expected) << depth << " bits, " << (mono ? "one bit" : "colour") << ", "
+                                                  << w << " x " << h << ", width " << width;
+            win::DeleteObject(outline);
+            win::DeleteObject(source);
+            if (colour) DisposeHandle(colour);
+        }
+    }
 }
 
 TEST_P(DrawingTest, FillMaskCoversTheConnectedArea) {

@@ -1,3 +1,5 @@
+#include <random>
+
 #include "display/dib.h"
 #include "platform/byte_order.h"
 #include "picture_fixture.h"
@@ -127,6 +129,38 @@ TEST_F(DIBTest, FlipAndRemapMapsEveryRowOnce) {
     EXPECT_EQ(p[0], 102);
     EXPECT_EQ(p[4], 101);  // the middle row, mapped once
     EXPECT_EQ(p[8], 100);
+}
+
+// Rows of every depth, narrow and far longer than the swap's block, against
+// a plain reversal of the rows (mapped byte by byte for the remap).
+TEST_F(DIBTest, FlipsMatchAPlainRowReversal) {
+    std::mt19937 rng(7);
+    uint8_t map[256];
+    for (uint8_t& m : map) m = uint8_t(rng());
+    for (int round = 0; round < 120; ++round) {
+        const int depths[] = {1, 4, 8, 16, 24, 32};
+        int bpp = depths[rng() % 6];
+        int32_t width = 1 + int32_t(rng() % 700), height = 1 + int32_t(rng() % 7);
+        bool remap = bpp == 8 && rng() % 2;
+        DIBHandle d = MakeDIB(width, height, bpp, [&](uint32_t) { return uint8_t(rng()); });
+        Bytes before, after;
+        size_t row = size_t(DIBRowBytes(bpp, width));
+        {
+            HandleLock l(d);
+            before.assign(DIBBits(l.get()), DIBBits(l.get()) + DIBImageSize(l.get()));
+            if (remap) FlipDIBAndRemapWith(l.get(), map);
+            else FlipDIB(l.get());
+            after.assign(DIBBits(l.get()), DIBBits(l.get()) + DIBImageSize(l.get()));
+        }
+        Bytes expected(before.size());
+        for (int32_t y = 0; y < height; ++y)
+            for (size_t i = 0; i < row; ++i) {
+                uint8_t b = before[size_t(height - 1 - y) * row + i];
+                expected[size_t(y) * row + i] = remap ? map[b] : b;
+            }
+        ASSERT_EQ(after, expected) << bpp << " bits, " << width << " x " << height;
+        DisposeHandle(d);
+    }
 }
 
 TEST_F(DIBTest, AvoidStaticColorsNeverLeavesAStaticEntry) {

@@ -3,13 +3,19 @@
 // pictures.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "display/dib.h"
 #include "display/display_fixture.h"
 #include "display/display_list.h"
 #include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "display/show_card.h"
+#include "platform/win/window.h"
+#include "display/transition.h"
 #include "document/card_list.h"
 #include "document/picture_conversion.h"
+#include "host/player_globals.h"
 #include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 #include "support/picture_builder.h"
@@ -178,6 +184,90 @@ TEST_F(DisplayTest, EightBitAdaptationKeepsTheColours) {
     EXPECT_EQ(WindowColour(5, 5), 0xFF0000u);
     EXPECT_EQ(WindowColour(5, 30), 0x00FF00u);
     EXPECT_EQ(WindowColour(45, 30), 0x0000FFu);
+}
+
+// Other colours for the card's palette at every frame of the transition:
+// the device values of the picture's colours change between its two writes.
+win::PALETTEENTRY gOtherColours[256];
+void ChangeCardPalette() {
+    if (CardPalette) win::SetPaletteEntries(CardPalette, 0, 256, gOtherColours);
+}
+
+// Random pictures of odd sizes at every display depth, with and without a
+// button drawn over them and a palette change during the transition: the
+// screen bitmap keeps what the card's bottom-up DIB gives when it is set
+// into a bitmap in the card's palette (after any adaptation, and as the
+// palette is at the end), and with neither the window shows the same.
+TEST_F(DisplayTest, ShownPictureIsTheBottomUpDIBsPixels) {
+    std::mt19937 rng(19);
+    struct Case {
+        int w, h;
+        bool button, paletteChange;
+    };
+    const Case cases[] = {{113, 64, false, false}, {128, 64, true, false}, {201, 77, true, true},
+                          {117, 90, false, true}};
+    struct HookGuard {
+        ~HookGuard() { gTransitionFrameHook = nullptr; }
+    } guard;
+    for (int depth : {8, 16, 24, 32})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << depth << " bits, " << k.w << " x " << k.h << (k.button ? ", button" : "")
+                                            << (k.paletteChange ? ", palette change" : ""));
+            std::vector<pb::Colour> colours(256);
+            for (pb::Colour& c : colours) c = {uint8_t(rng()), uint8_t(rng()), uint8_t(rng())};
+            colours[0] = {255, 255, 255};  // as the stacks' tables start
+            std::vector<uint8_t> pixels(size_t(k.w) * size_t(k.h));
+            for (uint8_t& p : pixels) p = uint8_t(rng() % 64);
+            stack_builder::Stack s;
+            s.cardWidth = k.w;
+            s.cardHeight = k.h;
+            s.depth = 8;
+            stack_builder::Card& c = s.AddCard(1);
+            c.bkgndKind = 1;
+            c.picture = pb::CardPicture(
+                pb::Rows8(k.w, k.h, [&](int x, int y) { return pixels[size_t(y) * k.w + x]; }),
+                pb::ColourTable(colours));
+            if (k.button) c.Add(stack_builder::Button(1, {4, 30, 70, 200}, "Over"));
+            StartDisplay(depth, k.w, k.h);
+            LoadStack(s);
+            for (win::PALETTEENTRY& e : gOtherColours) e = {win::BYTE(rng()), win::BYTE(rng()), win::BYTE(rng()), 0};
+            gTransitionFrameHook = k.paletteChange ? ChangeCardPalette : nullptr;
+            Handle card = GetCardByIndex(1);
+            ShowCard(card, 3, 8, 1);
+            gTransitionFrameHook = nullptr;
+
+            DIBHandle dib = 0;
+            ASSERT_EQ(UnpackCardPictureAt(card, &dib, k.w, k.h, depth), 0);
+            ASSERT_NE(dib, 0u);
+            win::HDC window = win::GetDC(window_);
+            win::HBITMAP expected = win::CreateCompatibleBitmap(window, k.w, k.h);
+            win::HDC memory = win::CreateCompatibleDC(window);
+            win::HPALETTE oldPalette = win::SelectPalette(memory, CardPalette, win::FALSE);
+            win::HGDIOBJ oldBitmap = win::SelectObject(memory, expected);
+            {
+                HandleLock l(dib);
+                win::BITMAPINFO info;
+                ASSERT_TRUE(win::ReadBitmapInfo(l.get(), GetHandlSize(dib), win::DIB_RGB_COLORS, &info));
+                win::SetDIBitsToDevice(memory, 0, 0, win::DWORD(k.w), win::DWORD(k.h), 0, 0, 0, win::UINT(k.h),
+                                       DIBBits(l.get()), &info, win::DIB_RGB_COLORS);
+            }
+            win::SelectObject(memory, oldBitmap);
+            win::SelectPalette(memory, oldPalette, win::FALSE);
+            win::DeleteDC(memory);
+            DisposeHandle(dib);
+            for (int y = 0; y < k.h; ++y)
+                for (int x = 0; x < k.w; ++x) {
+                    uint32_t want = win::testing::SurfacePixel(expected, x, y);
+                    ASSERT_EQ(win::testing::SurfacePixel(GetScreenBitmap(), x, y), want) << x << "," << y;
+                    if (!k.button && !k.paletteChange)
+                        ASSERT_EQ(win::testing::SurfacePixel(window, x, y), want) << x << "," << y;
+                }
+            win::ReleaseDC(window_, window);
+            win::DeleteObject(expected);
+            DiscardStack();
+            ClearDataBase();
+            win::DestroyWindow(window_);
+        }
 }
 
 TEST_F(DisplayTest, NoAdaptationOnDeepDisplays) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <vector>
 
 #include "display/palette.h"
 #include "display/transition_fixture.h"
@@ -98,6 +100,38 @@ TEST_F(TransitionTest, NoRectKeepsThePreviousOne) {
     Start(32, 64, 32);
     DoTransition(1, 8, window_, nullptr, GetScreenBitmap(), 0);
     EXPECT_TRUE(SourceInsideOnly(half));
+}
+
+// An effect of random copies: bands the rect's width, narrower pieces,
+// overlaps, pieces past the rect, or none; whatever they miss comes after.
+std::vector<win::RECT> gRandomCopies;
+
+TEST_F(TransitionTest, WhatAnEffectsCopiesMissIsCopiedAfterIt) {
+    struct TableEntry {
+        TransitionEffect saved = TransitionTable[0];
+        ~TableEntry() { TransitionTable[0] = saved; }
+    } entry;
+    TransitionTable[0] = [](win::HBITMAP source) {
+        for (const win::RECT& r : gRandomCopies) CopyTransitionRect(&r, source);
+    };
+    std::mt19937 rng(11);
+    for (int round = 0; round < 80; ++round) {
+        int width = 1 + int(rng() % 90), height = 1 + int(rng() % 40);
+        Start(round % 2 ? 8 : 32, width + 6, height + 4);
+        win::RECT rect{3, 2, 3 + width, 2 + height};
+        gRandomCopies.clear();
+        for (int n = int(rng() % 9); n > 0; --n) {
+            int top = 2 + int(rng() % uint32_t(height)) - 2, bottom = top + 1 + int(rng() % 12);
+            if (rng() % 2) {
+                gRandomCopies.push_back(win::RECT{int(rng() % 4), top, rect.right + int(rng() % 3), bottom});
+            } else {
+                int left = int(rng() % uint32_t(width + 6)) - 1;
+                gRandomCopies.push_back(win::RECT{left, top, left + 1 + int(rng() % 30), bottom});
+            }
+        }
+        Run(1, 8, rect);
+        ASSERT_TRUE(SourceInsideOnly(rect)) << "round " << round;
+    }
 }
 
 TEST_F(TransitionTest, FadesDeeperThan8BitsShowThePictureAtOnce) {

@@ -55,12 +55,25 @@ TEST_F(BlitReference, RowCopiesMatchTheGeneralPath) {
         int kind = int(rng() % 5), bpp = rng() % 4 ? 8 : 4;
         int w = 1 + int(rng() % 70), h = 1 + int(rng() % 30);
         int tw = 1 + int(rng() % 70), th = 1 + int(rng() % 30);
+        // Every fourth round rows of several 32-pixel blocks.
+        if (round % 4 == 3) {
+            w += 140;
+            tw += 140;
+        }
         win::BITMAPINFO info;
         std::vector<uint8_t> bits = RandomDIB(rng, w, h, bpp, &info);
+        if (kind == 2 && bpp == 8 && rng() % 2) {
+            // Colours a step off the section's grey ramp: each index matches
+            // its own, so the 256 values are the identity, unlike the tables.
+            for (int i = 0; i < 256; ++i) {
+                int off = i < 255 ? int(rng() % 2) : 0;
+                info.bmiColors[i] = win::RGBQUAD{win::BYTE(i), win::BYTE(i + off), win::BYTE(i), 0};
+            }
+        }
         // Origins that put the copy partly outside either side.
         int x = int(rng() % 40) - 10, y = int(rng() % 20) - 5;
         int sx = int(rng() % 10) - 2, sy = int(rng() % 10) - 2;
-        int cw = 1 + int(rng() % 60), ch = 1 + int(rng() % 30);
+        int cw = 1 + int(rng() % (round % 4 == 3 ? 200 : 60)), ch = 1 + int(rng() % 30);
         bool clip = rng() % 3 == 0;
         win::RECT clipRect{int(rng() % 20), int(rng() % 10), int(rng() % 70), int(rng() % 30)};
         std::vector<uint8_t> result[2];

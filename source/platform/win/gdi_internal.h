@@ -66,10 +66,12 @@ public:
     bool Empty() const { return colors_.empty(); }
 
 private:
+    void IndexColours();
     std::vector<COLORREF> colors_;
     std::vector<uint32_t> values_;
     static constexpr size_t kCache = 4096;
     std::vector<uint64_t> cache_;  // colour << 32 | value, 0 empty
+    std::vector<uint32_t> exact_;  // first candidate of a colour + 1, 0 empty
 };
 
 // ---- Objects ------------------------------------------------------------------

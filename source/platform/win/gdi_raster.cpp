@@ -8,6 +8,13 @@
 #include "gdi_internal.h"
 #include "platform/byte_order.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SW_WIDE_ROWS 1
+#else
+#define SW_WIDE_ROWS 0
+#endif
+
 namespace win {
 namespace gdi {
 
@@ -64,6 +71,24 @@ void EvalRop3Row(uint8_t code, const uint32_t* p, const uint32_t* s, uint32_t* d
             return;
         case 0x22:
             for (int i = 0; i < n; ++i) d[i] &= ~s[i];
+            return;
+        case 0xBB:
+            for (int i = 0; i < n; ++i) d[i] |= ~s[i];
+            return;
+        case 0x33:
+            for (int i = 0; i < n; ++i) d[i] = ~s[i];
+            return;
+        case 0x55:
+            for (int i = 0; i < n; ++i) d[i] = ~d[i];
+            return;
+        case 0x5A:
+            for (int i = 0; i < n; ++i) d[i] ^= p[i];
+            return;
+        case 0xB8:
+            for (int i = 0; i < n; ++i) d[i] = ((d[i] ^ p[i]) & s[i]) ^ p[i];
+            return;
+        case 0xC0:
+            for (int i = 0; i < n; ++i) d[i] = p[i] & s[i];
             return;
         default:
             for (int i = 0; i < n; ++i) d[i] = EvalRop3(code, p[i], s[i], d[i]);
@@ -414,10 +439,43 @@ void ExpandRow(uint8_t* to, const uint8_t* from, size_t n, const uint32_t* value
     }
 }
 
+#if SW_WIDE_ROWS
+// Bytes through a 256-byte table, 32 a step: line k of the table (its 16
+// bytes in both halves of a register) is looked up by the low nibble of the
+// bytes whose high nibble is k. Lanes of another line come out at 0x80 or
+// more, which gives 0.
+__attribute__((target("avx2"))) size_t MapRowWide(uint8_t* to, const uint8_t* from, size_t n,
+                                                    const uint8_t* table) {
+    __m256i lines[16];
+    for (int k = 0; k < 16; ++k)
+        lines[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
+    const __m256i bias = _mm256_set1_epi8(0x70);
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        __m256i in = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        __m256i out = _mm256_setzero_si256();
+        for (int k = 0; k < 16; ++k) {
+            __m256i at = _mm256_adds_epu8(_mm256_xor_si256(in, _mm256_set1_epi8(char(k << 4))), bias);
+            out = _mm256_or_si256(out, _mm256_shuffle_epi8(lines[k], at));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), out);
+    }
+    return i;
+}
+
+bool HasWideRows() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#endif
+
 // Bytes through a 256-byte table, eight a store (the same in either byte
 // order: byte k of the word is the byte at k in memory both ways).
 void MapRow(uint8_t* to, const uint8_t* from, size_t n, const uint8_t* table) {
     size_t i = 0;
+#if SW_WIDE_ROWS
+    if (n >= 32 && HasWideRows()) i = MapRowWide(to, from, n, table);
+#endif
     for (; i + 8 <= n; i += 8) {
         uint64_t in, out = 0;
         std::memcpy(&in, from + i, 8);
@@ -523,11 +581,15 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
         size_t bytes = size_t(dst.bpp / 8);
         uint32_t values[256];
         uint8_t bytes8[256];
-        if (byTable)
+        bool sameBytes = !byTable;
+        if (byTable) {
+            sameBytes = dst.bpp == 8;
             for (int i = 0; i < 256; ++i) {
                 values[i] = conv.table[size_t(i)] & dst.ValueMask();
                 bytes8[i] = uint8_t(values[i]);
+                sameBytes = sameBytes && bytes8[i] == i;
             }
+        }
         static std::vector<RECT> clips;
         ClipList(dstDC, dst, clips);
         for (const RECT& c : clips) {
@@ -537,7 +599,7 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
             for (int y = r.top; y < r.bottom; ++y) {
                 uint8_t* to = dst.Row(y) + size_t(r.left) * bytes;
                 const uint8_t* from = src->Row(y - dy0 + sy0) + size_t(r.left - dx0 + sx0) * (byTable ? 1 : bytes);
-                if (!byTable) {
+                if (sameBytes) {
                     std::memmove(to, from, n * bytes);
                 } else if (dst.bpp == 32) {
                     ExpandRow(to, from, n, values);

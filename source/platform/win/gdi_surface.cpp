@@ -218,11 +218,38 @@ void Matcher::Add(COLORREF color, uint32_t value) {
     colors_.push_back(color & 0xFFFFFF);
     values_.push_back(value);
     cache_.clear();
+    exact_.clear();
+}
+
+namespace {
+
+size_t ColourSlot(COLORREF c, size_t mask) {
+    uint32_t h = c * 2654435761u;
+    return (h ^ (h >> 15)) & mask;
+}
+
+}  // namespace
+
+// Open addressing over the candidates' colours, each slot the first
+// candidate of its colour plus 1: an exact match is the nearest, and the
+// first of equals is the one the search would keep.
+void Matcher::IndexColours() {
+    size_t size = 16;
+    while (size < 2 * colors_.size()) size *= 2;
+    exact_.assign(size, 0);
+    for (size_t i = 0; i < colors_.size(); ++i) {
+        size_t slot = ColourSlot(colors_[i], size - 1);
+        while (exact_[slot] && colors_[exact_[slot] - 1] != colors_[i]) slot = (slot + 1) & (size - 1);
+        if (!exact_[slot]) exact_[slot] = uint32_t(i + 1);
+    }
 }
 
 uint32_t Matcher::Match(COLORREF color) {
     color &= 0xFFFFFF;
     if (colors_.empty()) return 0;
+    if (exact_.empty()) IndexColours();
+    for (size_t mask = exact_.size() - 1, slot = ColourSlot(color, mask); exact_[slot]; slot = (slot + 1) & mask)
+        if (colors_[exact_[slot] - 1] == color) return values_[exact_[slot] - 1];
     if (cache_.empty()) cache_.assign(kCache, 0);
     size_t slot = (color * 2654435761u) >> 20 & (kCache - 1);
     uint64_t tag = (uint64_t(color) + 1) << 32;
