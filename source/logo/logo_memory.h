@@ -14,7 +14,7 @@ using LogoRef = uint32_t;
 
 struct LogoNode {
     uint8_t flags;
-    uint8_t spare;   // carries nothing
+    uint8_t spare;   // word chunk: kChunkBounded, kChunkRoom; else nothing
     uint16_t unused;
     uint32_t a;      // list: rest; word: next chunk; integer: value; free: next free
     uint32_t b;      // list: element; word: four characters
@@ -29,6 +29,14 @@ constexpr uint8_t kNodeMark = 0x80;
 constexpr uint8_t kNodeTypes = 0x0F;
 
 constexpr uint32_t kNodesPerBlock = 1000;
+
+// WORD appends into the room of its first input's last chunk, so a chain may
+// run on past the end of a word that uses it. The first chunk of such a word
+// is marked bounded and its own end is kept beside the nodes; a last chunk
+// marked with room is reached by bounded words only, so writing past their
+// ends changes none of them.
+constexpr uint8_t kChunkBounded = 0x01;
+constexpr uint8_t kChunkRoom = 0x02;
 
 // Static nodes live in block 0, which is never swept.
 constexpr LogoRef kLogoTrue = 1;
@@ -98,6 +106,56 @@ void ReleaseNode(LogoRef v);
 void UnmarkNode(LogoRef v);
 
 // Words.
+// The last chunk of a bounded word and the characters it gives the word.
+LogoRef BoundedWordEnd(LogoRef word, int* count);
+
+// The chunks of one word, each with the number of its characters that belong
+// to the word (up to the first NUL, and never past a bounded word's end).
+struct WordChunks {
+    LogoRef chunk;
+    int count = 0;
+    LogoRef end = 0;
+    int endCount = 0;
+    explicit WordChunks(LogoRef word) : chunk(word) {
+        if (word && (Node(word).spare & kChunkBounded)) end = BoundedWordEnd(word, &endCount);
+        Count();
+    }
+    const char* Chars() const { return ChunkChars(chunk); }
+    bool Last() const { return count < 4 || chunk == end || !ChunkNext(chunk); }
+    void Next() {
+        chunk = (count < 4 || chunk == end) ? 0 : ChunkNext(chunk);
+        Count();
+    }
+
+  private:
+    void Count() {
+        if (!chunk) {
+            count = 0;
+            return;
+        }
+        const char* ch = ChunkChars(chunk);
+        int limit = chunk == end ? endCount : 4;
+        int n = 0;
+        while (n < limit && ch[n]) n++;
+        count = n;
+    }
+};
+
+// The same, a character at a time; 0 at the end.
+struct WordCharReader {
+    WordChunks at;
+    int index = 0;
+    explicit WordCharReader(LogoRef word) : at(word) {}
+    char Next() {
+        while (index == at.count) {
+            if (!at.chunk || at.count < 4) return 0;
+            at.Next();
+            index = 0;
+        }
+        return at.Chars()[index++];
+    }
+};
+
 void BeginWord();
 void AddWordChar(char c);
 LogoRef EndWord();
@@ -129,11 +187,23 @@ struct WordAppender {
     LogoRef first = 0, last = 0;
     int fill = 4;  // characters in the last chunk
     bool failed = false;
+    uint32_t length = 0;
+    LogoRef shared = 0;  // the other word's last chunk that this one goes on in
     void Add(char c);
     void AddChars(std::string_view text);
     void AddWord(LogoRef word);
+    // Starts with a word's characters; when nothing was written past the end
+    // of a word made by FinishWithRoom, only its first chunk is copied and the
+    // rest goes on in its last chunk's room.
+    void Extend(LogoRef word);
     LogoRef Finish();  // no characters: a fresh empty word
+    // The same, and later words may extend this one in place.
+    LogoRef FinishWithRoom();
 };
+
+// A value for the rest of a word from one of its chunks (a tail of the
+// chain, or a copy when the chain runs on past the word).
+LogoRef WordTail(LogoRef word, LogoRef chunk);
 
 // The word primitives and helpers keep their first, string-through forms
 // behind this switch, so the chunk forms can be checked and timed beside them.

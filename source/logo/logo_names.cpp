@@ -23,34 +23,22 @@ LogoRef PlistOf(LogoRef entry) { return ListElem(ListRest(entry)); }
 // Case-blind comparison of a name with a word, skipping the word's first
 // character (a colon) when asked; no word is made for the lookup.
 bool SameName(LogoRef key, LogoRef word, int skip) {
-    LogoRef ca = key, cb = word;
-    int ia = 0, ib = skip;
-    if (ib == 4) {
-        cb = ChunkNext(cb);
-        ib = 0;
-    }
+    WordCharReader ka(key), wb(word);
+    for (int i = 0; i < skip; i++) wb.Next();
     for (;;) {
-        char a = ca ? ChunkChars(ca)[ia] : 0;
-        char b = cb ? ChunkChars(cb)[ib] : 0;
+        char a = ka.Next();
+        char b = wb.Next();
         if (std::toupper(static_cast<unsigned char>(a)) != std::toupper(static_cast<unsigned char>(b))) return false;
         if (a == 0) return true;
-        if (++ia == 4) {
-            ca = ChunkNext(ca);
-            ia = 0;
-        }
-        if (++ib == 4) {
-            cb = ChunkNext(cb);
-            ib = 0;
-        }
     }
 }
 
 int HashSkipping(LogoRef word, int skip) {
     int16_t h = 1;
     int i = 0;
-    for (LogoRef c = word; c; c = ChunkNext(c)) {
-        const char* ch = ChunkChars(c);
-        for (int k = 0; k < 4 && ch[k]; k++, i++) {
+    for (WordChunks at(word); at.chunk; at.Next()) {
+        const char* ch = at.Chars();
+        for (int k = 0; k < at.count; k++, i++) {
             if (i < skip) continue;
             auto r = static_cast<int16_t>(static_cast<uint16_t>(h * std::toupper(static_cast<unsigned char>(ch[k]))));
             h = r == -32768 ? -32767 : r;

@@ -138,9 +138,9 @@ void MoveAllEntries(LogoRef* from, LogoRef* to) {
 
 int HashPrimName(LogoRef word) {
     int16_t h = 1;
-    for (LogoRef c = word; c; c = ChunkNext(c)) {
-        const char* ch = ChunkChars(c);
-        for (int i = 0; i < 4 && ch[i]; i++) h = Wrap16(h * Upper(ch[i]) + 251);
+    for (WordChunks at(word); at.chunk; at.Next()) {
+        const char* ch = at.Chars();
+        for (int i = 0; i < at.count; i++) h = Wrap16(h * Upper(ch[i]) + 251);
     }
     int v = h >> 2;
     return (v < 0 ? -v : v) % kPrimBuckets;
@@ -148,9 +148,9 @@ int HashPrimName(LogoRef word) {
 
 int HashName(LogoRef word) {
     int16_t h = 1;
-    for (LogoRef c = word; c; c = ChunkNext(c)) {
-        const char* ch = ChunkChars(c);
-        for (int i = 0; i < 4 && ch[i]; i++) h = Wrap16(h * Upper(ch[i]));
+    for (WordChunks at(word); at.chunk; at.Next()) {
+        const char* ch = at.Chars();
+        for (int i = 0; i < at.count; i++) h = Wrap16(h * Upper(ch[i]));
     }
     return (h < 0 ? -h : h) % 7;
 }
