@@ -63,13 +63,6 @@ void SetStaticChunk(LogoRef r, const char* chars, LogoRef next) {
     std::memcpy(ChunkChars(r), chars, std::strlen(chars));
 }
 
-int ChunkFill(LogoRef c) {
-    const char* ch = ChunkChars(c);
-    int n = 0;
-    while (n < 4 && ch[n]) n++;
-    return n;
-}
-
 LogoRef NewChunk() {
     LogoRef c = NewNode();
     if (!c) return 0;
@@ -100,16 +93,23 @@ void Walk(LogoRef v, Step step) {
     while (gWalk.size() > base) {
         LogoRef x = gWalk.back();
         gWalk.pop_back();
-        LogoRef until = 0;
         while (x) {
             LogoNode& n = Node(x);
-            if (!step(x, n) && !(toWordEnds && until)) break;
+            if (!step(x, n)) break;
             if (n.flags & kNodeList) {
                 if (n.b) gWalk.push_back(n.b);
                 x = n.a;
             } else if (n.flags & kNodeWord) {
-                if (!until && (n.spare & kChunkBounded)) until = gWordEnds[x].chunk;
-                x = x == until ? 0 : n.a;
+                if (!(n.spare & kChunkBounded)) {
+                    x = n.a;
+                    continue;
+                }
+                const LogoRef until = gWordEnds[x].chunk;
+                while (x != until && (x = Node(x).a) != 0) {
+                    LogoNode& c = Node(x);
+                    if ((!step(x, c) && !toWordEnds) || !(c.flags & kNodeWord)) break;
+                }
+                break;
             } else {
                 break;
             }
@@ -563,7 +563,7 @@ LogoRef WordButFirstOr(LogoRef word, LogoRef empty) {
         }
         const int k = at.count;
         char* out = ChunkChars(chunk);
-        std::memcpy(out, at.Chars() + 1, k - 1);
+        for (int i = 1; i < k; i++) out[i - 1] = at.Chars()[i];
         at.Next();
         if (k == 4 && at.count) out[3] = at.Chars()[0];
         if (last) Node(last).a = chunk;
@@ -685,10 +685,21 @@ LogoRef NumToWord(LogoRef value) {
 
 int CompareWords(LogoRef a, LogoRef b) {
     if (a == b) return 0;
+    if (!a || !b) return a ? 1 : -1;
+    // A first chunk holds only its word's characters, so most comparisons
+    // end there without a walk.
+    const char* ca = ChunkChars(a);
+    const char* cb = ChunkChars(b);
+    for (int i = 0; i < 4; i++) {
+        signed char u = static_cast<signed char>(std::toupper(static_cast<unsigned char>(ca[i])));
+        signed char v = static_cast<signed char>(std::toupper(static_cast<unsigned char>(cb[i])));
+        if (u != v) return u > v ? 1 : -1;
+        if (u == 0) return 0;
+    }
     WordChunks x(a), y(b);
-    while (x.chunk && y.chunk) {
-        const char* ca = x.Chars();
-        const char* cb = y.Chars();
+    for (x.Next(), y.Next(); x.chunk && y.chunk; x.Next(), y.Next()) {
+        ca = x.Chars();
+        cb = y.Chars();
         for (int i = 0; i < 4; i++) {
             char p = i < x.count ? ca[i] : 0, q = i < y.count ? cb[i] : 0;
             signed char u = static_cast<signed char>(std::toupper(static_cast<unsigned char>(p)));
@@ -696,8 +707,6 @@ int CompareWords(LogoRef a, LogoRef b) {
             if (u != v) return u > v ? 1 : -1;
             if (u == 0) return 0;
         }
-        x.Next();
-        y.Next();
     }
     if (x.chunk) return 1;
     if (y.chunk) return -1;

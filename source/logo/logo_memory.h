@@ -3,6 +3,7 @@
 // never pointers, so they stay 32 bits on a 64-bit build.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +66,14 @@ inline LogoRef ListElem(LogoRef r) { return Node(r).b; }
 inline LogoRef* ListElemSlot(LogoRef r) { return &Node(r).b; }
 inline LogoRef ChunkNext(LogoRef r) { return Node(r).a; }
 inline char* ChunkChars(LogoRef r) { return reinterpret_cast<char*>(&Node(r).b); }
+// Characters before the first NUL of a chunk (the four bytes read as one
+// little-endian word: the lowest zero byte).
+static_assert(std::endian::native == std::endian::little);
+inline int FillOf(uint32_t chars) {
+    uint32_t zero = (chars - 0x01010101u) & ~chars & 0x80808080u;
+    return zero ? __builtin_ctz(zero) / 8 : 4;
+}
+inline int ChunkFill(LogoRef r) { return FillOf(Node(r).b); }
 inline int32_t IntValue(LogoRef r) { return static_cast<int32_t>(Node(r).a); }
 double RealValue(LogoRef r);
 // The empty list: the static node or any cell with no element and no rest.
@@ -117,29 +126,46 @@ struct WordChunks {
     LogoRef end = 0;
     int endCount = 0;
     explicit WordChunks(LogoRef word) : chunk(word) {
-        if (word && (Node(word).spare & kChunkBounded)) end = BoundedWordEnd(word, &endCount);
-        Count();
+        if (!word) return;
+        LogoNode& n = Node(word);
+        if (n.spare & kChunkBounded) end = BoundedWordEnd(word, &endCount);
+        Load(n);
     }
-    const char* Chars() const { return ChunkChars(chunk); }
-    bool Last() const { return count < 4 || chunk == end || !ChunkNext(chunk); }
+    const char* Chars() const { return chars; }
     void Next() {
-        chunk = (count < 4 || chunk == end) ? 0 : ChunkNext(chunk);
-        Count();
+        chunk = (count < 4 || chunk == end) ? 0 : next;
+        count = 0;
+        if (chunk) Load(Node(chunk));
     }
 
   private:
-    void Count() {
-        if (!chunk) {
-            count = 0;
-            return;
-        }
-        const char* ch = ChunkChars(chunk);
-        int limit = chunk == end ? endCount : 4;
-        int n = 0;
-        while (n < limit && ch[n]) n++;
-        count = n;
+    const char* chars = nullptr;
+    LogoRef next = 0;
+    void Load(const LogoNode& n) {
+        chars = reinterpret_cast<const char*>(&n.b);
+        next = n.a;
+        count = FillOf(n.b);
+        if (chunk == end && count > endCount) count = endCount;
     }
 };
+
+// Calls fn(characters, count) for each chunk of a word; most words are not
+// bounded and take the plain walk.
+template <typename Fn>
+inline void ForEachWordChunk(LogoRef word, Fn fn) {
+    if (!word) return;
+    const LogoNode* n = &Node(word);
+    if (n->spare & kChunkBounded) {
+        for (WordChunks at(word); at.chunk; at.Next()) fn(at.Chars(), at.count);
+        return;
+    }
+    for (;;) {
+        const int k = FillOf(n->b);
+        fn(reinterpret_cast<const char*>(&n->b), k);
+        if (k < 4 || !n->a) return;
+        n = &Node(n->a);
+    }
+}
 
 // The same, a character at a time; 0 at the end.
 struct WordCharReader {
@@ -147,12 +173,11 @@ struct WordCharReader {
     int index = 0;
     explicit WordCharReader(LogoRef word) : at(word) {}
     char Next() {
-        while (index == at.count) {
-            if (!at.chunk || at.count < 4) return 0;
-            at.Next();
-            index = 0;
-        }
-        return at.Chars()[index++];
+        if (index < at.count) return at.Chars()[index++];
+        if (at.count < 4) return 0;
+        at.Next();
+        index = 0;
+        return at.count ? at.Chars()[index++] : 0;
     }
 };
 

@@ -23,27 +23,51 @@ LogoRef PlistOf(LogoRef entry) { return ListElem(ListRest(entry)); }
 // Case-blind comparison of a name with a word, skipping the word's first
 // character (a colon) when asked; no word is made for the lookup.
 bool SameName(LogoRef key, LogoRef word, int skip) {
-    WordCharReader ka(key), wb(word);
-    for (int i = 0; i < skip; i++) wb.Next();
+    if ((Node(key).spare | Node(word).spare) & kChunkBounded) {
+        WordCharReader ka(key), wb(word);
+        for (int i = 0; i < skip; i++) wb.Next();
+        for (;;) {
+            char a = ka.Next();
+            char b = wb.Next();
+            if (std::toupper(static_cast<unsigned char>(a)) != std::toupper(static_cast<unsigned char>(b))) return false;
+            if (a == 0) return true;
+        }
+    }
+    auto chars = [](LogoRef c) -> const char* { return c ? ChunkChars(c) : nullptr; };
+    LogoRef ca = key, cb = word;
+    const char* pa = chars(ca);
+    const char* pb = chars(cb);
+    int ia = 0, ib = skip;
+    if (ib == 4) {
+        pb = chars(cb = ChunkNext(cb));
+        ib = 0;
+    }
     for (;;) {
-        char a = ka.Next();
-        char b = wb.Next();
+        char a = pa ? pa[ia] : 0;
+        char b = pb ? pb[ib] : 0;
         if (std::toupper(static_cast<unsigned char>(a)) != std::toupper(static_cast<unsigned char>(b))) return false;
         if (a == 0) return true;
+        if (++ia == 4) {
+            pa = chars(ca = ChunkNext(ca));
+            ia = 0;
+        }
+        if (++ib == 4) {
+            pb = chars(cb = ChunkNext(cb));
+            ib = 0;
+        }
     }
 }
 
 int HashSkipping(LogoRef word, int skip) {
     int16_t h = 1;
     int i = 0;
-    for (WordChunks at(word); at.chunk; at.Next()) {
-        const char* ch = at.Chars();
-        for (int k = 0; k < at.count; k++, i++) {
+    ForEachWordChunk(word, [&](const char* ch, int count) {
+        for (int k = 0; k < count; k++, i++) {
             if (i < skip) continue;
             auto r = static_cast<int16_t>(static_cast<uint16_t>(h * std::toupper(static_cast<unsigned char>(ch[k]))));
             h = r == -32768 ? -32767 : r;
         }
-    }
+    });
     return (h < 0 ? -h : h) % 7;
 }
 

@@ -138,20 +138,18 @@ void MoveAllEntries(LogoRef* from, LogoRef* to) {
 
 int HashPrimName(LogoRef word) {
     int16_t h = 1;
-    for (WordChunks at(word); at.chunk; at.Next()) {
-        const char* ch = at.Chars();
-        for (int i = 0; i < at.count; i++) h = Wrap16(h * Upper(ch[i]) + 251);
-    }
+    ForEachWordChunk(word, [&](const char* ch, int count) {
+        for (int i = 0; i < count; i++) h = Wrap16(h * Upper(ch[i]) + 251);
+    });
     int v = h >> 2;
     return (v < 0 ? -v : v) % kPrimBuckets;
 }
 
 int HashName(LogoRef word) {
     int16_t h = 1;
-    for (WordChunks at(word); at.chunk; at.Next()) {
-        const char* ch = at.Chars();
-        for (int i = 0; i < at.count; i++) h = Wrap16(h * Upper(ch[i]));
-    }
+    ForEachWordChunk(word, [&](const char* ch, int count) {
+        for (int i = 0; i < count; i++) h = Wrap16(h * Upper(ch[i]));
+    });
     return (h < 0 ? -h : h) % 7;
 }
 
