@@ -554,6 +554,13 @@ LogoRef WordButFirstOr(LogoRef word, LogoRef empty) {
         if (LogoRef known = ShiftLink(word)) return known;
         if (LogoRef ring = ShiftRing(word)) return ring;
     }
+    if (!ChunkNext(word)) {
+        // One chunk (the quoted names the evaluator meets): its characters
+        // move down one place, the NUL fill with them.
+        LogoRef chunk = NewChunk();
+        if (chunk) Node(chunk).b = Node(word).b >> 8;
+        return chunk;
+    }
     LogoRef first = 0, last = 0;
     for (WordChunks at(word); at.chunk && at.count > 1;) {
         LogoRef chunk = NewChunk();
@@ -563,7 +570,7 @@ LogoRef WordButFirstOr(LogoRef word, LogoRef empty) {
         }
         const int k = at.count;
         char* out = ChunkChars(chunk);
-        for (int i = 1; i < k; i++) out[i - 1] = at.Chars()[i];
+        std::memcpy(out, at.Chars() + 1, k - 1);
         at.Next();
         if (k == 4 && at.count) out[3] = at.Chars()[0];
         if (last) Node(last).a = chunk;

@@ -149,20 +149,24 @@ struct WordChunks {
     }
 };
 
-// Calls fn(characters, count) for each chunk of a word; most words are not
-// bounded and take the plain walk.
+// Calls fn(c) for each character of a word; most words are not bounded and
+// take the plain walk.
 template <typename Fn>
-inline void ForEachWordChunk(LogoRef word, Fn fn) {
+inline void ForEachWordChar(LogoRef word, Fn fn) {
     if (!word) return;
     const LogoNode* n = &Node(word);
     if (n->spare & kChunkBounded) {
-        for (WordChunks at(word); at.chunk; at.Next()) fn(at.Chars(), at.count);
+        for (WordChunks at(word); at.chunk; at.Next())
+            for (int i = 0; i < at.count; i++) fn(at.Chars()[i]);
         return;
     }
     for (;;) {
-        const int k = FillOf(n->b);
-        fn(reinterpret_cast<const char*>(&n->b), k);
-        if (k < 4 || !n->a) return;
+        const char* ch = reinterpret_cast<const char*>(&n->b);
+        for (int i = 0; i < 4; i++) {
+            if (!ch[i]) return;
+            fn(ch[i]);
+        }
+        if (!n->a) return;
         n = &Node(n->a);
     }
 }

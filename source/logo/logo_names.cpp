@@ -61,12 +61,10 @@ bool SameName(LogoRef key, LogoRef word, int skip) {
 int HashSkipping(LogoRef word, int skip) {
     int16_t h = 1;
     int i = 0;
-    ForEachWordChunk(word, [&](const char* ch, int count) {
-        for (int k = 0; k < count; k++, i++) {
-            if (i < skip) continue;
-            auto r = static_cast<int16_t>(static_cast<uint16_t>(h * std::toupper(static_cast<unsigned char>(ch[k]))));
-            h = r == -32768 ? -32767 : r;
-        }
+    ForEachWordChar(word, [&](char c) {
+        if (i++ < skip) return;
+        auto r = static_cast<int16_t>(static_cast<uint16_t>(h * std::toupper(static_cast<unsigned char>(c))));
+        h = r == -32768 ? -32767 : r;
     });
     return (h < 0 ? -h : h) % 7;
 }
