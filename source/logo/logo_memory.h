@@ -149,24 +149,25 @@ struct WordChunks {
     }
 };
 
-// Calls fn(c) for each character of a word; most words are not bounded and
-// take the plain walk.
+// Calls fn(c) for each character of a word. A first chunk holds only its
+// word's characters, so a bounded word is only asked about past it.
 template <typename Fn>
 inline void ForEachWordChar(LogoRef word, Fn fn) {
     if (!word) return;
     const LogoNode* n = &Node(word);
-    if (n->spare & kChunkBounded) {
-        for (WordChunks at(word); at.chunk; at.Next())
-            for (int i = 0; i < at.count; i++) fn(at.Chars()[i]);
-        return;
-    }
-    for (;;) {
+    for (bool first = true;; first = false) {
         const char* ch = reinterpret_cast<const char*>(&n->b);
         for (int i = 0; i < 4; i++) {
             if (!ch[i]) return;
             fn(ch[i]);
         }
         if (!n->a) return;
+        if (first && (n->spare & kChunkBounded)) {
+            WordChunks at(word);
+            for (at.Next(); at.chunk; at.Next())
+                for (int i = 0; i < at.count; i++) fn(at.Chars()[i]);
+            return;
+        }
         n = &Node(n->a);
     }
 }
