@@ -58,7 +58,7 @@ void FormatInto(FormatBuffer& out, LogoRef v) {
         } else if (ch[0] == '"' && ch[1] == 0 && !ChunkNext(v)) {
             out.Put("\" ");
         } else {
-            for (LogoRef c = v; c && !out.Full(); c = ChunkNext(c)) out.Put(FormatChunk(c, false));
+            for (WordChunks at(v); at.chunk && !out.Full(); at.Next()) out.Put(FormatChunk(at.chunk, false, at.count));
         }
         return;
     }
@@ -151,10 +151,10 @@ int IsSpecialChar(char c) {
 
 int NeedsEscape(char c) { return c == ' ' || c == ';' || c == '\\' || IsSpecialChar(c); }
 
-std::string FormatChunk(LogoRef chunk, bool firstMode) {
+std::string FormatChunk(LogoRef chunk, bool firstMode, int count) {
     std::string s;
     const char* ch = ChunkChars(chunk);
-    for (int i = 0; i < 4 && ch[i]; i++) {
+    for (int i = 0; i < count && ch[i]; i++) {
         char c = ch[i] == '\r' ? ' ' : ch[i];
         bool escape = NeedsEscape(c);
         if (firstMode && i == 0) escape = (c == '[' || c == ' ');

@@ -27,7 +27,7 @@ void SetLogoErrorBoxProc(LogoErrorBoxProc proc);
 constexpr int kLogoErrorUnavailable = 98;
 
 std::string FormatValue(LogoRef value);
-std::string FormatChunk(LogoRef chunk, bool firstMode);
+std::string FormatChunk(LogoRef chunk, bool firstMode, int count = 4);
 int NeedsEscape(char c);
 int IsSpecialChar(char c);
 std::string NumToString(LogoRef number);

@@ -134,11 +134,11 @@ void LogoPutChar(char c) { Route(&c, 1); }
 
 void LogoPutString(const char* s) { Route(s, std::strlen(s)); }
 
-void LogoPutChunk(LogoRef chunk, int escape, int first) {
+void LogoPutChunk(LogoRef chunk, int escape, int first, int count) {
     const char* ch = ChunkChars(chunk);
     char out[8];
     size_t n = 0;
-    for (int i = 0; i < 4 && ch[i]; i++) {
+    for (int i = 0; i < count && ch[i]; i++) {
         char c = ch[i];
         if (escape) {
             if (c == '\r') c = ' ';

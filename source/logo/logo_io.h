@@ -21,7 +21,7 @@ extern char* gAskPrompt;
 void InitLogoIO();
 void LogoPutChar(char c);
 void LogoPutString(const char* s);
-void LogoPutChunk(LogoRef chunk, int escape, int first);
+void LogoPutChunk(LogoRef chunk, int escape, int first, int count = 4);
 int ChunkCharNeedsEscape(char c, int first);
 
 void BeginCapture();

@@ -42,10 +42,13 @@ struct WordBuilder {
     bool reported = false;
 } gBuilder;
 
-struct WordReader {
-    LogoRef chunk = 0;
-    int index = 0;
-} gReader;
+WordCharReader gReader{0};
+
+struct WordEndEntry {
+    LogoRef chunk;
+    uint32_t length;
+};
+std::vector<WordEndEntry> gWordEnds;  // by first chunk; read only where kChunkBounded is set
 
 void SetStatic(LogoRef r, uint8_t type, uint32_t a, uint32_t b) {
     LogoNode& n = Node(r);
@@ -58,13 +61,6 @@ void SetStatic(LogoRef r, uint8_t type, uint32_t a, uint32_t b) {
 void SetStaticChunk(LogoRef r, const char* chars, LogoRef next) {
     SetStatic(r, kNodeWord, next, 0);
     std::memcpy(ChunkChars(r), chars, std::strlen(chars));
-}
-
-int ChunkFill(LogoRef c) {
-    const char* ch = ChunkChars(c);
-    int n = 0;
-    while (n < 4 && ch[n]) n++;
-    return n;
 }
 
 LogoRef NewChunk() {
@@ -86,7 +82,10 @@ void DropChain(LogoRef first) {
     }
 }
 
-template <typename Step>
+// A bounded word's walk ends at its own last chunk. Its chain may be shared
+// with shorter words already walked, so the collector's walk goes on to that
+// end through chunks it has seen (`toWordEnds`); the others stop there.
+template <bool toWordEnds, typename Step>
 void Walk(LogoRef v, Step step) {
     if (!v) return;
     size_t base = gWalk.size();
@@ -101,7 +100,16 @@ void Walk(LogoRef v, Step step) {
                 if (n.b) gWalk.push_back(n.b);
                 x = n.a;
             } else if (n.flags & kNodeWord) {
-                x = n.a;
+                if (!(n.spare & kChunkBounded)) {
+                    x = n.a;
+                    continue;
+                }
+                const LogoRef until = gWordEnds[x].chunk;
+                while (x != until && (x = Node(x).a) != 0) {
+                    LogoNode& c = Node(x);
+                    if ((!step(x, c) && !toWordEnds) || !(c.flags & kNodeWord)) break;
+                }
+                break;
             } else {
                 break;
             }
@@ -110,7 +118,7 @@ void Walk(LogoRef v, Step step) {
 }
 
 void Trace(LogoRef v) {
-    Walk(v, [](LogoRef r, LogoNode& n) {
+    Walk<true>(v, [](LogoRef r, LogoNode& n) {
         if (r < kNodesPerBlock || !(n.flags & kNodeMark)) return false;
         n.flags &= ~kNodeMark;
         return true;
@@ -151,6 +159,30 @@ void DropDeadShiftLinks() {
     gAnyShiftLink = any;
 }
 
+// Whether the chain read to its NUL or its end holds exactly the word (no
+// longer word has written past it).
+bool EndsItsChain(LogoRef word) {
+    if (!(Node(word).spare & kChunkBounded)) return true;
+    int k;
+    LogoRef end = BoundedWordEnd(word, &k);
+    return ChunkFill(end) == k && (k < 4 || !ChunkNext(end));
+}
+
+// A chunk of the word is about to begin a value of its own, which reads to
+// the chain's end: the chain takes no more characters.
+void CloseRoom(LogoRef word) {
+    if (!(Node(word).spare & kChunkBounded)) return;
+    int k;
+    Node(BoundedWordEnd(word, &k)).spare &= static_cast<uint8_t>(~kChunkRoom);
+}
+
+void SetWordEnd(LogoRef first, LogoRef last, uint32_t length) {
+    if (gWordEnds.size() <= first) gWordEnds.resize(gNodeTable.size() * kNodesPerBlock);
+    gWordEnds[first] = WordEndEntry{last, length};
+    Node(first).spare |= kChunkBounded;
+    Node(last).spare |= kChunkRoom;
+}
+
 bool LongWord(LogoRef word) {
     LogoRef c = word;
     for (int i = 1; i < kRingMinChunks; i++) {
@@ -165,7 +197,7 @@ bool LongWord(LogoRef word) {
 // all three copies (the plain copy then runs, so a capped heap runs out of
 // space exactly where it did).
 LogoRef ShiftRing(LogoRef word) {
-    if (!LongWord(word)) return 0;
+    if (!LongWord(word) || !EndsItsChain(word)) return 0;
     uint32_t n = WordLength(word);
     uint32_t needed = (n - 1 + 3) / 4 + (n - 2 + 3) / 4 + (n - 3 + 3) / 4;
     if (gBlockLimit && gFreeCount < needed) return 0;
@@ -200,6 +232,7 @@ LogoRef ShiftRing(LogoRef word) {
     // reaches them.
     ReleaseNode(shift[1].first);
     ReleaseNode(shift[2].first);
+    CloseRoom(word);
     return shift[0].first;
 }
 
@@ -238,7 +271,8 @@ void DisposeNodeBlocks() {
     gRootSlots.clear();
     gValueRoots.clear();
     gBuilder = WordBuilder{};
-    gReader = WordReader{};
+    gReader = WordCharReader{0};
+    gWordEnds.clear();
     gShiftLinks.clear();
     gAnyShiftLink = false;
 }
@@ -284,6 +318,7 @@ LogoRef NewNode() {
     gFreeList = n.a;
     gFreeCount--;
     n.flags = kNodeHeld;
+    n.spare = 0;
     return r;
 }
 
@@ -371,7 +406,7 @@ LogoRef PrimNodes(LogoRef*) {
 }
 
 void HoldNode(LogoRef v) {
-    Walk(v, [](LogoRef r, LogoNode& n) {
+    Walk<false>(v, [](LogoRef r, LogoNode& n) {
         if (r < kNodesPerBlock || (n.flags & kNodeHeld)) return false;
         n.flags |= kNodeHeld;
         return true;
@@ -379,7 +414,7 @@ void HoldNode(LogoRef v) {
 }
 
 void ReleaseNode(LogoRef v) {
-    Walk(v, [](LogoRef r, LogoNode& n) {
+    Walk<false>(v, [](LogoRef r, LogoNode& n) {
         if (r < kNodesPerBlock || !(n.flags & kNodeHeld)) return false;
         n.flags &= ~kNodeHeld;
         return true;
@@ -412,20 +447,14 @@ LogoRef EndWord() {
     return w;
 }
 
-void BeginWordRead(LogoRef word) {
-    gReader.chunk = word;
-    gReader.index = 0;
-}
+void BeginWordRead(LogoRef word) { gReader = WordCharReader(word); }
 
-char NextWordChar() {
-    if (!gReader.chunk) return 0;
-    char c = ChunkChars(gReader.chunk)[gReader.index];
-    if (c == 0) return 0;
-    if (++gReader.index == 4) {
-        gReader.chunk = ChunkNext(gReader.chunk);
-        gReader.index = 0;
-    }
-    return c;
+char NextWordChar() { return gReader.Next(); }
+
+LogoRef BoundedWordEnd(LogoRef word, int* count) {
+    const WordEndEntry& e = gWordEnds[word];
+    *count = static_cast<int>((e.length - 1) % 4 + 1);
+    return e.chunk;
 }
 
 LogoRef MakeWord(std::string_view text) {
@@ -458,13 +487,7 @@ LogoRef PStrToWord(const unsigned char* counted) {
 
 std::string WordText(LogoRef word) {
     std::string s;
-    for (LogoRef c = word; c; c = ChunkNext(c)) {
-        const char* ch = ChunkChars(c);
-        for (int i = 0; i < 4; i++) {
-            if (!ch[i]) return s;
-            s += ch[i];
-        }
-    }
+    for (WordChunks at(word); at.chunk; at.Next()) s.append(at.Chars(), at.count);
     return s;
 }
 
@@ -487,23 +510,37 @@ void SetLogoPlainWords(bool on) { gPlainWords = on; }
 bool LogoPlainWords() { return gPlainWords; }
 
 uint32_t WordLength(LogoRef word) {
+    if (word && (Node(word).spare & kChunkBounded)) return gWordEnds[word].length;
     uint32_t n = 0;
-    for (LogoRef c = word; c; c = ChunkNext(c)) {
-        int k = ChunkFill(c);
-        n += k;
-        if (k < 4) break;
-    }
+    for (WordChunks at(word); at.chunk; at.Next()) n += at.count;
     return n;
 }
 
 char LastWordChar(LogoRef word) {
-    char last = 0;
-    for (LogoRef c = word; c; c = ChunkNext(c)) {
-        int k = ChunkFill(c);
-        if (k) last = ChunkChars(c)[k - 1];
-        if (k < 4) break;
+    if (word && (Node(word).spare & kChunkBounded)) {
+        int k;
+        LogoRef end = BoundedWordEnd(word, &k);
+        return ChunkChars(end)[k - 1];
     }
+    char last = 0;
+    for (WordChunks at(word); at.chunk; at.Next())
+        if (at.count) last = at.Chars()[at.count - 1];
     return last;
+}
+
+LogoRef WordTail(LogoRef word, LogoRef chunk) {
+    if (chunk == word || !chunk) return chunk;
+    if (EndsItsChain(word)) {
+        CloseRoom(word);
+        return chunk;
+    }
+    LogoRootScope scope;
+    PushRoot(word);
+    WordAppender out;
+    WordChunks at(word);
+    while (at.chunk != chunk) at.Next();
+    for (; at.chunk; at.Next()) out.AddChars(std::string_view(at.Chars(), at.count));
+    return out.Finish();
 }
 
 // Each new chunk takes the last three characters of one chunk and the first
@@ -517,25 +554,29 @@ LogoRef WordButFirstOr(LogoRef word, LogoRef empty) {
         if (LogoRef known = ShiftLink(word)) return known;
         if (LogoRef ring = ShiftRing(word)) return ring;
     }
+    if (!ChunkNext(word)) {
+        // One chunk (the quoted names the evaluator meets): its characters
+        // move down one place, the NUL fill with them.
+        LogoRef chunk = NewChunk();
+        if (chunk) Node(chunk).b = Node(word).b >> 8;
+        return chunk;
+    }
     LogoRef first = 0, last = 0;
-    for (LogoRef c = word; c;) {
-        const char* ch = ChunkChars(c);
-        if (!ch[1]) break;
-        LogoRef next = ChunkNext(c);
+    for (WordChunks at(word); at.chunk && at.count > 1;) {
         LogoRef chunk = NewChunk();
         if (!chunk) {
             DropChain(first);
             return 0;
         }
+        const int k = at.count;
         char* out = ChunkChars(chunk);
-        int k = 1;
-        for (; k < 4 && ch[k]; k++) out[k - 1] = ch[k];
-        if (k == 4 && next) out[3] = ChunkChars(next)[0];
+        std::memcpy(out, at.Chars() + 1, k - 1);
+        at.Next();
+        if (k == 4 && at.count) out[3] = at.Chars()[0];
         if (last) Node(last).a = chunk;
         else first = chunk;
         last = chunk;
         if (k < 4 || !out[3]) break;
-        c = next;
     }
     return first;
 }
@@ -568,6 +609,7 @@ void WordAppender::Add(char c) {
         fill = 0;
     }
     ChunkChars(last)[fill++] = c;
+    length++;
 }
 
 void WordAppender::AddChars(std::string_view text) {
@@ -575,30 +617,71 @@ void WordAppender::AddChars(std::string_view text) {
 }
 
 void WordAppender::AddWord(LogoRef word) {
-    for (LogoRef c = word; c && !failed; c = ChunkNext(c)) {
-        int k = ChunkFill(c);
+    for (WordChunks at(word); at.chunk && !failed; at.Next()) {
+        const int k = at.count;
         if (fill == 4 && k) {
             // Lined up: the chunk moves as one piece.
-            Add(ChunkChars(c)[0]);
+            Add(at.Chars()[0]);
             if (failed) return;
-            std::memcpy(ChunkChars(last), ChunkChars(c), k);
+            std::memcpy(ChunkChars(last), at.Chars(), k);
             fill = k;
+            length += k - 1;
         } else {
-            AddChars(std::string_view(ChunkChars(c), k));
+            AddChars(std::string_view(at.Chars(), k));
         }
-        if (k < 4) break;
     }
+}
+
+void WordAppender::Extend(LogoRef word) {
+    if (!first && (Node(word).spare & kChunkBounded) && EndsItsChain(word)) {
+        int k;
+        LogoRef end = BoundedWordEnd(word, &k);
+        if (end != word && (Node(end).spare & kChunkRoom)) {
+            LogoRef copy = NewChunk();
+            if (!copy) {
+                failed = true;
+                return;
+            }
+            Node(copy).a = Node(word).a;
+            Node(copy).b = Node(word).b;
+            first = copy;
+            last = shared = end;
+            fill = k;
+            length = gWordEnds[word].length;
+            return;
+        }
+    }
+    AddWord(word);
 }
 
 LogoRef WordAppender::Finish() {
     if (failed) {
-        DropChain(first);
+        if (shared) {
+            // Only the first chunk and what follows the shared one are ours.
+            Node(first).flags = 0;
+            DropChain(ChunkNext(shared));
+            Node(shared).a = 0;
+        } else {
+            DropChain(first);
+        }
         first = 0;
     } else if (!first) {
         first = NewChunk();
+    } else if (shared) {
+        // The new chunks hang from the held first one.
+        for (LogoRef c = ChunkNext(shared); c; c = ChunkNext(c)) Unhold(c);
     }
     LogoRef w = first;
     *this = WordAppender{};
+    return w;
+}
+
+LogoRef WordAppender::FinishWithRoom() {
+    LogoRef last0 = last;
+    uint32_t length0 = length;
+    bool bound = !failed && first && last != first;
+    LogoRef w = Finish();
+    if (bound) SetWordEnd(w, last0, length0);
     return w;
 }
 
@@ -609,20 +692,31 @@ LogoRef NumToWord(LogoRef value) {
 
 int CompareWords(LogoRef a, LogoRef b) {
     if (a == b) return 0;
-    while (a && b) {
-        const char* ca = ChunkChars(a);
-        const char* cb = ChunkChars(b);
-        for (int i = 0; i < 4; i++) {
-            signed char x = static_cast<signed char>(std::toupper(static_cast<unsigned char>(ca[i])));
-            signed char y = static_cast<signed char>(std::toupper(static_cast<unsigned char>(cb[i])));
-            if (x != y) return x > y ? 1 : -1;
-            if (x == 0) return 0;
-        }
-        a = ChunkNext(a);
-        b = ChunkNext(b);
+    if (!a || !b) return a ? 1 : -1;
+    // A first chunk holds only its word's characters, so most comparisons
+    // end there without a walk.
+    const char* ca = ChunkChars(a);
+    const char* cb = ChunkChars(b);
+    for (int i = 0; i < 4; i++) {
+        signed char u = static_cast<signed char>(std::toupper(static_cast<unsigned char>(ca[i])));
+        signed char v = static_cast<signed char>(std::toupper(static_cast<unsigned char>(cb[i])));
+        if (u != v) return u > v ? 1 : -1;
+        if (u == 0) return 0;
     }
-    if (a) return 1;
-    if (b) return -1;
+    WordChunks x(a), y(b);
+    for (x.Next(), y.Next(); x.chunk && y.chunk; x.Next(), y.Next()) {
+        ca = x.Chars();
+        cb = y.Chars();
+        for (int i = 0; i < 4; i++) {
+            char p = i < x.count ? ca[i] : 0, q = i < y.count ? cb[i] : 0;
+            signed char u = static_cast<signed char>(std::toupper(static_cast<unsigned char>(p)));
+            signed char v = static_cast<signed char>(std::toupper(static_cast<unsigned char>(q)));
+            if (u != v) return u > v ? 1 : -1;
+            if (u == 0) return 0;
+        }
+    }
+    if (x.chunk) return 1;
+    if (y.chunk) return -1;
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // never pointers, so they stay 32 bits on a 64-bit build.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -14,7 +15,7 @@ using LogoRef = uint32_t;
 
 struct LogoNode {
     uint8_t flags;
-    uint8_t spare;   // carries nothing
+    uint8_t spare;   // word chunk: kChunkBounded, kChunkRoom; else nothing
     uint16_t unused;
     uint32_t a;      // list: rest; word: next chunk; integer: value; free: next free
     uint32_t b;      // list: element; word: four characters
@@ -29,6 +30,14 @@ constexpr uint8_t kNodeMark = 0x80;
 constexpr uint8_t kNodeTypes = 0x0F;
 
 constexpr uint32_t kNodesPerBlock = 1000;
+
+// WORD appends into the room of its first input's last chunk, so a chain may
+// run on past the end of a word that uses it. The first chunk of such a word
+// is marked bounded and its own end is kept beside the nodes; a last chunk
+// marked with room is reached by bounded words only, so writing past their
+// ends changes none of them.
+constexpr uint8_t kChunkBounded = 0x01;
+constexpr uint8_t kChunkRoom = 0x02;
 
 // Static nodes live in block 0, which is never swept.
 constexpr LogoRef kLogoTrue = 1;
@@ -57,6 +66,14 @@ inline LogoRef ListElem(LogoRef r) { return Node(r).b; }
 inline LogoRef* ListElemSlot(LogoRef r) { return &Node(r).b; }
 inline LogoRef ChunkNext(LogoRef r) { return Node(r).a; }
 inline char* ChunkChars(LogoRef r) { return reinterpret_cast<char*>(&Node(r).b); }
+// Characters before the first NUL of a chunk (the four bytes read as one
+// little-endian word: the lowest zero byte).
+static_assert(std::endian::native == std::endian::little);
+inline int FillOf(uint32_t chars) {
+    uint32_t zero = (chars - 0x01010101u) & ~chars & 0x80808080u;
+    return zero ? __builtin_ctz(zero) / 8 : 4;
+}
+inline int ChunkFill(LogoRef r) { return FillOf(Node(r).b); }
 inline int32_t IntValue(LogoRef r) { return static_cast<int32_t>(Node(r).a); }
 double RealValue(LogoRef r);
 // The empty list: the static node or any cell with no element and no rest.
@@ -98,6 +115,77 @@ void ReleaseNode(LogoRef v);
 void UnmarkNode(LogoRef v);
 
 // Words.
+// The last chunk of a bounded word and the characters it gives the word.
+LogoRef BoundedWordEnd(LogoRef word, int* count);
+
+// The chunks of one word, each with the number of its characters that belong
+// to the word (up to the first NUL, and never past a bounded word's end).
+struct WordChunks {
+    LogoRef chunk;
+    int count = 0;
+    LogoRef end = 0;
+    int endCount = 0;
+    explicit WordChunks(LogoRef word) : chunk(word) {
+        if (!word) return;
+        LogoNode& n = Node(word);
+        if (n.spare & kChunkBounded) end = BoundedWordEnd(word, &endCount);
+        Load(n);
+    }
+    const char* Chars() const { return chars; }
+    void Next() {
+        chunk = (count < 4 || chunk == end) ? 0 : next;
+        count = 0;
+        if (chunk) Load(Node(chunk));
+    }
+
+  private:
+    const char* chars = nullptr;
+    LogoRef next = 0;
+    void Load(const LogoNode& n) {
+        chars = reinterpret_cast<const char*>(&n.b);
+        next = n.a;
+        count = FillOf(n.b);
+        if (chunk == end && count > endCount) count = endCount;
+    }
+};
+
+// Calls fn(c) for each character of a word. A first chunk holds only its
+// word's characters, so a bounded word is only asked about past it.
+template <typename Fn>
+inline void ForEachWordChar(LogoRef word, Fn fn) {
+    if (!word) return;
+    const LogoNode* n = &Node(word);
+    for (bool first = true;; first = false) {
+        const char* ch = reinterpret_cast<const char*>(&n->b);
+        for (int i = 0; i < 4; i++) {
+            if (!ch[i]) return;
+            fn(ch[i]);
+        }
+        if (!n->a) return;
+        if (first && (n->spare & kChunkBounded)) {
+            WordChunks at(word);
+            for (at.Next(); at.chunk; at.Next())
+                for (int i = 0; i < at.count; i++) fn(at.Chars()[i]);
+            return;
+        }
+        n = &Node(n->a);
+    }
+}
+
+// The same, a character at a time; 0 at the end.
+struct WordCharReader {
+    WordChunks at;
+    int index = 0;
+    explicit WordCharReader(LogoRef word) : at(word) {}
+    char Next() {
+        if (index < at.count) return at.Chars()[index++];
+        if (at.count < 4) return 0;
+        at.Next();
+        index = 0;
+        return at.count ? at.Chars()[index++] : 0;
+    }
+};
+
 void BeginWord();
 void AddWordChar(char c);
 LogoRef EndWord();
@@ -129,11 +217,23 @@ struct WordAppender {
     LogoRef first = 0, last = 0;
     int fill = 4;  // characters in the last chunk
     bool failed = false;
+    uint32_t length = 0;
+    LogoRef shared = 0;  // the other word's last chunk that this one goes on in
     void Add(char c);
     void AddChars(std::string_view text);
     void AddWord(LogoRef word);
+    // Starts with a word's characters; when nothing was written past the end
+    // of a word made by FinishWithRoom, only its first chunk is copied and the
+    // rest goes on in its last chunk's room.
+    void Extend(LogoRef word);
     LogoRef Finish();  // no characters: a fresh empty word
+    // The same, and later words may extend this one in place.
+    LogoRef FinishWithRoom();
 };
+
+// A value for the rest of a word from one of its chunks (a tail of the
+// chain, or a copy when the chain runs on past the word).
+LogoRef WordTail(LogoRef word, LogoRef chunk);
 
 // The word primitives and helpers keep their first, string-through forms
 // behind this switch, so the chunk forms can be checked and timed beside them.

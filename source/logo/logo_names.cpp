@@ -23,23 +23,36 @@ LogoRef PlistOf(LogoRef entry) { return ListElem(ListRest(entry)); }
 // Case-blind comparison of a name with a word, skipping the word's first
 // character (a colon) when asked; no word is made for the lookup.
 bool SameName(LogoRef key, LogoRef word, int skip) {
+    if ((Node(key).spare | Node(word).spare) & kChunkBounded) {
+        WordCharReader ka(key), wb(word);
+        for (int i = 0; i < skip; i++) wb.Next();
+        for (;;) {
+            char a = ka.Next();
+            char b = wb.Next();
+            if (std::toupper(static_cast<unsigned char>(a)) != std::toupper(static_cast<unsigned char>(b))) return false;
+            if (a == 0) return true;
+        }
+    }
+    auto chars = [](LogoRef c) -> const char* { return c ? ChunkChars(c) : nullptr; };
     LogoRef ca = key, cb = word;
+    const char* pa = chars(ca);
+    const char* pb = chars(cb);
     int ia = 0, ib = skip;
     if (ib == 4) {
-        cb = ChunkNext(cb);
+        pb = chars(cb = ChunkNext(cb));
         ib = 0;
     }
     for (;;) {
-        char a = ca ? ChunkChars(ca)[ia] : 0;
-        char b = cb ? ChunkChars(cb)[ib] : 0;
+        char a = pa ? pa[ia] : 0;
+        char b = pb ? pb[ib] : 0;
         if (std::toupper(static_cast<unsigned char>(a)) != std::toupper(static_cast<unsigned char>(b))) return false;
         if (a == 0) return true;
         if (++ia == 4) {
-            ca = ChunkNext(ca);
+            pa = chars(ca = ChunkNext(ca));
             ia = 0;
         }
         if (++ib == 4) {
-            cb = ChunkNext(cb);
+            pb = chars(cb = ChunkNext(cb));
             ib = 0;
         }
     }
@@ -48,14 +61,11 @@ bool SameName(LogoRef key, LogoRef word, int skip) {
 int HashSkipping(LogoRef word, int skip) {
     int16_t h = 1;
     int i = 0;
-    for (LogoRef c = word; c; c = ChunkNext(c)) {
-        const char* ch = ChunkChars(c);
-        for (int k = 0; k < 4 && ch[k]; k++, i++) {
-            if (i < skip) continue;
-            auto r = static_cast<int16_t>(static_cast<uint16_t>(h * std::toupper(static_cast<unsigned char>(ch[k]))));
-            h = r == -32768 ? -32767 : r;
-        }
-    }
+    ForEachWordChar(word, [&](char c) {
+        if (i++ < skip) return;
+        auto r = static_cast<int16_t>(static_cast<uint16_t>(h * std::toupper(static_cast<unsigned char>(c))));
+        h = r == -32768 ? -32767 : r;
+    });
     return (h < 0 ? -h : h) % 7;
 }
 

@@ -138,20 +138,14 @@ void MoveAllEntries(LogoRef* from, LogoRef* to) {
 
 int HashPrimName(LogoRef word) {
     int16_t h = 1;
-    for (LogoRef c = word; c; c = ChunkNext(c)) {
-        const char* ch = ChunkChars(c);
-        for (int i = 0; i < 4 && ch[i]; i++) h = Wrap16(h * Upper(ch[i]) + 251);
-    }
+    ForEachWordChar(word, [&](char c) { h = Wrap16(h * Upper(c) + 251); });
     int v = h >> 2;
     return (v < 0 ? -v : v) % kPrimBuckets;
 }
 
 int HashName(LogoRef word) {
     int16_t h = 1;
-    for (LogoRef c = word; c; c = ChunkNext(c)) {
-        const char* ch = ChunkChars(c);
-        for (int i = 0; i < 4 && ch[i]; i++) h = Wrap16(h * Upper(ch[i]));
-    }
+    ForEachWordChar(word, [&](char c) { h = Wrap16(h * Upper(c)); });
     return (h < 0 ? -h : h) % 7;
 }
 

@@ -43,7 +43,7 @@ void PrintList(LogoRef list, int escape, int depth) {
 }
 
 void PrintWordChunks(LogoRef word, int escape) {
-    for (LogoRef c = word; c; c = ChunkNext(c)) LogoPutChunk(c, escape, c == word);
+    for (WordChunks at(word); at.chunk; at.Next()) LogoPutChunk(at.chunk, escape, at.chunk == word, at.count);
 }
 
 void PrintDepth(LogoRef value, int resolveColon, int escape, int depth) {

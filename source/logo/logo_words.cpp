@@ -36,12 +36,13 @@ bool EqualDepth(LogoRef a, LogoRef b, int depth) {
         return !a && !b;
     }
     if (ta & kNodeWord) {
-        while (a && b) {
-            if (std::memcmp(ChunkChars(a), ChunkChars(b), 4) != 0) return false;
-            a = ChunkNext(a);
-            b = ChunkNext(b);
+        WordChunks x(a), y(b);
+        while (x.chunk && y.chunk) {
+            if (x.count != y.count || std::memcmp(x.Chars(), y.Chars(), x.count) != 0) return false;
+            x.Next();
+            y.Next();
         }
-        return !a && !b;
+        return !x.chunk && !y.chunk;
     }
     if (ta & kNodeInt) return IntValue(a) == IntValue(b);
     return RealValue(a) == RealValue(b);
@@ -218,17 +219,17 @@ LogoRef PrimItem(LogoRef* in) {
         return ListElem(c);
     }
     if (IsWordNode(thing)) {
-        LogoRef chunk = thing;
+        WordChunks at(thing);
         int32_t k = n - 1;
-        while (k >= 4 && chunk) {
-            chunk = ChunkNext(chunk);
+        while (k >= 4 && at.chunk) {
+            at.Next();
             k -= 4;
         }
-        if (!chunk || ChunkChars(chunk)[k] == 0) {
+        if (!at.chunk || k >= at.count) {
             LogoPrimError(41, kPrim_ITEM, AtInput(2));
-            return chunk;
+            return WordTail(thing, at.chunk);
         }
-        return CharWord(ChunkChars(chunk)[k]);
+        return CharWord(at.Chars()[k]);
     }
     std::string s = NumToString(thing);
     if (static_cast<size_t>(n) > s.size()) {
@@ -310,10 +311,10 @@ LogoRef PrimWord(LogoRef* cursor) {
         WordAppender out;
         for (size_t i = 0; i < n; i++) {
             LogoRef v = i < 8 ? parts[i] : more[i - 8];
-            if (IsWordNode(v)) out.AddWord(v);
+            if (IsWordNode(v)) out.Extend(v);
             else out.AddChars(NumToString(v));
         }
-        return out.Finish();
+        return out.FinishWithRoom();
     }
     std::string text;
     bool ok = ForEachFormInput(cursor, kPrim_WORD, 2, [&](LogoRef v) {

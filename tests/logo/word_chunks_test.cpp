@@ -3,6 +3,7 @@
 // the shared BUTFIRST ring must neither change a word nor keep one alive.
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "logo_fixture.h"
@@ -130,23 +131,26 @@ uint32_t LiveNodes() {
     return static_cast<uint32_t>(gNodeTable.size() - 1) * kNodesPerBlock - FreeNodeCount();
 }
 
+// Runs the statements in one form, checking what each prints, and counts the
+// nodes still in use after them.
+uint32_t LiveNodesAfter(const std::vector<std::pair<std::string, std::string>>& steps, bool plain, bool everyAlloc) {
+    ResetLogo(everyAlloc);
+    SetLogoPlainWords(plain);
+    for (const auto& [text, printed] : steps) EXPECT_EQ(RunText(text), printed) << text;
+    uint32_t live = LiveNodes();
+    SetLogoPlainWords(false);
+    return live;
+}
+
 // The shifted copies live only while a value reaches them: once the words are
 // erased, the collector leaves as many nodes in use as after the plain walk.
 TEST_P(WordChunksTest, ShiftRingsKeepNothingAlive) {
     const std::string walk =
         "MAKE \"S \" REPEAT 60 [MAKE \"S WORD :S \"ABCDEFG] MAKE \"W :S "
         "REPEAT 200 [MAKE \"W BF :W] MAKE \"K BF BF :S";
-    uint32_t live[2];
-    for (int plain = 0; plain < 2; plain++) {
-        ResetLogo(GetParam());
-        SetLogoPlainWords(plain != 0);
-        RunText(walk);
-        EXPECT_EQ(RunText("PR COUNT :W PR COUNT :K"), "220\n418\n");
-        RunText("ERN \"S ERN \"W ERN \"K");
-        live[plain] = LiveNodes();
-        SetLogoPlainWords(false);
-    }
-    EXPECT_EQ(live[0], live[1]);
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {walk, ""}, {"PR COUNT :W PR COUNT :K", "220\n418\n"}, {"ERN \"S ERN \"W ERN \"K", ""}};
+    EXPECT_EQ(LiveNodesAfter(steps, false, GetParam()), LiveNodesAfter(steps, true, GetParam()));
 }
 
 // A heap held to its size takes the plain copy when the three shifts would
@@ -167,6 +171,158 @@ TEST_P(WordChunksTest, CappedHeapRunsOutWhereThePlainFormDoes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, WordChunksTest, LOGO_MODES);
+
+// WORD goes on in the room of its first input's last chunk: the shorter word
+// must read as before whatever longer words are made from it, dropped or
+// walked, and equal words must stay equal however they are chunked.
+using WordRoomTest = LogoTest;
+
+struct RoomCase {
+    const char* what;
+    const char* source;
+    const char* expected;
+};
+
+const RoomCase kRoomCases[] = {
+    {"two longer words from one shorter",
+     "MAKE \"A WORD \"ABCD \"EFG MAKE \"B WORD :A \"H MAKE \"C WORD :A \"XYZ "
+     "PR :A PR :B PR :C PR (LIST COUNT :A COUNT :B COUNT :C LAST :A LAST :B LAST :C)",
+     "ABCDEFG\nABCDEFGH\nABCDEFGXYZ\n7 8 10 G H Z\n"},
+    {"a full last chunk takes a new one",
+     "MAKE \"A WORD \"ABCD \"EFGH MAKE \"B WORD :A \"IJKLM MAKE \"C WORD :A \"Q "
+     "PR :A PR :B PR :C PR BL :A PR ITEM 8 :A PR ITEM 9 :B",
+     "ABCDEFGH\nABCDEFGHIJKLM\nABCDEFGHQ\nABCDEFG\nH\nI\n"},
+    {"equal words however they were made",
+     "MAKE \"A WORD \"ABCD \"EF MAKE \"B WORD :A \"GH MAKE \"C WORD :A \"GHI "
+     "PR (LIST EQUALP :A \"ABCDEF EQUALP :B \"ABCDEFGH EQUALP :C \"ABCDEFGHI EQUALP :A :B "
+     "EQUALP :B BL :C MEMBERP :A (LIST \"X \"ABCDEF) MEMBERP \"FG :B BEFOREP :A :B)",
+     "TRUE TRUE TRUE FALSE TRUE TRUE TRUE TRUE\n"},
+    {"names and property keys",
+     "MAKE \"A WORD \"ABCD \"EF MAKE \"B WORD :A \"GH MAKE :A 1 MAKE :B 2 "
+     "PPROP :A \"K 3 PPROP :B \"K 4 PR (LIST THING \"abcdef THING \"ABCDEFGH GPROP \"ABCDEF \"K "
+     "GPROP \"ABCDEFGH \"K NAMEP WORD :A \"G)",
+     "1 2 3 4 FALSE\n"},
+    {"a word extended by itself",
+     "MAKE \"A WORD \"ABCD \"EF MAKE \"B (WORD :A :A :A) MAKE \"C WORD :B 12 PR :A PR :B PR :C PR COUNT :C",
+     "ABCDEF\nABCDEFABCDEFABCDEF\nABCDEFABCDEFABCDEF12\n20\n"},
+    {"a walk down the word closes its room",
+     "MAKE \"S \" REPEAT 5 [MAKE \"S WORD :S \"ABCD] MAKE \"T BF BF BF BF BF :S "
+     "MAKE \"U WORD :S \"XY PR :T PR :U PR BF BF BF BF :S PR WORD :T \"!",
+     "BCDABCDABCDABCD\nABCDABCDABCDABCDABCDXY\nABCDABCDABCDABCD\nBCDABCDABCDABCD!\n"},
+    {"a walk down the shorter word after a longer one was made",
+     "MAKE \"S \" REPEAT 5 [MAKE \"S WORD :S \"ABCD] MAKE \"L WORD :S \"XYZ "
+     "MAKE \"T BF BF BF BF BF :S PR :T PR BF BF BF BF BF :L PR COUNT :T",
+     "BCDABCDABCDABCD\nBCDABCDABCDABCDXYZ\n15\n"},
+    {"ITEM past the end shows the word's own rest",
+     "MAKE \"A WORD \"ABCD \"EF MAKE \"B WORD :A \"XY\nSHOW ITEM 7 :A\nSHOW ITEM 7 :B\nSHOW ITEM 9 :A",
+     "!ITEM doesn't like [:A] as input\nEF\nX\n!ITEM doesn't like [:A] as input\n\n"},
+    {"printed in error messages",
+     "MAKE \"A WORD \"ABCD \"EF MAKE \"B WORD :A \"GH FPUT 1 :A",
+     "!FPUT doesn't like \"ABCDEF as input\n!You didn't say what to do with \"ABCDEF\n"},
+    {"read as a line",
+     "MAKE \"A (WORD \"ABC CHAR 32 \"DEFGH) MAKE \"B (WORD :A CHAR 32 \"IJ) SHOW PARSE :A SHOW PARSE :B",
+     "[ABC DEFGH]\n[ABC DEFGH IJ]\n"},
+};
+
+TEST_P(WordRoomTest, ShorterWordsReadAsBefore) {
+    for (const RoomCase& c : kRoomCases) {
+        for (int plain = 0; plain < 2; plain++) {
+            ResetLogo(GetParam());
+            SetLogoPlainWords(plain != 0);
+            // Each line runs on its own, so an error stops only its line.
+            std::string out, source = c.source;
+            for (size_t at = 0, end; at <= source.size(); at = end + 1) {
+                end = source.find('\n', at);
+                if (end == std::string::npos) end = source.size();
+                out += RunText(source.substr(at, end - at));
+            }
+            EXPECT_EQ(out, c.expected) << c.what << (plain ? " (plain)" : "");
+            SetLogoPlainWords(false);
+        }
+    }
+}
+
+// A longer word that is dropped leaves nothing alive behind the shorter one,
+// and the shorter one then takes a fresh copy instead of following what the
+// dropped word's chunks have become.
+TEST_P(WordRoomTest, DroppedLongerWordsKeepNothingAlive) {
+    const std::string build = "MAKE \"A WORD \"ABCD \"EFGH MAKE \"B WORD :A \"IJKLMNOPQRST";
+    const std::string churn = "ERN \"B RECYCLE MAKE \"L [] REPEAT 50 [MAKE \"L FPUT [1 2] :L]";
+    const std::vector<std::pair<std::string, std::string>> steps = {
+        {build, ""},
+        {churn, ""},
+        {"MAKE \"C WORD :A \"UV PR :A PR :C PR COUNT :C", "ABCDEFGH\nABCDEFGHUV\n10\n"},
+        {"ERN \"C ERN \"L", ""}};
+    EXPECT_EQ(LiveNodesAfter(steps, false, GetParam()), LiveNodesAfter(steps, true, GetParam()));
+}
+
+// Random programs that grow, fork and take apart words made by WORD, keep
+// the old ones in variables and read all of them again at the end, against
+// the plain forms that copy every word.
+struct RoomGenerator {
+    std::mt19937 rng;
+    explicit RoomGenerator(uint32_t seed) : rng(seed) {}
+    int Pick(int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); }
+    std::string Var() { return ":V" + std::to_string(Pick(6)); }
+    std::string Piece() {
+        static const char* kPieces[] = {"\"A", "\"BC", "\"DEF", "\"GHIJ", "\"KLMNO", "7", "\"", "FIRST " ":V0"};
+        return Pick(3) ? kPieces[Pick(8)] : Var();
+    }
+    std::string Reader(const std::string& v) {
+        switch (Pick(9)) {
+            case 0: return "FIRST " + v;
+            case 1: return "LAST " + v;
+            case 2: return "BF " + v;
+            case 3: return "BL " + v;
+            case 4: return "ITEM " + std::to_string(1 + Pick(30)) + " " + v;
+            case 5: return "COUNT " + v;
+            case 6: return "EQUALP " + v + " " + Var();
+            case 7: return "MEMBERP " + Piece() + " " + v;
+            default: return v;
+        }
+    }
+};
+
+TEST_P(WordRoomTest, RandomGrowthReadsAsThePlainForms) {
+    for (uint32_t seed = 1; seed <= 10; seed++) {
+        RoomGenerator g(seed);
+        std::vector<std::string> program;
+        for (int v = 0; v < 6; v++) program.push_back("MAKE \"V" + std::to_string(v) + " WORD \"ABCD \"E");
+        for (int i = 0; i < 120; i++) {
+            std::string to = "MAKE \"V" + std::to_string(g.Pick(6)) + " ";
+            switch (g.Pick(8)) {
+                case 0: case 1: case 2:
+                    program.push_back(to + "WORD " + g.Var() + " " + g.Piece());
+                    break;
+                case 3:
+                    program.push_back(to + "(WORD " + g.Var() + " " + g.Piece() + " " + g.Piece() + ")");
+                    break;
+                case 4:
+                    program.push_back(to + "BF " + g.Var());
+                    break;
+                case 5:
+                    program.push_back("MAKE \"W " + g.Var() + " REPEAT " + std::to_string(g.Pick(12)) +
+                                      " [MAKE \"W BF :W] SHOW :W");
+                    break;
+                default:
+                    program.push_back("SHOW " + g.Reader(g.Var()));
+            }
+            if (g.Pick(12) == 0) program.push_back("RECYCLE");
+        }
+        program.push_back("SHOW (LIST :V0 :V1 :V2 :V3 :V4 :V5)");
+        program.push_back("SHOW (LIST COUNT :V0 COUNT :V1 COUNT :V2 COUNT :V3 COUNT :V4 COUNT :V5)");
+        std::string out[2];
+        for (int plain = 0; plain < 2; plain++) {
+            ResetLogo(GetParam());
+            SetLogoPlainWords(plain != 0);
+            for (const std::string& s : program) out[plain] += RunText(s);
+            SetLogoPlainWords(false);
+        }
+        ASSERT_EQ(out[0], out[1]) << "seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, WordRoomTest, LOGO_MODES);
 
 }  // namespace
 }  // namespace logo_test

@@ -1,5 +1,6 @@
 // Arcs and pie wedges pixel by pixel, the flood fill, and the twips mapping
 // of positions and fonts.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,17 @@ TEST_F(Arcs, TwipsAreFifteenToAPixelWithYUpwards) {
     EXPECT_EQ(o.x, 10);
     EXPECT_EQ(o.y, 20);
     EXPECT_EQ(SetMapMode(dc, 3), 0);  // other modes are not modelled
+}
+
+TEST_F(Arcs, FarDevicePointsInTwipsStopAtTheIntRange) {
+    HDC dc = Fresh(8, 8);
+    SetMapMode(dc, MM_TWIPS);
+    POINT p[2] = {{2140682464, -2140682464}, {-2140682464, 2140682464}};
+    DPtoLP(dc, p, 2);
+    EXPECT_EQ(p[0].x, INT_MAX);
+    EXPECT_EQ(p[0].y, INT_MAX);
+    EXPECT_EQ(p[1].x, INT_MIN);
+    EXPECT_EQ(p[1].y, INT_MIN);
 }
 
 TEST_F(Arcs, TextInTwipsIsTheTextOfItsPixelSize) {

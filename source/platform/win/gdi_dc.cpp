@@ -2,6 +2,7 @@
 // coordinates, window surfaces, and colours as a DC draws them.
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cstring>
 #include <strings.h>
 #include <map>
@@ -487,10 +488,12 @@ BOOL DPtoLP(HDC hdc, POINT* points, int count) {
     DC* dc = FindDC(hdc);
     if (!dc || (count > 0 && !points)) return FALSE;
     bool twips = dc->st.mapMode == MM_TWIPS;
+    // Far points in twips pass the int range: they stop at its ends.
+    auto fit = [](int64_t v) { return int(std::clamp<int64_t>(v, INT_MIN, INT_MAX)); };
     for (int i = 0; i < count; ++i) {
-        int dx = points[i].x - dc->st.viewportOrg.x, dy = points[i].y - dc->st.viewportOrg.y;
-        points[i].x = (twips ? dx * kTwipsPerPixel : dx) + dc->st.windowOrg.x;
-        points[i].y = (twips ? -dy * kTwipsPerPixel : dy) + dc->st.windowOrg.y;
+        int64_t dx = int64_t(points[i].x) - dc->st.viewportOrg.x, dy = int64_t(points[i].y) - dc->st.viewportOrg.y;
+        points[i].x = fit((twips ? dx * kTwipsPerPixel : dx) + dc->st.windowOrg.x);
+        points[i].y = fit((twips ? -dy * kTwipsPerPixel : dy) + dc->st.windowOrg.y);
     }
     return TRUE;
 }
