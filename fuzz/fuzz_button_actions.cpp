@@ -21,6 +21,8 @@ namespace {
 win::LRESULT Proc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) { return win::DefWindowProc(w, m, wp, lp); }
 
 void Prepare() {
+    // The full-screen dissolve works over the whole screen; a small one keeps each run short.
+    win::testing::SetScreenSize(160, 120);
     InitHandles();
     InitFileSlots();
     std::atexit([] {

@@ -32,6 +32,8 @@ std::string gPath;
 win::LRESULT Proc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) { return win::DefWindowProc(w, m, wp, lp); }
 
 void Prepare() {
+    // The full-screen dissolve works over the whole screen; a small one keeps each run short.
+    win::testing::SetScreenSize(160, 120);
     InitHandles();
     InitFileSlots();
     char pattern[] = "/tmp/fuzz_show_XXXXXX";

@@ -17,6 +17,7 @@
 #include "host/player_shell.h"
 #include "modules/modules_state.h"
 #include "platform/byte_order.h"
+#include "platform/win/window.h"
 
 namespace fuzz {
 
@@ -36,6 +37,8 @@ inline void AddObject(Handle card, uint16_t kind, uint16_t id, uint32_t head, ui
 // The modules' state is made before the exit handler is registered, so
 // that it is still there when the handler closes the stack.
 inline void PrepareStackState() {
+    // The full-screen dissolve works over the whole screen; a small one keeps each run short.
+    win::testing::SetScreenSize(160, 120);
     ResetModulesState();
     ResetAddressTokens();
     InitHandles();
