@@ -130,6 +130,16 @@ const uint8_t* CardColorTable(const uint8_t* record, uint32_t recordSize, uint32
     return table;
 }
 
+void PutPictureBlockHead(uint8_t* block, uint16_t format, uint32_t length, bool padded, const uint8_t* table,
+                         uint32_t tableLength) {
+    PutNative16(block + picture_block::kType, picture_block::kTypePicture);
+    PutNative16(block + picture_block::kFormat, format);
+    PutNative16(block + picture_block::kFlags, padded ? picture_block::kFlagPad : 0);
+    PutNative32(block + picture_block::kLength, length);
+    PutNative32(block + picture_block::kCTabLength, tableLength);
+    if (tableLength) std::memcpy(block + picture_block::kCTab, table, tableLength);
+}
+
 Handle BuildCardPictureBlock(const uint8_t* pixels, uint32_t pixelLength, const uint8_t* colorTable,
                              uint32_t colorTableLength) {
     // Head run: whole 4-byte units equal to the first; tail run the same
@@ -170,7 +180,6 @@ Handle BuildCardPictureBlock(const uint8_t* pixels, uint32_t pixelLength, const 
         HandleLock lb(block), lh(hash);
         uint8_t* b = lb.get();
         uint8_t* data = b + picture_block::kHeadSize + colorTableLength;
-        if (colorTableLength) std::memcpy(b + picture_block::kHeadSize, colorTable, colorTableLength);
         std::memcpy(data, headValue, 4);
         PutNative32(data + picture_block::kFillHeadCount, headBytes);
         std::memcpy(data + picture_block::kFillTailValue, tailCopy, 4);
@@ -178,17 +187,12 @@ Handle BuildCardPictureBlock(const uint8_t* pixels, uint32_t pixelLength, const 
         LZRW1Compress(lh.get(), pixels + headBytes, middle, data + picture_block::kFillPrefixSize, &compressed);
         dataLength = picture_block::kFillPrefixSize + compressed;
         uint32_t blockLength = picture_block::kHeadSize + colorTableLength + dataLength;
-        uint16_t flags = 0;
-        if (dataLength & 1) {
-            flags = picture_block::kFlagPad;
+        bool padded = dataLength & 1;
+        if (padded) {
             data[dataLength] = 0;
             ++blockLength;
         }
-        PutNative16(b + picture_block::kType, picture_block::kTypePicture);
-        PutNative16(b + picture_block::kFormat, picture_block::kFormatFilled);
-        PutNative16(b + picture_block::kFlags, flags);
-        PutNative32(b + picture_block::kLength, blockLength);
-        PutNative32(b + picture_block::kCTabLength, colorTableLength);
+        PutPictureBlockHead(b, picture_block::kFormatFilled, blockLength, padded, colorTable, colorTableLength);
     }
     DisposeHandle(hash);
     uint32_t blockLength;

@@ -41,6 +41,11 @@ int UnpackCardPictureRecord(const uint8_t* record, uint32_t recordSize, int32_t 
 // when there is none or it is damaged.
 const uint8_t* CardColorTable(const uint8_t* record, uint32_t recordSize, uint32_t* length);
 
+// The 24-byte head of a picture block of the given format and whole length
+// (pad byte included), followed by tableLength bytes of colour table.
+void PutPictureBlockHead(uint8_t* block, uint16_t format, uint32_t length, bool padded, const uint8_t* table,
+                         uint32_t tableLength);
+
 // A picture block of format 2 for pixelLength bytes of top-down Macintosh
 // rows: head, colour table copied as given, fill fields, LZRW1 block, pad
 // byte when the data's length is odd. 0 when out of memory.

@@ -332,12 +332,7 @@ void SavePictureAsJPEG(Handle card, int from, int to, int width, int height) {
             {
                 HandleLock b(block), t(table);
                 uint8_t* p = b.get();
-                PutNative16(p + picture_block::kType, picture_block::kTypePicture);
-                PutNative16(p + picture_block::kFormat, picture_block::kFormatJPEG);
-                PutNative16(p + picture_block::kFlags, pad ? picture_block::kFlagPad : 0);
-                PutNative32(p + picture_block::kLength, GetHandlSize(block));
-                PutNative32(p + picture_block::kCTabLength, tableLength);
-                std::memcpy(p + picture_block::kCTab, t.get(), tableLength);
+                PutPictureBlockHead(p, picture_block::kFormatJPEG, GetHandlSize(block), pad, t.get(), tableLength);
                 uint8_t* d = p + picture_block::kCTab + tableLength;
                 MakeJPEGImageDesc(d, width, height, from);
                 std::memcpy(d + kJPEGImageDescSize, bytes, jpegLength);

@@ -413,12 +413,7 @@ int StoreCardPicture(Handle card, Handle pictureData, Handle colourTable) {
     if (rc == 0) {
         HandleLock b(block), t(table), d(pictureData);
         uint8_t* p = b.get();
-        PutNative16(p + picture_block::kType, picture_block::kTypePicture);
-        PutNative16(p + picture_block::kFormat, picture_block::kFormatFilled);
-        PutNative16(p + picture_block::kFlags, pad ? picture_block::kFlagPad : 0);
-        PutNative32(p + picture_block::kLength, uint32_t(length));
-        PutNative32(p + picture_block::kCTabLength, tableLength);
-        if (tableLength) std::memcpy(p + picture_block::kCTab, t.get(), tableLength);
+        PutPictureBlockHead(p, picture_block::kFormatFilled, uint32_t(length), pad, t.get(), tableLength);
         if (dataLength) std::memcpy(p + picture_block::kCTab + tableLength, d.get(), dataLength);
     }
     if (rc == 0 && kind == card_record::kBkgndOwn && oldLength) {
