@@ -15,6 +15,7 @@
 #include "objects/button_actions.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "alert_answers.h"
 
 namespace {
 
@@ -52,10 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         HandleLock l(h);
         std::memcpy(l.get(), data + 2, size - 2);
     }
-    for (int i = 0; i < 4; ++i)
-        win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
-            win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(kAlertButton1), 0);
-        });
+    fuzz::AnswerAlerts(4);
     gRunningButton = offset & 1;
     DoButtonActions(gPlayerWindow, h, offset, 1, 0, int(offset & 2), "");
     gRunningButton = 0;

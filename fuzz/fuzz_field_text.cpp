@@ -28,6 +28,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "alert_answers.h"
 
 namespace {
 
@@ -107,10 +108,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size - 1 > kMaxRecord) return 0;
-    for (int i = 0; i < 8; ++i)
-        win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
-            win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(kAlertButton1), 0);
-        });
+    fuzz::AnswerAlerts(8);
     win::SetDisplayDepth(data[0] & 2 ? 8 : 32);
     InitDataBase(gPlayerWindow, kSide, kSide, 32, 0);
     gStackHeader = NewHandle(stack_header::kSize);

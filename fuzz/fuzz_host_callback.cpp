@@ -25,6 +25,7 @@
 #include "platform/byte_order.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "alert_answers.h"
 #include "small_stack.h"
 
 namespace {
@@ -53,10 +54,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 24 || size > 4096) return 0;
     // Alerts and dialogs take their first button.
-    for (int i = 0; i < 4; ++i)
-        win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
-            win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(52), 0);
-        });
+    fuzz::AnswerAlerts(4);
     int cmd = int(GetLE16(data) % 172) - 1;
     uint8_t kinds = data[2], access = data[3];
     std::vector<uint8_t> rest(data + 24, data + size);

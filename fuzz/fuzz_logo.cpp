@@ -20,6 +20,7 @@
 #include "modules/callback_block.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "alert_answers.h"
 #include "small_stack.h"
 
 namespace {
@@ -53,10 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ready;
     gTurtleTextOn = size > 0 && (data[0] & 1);
     // Alerts take their first button.
-    for (int i = 0; i < 4; ++i)
-        win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
-            win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(52), 0);
-        });
+    fuzz::AnswerAlerts(4);
     std::string text(reinterpret_cast<const char*>(data), size);
     RunLogoText(text.data(), static_cast<uint32_t>(text.size()), EmptyInputLine, IgnoreChar, gWindow);
     DisposeCallerHandles();

@@ -23,6 +23,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "alert_answers.h"
 #include "stack_bytes.h"
 
 namespace {
@@ -71,14 +72,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::CardFitsTimeLimit(data, size)) return 0;
-    FILE* f = std::fopen(gPath.c_str(), "wb");
-    if (!f) return 0;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-    for (int i = 0; i < 8; ++i)
-        win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
-            win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(kAlertButton1), 0);
-        });
+    if (!fuzz::WriteStackFile(gPath, data, size)) return 0;
+    fuzz::AnswerAlerts(8);
     win::SetDisplayDepth(size & 1 ? 8 : 32);
     InitDataBase(gPlayerWindow, 64, 32, 32, 0);
     if (LoadStack() == 0 && SmallCards()) {

@@ -18,6 +18,7 @@
 #include "host/handles.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "alert_answers.h"
 #include "stack_bytes.h"
 
 namespace {
@@ -33,20 +34,6 @@ std::string TempStackFile(int slot) {
     MapFromHostPath(pattern, gFileSlots[slot].path, sizeof gFileSlots[slot].path);
     GetPathFileName(gFileSlots[slot].path, gFileSlots[slot].name);
     return pattern;
-}
-
-void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-
-void PushAlertAnswers() {
-    for (int i = 0; i < 4; ++i)
-        win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
-            win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(kAlertButton1), 0);
-        });
 }
 
 void Prepare() {
@@ -71,10 +58,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::CardFitsTimeLimit(data, size)) return 0;
-    WriteAll(gPath, data, size);
-    WriteAll(gOther, data, size);
+    fuzz::WriteStackFile(gPath, data, size);
+    fuzz::WriteStackFile(gOther, data, size);
     // A refused stack shows up to two alerts; each is answered at once.
-    PushAlertAnswers();
+    fuzz::AnswerAlerts(4);
     if (LoadStack() == 0) {
         for (int i = 1; i <= CountCards(); ++i) {
             Handle card = GetCardByIndex(i);
@@ -93,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DiscardStack();
     CloseStackResources(0);
     win::headless::ClearScript();
-    PushAlertAnswers();
+    fuzz::AnswerAlerts(4);
     int16_t depth, version;
     uint32_t resArea;
     Handle card = 0;

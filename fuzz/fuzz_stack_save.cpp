@@ -31,6 +31,7 @@
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
+#include "alert_answers.h"
 #include "stack_bytes.h"
 
 namespace {
@@ -123,13 +124,6 @@ bool Same(const Records& a, const Records& b) {
     return a.header == b.header && a.cards == b.cards && a.resources == b.resources;
 }
 
-void WriteAll(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) abort();
-    if (size) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-}
-
 std::string ReadAll(const std::string& path) {
     std::string s;
     FILE* f = std::fopen(path.c_str(), "rb");
@@ -140,17 +134,10 @@ std::string ReadAll(const std::string& path) {
     return s;
 }
 
-void PushAlertAnswers() {
-    for (int i = 0; i < 8; ++i)
-        win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
-            win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(kAlertButton1), 0);
-        });
-}
-
 int Load() {
     MapFromHostPath(gPath.c_str(), gFileSlots[1].path, sizeof gFileSlots[1].path);
     GetPathFileName(gFileSlots[1].path, gFileSlots[1].name);
-    PushAlertAnswers();
+    fuzz::AnswerAlerts(8);
     return LoadStack();
 }
 
@@ -179,7 +166,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz::CardFitsTimeLimit(data, size)) return 0;
-    WriteAll(gPath, data, size);
+    if (!fuzz::WriteStackFile(gPath, data, size)) abort();
     gConvertDepth = 8;
     if (Load() == 0) {
         bool eightBit;

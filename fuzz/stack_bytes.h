@@ -3,6 +3,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "document/stack_header.h"
 
@@ -16,6 +18,14 @@ inline bool CardFitsTimeLimit(const uint8_t* data, size_t size) {
     if (size < stack_header::kCardHeight + 2) return true;
     auto side = [&](uint32_t at) { return uint32_t(data[at]) << 8 | data[at + 1]; };  // big-endian on file
     return uint64_t(side(stack_header::kCardWidth)) * side(stack_header::kCardHeight) <= 2048u * 2048u;
+}
+
+// The input as the whole of a file; false when it cannot be written.
+inline bool WriteStackFile(const std::string& path, const uint8_t* data, size_t size) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool whole = size == 0 || std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && whole;
 }
 
 }  // namespace fuzz
