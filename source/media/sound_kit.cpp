@@ -10,8 +10,8 @@ int gSoundHardware = 0;
 int gSoundKitStarted = 0;
 uint16_t gSoundStartRate = 0;
 Handle gSilenceTail = 0;
-uint8_t gSoundKitDetect[16] = {};
-uint8_t gSoundKitSettings[16] = {};
+SoundKitDetect gSoundKitDetect = {};
+SoundKitSettings gSoundKitSettings = {};
 
 namespace {
 

@@ -7,6 +7,12 @@
 
 #include "host/handles.h"
 #include "media/sound_formats.h"
+#include "platform/soundkit/soundkit.h"
+
+// The records the kit reads, as little-endian bytes at soundkit's offsets.
+using SoundKitDetect = uint8_t[soundkit::kDetectSize];
+using SoundKitSettings = uint8_t[soundkit::kSettingsSize];
+using SoundKitPlay = uint8_t[soundkit::kPlaySize];
 
 // 1 when sound hardware is detected, else 0.
 int InitSoundKit();
@@ -27,7 +33,7 @@ extern int gSoundHardware;   // detected, never cleared
 extern int gSoundKitStarted;
 extern uint16_t gSoundStartRate;
 extern Handle gSilenceTail;
-extern uint8_t gSoundKitDetect[16];
-extern uint8_t gSoundKitSettings[16];
+extern SoundKitDetect gSoundKitDetect;
+extern SoundKitSettings gSoundKitSettings;
 
 void ResetSoundKitState();

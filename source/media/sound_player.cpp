@@ -65,7 +65,7 @@ void PlayWav(win::HWND window, Handle wav, const SoundInfo& info, int16_t volume
         ChooseOutputRate(info, &rateClass);
     }
 
-    uint8_t play[sk::kPlaySize];
+    SoundKitPlay play;
     win::HGLOBAL memory = 0;
     int converted;
     {
@@ -101,7 +101,7 @@ void PlayWav(win::HWND window, Handle wav, const SoundInfo& info, int16_t volume
     // discarded and freed (the sound with its tail), so that nothing plays
     // from memory that no slot owns.
     const uint16_t first = GetLE16(play + sk::kPlayNumber);
-    uint8_t tailPlay[sk::kPlaySize];
+    SoundKitPlay tailPlay;
     win::HGLOBAL tailMemory = 0;
     uint16_t tail = 0;
     if (gSilenceTail) {
@@ -206,7 +206,7 @@ void PurgeFinishedSounds(uint16_t sound) {
     int inUse = 0;
     for (int i = 0; i < kSoundSlotCount; ++i) {
         if (!gSoundSlots[i].number) continue;
-        uint8_t query[sk::kPlaySize] = {};
+        SoundKitPlay query = {};
         PutLE32(query, sk::kFlagNumber);
         PutLE16(query + sk::kPlayNumber, gSoundSlots[i].number);
         if (!dws_DGetInfo(query, nullptr) || GetLE16(query + sk::kPlayNumber) == 0)
@@ -296,7 +296,7 @@ const char* MakeSoundFilter() {
 void SetSoundVolume(int16_t volume) {
     for (const SoundSlot& s : gSoundSlots) {
         if (!s.number) continue;
-        uint8_t set[sk::kPlaySize] = {};
+        SoundKitPlay set = {};
         PutLE32(set, kSetVolumes);
         PutLE16(set + sk::kPlayNumber, s.number);
         PutLE16(set + sk::kPlayLeft, uint16_t(volume * 2));
