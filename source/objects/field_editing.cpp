@@ -654,7 +654,19 @@ int FieldPaste(win::HWND window) {
                 if (l && IsMacStack())
                     for (uint32_t i = 0; i < length; ++i)
                         if (!MacCanHold(l.get()[i])) l.get()[i] = '?';
-                if (l && length) pgInsert(pg, l.get(), int32_t(length), -1, 2, 0, DrawMode(n.get()));
+                if (l && length == 1 && l.get()[0] < 32) {
+                    // One character given at the insertion point would be
+                    // taken as a key: it goes in by offset after the
+                    // selection, keeping a replaced character's look, the
+                    // caret after it, and the selection is removed.
+                    select_pair range{0, 0};
+                    pgGetSelection(pg, &range.begin, &range.end);
+                    pgSetSelection(pg, range.end, range.end, 0, 0);
+                    pgInsert(pg, l.get(), 1, range.end, 2, 0, kPgDrawNone);
+                    pgDelete(pg, &range, DrawMode(n.get()));
+                } else if (l && length) {
+                    pgInsert(pg, l.get(), int32_t(length), -1, 2, 0, DrawMode(n.get()));
+                }
             }
             DisposeHandle(text);
         }
