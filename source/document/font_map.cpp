@@ -226,7 +226,11 @@ uint16_t FindOrAddFont(const font_info* face, int32_t size, int32_t style) {
     if (FindFontEntryByFace(face, &foundFont)) return foundFont.ID;
     std::memset(&foundFont, 0, sizeof foundFont);
     foundFont.ID = NewFontID();
-    if (!SW_CHECK(foundFont.ID != 0)) return 0;
+    if (foundFont.ID == 0) {
+        // Reported under the source name and line the player has always given.
+        win::AssertBox("foundFont.ID != 0", "Fontmap", 156);
+        return 0;
+    }
     if (face->name[0] < 64) std::memcpy(foundFont.face, face->name, size_t(face->name[0]) + 1);
     foundFont.pitchAndFamily = uint16_t(face->family_id);
     foundFont.outPrecision = uint32_t(face->out_precision);

@@ -29,22 +29,22 @@ namespace fr = field_record;
 
 namespace {
 
-struct FieldState {
-    DataBaseHandle active = 0;
-    pg_ref styledScrap = 0;
-    // The clipboard text that went with the styled scrap.
-    std::string scrapText;
-    int part = kPartNone;
-    int pressed = 0;
-    int thumbUnmoved = 0;
-    win::RECT outline{};
-    win::POINT lastThumbPoint{};
-    int16_t dragModifiers = 0;
-    int autoScroll = 0;
-    win::POINT autoScrollPoint{};
-};
-
-FieldState gField;
+DataBaseHandle gActiveField = 0;
+// The engine's styled copy of the last Cut or Copy, and the clipboard text
+// that went with it.
+pg_ref gStyledScrap = 0;
+std::string gScrapText;
+int gFieldTrackPart = kPartNone;
+// The pointer is on the pressed arrow or page area, or the thumb is dragged.
+int gFieldPressed = 0;
+int gThumbUnmoved = 0;
+win::RECT gThumbOutline{};
+win::POINT gLastThumbPoint{};
+// 1 extend, 2 word selection.
+int16_t gDragModifiers = 0;
+// A drag selection left the field at this point.
+int gAutoScroll = 0;
+win::POINT gAutoScrollPoint{};
 
 // Hot-spot offsets of the field cursors 28016 + 16k.
 constexpr int8_t kCursorOffsets[23][2] = {
@@ -210,24 +210,24 @@ int FieldCursorOffset(uint16_t cursorId, int* dx, int* dy) {
 }
 
 void DeactivateField() {
-    if (FieldLock n(gField.active); n) pgSetHiliteStates(n->field.text, kPgDeactivate, 0, 1);
-    gField.active = 0;
-    gField.part = kPartNone;
+    if (FieldLock n(gActiveField); n) pgSetHiliteStates(n->field.text, kPgDeactivate, 0, 1);
+    gActiveField = 0;
+    gFieldTrackPart = kPartNone;
 }
 
-DataBaseHandle GetActiveField() { return gField.active; }
+DataBaseHandle GetActiveField() { return gActiveField; }
 
-void SetActiveField(DataBaseHandle node) { gField.active = node; }
+void SetActiveField(DataBaseHandle node) { gActiveField = node; }
 
 uint16_t GetActiveFieldId() {
-    FieldLock n(gField.active);
+    FieldLock n(gActiveField);
     return n ? n->id : 0;
 }
 
-int GetFieldTrackPart() { return gField.part; }
+int GetFieldTrackPart() { return gFieldTrackPart; }
 
 void HighlightActiveField() {
-    FieldLock n(gField.active);
+    FieldLock n(gActiveField);
     if (!n) return;
     pgSetHiliteStates(n->field.text, kPgActivate, 0, 0);
     pgIdle(n->field.text);
@@ -241,7 +241,7 @@ int PtInFieldScrollBar(int x, int, DataBaseHandle node) {
 void FieldScrollStep(DataBaseNode* n) {
     if (!n || !n->field.text) return;
     int16_t verb = 0;
-    switch (gField.part) {
+    switch (gFieldTrackPart) {
     case kPartUp: verb = 1; break;
     case kPartDown: verb = -1; break;
     case kPartPageUp: verb = 2; break;
@@ -265,17 +265,17 @@ void UpdateFieldScrollBar(DataBaseHandle node) {
     RedrawScrollBar(n.get());
 }
 
-void UpdateActiveFieldScrollBar() { UpdateFieldScrollBar(gField.active); }
+void UpdateActiveFieldScrollBar() { UpdateFieldScrollBar(gActiveField); }
 
 void FieldMouseDown(DataBaseHandle node, int x, int y, win::UINT message, uint16_t keys) {
-    if (gField.active && gField.active != node) DeactivateField();
-    gField.part = kPartNone;
-    gField.dragModifiers = int16_t(((keys & win::MK_SHIFT) ? 1 : 0) + (message == win::WM_LBUTTONDBLCLK ? 2 : 0));
+    if (gActiveField && gActiveField != node) DeactivateField();
+    gFieldTrackPart = kPartNone;
+    gDragModifiers = int16_t(((keys & win::MK_SHIFT) ? 1 : 0) + (message == win::WM_LBUTTONDBLCLK ? 2 : 0));
     FieldLock n(node);
     if (!n) return;
-    gField.active = node;
+    gActiveField = node;
     win::SetCapture(gPlayerWindow);
-    gField.autoScroll = 0;
+    gAutoScroll = 0;
     const pg_ref pg = n->field.text;
     const win::RECT& r = n->rect;
     if (!PtInFieldScrollBar(x, y, node)) {
@@ -291,61 +291,61 @@ void FieldMouseDown(DataBaseHandle node, int x, int y, win::UINT message, uint16
         }
         pgSetHiliteStates(pg, kPgActivate, 0, 1);
         pg_point p = EnginePoint(x, y);
-        pgDragSelect(pg, &p, 0, gField.dragModifiers, 0, 1);
-        gField.part = kPartText;
+        pgDragSelect(pg, &p, 0, gDragModifiers, 0, 1);
+        gFieldTrackPart = kPartText;
         return;
     }
     const int a = ScrollArrowHeight(n.get());
     if (y < r.top + a) {
-        gField.part = kPartUp;
+        gFieldTrackPart = kPartUp;
         FieldScrollStep(n.get());
         DrawOnWindow(n.get(), 0, 1);
     } else if (y >= r.bottom - a) {
-        gField.part = kPartDown;
+        gFieldTrackPart = kPartDown;
         FieldScrollStep(n.get());
         DrawOnWindow(n.get(), 1, 1);
     } else if (ScrollThumbShown(n.get())) {
         const int top = ThumbTop(n.get());
         if (y < top) {
-            gField.part = kPartPageUp;
+            gFieldTrackPart = kPartPageUp;
             FieldScrollStep(n.get());
         } else if (y >= top + a) {
-            gField.part = kPartPageDown;
+            gFieldTrackPart = kPartPageDown;
             FieldScrollStep(n.get());
         } else {
-            gField.part = kPartThumb;
-            gField.lastThumbPoint = win::POINT{x, y};
-            gField.thumbUnmoved = 1;
-            gField.outline = win::RECT{r.right - GetScrollBarWidth() + 1, top, r.right - 1, top + a};
+            gFieldTrackPart = kPartThumb;
+            gLastThumbPoint = win::POINT{x, y};
+            gThumbUnmoved = 1;
+            gThumbOutline = win::RECT{r.right - GetScrollBarWidth() + 1, top, r.right - 1, top + a};
         }
     }
-    gField.pressed = 1;
+    gFieldPressed = 1;
 }
 
 void FieldScrollTick() {
-    if (!gField.active) return;
+    if (!gActiveField) return;
     win::POINT p{};
     win::GetCursorPos(&p);
     win::ScreenToClient(gPlayerWindow, &p);
     win::RECT r{};
     int a = 0, thumbTop = 0;
     {
-        FieldLock n(gField.active);
+        FieldLock n(gActiveField);
         if (!n) return;
         r = n->rect;
         a = ScrollArrowHeight(n.get());
         thumbTop = ThumbTop(n.get());
     }
     const bool inside = win::PtInRect(&r, p) != 0;
-    if (gField.autoScroll) {
-        if (inside) gField.autoScroll = 0;
-        else FieldMouseMove(gField.autoScrollPoint.x, gField.autoScrollPoint.y);
+    if (gAutoScroll) {
+        if (inside) gAutoScroll = 0;
+        else FieldMouseMove(gAutoScrollPoint.x, gAutoScrollPoint.y);
         return;
     }
-    if (!gField.pressed) return;
-    FieldLock n(gField.active);
+    if (!gFieldPressed) return;
+    FieldLock n(gActiveField);
     if (!n) return;
-    switch (gField.part) {
+    switch (gFieldTrackPart) {
     case kPartUp:
     case kPartDown: FieldScrollStep(n.get()); break;
     case kPartPageUp:
@@ -359,8 +359,8 @@ void FieldScrollTick() {
 }
 
 void FieldMouseMove(int x, int y) {
-    if (!gField.active || gField.part == kPartNone) return;
-    FieldLock n(gField.active);
+    if (!gActiveField || gFieldTrackPart == kPartNone) return;
+    FieldLock n(gActiveField);
     if (!n) return;
     const win::RECT& r = n->rect;
     const int a = ScrollArrowHeight(n.get());
@@ -368,70 +368,70 @@ void FieldMouseMove(int x, int y) {
     const bool onUp = column && y < r.top + a;
     const bool onDown = column && y >= r.bottom - a;
     const bool between = column && !onUp && !onDown;
-    if (!gField.pressed && gField.part != kPartText) {
-        switch (gField.part) {
+    if (!gFieldPressed && gFieldTrackPart != kPartText) {
+        switch (gFieldTrackPart) {
         case kPartUp:
             if (onUp) {
-                gField.pressed = 1;
+                gFieldPressed = 1;
                 DrawOnWindow(n.get(), 0, 1);
             }
             break;
         case kPartDown:
             if (onDown) {
-                gField.pressed = 1;
+                gFieldPressed = 1;
                 DrawOnWindow(n.get(), 1, 1);
             }
             break;
         case kPartThumb:
             if (between) {
-                gField.pressed = 1;
+                gFieldPressed = 1;
                 const int top = ClampOutlineTop(n.get(), y);
-                gField.outline.top = top;
-                gField.outline.bottom = top + a;
-                gField.lastThumbPoint = win::POINT{x, y};
-                gField.thumbUnmoved = 0;
-                InvertOutline(gField.outline);
+                gThumbOutline.top = top;
+                gThumbOutline.bottom = top + a;
+                gLastThumbPoint = win::POINT{x, y};
+                gThumbUnmoved = 0;
+                InvertOutline(gThumbOutline);
             }
             break;
         case kPartPageUp:
         case kPartPageDown:
-            if (column) gField.pressed = 1;
+            if (column) gFieldPressed = 1;
             break;
         default: break;
         }
     } else {
-        switch (gField.part) {
+        switch (gFieldTrackPart) {
         case kPartUp:
         case kPartDown: {
-            const bool on = gField.part == kPartUp ? onUp : onDown;
+            const bool on = gFieldTrackPart == kPartUp ? onUp : onDown;
             if (!on) {
-                DrawOnWindow(n.get(), gField.part == kPartDown, 0);
-                gField.pressed = 0;
+                DrawOnWindow(n.get(), gFieldTrackPart == kPartDown, 0);
+                gFieldPressed = 0;
             }
             break;
         }
         case kPartPageUp:
         case kPartPageDown:
-            if (!between) gField.pressed = 0;
+            if (!between) gFieldPressed = 0;
             break;
         case kPartThumb:
             if (!InColumn(n.get(), x) || y < r.top || y >= r.bottom) {
-                if (!gField.thumbUnmoved) InvertOutline(gField.outline);
-                gField.pressed = 0;
+                if (!gThumbUnmoved) InvertOutline(gThumbOutline);
+                gFieldPressed = 0;
             } else {
-                const int top = ClampOutlineTop(n.get(), gField.outline.top + (y - gField.lastThumbPoint.y));
-                if (!gField.thumbUnmoved) InvertOutline(gField.outline);
-                gField.outline.top = top;
-                gField.outline.bottom = top + a;
-                gField.thumbUnmoved = 0;
-                InvertOutline(gField.outline);
-                gField.lastThumbPoint = win::POINT{x, y};
+                const int top = ClampOutlineTop(n.get(), gThumbOutline.top + (y - gLastThumbPoint.y));
+                if (!gThumbUnmoved) InvertOutline(gThumbOutline);
+                gThumbOutline.top = top;
+                gThumbOutline.bottom = top + a;
+                gThumbUnmoved = 0;
+                InvertOutline(gThumbOutline);
+                gLastThumbPoint = win::POINT{x, y};
             }
             break;
         case kPartText: {
             pg_point p = EnginePoint(std::min(x, int(r.right)), y);
-            pgDragSelect(n->field.text, &p, 1, gField.dragModifiers, 0, 1);
-            if (gField.autoScroll) {
+            pgDragSelect(n->field.text, &p, 1, gDragModifiers, 0, 1);
+            if (gAutoScroll) {
                 ComputeThumb(n.get());
                 RedrawScrollBar(n.get());
             }
@@ -440,36 +440,36 @@ void FieldMouseMove(int x, int y) {
             if (!win::PtInRect(&r, pt) &&
                 !win::PeekMessage(&msg, gPlayerWindow, win::WM_MOUSEMOVE, win::WM_MOUSEMOVE, win::PM_NOREMOVE) &&
                 !win::PeekMessage(&msg, gPlayerWindow, win::WM_LBUTTONUP, win::WM_LBUTTONUP, win::PM_NOREMOVE)) {
-                gField.autoScroll = 1;
-                gField.autoScrollPoint = pt;
+                gAutoScroll = 1;
+                gAutoScrollPoint = pt;
             }
             break;
         }
         default: break;
         }
     }
-    if (gField.pressed || gField.part == kPartText)
-        win::SetCursor(gField.part == kPartText ? win::LoadCursor(0, win::IDC_IBEAM) : gBrowseCursor);
+    if (gFieldPressed || gFieldTrackPart == kPartText)
+        win::SetCursor(gFieldTrackPart == kPartText ? win::LoadCursor(0, win::IDC_IBEAM) : gBrowseCursor);
 }
 
 void EndFieldTracking(int x, int y, int ctrlKey) {
-    if (!gField.active || gField.part == kPartNone) return;
-    gField.autoScroll = 0;
-    const DataBaseHandle handle = gField.active;
+    if (!gActiveField || gFieldTrackPart == kPartNone) return;
+    gAutoScroll = 0;
+    const DataBaseHandle handle = gActiveField;
     bool tryLinks = false;
-    if (gField.part == kPartText || gField.pressed) {
+    if (gFieldTrackPart == kPartText || gFieldPressed) {
         FieldLock n(handle);
         if (n) {
             const pg_ref pg = n->field.text;
             const int a = ScrollArrowHeight(n.get());
-            switch (gField.part) {
+            switch (gFieldTrackPart) {
             case kPartUp:
-            case kPartDown: DrawOnWindow(n.get(), gField.part == kPartDown, 0); break;
+            case kPartDown: DrawOnWindow(n.get(), gFieldTrackPart == kPartDown, 0); break;
             case kPartThumb:
-                if (!gField.thumbUnmoved) {
+                if (!gThumbUnmoved) {
                     int16_t h = 0, v = 0, maxH = 0, maxV = 0;
                     pgGetScrollValues(pg, &h, &v, &maxH, &maxV);
-                    n->field.scroll = std::max(0, int(gField.outline.top - n->rect.top - a));
+                    n->field.scroll = std::max(0, int(gThumbOutline.top - n->rect.top - a));
                     if (maxV == 0) n->field.scroll = 0;
                     RedrawScrollBar(n.get());
                     const int track = n->rect.bottom - n->rect.top - 3 * a;
@@ -479,7 +479,7 @@ void EndFieldTracking(int x, int y, int ctrlKey) {
                 break;
             case kPartText: {
                 pg_point p = EnginePoint(x, y);
-                pgDragSelect(pg, &p, 2, gField.dragModifiers, 0, 1);
+                pgDragSelect(pg, &p, 2, gDragModifiers, 0, 1);
                 ComputeThumb(n.get());
                 RedrawScrollBar(n.get());
                 tryLinks = !ctrlKey && gTimersOn == 1;
@@ -488,10 +488,10 @@ void EndFieldTracking(int x, int y, int ctrlKey) {
             default: break;
             }
         }
-        gField.pressed = 0;
-        gField.dragModifiers = 0;
+        gFieldPressed = 0;
+        gDragModifiers = 0;
     }
-    gField.part = kPartNone;
+    gFieldTrackPart = kPartNone;
     win::ReleaseCapture();
     if (tryLinks) {
         win::POINT pt{x, y};
@@ -500,7 +500,7 @@ void EndFieldTracking(int x, int y, int ctrlKey) {
 }
 
 int FieldKeyDown(win::HWND window, int virtualKey) {
-    if (!gField.active) return 0;
+    if (!gActiveField) return 0;
     int c = 0;
     switch (virtualKey) {
     case win::VK_LEFT: c = gPgGlobals.left_arrow_char; break;
@@ -514,8 +514,8 @@ int FieldKeyDown(win::HWND window, int virtualKey) {
 }
 
 int FieldKeyChar(int character) {
-    if (!gField.active || character == 6) return 0;
-    const DataBaseHandle handle = gField.active;
+    if (!gActiveField || character == 6) return 0;
+    const DataBaseHandle handle = gActiveField;
     {
         FieldLock n(handle);
         if (!n) return 0;
@@ -575,14 +575,14 @@ int CRLFToCR(const uint8_t* text, uint32_t length, Handle* out, uint32_t* outLen
 }
 
 void DisposeStyledScrap() {
-    if (gField.styledScrap) pgDispose(gField.styledScrap);
-    gField.styledScrap = 0;
-    gField.scrapText.clear();
+    if (gStyledScrap) pgDispose(gStyledScrap);
+    gStyledScrap = 0;
+    gScrapText.clear();
 }
 
 void FieldEditCommand(int menuId) {
     if (menuId != kEditCut && menuId != kEditCopy && menuId != kEditClear) return;
-    const DataBaseHandle handle = gField.active;
+    const DataBaseHandle handle = gActiveField;
     {
         FieldLock n(handle);
         if (!n) return;
@@ -608,7 +608,7 @@ void FieldEditCommand(int menuId) {
                     win::GlobalUnlock(g);
                     if (win::OpenClipboard(gPlayerWindow)) {
                         win::EmptyClipboard();
-                        if (win::SetClipboardData(win::CF_TEXT, g)) gField.scrapText = put;
+                        if (win::SetClipboardData(win::CF_TEXT, g)) gScrapText = put;
                         else win::GlobalFree(g);
                         win::CloseClipboard();
                     } else {
@@ -621,7 +621,7 @@ void FieldEditCommand(int menuId) {
         if (menuId == kEditClear) {
             if (scrap) pgDispose(scrap);
         } else {
-            gField.styledScrap = scrap;
+            gStyledScrap = scrap;
         }
         if (!changes) return;
         SetStackChanged();
@@ -632,7 +632,7 @@ void FieldEditCommand(int menuId) {
 
 int FieldPaste(win::HWND window) {
     if (IsTextToolActive()) return PasteTextIntoTool(window);
-    const DataBaseHandle handle = gField.active;
+    const DataBaseHandle handle = gActiveField;
     {
         FieldLock n(handle);
         if (!n || TakesNoText(n.get())) return 0;
@@ -640,8 +640,8 @@ int FieldPaste(win::HWND window) {
         const std::string clip = ClipboardText();
         // The styled copy stands only while the clipboard still holds what
         // went with it.
-        if (gField.styledScrap && !clip.empty() && clip == gField.scrapText) {
-            pgPaste(pg, gField.styledScrap, -1, 0, 1);
+        if (gStyledScrap && !clip.empty() && clip == gScrapText) {
+            pgPaste(pg, gStyledScrap, -1, 0, 1);
             SetStackChanged();
         } else {
             Handle text = 0;
@@ -654,7 +654,19 @@ int FieldPaste(win::HWND window) {
                 if (l && IsMacStack())
                     for (uint32_t i = 0; i < length; ++i)
                         if (!MacCanHold(l.get()[i])) l.get()[i] = '?';
-                if (l && length) pgInsert(pg, l.get(), int32_t(length), -1, 2, 0, DrawMode(n.get()));
+                if (l && length == 1 && l.get()[0] < 32) {
+                    // One character given at the insertion point would be
+                    // taken as a key: it goes in by offset after the
+                    // selection, keeping a replaced character's look, the
+                    // caret after it, and the selection is removed.
+                    select_pair range{0, 0};
+                    pgGetSelection(pg, &range.begin, &range.end);
+                    pgSetSelection(pg, range.end, range.end, 0, 0);
+                    pgInsert(pg, l.get(), 1, range.end, 2, 0, kPgDrawNone);
+                    pgDelete(pg, &range, DrawMode(n.get()));
+                } else if (l && length) {
+                    pgInsert(pg, l.get(), int32_t(length), -1, 2, 0, DrawMode(n.get()));
+                }
             }
             DisposeHandle(text);
         }
@@ -665,7 +677,7 @@ int FieldPaste(win::HWND window) {
 }
 
 int HasFieldSelection() {
-    FieldLock n(gField.active);
+    FieldLock n(gActiveField);
     if (!n) return 0;
     int32_t begin = 0, end = 0;
     pgGetSelection(n->field.text, &begin, &end);
@@ -679,13 +691,19 @@ int GetCopyMenuNoun(char* buffer) {
 }
 
 int GetPasteMenuNoun(char* buffer) {
-    if (!gField.active || (!gField.styledScrap && !win::IsClipboardFormatAvailable(win::CF_TEXT))) return 0;
+    if (!gActiveField || (!gStyledScrap && !win::IsClipboardFormatAvailable(win::CF_TEXT))) return 0;
     if (buffer) GetIndString(kStrTextNoun, buffer, 32);
     return 1;
 }
 
 void ResetFieldEditingState() {
     DisposeStyledScrap();
-    gField = FieldState{};
+    gActiveField = 0;
+    gScrapText.clear();
+    gFieldTrackPart = kPartNone;
+    gFieldPressed = gThumbUnmoved = gAutoScroll = 0;
+    gThumbOutline = {};
+    gLastThumbPoint = gAutoScrollPoint = {};
+    gDragModifiers = 0;
     std::memset(CurrentFieldName, 0, sizeof CurrentFieldName);
 }

@@ -324,7 +324,11 @@ void LoadFieldCardText(pg_ref pg, const uint8_t* record, uint16_t cardId) {
     SubText t = ReadSub(record + p);
     std::vector<uint8_t> text(t.text, t.text + t.textLength);
     if (IsMacStack()) MacToAnsi(text.data(), uint32_t(text.size()));
-    pgInsert(pg, text.data(), int32_t(text.size()), -1, 2, 0, kPgDrawNone);
+    // At the insertion point given as an offset: one stored control
+    // character is text, not a key.
+    select_pair at{0, 0};
+    pgGetSelection(pg, &at.begin, &at.end);
+    pgInsert(pg, text.data(), int32_t(text.size()), at.begin, 2, 0, kPgDrawNone);
     ApplyFieldCardStyles(pg, record, cardId);
 }
 

@@ -24,6 +24,10 @@ namespace {
 
 constexpr uint32_t kHlnk = 0x486C6E6Bu;  // 'Hlnk'
 constexpr uint32_t kBrowseTool = 18;
+// HotLinkRec, the data of an 'Hlnk' resource in host order: the link id,
+// the text object's id (0 any), the second string's length, the word's
+// length, whether it runs; the word from 24, then the second string, then
+// the ButtonRec of its actions.
 constexpr uint32_t kLinkHead = 24, kLinkTextId = 2, kLinkSecondLength = 4, kLinkWordLength = 6;
 constexpr uint32_t kLinkRuns = 8;
 constexpr int32_t kFlashMs = 300;

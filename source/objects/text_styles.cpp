@@ -172,7 +172,12 @@ void SetPgTextSize(pg_ref pg, int32_t fixedPoints, const select_pair* range, int
 }
 
 void SetPgPointSize(pg_ref pg, int16_t points, const select_pair* range, int16_t redraw) {
-    SetPgTextSize(pg, int32_t(points) << 16, range, redraw);
+    style_info info = Cleared<style_info>(), mask = Cleared<style_info>();
+    info.point = int32_t(points) << 16;
+    info.size_code = int16_t(-(points / 14));
+    mask.point = -1;
+    mask.size_code = -1;
+    pgSetStyleInfo(pg, range, &info, &mask, redraw);
 }
 
 int GetPgTextSize(pg_ref pg, int16_t* points) {

@@ -196,6 +196,7 @@ TEST_F(FontMapTest, AMapHoldingEveryIdGivesUpOnce) {
     EXPECT_EQ(FindOrAddFont(&fresh, 0, 0), 0);
     ASSERT_EQ(win::headless::MessageBoxLog().size(), boxes + 1);
     EXPECT_NE(win::headless::MessageBoxLog().back().text.find("foundFont.ID != 0"), std::string::npos);
+    EXPECT_NE(win::headless::MessageBoxLog().back().text.find("File: Fontmap\nLine: 156"), std::string::npos);
     // A face already there is still found.
     font_info f = Face("F");
     EXPECT_EQ(FindOrAddFont(&f, 0, 0), kFirstFontID);

@@ -123,6 +123,27 @@ TEST_F(FieldEditingTest, TheStyledCopyIsPastedWhileTheClipboardStillHoldsIt) {
     EXPECT_EQ(face & kFaceBold, kFaceBold);
 }
 
+// Pasted text is text: one back space, arrow or other control character
+// replaces the selection like a letter does, instead of acting as a key.
+TEST_F(FieldEditingTest, APastedControlCharacterReplacesTheSelectionAsText) {
+    ShowTwo("abc", "");
+    for (const std::string one : {"x", "\x08", "\x1C", "\x1F", "\x01"}) {
+        SCOPED_TRACE(int(uint8_t(one[0])));
+        OtherProgramCopies(one);
+        const select_pair all{0, pgTextSize(Doc(7))};
+        pgDelete(Doc(7), &all, 0);
+        const uint8_t abc[] = {'a', 'b', 'c'};
+        pgInsert(Doc(7), abc, 3, 0, 2, 0, 0);
+        Activate(7, 1, 2);
+        EXPECT_EQ(FieldPaste(window_), 1);
+        EXPECT_EQ(EngineText(Doc(7)), "a" + one + "c");
+        int32_t begin = 0, end = 0;
+        pgGetSelection(Doc(7), &begin, &end);
+        EXPECT_EQ(begin, 2);
+        EXPECT_EQ(end, 2);
+    }
+}
+
 using FieldLineEnds = DocumentTest;
 
 TEST_F(FieldLineEnds, ClipboardTextLosesLoneLineFeedsAndReturns) {

@@ -74,6 +74,32 @@ TEST_F(FieldStylesTest, SizesAndColoursReadBackWhereTheyAreOneThroughout) {
     EXPECT_EQ(GetPgTextColor(Doc(7), &c), 0);
 }
 
+TEST_F(FieldStylesTest, APointSizeKeepsMinusItsFourteenthsBesideIt) {
+    ShowText("abcdef");
+    const struct {
+        int16_t points, code;
+    } cases[] = {{28, -2}, {13, 0}, {14, -1}, {41, -2}, {9, 0}, {200, -14}};
+    select_pair all{0, 6};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.points);
+        SetPgPointSize(Doc(7), c.points, &all, 0);
+        style_info info, mask;
+        pgGetStyleInfo(Doc(7), &all, 0, &info, &mask);
+        EXPECT_EQ(info.size_code, c.code);
+        EXPECT_NE(mask.size_code, 0);
+        EXPECT_EQ(info.point, int32_t(c.points) << 16);
+    }
+    // Two sizes with two codes: neither holds throughout, and a run of each
+    // keeps its own.
+    select_pair part{0, 3}, rest{3, 6};
+    SetPgPointSize(Doc(7), 28, &part, 0);
+    style_info info, mask;
+    pgGetStyleInfo(Doc(7), &all, 0, &info, &mask);
+    EXPECT_EQ(mask.size_code, 0);
+    pgGetStyleInfo(Doc(7), &rest, 0, &info, &mask);
+    EXPECT_EQ(info.size_code, -14);
+}
+
 TEST(TextDefaults, TheInstalledFontTableIsEmpty) {
     EXPECT_EQ(IsInstalledFont("Arial"), 0);
     EXPECT_EQ(IsInstalledFont("Times New Roman"), 0);

@@ -121,6 +121,21 @@ TEST_F(FieldTextTest, AFieldShowsItsStoredText) {
     EXPECT_EQ(EngineText(Doc(7)), "Hello\rworld");
 }
 
+// Stored text is text: a lone control character is not taken as a key
+// (a back space, an arrow or an ignored code would leave the field empty).
+TEST_F(FieldTextTest, AStoredTextOfOneControlCharacterLoadsAsThatCharacter) {
+    stack_builder::Stack s = WhiteCard();
+    for (int16_t c = 0; c < 32; ++c)
+        s.cards[0].Add(TextField(uint16_t(100 + c), {int16_t(2 + 6 * c), 10, int16_t(8 + 6 * c), 40},
+                                 std::string(1, char(c))));
+    Show(s);
+    for (int c = 0; c < 32; ++c) {
+        SCOPED_TRACE(c);
+        ASSERT_NE(Doc(uint16_t(100 + c)), 0u);
+        EXPECT_EQ(EngineText(Doc(uint16_t(100 + c))), std::string(1, char(c)));
+    }
+}
+
 TEST_F(FieldTextTest, EditedTextIsStoredWithItsRunsAndPaddedToAnEvenLength) {
     stack_builder::Stack s = WhiteCard();
     s.cards[0].Add(TextField(7, {10, 10, 150, 60}, "abcd", Runs({{0, 0, 1, 16, 255, 0, 0}})));

@@ -69,6 +69,9 @@ enum : int {
 struct style_info {
     int16_t styles[kPgStyleWords] = {};
     int32_t point = 12 << 16;  // 16.16
+    // A word the point-size setter keeps beside the size, -(points / 14);
+    // carried with the look, drawn from by nothing.
+    int16_t size_code = 0;
     pg_color fg_color;
     pg_color bg_color;
     // Measured from the font: answered by the engine, never set.

@@ -25,6 +25,7 @@ std::string KeyOf(const style_info& info, const font_info& font) {
     auto put = [&](int32_t v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
     for (int i = 0; i < kPgStyleWords; ++i) put(info.styles[i]);
     put(info.point);
+    put(info.size_code);
     for (const pg_color* c : {&info.fg_color, &info.bg_color}) {
         put(c->red);
         put(c->green);
@@ -81,6 +82,7 @@ void ApplyStyleMask(style_info& s, const style_info& info, const style_info& mas
     for (int i = 0; i < kPgStyleWords; ++i)
         if (mask.styles[i]) s.styles[i] = info.styles[i];
     if (mask.point) s.point = info.point;
+    if (mask.size_code) s.size_code = info.size_code;
     if (mask.fg_color.red || mask.fg_color.green || mask.fg_color.blue) s.fg_color = info.fg_color;
     if (mask.bg_color.red || mask.bg_color.green || mask.bg_color.blue) s.bg_color = info.bg_color;
     if (mask.font_index) s.font_index = info.font_index;
@@ -274,6 +276,7 @@ void pgGetStyleInfo(pg_ref pg, const select_pair* range, int16_t set_any, style_
         const style_info& o = s.info;
         for (int i = 0; i < kPgStyleWords; ++i) textengine::UniformWord(m.styles[i], first.styles[i], o.styles[i]);
         if (first.point != o.point) m.point = 0;
+        textengine::UniformWord(m.size_code, first.size_code, o.size_code);
         if (!textengine::SameColor(first.fg_color, o.fg_color)) m.fg_color = pg_color{};
         if (!textengine::SameColor(first.bg_color, o.bg_color)) m.bg_color = pg_color{};
         if (metrics.ascent != first_metrics.ascent) m.ascent = 0;
