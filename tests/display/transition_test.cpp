@@ -165,7 +165,7 @@ TEST_F(TransitionTest, FadesShowTheSourceInsideTheRectOnly) {
         int w, h;
     };
     for (int depth : {8, 32})
-        for (Size s : {Size{1, 1}, Size{2, 2}, Size{15, 31}, Size{513, 343}})
+        for (Size s : {Size{1, 1}, Size{2, 2}, Size{15, 31}, Size{513, 343}, Size{640, 480}})
             for (int id : {5, 6, 27}) {
                 Start(depth, s.w + 7, s.h + 5);
                 win::LOGPALETTE log;

@@ -48,13 +48,14 @@ stack_builder::Stack TransitionStack() {
     old.bkgndKind = 1;
     old.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int x, int) { return (x / 16) % 2 ? kRed : kYellow; }), table);
     // One effect a button along the bottom, 40 pixels wide, 42 apart; the
-    // fade above the first.
+    // fade and a diagonal above the first two.
     const uint16_t effects[] = {3, 1, 10, 12, 15, 19, 7, 21, 14, 13, 25, 28};
     for (int i = 0; i < 12; ++i) {
         const int left = 4 + 42 * i;
         old.Add(demo_stack::GoButton(uint16_t(11 + i), Rect{int16_t(left), 300, int16_t(left + 40), 330}, "Go", 2, effects[i]));
     }
     old.Add(demo_stack::GoButton(23, Rect{4, 260, 44, 290}, "Fade", 2, 5));
+    old.Add(demo_stack::GoButton(24, Rect{46, 260, 86, 290}, "Diagonal", 2, 9));
 
     stack_builder::Card& fresh = s.AddCard(2);
     fresh.name = "New";
@@ -137,7 +138,7 @@ TEST_F(TransitionsEndToEnd, EachFamilyShowsItsFrameInProgressThenTheNewCard) {
     ASSERT_FALSE(old == fresh);
     // Copies and masked reveals: each pixel of the frame is the old card's
     // or the new one's, and both show.
-    for (const char* family : {"wipe", "bars", "split", "iris", "blocks", "dissolve", "rain", "pattern"}) {
+    for (const char* family : {"wipe", "diagonal", "bars", "split", "iris", "blocks", "dissolve", "rain", "pattern"}) {
         SCOPED_TRACE(family);
         const Between mid = Compare(Picture(std::string(family) + "_mid.png"), old, fresh);
         EXPECT_EQ(mid.neither, 0);
