@@ -181,9 +181,9 @@ TEST_F(TransitionsEndToEnd, TheFullScreenEffectGoesThroughBlackOnTheScreen) {
 }
 
 // At 8 bits the fade's palette is never animated: the old card through the
-// fade-out; then the new card, drawn through the identity index table, in
-// its own colours (give or take the static colours, moved to their nearest
-// twins) through the fade-in; the last copy ends it.
+// fade-out; then the new card, drawn through the identity index table,
+// through the fade-in; the last copy ends it. Both keep their own colours
+// (give or take the static colours, moved to their nearest twins).
 TEST_F(TransitionsEndToEnd, AnEightBitFadeShowsTheNewCardInItsOwnColours) {
     Play(*folder_, "transitions_fade.txt", "--depth 8");
     auto Picture = [](const std::string& name) { return TransitionsEndToEnd::Picture("transitions_fade.txt", name); };
@@ -191,6 +191,9 @@ TEST_F(TransitionsEndToEnd, AnEightBitFadeShowsTheNewCardInItsOwnColours) {
     ASSERT_FALSE(old == fresh);
     const Image out = Picture("fade_out.png"), in = Picture("fade_in.png");
     EXPECT_EQ(Compare(out, old, fresh).second, 0);
+    // The old card, moved off the static colours before the fade, keeps its
+    // own colours too.
+    EXPECT_LE(LargestDifference(out, old), 2);
     EXPECT_LE(LargestDifference(in, fresh), 2);
     EXPECT_TRUE(Picture("fade_end.png") == fresh);
 }
