@@ -388,8 +388,12 @@ void PrepareScreenForFade(int16_t id) {
     if (bits && win::ReadBitmapInfo(bits, 40 + DIBColorTableBytes(bits), win::DIB_RGB_COLORS, &info)) {
         AvoidStaticColors(bits);
         win::ReadBitmapInfo(bits, 40 + DIBColorTableBytes(bits), win::DIB_RGB_COLORS, &info);
+        // Matched against the window's own palette the colours would land
+        // on the static ones the remap moved them off.
+        win::HPALETTE oldPalette = MainPalette ? SelectRealizePalette(dc, MainPalette, win::FALSE) : 0;
         win::StretchDIBits(dc, 0, 0, DIBWidth(bits), DIBHeight(bits), 0, 0, DIBWidth(bits), DIBHeight(bits),
                            DIBBits(bits), &info, win::DIB_RGB_COLORS, win::SRCCOPY);
+        if (oldPalette) SelectRealizePalette(dc, oldPalette, win::FALSE);
     }
     win::ReleaseDC(gPlayerWindow, dc);
     if (dib) {

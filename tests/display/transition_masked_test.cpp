@@ -9,11 +9,14 @@
 #include "display/palette.h"
 #include "display/printing.h"
 #include "display/transition_masked.h"
+#include "host/background_window.h"
 #include "host/player_globals.h"
 #include "host/player_startup.h"
 #include "platform/win/clock.h"
 #include "platform/win/gdi.h"
+#include "platform/win/resources.h"
 #include "platform/win/window.h"
+#include "string_ids.h"
 
 namespace {
 
@@ -445,6 +448,49 @@ TEST_F(FullScreenTest, EscapeCutsTheSecondShort) {
     EXPECT_LE(ticks, 64u + 64 + 2);
     win::MSG msg;
     EXPECT_FALSE(win::PeekMessage(&msg, 0, win::WM_KEYDOWN, win::WM_KEYDOWN, win::PM_REMOVE));
+}
+
+// With a presentation background window the effect draws on it instead of
+// the screen: shown on top meanwhile, the new card at the player window's
+// place on it, and hidden again after unless it was showing before.
+TEST_F(FullScreenTest, TheBackgroundWindowIsTheSurfaceWhenThereIsOne) {
+    for (bool shownBefore : {false, true}) {
+        StartScreen(32);
+        char name[64];
+        win::WNDCLASS known;
+        ASSERT_GT(win::LoadString(0, kStrBackgroundClass, name, sizeof name), 0);
+        win::HWND background = CreateBackgroundWindow(0, win::GetClassInfo(0, name, &known));
+        ASSERT_NE(background, 0u);
+        // Off the screen's origin, so that the card's place on it is the
+        // player window's in its coordinates.
+        win::SetWindowPos(background, 0, 10, 5, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+        if (shownBefore) win::ShowWindow(background, win::SW_SHOWNA);
+        win::SetWindowPos(window_, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+        int wrongAtEnd = -1, shownAtEnd = 0;
+        std::vector<std::function<void()>> frames(32, [] {});
+        frames[31] = [&] {
+            win::HDC dc = win::GetDC(background);
+            wrongAtEnd = 0;
+            for (int y = 0; y < 60; ++y)
+                for (int x = 0; x < 100; ++x)
+                    wrongAtEnd += win::testing::SurfacePixel(dc, 30 + x, 25 + y) != SourcePixel(x, y);
+            win::ReleaseDC(background, dc);
+            shownAtEnd = win::IsWindowVisible(background) && !win::IsWindowVisible(window_);
+        };
+        OnFrames(frames);
+        Run(TransitionFullScreen, win::RECT{0, 0, 100, 60});
+        SCOPED_TRACE(shownBefore ? "shown before" : "hidden before");
+        EXPECT_TRUE(frames_.empty());
+        EXPECT_EQ(wrongAtEnd, 0);
+        EXPECT_EQ(shownAtEnd, 1);
+        EXPECT_EQ(bool(win::IsWindowVisible(background)), shownBefore);
+        EXPECT_TRUE(win::IsWindowVisible(window_));
+        EXPECT_EQ(win::GetTopWindow(0), window_);
+        EXPECT_EQ(WrongPixels(win::RECT{0, 0, 100, 60}), 0);
+        win::DestroyWindow(background);
+        TearDown();
+        DocumentTest::SetUp();
+    }
 }
 
 // At 8 bits the fade shows the capture, a wait, the composed screen drawn

@@ -165,7 +165,7 @@ TEST_F(TransitionTest, FadesShowTheSourceInsideTheRectOnly) {
         int w, h;
     };
     for (int depth : {8, 32})
-        for (Size s : {Size{1, 1}, Size{2, 2}, Size{15, 31}, Size{513, 343}})
+        for (Size s : {Size{1, 1}, Size{2, 2}, Size{15, 31}, Size{513, 343}, Size{640, 480}})
             for (int id : {5, 6, 27}) {
                 Start(depth, s.w + 7, s.h + 5);
                 win::LOGPALETTE log;
@@ -208,6 +208,45 @@ TEST_F(TransitionTest, EightBitFadeInShowsTheNewCardsOwnColours) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0], Rgb(a));
     EXPECT_EQ(seen[1], Rgb(b));
+}
+
+// Before an 8-bit fade the window's static colours move to their nearest
+// twins among the palette's own entries, as the fade's picture will; other
+// effects and deeper displays leave the window alone.
+TEST_F(TransitionTest, PreparingForAFadeMovesTheWindowOffTheStaticColoursAt8BitsOnly) {
+    struct Case {
+        int depth, id;
+        bool moved;
+    };
+    for (Case c : {Case{8, 5, true}, Case{8, 6, true}, Case{8, 27, true}, Case{8, 3, false}, Case{8, 14, false},
+                   Case{32, 5, false}}) {
+        Start(c.depth, 64, 32);
+        win::LOGPALETTE log;
+        log.palNumEntries = 256;
+        for (int i = 0; i < 256; ++i)
+            log.palPalEntry[i] = {uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255), 0};
+        MainPalette = win::CreatePalette(&log);
+        win::HDC dc = win::GetDC(window_);
+        win::HPALETTE old = win::SelectPalette(dc, MainPalette, win::FALSE);
+        win::RealizePalette(dc);
+        Fill(dc, win::RECT{0, 0, 32, 32}, win::PALETTEINDEX(2));  // a static entry
+        Fill(dc, win::RECT{32, 0, 64, 32}, win::PALETTEINDEX(100));
+        win::SelectPalette(dc, old, win::FALSE);
+        win::ReleaseDC(window_, dc);
+        const uint32_t before = WindowColour(5, 5), kept = WindowColour(40, 20);
+        PrepareScreenForFade(int16_t(c.id));
+        win::DeleteObject(MainPalette);
+        MainPalette = 0;
+        SCOPED_TRACE(testing::Message() << "id " << c.id << " at " << c.depth);
+        EXPECT_EQ(WindowColour(40, 20), kept);
+        if (c.moved) {
+            EXPECT_EQ(before, Rgb(win::RGB(2, 253, 14)));
+            EXPECT_EQ(WindowColour(5, 5), Rgb(win::RGB(10, 245, 70)));  // entry 10 is the nearest
+            EXPECT_EQ(WindowColour(31, 31), Rgb(win::RGB(10, 245, 70)));
+        } else {
+            EXPECT_EQ(WindowColour(5, 5), before);
+        }
+    }
 }
 
 TEST_F(TransitionTest, ZoomsDrawEighteenFramesThenShowThePictureAtOnce) {

@@ -48,13 +48,14 @@ stack_builder::Stack TransitionStack() {
     old.bkgndKind = 1;
     old.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int x, int) { return (x / 16) % 2 ? kRed : kYellow; }), table);
     // One effect a button along the bottom, 40 pixels wide, 42 apart; the
-    // fade above the first.
+    // fade and a diagonal above the first two.
     const uint16_t effects[] = {3, 1, 10, 12, 15, 19, 7, 21, 14, 13, 25, 28};
     for (int i = 0; i < 12; ++i) {
         const int left = 4 + 42 * i;
         old.Add(demo_stack::GoButton(uint16_t(11 + i), Rect{int16_t(left), 300, int16_t(left + 40), 330}, "Go", 2, effects[i]));
     }
     old.Add(demo_stack::GoButton(23, Rect{4, 260, 44, 290}, "Fade", 2, 5));
+    old.Add(demo_stack::GoButton(24, Rect{46, 260, 86, 290}, "Diagonal", 2, 9));
 
     stack_builder::Card& fresh = s.AddCard(2);
     fresh.name = "New";
@@ -137,7 +138,7 @@ TEST_F(TransitionsEndToEnd, EachFamilyShowsItsFrameInProgressThenTheNewCard) {
     ASSERT_FALSE(old == fresh);
     // Copies and masked reveals: each pixel of the frame is the old card's
     // or the new one's, and both show.
-    for (const char* family : {"wipe", "bars", "split", "iris", "blocks", "dissolve", "rain", "pattern"}) {
+    for (const char* family : {"wipe", "diagonal", "bars", "split", "iris", "blocks", "dissolve", "rain", "pattern"}) {
         SCOPED_TRACE(family);
         const Between mid = Compare(Picture(std::string(family) + "_mid.png"), old, fresh);
         EXPECT_EQ(mid.neither, 0);
@@ -180,9 +181,9 @@ TEST_F(TransitionsEndToEnd, TheFullScreenEffectGoesThroughBlackOnTheScreen) {
 }
 
 // At 8 bits the fade's palette is never animated: the old card through the
-// fade-out; then the new card, drawn through the identity index table, in
-// its own colours (give or take the static colours, moved to their nearest
-// twins) through the fade-in; the last copy ends it.
+// fade-out; then the new card, drawn through the identity index table,
+// through the fade-in; the last copy ends it. Both keep their own colours
+// (give or take the static colours, moved to their nearest twins).
 TEST_F(TransitionsEndToEnd, AnEightBitFadeShowsTheNewCardInItsOwnColours) {
     Play(*folder_, "transitions_fade.txt", "--depth 8");
     auto Picture = [](const std::string& name) { return TransitionsEndToEnd::Picture("transitions_fade.txt", name); };
@@ -190,6 +191,9 @@ TEST_F(TransitionsEndToEnd, AnEightBitFadeShowsTheNewCardInItsOwnColours) {
     ASSERT_FALSE(old == fresh);
     const Image out = Picture("fade_out.png"), in = Picture("fade_in.png");
     EXPECT_EQ(Compare(out, old, fresh).second, 0);
+    // The old card, moved off the static colours before the fade, keeps its
+    // own colours too.
+    EXPECT_LE(LargestDifference(out, old), 2);
     EXPECT_LE(LargestDifference(in, fresh), 2);
     EXPECT_TRUE(Picture("fade_end.png") == fresh);
 }
