@@ -15,7 +15,6 @@ namespace {
 constexpr uint32_t kActnType = 0x4163746Eu;  // 'Actn'
 constexpr uint32_t kHlnkType = 0x486C6E6Bu;  // 'Hlnk'
 constexpr uint32_t kWkSpType = 0x576B5370u;  // 'WkSp'
-constexpr uint16_t kSoundActionFlag = 0x0004, kModuleActionFlag = 0x0008;
 constexpr uint16_t kStrkSound = 0x8000;
 constexpr uint8_t kModuleNameMark = '@';
 
@@ -145,7 +144,7 @@ int ButtonUsesResource(const uint8_t* button, uint32_t length, uint32_t type, ui
     if (!button || length < object_record::kButtonHead) return 0;
     uint16_t flags = GetNative16(button + button_record::kActionFlags);
     if (type == kSoundType || type == kStrkType) {
-        if (!(flags & kSoundActionFlag)) return 0;
+        if (!(flags & button_record::kActSoundResource)) return 0;
         bool strk = type == kStrkType;
         return AnyAction(button, length, action_record::kSoundResource, [&](const uint8_t* a) {
             return bool(GetNative16(a + action_record::kSoundFlags) & kStrkSound) == strk &&
@@ -153,7 +152,7 @@ int ButtonUsesResource(const uint8_t* button, uint32_t length, uint32_t type, ui
         });
     }
     if (type == kZEBsResType) {
-        if (!(flags & kModuleActionFlag)) return 0;
+        if (!(flags & button_record::kActModule)) return 0;
         return AnyAction(button, length, action_record::kModule,
                          [&](const uint8_t* a) { return GetNative16(a + action_record::kModuleID) == id; });
     }
