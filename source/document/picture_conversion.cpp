@@ -51,8 +51,9 @@ int DisplayDepth() {
 
 void StoredCardSize(Handle card, int* width, int* height) {
     HandleLock l(card);
-    *width = l ? GetNative16(l.get() + card_record::kWidth) : 0;
-    *height = l ? GetNative16(l.get() + card_record::kHeight) : 0;
+    const bool held = l && GetHandlSize(card) >= card_record::kHeight + 2;
+    *width = held ? GetNative16(l.get() + card_record::kWidth) : 0;
+    *height = held ? GetNative16(l.get() + card_record::kHeight) : 0;
 }
 
 // The picture drawn through the display at its own depth (toDepth bits),
