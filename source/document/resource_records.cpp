@@ -8,12 +8,13 @@
 #include "document/resource_store.h"
 #include "document/stack_header.h"
 #include "objects/action_record.h"
+#include "objects/hot_link_record.h"
 #include "platform/byte_order.h"
 
 namespace {
 
 constexpr uint32_t kActnType = 0x4163746Eu;  // 'Actn'
-constexpr uint32_t kHlnkType = 0x486C6E6Bu;  // 'Hlnk'
+constexpr uint32_t kHlnkType = hot_link_record::kType;
 constexpr uint32_t kWkSpType = 0x576B5370u;  // 'WkSp'
 constexpr uint16_t kStrkSound = 0x8000;
 constexpr uint8_t kModuleNameMark = '@';
@@ -84,8 +85,9 @@ bool AnyResourceButton(const std::function<bool(const uint8_t*, uint32_t)>& use,
                 bool whole = p != nullptr;
                 if (whole && type == kHlnkType) {
                     // A link's button follows its head and its word.
-                    whole = size >= 24 && GetNative16(p + 8);
-                    if (whole) at = 24u + GetNative16(p + 6) + GetNative16(p + 4);
+                    namespace hl = hot_link_record;
+                    whole = size >= hl::kHeadSize && GetNative16(p + hl::kRuns);
+                    if (whole) at = hl::kWord + GetNative16(p + hl::kWordLength) + GetNative16(p + hl::kSecondLength);
                     whole = whole && at < size;
                 }
                 used = whole && use(p + at, size - at);
