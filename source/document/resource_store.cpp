@@ -1,9 +1,9 @@
 // Invariants of the resource store (SW_CHECK guards those marked *):
 // 1. A file's map holds count entries, deleted ones included, in the order
 //    of their blobs in the file; only a compaction drops entries.
-// 2. Every blob (the 68-byte header, then next >= size bytes) lies inside
-//    the file; the map is checked against that when the file opens, as
-//    outside data, not here.
+// 2. Every entry's 68-byte header lay inside the file when it opened; its
+//    data (size <= next bytes after the header) is outside data, checked
+//    against the file each time it is read (CheckBlobOnDisk), not here.
 // 3.*A data handle belongs to one entry of the open files at most, and the
 //    store alone disposes it (AddResource): two entries with one handle would
 //    dispose it twice, the second time maybe another owner's reused slot.
