@@ -33,7 +33,7 @@ int StorePicture(Handle card, DIBHandle dib, Handle colourTable, int depth) {
     }
     DisposeHandle(macRows);
     if (!block) return -1;
-    int rc = SetCardPictureBlock(card, block, depth);
+    int rc = SetCardPicture(card, block, depth);
     DisposeHandle(block);
     return rc;
 }

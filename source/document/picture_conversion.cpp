@@ -51,8 +51,9 @@ int DisplayDepth() {
 
 void StoredCardSize(Handle card, int* width, int* height) {
     HandleLock l(card);
-    *width = l ? GetNative16(l.get() + card_record::kWidth) : 0;
-    *height = l ? GetNative16(l.get() + card_record::kHeight) : 0;
+    const bool held = l && GetHandlSize(card) >= card_record::kHeight + 2;
+    *width = held ? GetNative16(l.get() + card_record::kWidth) : 0;
+    *height = held ? GetNative16(l.get() + card_record::kHeight) : 0;
 }
 
 // The picture drawn through the display at its own depth (toDepth bits),
@@ -181,30 +182,23 @@ DIBHandle MatchToCardPalette(Handle card, int toDepth, const imagelib::ImageDes*
     return dib;
 }
 
-// A picture of the image library's colours (reduced to 256 first when
-// asked) matched to the card's palette.
-DIBHandle ReduceImageToCardPalette(Handle card, const uint8_t* dib, size_t size, bool reduce, Handle* table) {
+// The picture as an image of the image library's, reduced to 256 colours
+// first when asked, handed to use; failed when it cannot be read.
+template <typename Result, typename Use>
+Result WithLibraryImage(const uint8_t* dib, size_t size, bool reduce, Result failed, Use use) {
     imagelib::ImageDes source, reduced;
-    if (imagelib::setupimgdes(dib, size, &source) != imagelib::IMG_OK) return 0;
-    if (!reduce) return MatchToCardPalette(card, 8, &source, table);
-    if (imagelib::convertrgbtopal(256, &source, &reduced) != imagelib::IMG_OK) return 0;
-    DIBHandle result = MatchToCardPalette(card, 8, &reduced, table);
+    if (imagelib::setupimgdes(dib, size, &source) != imagelib::IMG_OK) return failed;
+    if (!reduce) return use(&source);
+    if (imagelib::convertrgbtopal(256, &source, &reduced) != imagelib::IMG_OK) return failed;
+    Result result = use(&reduced);
     imagelib::freeimage(&reduced);
     return result;
 }
 
 int ReduceToCardPalette(Handle card, const uint8_t* dib, size_t size, bool reduce) {
-    Handle table = 0;
-    DIBHandle matched = ReduceImageToCardPalette(card, dib, size, reduce, &table);
-    if (!matched) return -1;
-    int result = -1;
-    {
-        HandleLock d(matched);
-        if (d) result = StoreCardPictureDIB(card, d.get(), table, 8);
-    }
-    DisposeHandle(matched);
-    DisposeHandle(table);
-    return result;
+    return WithLibraryImage(dib, size, reduce, -1, [card](const imagelib::ImageDes* image) {
+        return QuantizeToCardPalette(card, 8, image, false, 0, 0);
+    });
 }
 
 // A Windows 24-bit (or 8-bit) picture stretched to width x height when
@@ -337,7 +331,7 @@ void SavePictureAsJPEG(Handle card, int from, int to, int width, int height) {
                 MakeJPEGImageDesc(d, width, height, from);
                 std::memcpy(d + kJPEGImageDescSize, bytes, jpegLength);
             }
-            SetCardPictureBlock(card, block, to);
+            SetCardPicture(card, block, to);
             DisposeHandle(block);
         }
     }
@@ -349,7 +343,39 @@ void SavePictureAsJPEG(Handle card, int from, int to, int width, int height) {
 }  // namespace
 
 DIBHandle ReduceDIBToCardPalette(Handle card, const uint8_t* dib, size_t size, bool reduce) {
-    return ReduceImageToCardPalette(card, dib, size, reduce, nullptr);
+    return WithLibraryImage(dib, size, reduce, DIBHandle(0), [card](const imagelib::ImageDes* image) {
+        return MatchToCardPalette(card, 8, image, nullptr);
+    });
+}
+
+int QuantizeToCardPalette(Handle card, int toDepth, const imagelib::ImageDes* image, bool sizeChanged, int width,
+                          int height) {
+    Handle table = 0;
+    DIBHandle dib = MatchToCardPalette(card, toDepth, image, &table);
+    if (!dib) return -1;
+    if (sizeChanged) {
+        DIBHandle stretched = 0;
+        {
+            HandleLock d(dib);
+            if (d) stretched = StretchWholePixels(d.get(), width, height);
+        }
+        DisposeHandle(dib);
+        dib = stretched;
+    }
+    int result = -1;
+    if (dib) {
+        HandleLock d(dib);
+        if (d) result = StoreCardPictureDIB(card, d.get(), table, toDepth);
+    }
+    DisposeHandle(dib);
+    DisposeHandle(table);
+    return result;
+}
+
+void SetConvertSizeFromCard(Handle card) {
+    int width = 0, height = 0;
+    StoredCardSize(card, &width, &height);
+    gCardRect = win::RECT{0, 0, width, height};
 }
 
 int StoreCardPictureDIB(Handle card, uint8_t* dib, Handle colourTable, int depth) {
@@ -364,7 +390,7 @@ int StoreCardPictureDIB(Handle card, uint8_t* dib, Handle colourTable, int depth
             uint32_t length = uint32_t(MacRowBytes(depth, DIBWidth(m.get()))) * uint32_t(DIBHeight(m.get()));
             Handle block = BuildCardPictureBlock(DIBBits(m.get()), length, t.get(), GetHandlSize(colourTable));
             if (block) {
-                result = SetCardPictureBlock(card, block, depth);
+                result = SetCardPicture(card, block, depth);
                 DisposeHandle(block);
             }
         }
@@ -475,7 +501,7 @@ void ConvertCardPictureOf(Handle card, int from, int to, int width, int height, 
     if (from == 4) {
         // Unpacked at its own size: 4-bit rows are read at the card rectangle.
         win::RECT saved = gCardRect;
-        gCardRect = win::RECT{0, 0, storedWidth, storedHeight};
+        SetConvertSizeFromCard(card);
         ConvertCardPicture4To8(card, from, to, storedWidth, storedHeight);
         gCardRect = saved;
         return;
@@ -567,7 +593,7 @@ Handle CardPaletteToCTab(win::HWND, Handle card, int from, int to) {
     return MakeColourTable(entries, to > 8 ? 256 : (1 << to));
 }
 
-int SetCardPictureBlock(Handle card, Handle block, int depth) {
+int SetCardPicture(Handle card, Handle block, int depth) {
     uint32_t size = GetHandlSize(card);
     uint32_t oldLength = 0;
     {

@@ -9,6 +9,10 @@
 #include "host/handles.h"
 #include "platform/win/win_types.h"
 
+namespace imagelib {
+struct ImageDes;
+}
+
 // Bit 0x01: the version was raised to 5; bit 0x02: pictures lost colours.
 extern uint32_t gStackConverted;
 
@@ -28,10 +32,18 @@ void ConvertCardPictureOf(Handle card, int fromDepth, int toDepth, int width, in
 Handle CardPaletteToCTab(win::HWND window, Handle card, int fromDepth, int toDepth);
 // Replaces the card's picture block by a packed picture and its colour
 // table. 0, or -1 with the card unchanged.
-int SetCardPictureBlock(Handle card, Handle block, int depth);
+int SetCardPicture(Handle card, Handle block, int depth);
 // A bottom-up DIB packed as the card's picture at depth with a colour table.
 // 0, or -1 with the card unchanged.
 int StoreCardPictureDIB(Handle card, uint8_t* dib, Handle colourTable, int depth);
+// An image of the image library's matched to the card's palette, stretched
+// to width x height when sizeChanged, and stored as the card's picture at
+// toDepth with the card's colour table. 0, or -1 with the card unchanged.
+int QuantizeToCardPalette(Handle card, int toDepth, const imagelib::ImageDes* image, bool sizeChanged, int width,
+                          int height);
+// The card rectangle takes the card's stored size, so that its picture is
+// unpacked at its own size; the caller puts the target size back.
+void SetConvertSizeFromCard(Handle card);
 // A 24-bit (or 8-bit) picture reduced to 256 colours when asked and matched
 // to the card's palette as an 8-bit DIB; 0 on failure.
 Handle ReduceDIBToCardPalette(Handle card, const uint8_t* dib, size_t size, bool reduce);

@@ -8,14 +8,14 @@
 #include "document/resource_store.h"
 #include "document/stack_header.h"
 #include "objects/action_record.h"
+#include "objects/hot_link_record.h"
 #include "platform/byte_order.h"
 
 namespace {
 
 constexpr uint32_t kActnType = 0x4163746Eu;  // 'Actn'
-constexpr uint32_t kHlnkType = 0x486C6E6Bu;  // 'Hlnk'
+constexpr uint32_t kHlnkType = hot_link_record::kType;
 constexpr uint32_t kWkSpType = 0x576B5370u;  // 'WkSp'
-constexpr uint16_t kSoundActionFlag = 0x0004, kModuleActionFlag = 0x0008;
 constexpr uint16_t kStrkSound = 0x8000;
 constexpr uint8_t kModuleNameMark = '@';
 
@@ -85,8 +85,9 @@ bool AnyResourceButton(const std::function<bool(const uint8_t*, uint32_t)>& use,
                 bool whole = p != nullptr;
                 if (whole && type == kHlnkType) {
                     // A link's button follows its head and its word.
-                    whole = size >= 24 && GetNative16(p + 8);
-                    if (whole) at = 24u + GetNative16(p + 6) + GetNative16(p + 4);
+                    namespace hl = hot_link_record;
+                    whole = size >= hl::kHeadSize && GetNative16(p + hl::kRuns);
+                    if (whole) at = hl::kWord + GetNative16(p + hl::kWordLength) + GetNative16(p + hl::kSecondLength);
                     whole = whole && at < size;
                 }
                 used = whole && use(p + at, size - at);
@@ -145,7 +146,7 @@ int ButtonUsesResource(const uint8_t* button, uint32_t length, uint32_t type, ui
     if (!button || length < object_record::kButtonHead) return 0;
     uint16_t flags = GetNative16(button + button_record::kActionFlags);
     if (type == kSoundType || type == kStrkType) {
-        if (!(flags & kSoundActionFlag)) return 0;
+        if (!(flags & button_record::kActSoundResource)) return 0;
         bool strk = type == kStrkType;
         return AnyAction(button, length, action_record::kSoundResource, [&](const uint8_t* a) {
             return bool(GetNative16(a + action_record::kSoundFlags) & kStrkSound) == strk &&
@@ -153,7 +154,7 @@ int ButtonUsesResource(const uint8_t* button, uint32_t length, uint32_t type, ui
         });
     }
     if (type == kZEBsResType) {
-        if (!(flags & kModuleActionFlag)) return 0;
+        if (!(flags & button_record::kActModule)) return 0;
         return AnyAction(button, length, action_record::kModule,
                          [&](const uint8_t* a) { return GetNative16(a + action_record::kModuleID) == id; });
     }

@@ -1,9 +1,9 @@
 // Invariants of the resource store (SW_CHECK guards those marked *):
 // 1. A file's map holds count entries, deleted ones included, in the order
 //    of their blobs in the file; only a compaction drops entries.
-// 2. Every blob (the 68-byte header, then next >= size bytes) lies inside
-//    the file; the map is checked against that when the file opens, as
-//    outside data, not here.
+// 2. Every entry's 68-byte header lay inside the file when it opened; its
+//    data (size <= next bytes after the header) is outside data, checked
+//    against the file each time it is read (CheckBlobOnDisk), not here.
 // 3.*A data handle belongs to one entry of the open files at most, and the
 //    store alone disposes it (AddResource): two entries with one handle would
 //    dispose it twice, the second time maybe another owner's reused slot.
@@ -21,6 +21,7 @@
 #include "document/stack_save.h"
 #include "host/alerts.h"
 #include "host/mac_helpers.h"
+#include "objects/hot_link_record.h"
 #include "platform/byte_order.h"
 #include "platform/win/assert_box.h"
 #include "platform/win/files.h"
@@ -35,7 +36,7 @@ int gResLoad = 1;
 uint32_t gNextRefNum = 1;
 
 constexpr uint32_t kActn = 0x4163746Eu;  // 'Actn'
-constexpr uint32_t kHlnk = 0x486C6E6Bu;  // 'Hlnk'
+constexpr uint32_t kHlnk = hot_link_record::kType;
 
 uint32_t RoundUp4(uint32_t n) { return (n + 3) & ~3u; }
 
@@ -660,19 +661,20 @@ int FixLoadedResource(uint32_t type, Handle h) {
         return FlipButton(h, 0);
     }
     if (type != kHlnk) return 0;
-    if (size < 24) return -1;
+    namespace hl = hot_link_record;
+    if (size < hl::kHeadSize) return -1;
     uint32_t button;
     bool hasButton;
     {
         HandleLock l(h);
         if (!l) return -1;
         uint8_t* p = l.get();
-        for (int o : {0, 2, 4, 6}) PutNative16(p + o, GetBE16(p + o));
-        uint32_t second = GetNative16(p + 4), word = GetNative16(p + 6);
-        if (24 + word + second > size) return -1;
-        std::memmove(p + 24, p + 23, word);
-        button = 24 + word + second;
-        hasButton = GetNative16(p + 8) != 0;
+        for (uint32_t o : hl::kSwap16) PutNative16(p + o, GetBE16(p + o));
+        uint32_t second = GetNative16(p + hl::kSecondLength), word = GetNative16(p + hl::kWordLength);
+        if (hl::kWord + word + second > size) return -1;
+        std::memmove(p + hl::kWord, p + hl::kStoredWord, word);
+        button = hl::kWord + word + second;
+        hasButton = GetNative16(p + hl::kRuns) != 0;
         if (hasButton) {
             if (size - button < object_record::kButtonHead) return -1;
             PutNative16(p + button, GetBE16(p + button));

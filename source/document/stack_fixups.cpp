@@ -21,6 +21,8 @@
 #include "host/player_startup.h"
 #include "modules/module_cache.h"
 #include "modules/module_paths.h"
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "objects/test_answers.h"
 #include "platform/byte_order.h"
 #include "platform/win/gdi.h"
@@ -42,9 +44,6 @@ void TakeHeaderSettings() {
     gPresentValue = GetNative16(p + stack_header::kPresentValue);
 }
 
-constexpr uint32_t kZEBsType = 0x5A454273u;  // 'ZEBs'
-constexpr uint32_t kButtonActionFlags = 20, kModuleID = 16;
-constexpr uint16_t kModuleActionFlag = 0x0008, kModuleAction = 51;
 constexpr unsigned kModuleNames = 50000;  // string 50000 + module id
 constexpr int kModuleSlot = 12;
 
@@ -69,7 +68,7 @@ std::vector<uint16_t> ModuleRefs() {
 // A module the stack names but holds no record of gets one from the module's
 // file in the modules folder beside the program, when that file is there.
 void ResolveModule(uint16_t id) {
-    if (GetResIndex(gStackResFile, kZEBsType, id)) return;
+    if (GetResIndex(gStackResFile, kZEBsResType, id)) return;
     char name[kPrefValueSize] = "";
     // String ids are 16 bits: higher module ids have no row.
     if (kModuleNames + id <= 0xFFFF) GetIndString(kModuleNames + id, name, sizeof name);
@@ -122,13 +121,13 @@ void NoteLoadedCard(const uint8_t* c, uint32_t size, bool decodes) {
 }
 
 int ButtonModuleID(const uint8_t* button, uint32_t length, uint16_t* id) {
-    if (length < object_record::kButtonHead || !(GetNative16(button + kButtonActionFlags) & kModuleActionFlag))
+    if (length < object_record::kButtonHead || !(GetNative16(button + button_record::kActionFlags) & button_record::kActModule))
         return 0;
     for (uint32_t p = object_record::kButtonHead; length - p >= action_record::kHeadSize;) {
         uint32_t n = GetNative32(button + p + action_record::kLength);
         if (n < action_record::kHeadSize || n > length - p) return 0;
-        if (GetNative16(button + p) == kModuleAction) {
-            *id = GetNative16(button + p + kModuleID);
+        if (GetNative16(button + p + action_record::kKind) == action_record::kModule) {
+            *id = GetNative16(button + p + action_record::kModuleID);
             return 1;
         }
         p += n;

@@ -417,7 +417,7 @@ int StoreCardPicture(Handle card, Handle pictureData, Handle colourTable) {
         if (dataLength) std::memcpy(p + picture_block::kCTab + tableLength, d.get(), dataLength);
     }
     if (rc == 0 && kind == card_record::kBkgndOwn && oldLength) {
-        if (SetCardPictureBlock(card, block, HeaderWord(stack_header::kDepth)) != 0) rc = 16;
+        if (SetCardPicture(card, block, HeaderWord(stack_header::kDepth)) != 0) rc = 16;
     } else if (rc == 0) {
         HandleLock b(block);
         if (InsertHandleBytes(card, b.get(), card_record::kPicture, uint32_t(length)) != 0) rc = 16;

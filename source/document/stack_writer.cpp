@@ -16,12 +16,13 @@
 #include "host/file_slots.h"
 #include "media/sprite_record.h"
 #include "objects/action_record.h"
+#include "objects/hot_link_record.h"
 #include "platform/byte_order.h"
 
 namespace {
 
 constexpr uint32_t kActn = 0x4163746Eu;  // 'Actn'
-constexpr uint32_t kHlnk = 0x486C6E6Bu;  // 'Hlnk'
+constexpr uint32_t kHlnk = hot_link_record::kType;
 
 inline void Conv16(uint8_t* p) { PutNative16(p, GetBE16(p)); }
 inline void Conv32(uint8_t* p) { PutNative32(p, GetBE32(p)); }
@@ -303,17 +304,18 @@ int ObjectInHandle(Handle h, uint32_t offset, int (*out)(const uint8_t*, uint32_
 }
 
 int HotLinkOut(const uint8_t* p, uint32_t size, const Sink& s) {
-    if (size < 24) return kBrokenRecord;
-    uint32_t second = Get16(p + 4), word = Get16(p + 6);
-    if (24 + word + second > size) return kBrokenRecord;
+    namespace hl = hot_link_record;
+    if (size < hl::kHeadSize) return kBrokenRecord;
+    uint32_t second = Get16(p + hl::kSecondLength), word = Get16(p + hl::kWordLength);
+    if (hl::kWord + word + second > size) return kBrokenRecord;
     static std::vector<uint8_t> start;
-    start.assign(p, p + 24 + word);
-    for (int o : {0, 2, 4, 6}) Conv16(start.data() + o);
-    std::memmove(start.data() + 23, start.data() + 24, word);
+    start.assign(p, p + hl::kWord + word);
+    for (uint32_t o : hl::kSwap16) Conv16(start.data() + o);
+    std::memmove(start.data() + hl::kStoredWord, start.data() + hl::kWord, word);
     SW_TRY(s.Put(start.data(), uint32_t(start.size())));
-    uint32_t button = 24 + word + second;
+    uint32_t button = hl::kWord + word + second;
     SW_TRY(s.Put(p + start.size(), second));
-    if (Get16(p + 8) == 0) return s.Put(p + button, size - button);
+    if (Get16(p + hl::kRuns) == 0) return s.Put(p + button, size - button);
     uint32_t length = 0;
     SW_TRY(KindOut(ButtonOut, button_record::kHeadSize, p + button, size - button, &length, s));
     return s.Put(p + button + length, size - button - length);

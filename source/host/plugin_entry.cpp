@@ -16,7 +16,6 @@
 #include "host/alerts.h"
 #include "host/file_slots.h"
 #include "host/player_shell.h"
-#include "platform/byte_order.h"
 #include "platform/win/files.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
@@ -155,16 +154,16 @@ bool BrowserHasSlot(size_t offset, size_t width) {
 #define BROWSER_SLOT(field) \
     (BrowserHasSlot(offsetof(NPNetscapeFuncs, field), sizeof(NPNetscapeFuncs::field)) ? gBrowserFuncs->field : nullptr)
 
-uint8_t* InstanceRecord(const NPP instance) { return static_cast<uint8_t*>(instance->pdata); }
+PluginInstanceData* InstanceRecord(const NPP instance) { return static_cast<PluginInstanceData*>(instance->pdata); }
 
 }  // namespace
 
 uint32_t InstanceRecordWindow(const NPP instance) {
-    return instance && instance->pdata ? GetNative32(InstanceRecord(instance)) : 0;
+    return instance && instance->pdata ? InstanceRecord(instance)->window : 0;
 }
 
 uint16_t InstanceRecordMode(const NPP instance) {
-    return instance && instance->pdata ? GetNative16(InstanceRecord(instance) + 4) : 0;
+    return instance && instance->pdata ? InstanceRecord(instance)->mode : 0;
 }
 
 const NPNetscapeFuncs* GetBrowserFuncs() { return gBrowserFuncs; }
@@ -267,10 +266,10 @@ void NPP_Shutdown() {}
 NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc, char* argn[],
                 char* argv[], NPSavedData* saved) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
-    auto* record = static_cast<uint8_t*>(NPN_MemAlloc(kInstanceRecordSize));
+    auto* record = static_cast<PluginInstanceData*>(NPN_MemAlloc(kInstanceRecordSize));
     if (!record) return NPERR_OUT_OF_MEMORY_ERROR;
-    PutNative32(record, 0);
-    PutNative16(record + 4, mode);
+    record->window = 0;
+    record->mode = mode;
     instance->pdata = record;
     return NPERR_NO_ERROR;
 }
@@ -278,9 +277,9 @@ NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc
 NPError NPP_Destroy(NPP instance, NPSavedData** save) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     if (instance->pdata) {
-        uint8_t* record = InstanceRecord(instance);
-        DetachPlayerWindow(GetNative32(record));
-        PutNative32(record, 0);
+        PluginInstanceData* record = InstanceRecord(instance);
+        DetachPlayerWindow(record->window);
+        record->window = 0;
         NPN_MemFree(record);
         instance->pdata = nullptr;
     }
@@ -297,11 +296,11 @@ NPError NPP_Destroy(NPP instance, NPSavedData** save) {
 NPError NPP_SetWindow(NPP instance, NPWindow* window) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     if (!window || !instance->pdata) return NPERR_GENERIC_ERROR;
-    uint8_t* record = InstanceRecord(instance);
+    PluginInstanceData* record = InstanceRecord(instance);
     win::HWND hwnd = NPHandleId(window->window);
     // Each instance keeps the first window it is given.
-    if (GetNative32(record) != 0 || hwnd == 0) return NPERR_NO_ERROR;
-    PutNative32(record, hwnd);
+    if (record->window != 0 || hwnd == 0) return NPERR_NO_ERROR;
+    record->window = hwnd;
     AttachPlayerWindow(hwnd);
     InstanceFiles* files = FindInstanceFiles(instance);
     if (files && files->openWhenAttached && IsPlayerStarted()) OpenStreamedStack(*files);

@@ -35,8 +35,15 @@ int16_t NPP_HandleEvent(NPP instance, void* event);
 // What NPP_WriteReady always accepts.
 constexpr int32_t kStreamWriteReady = 0x0FFFFFFF;
 
-// The instance record: window (u32) at 0, mode (u16) at 4.
-constexpr uint32_t kInstanceRecordSize = 6;
+// The instance record, six bytes of the browser's memory.
+#pragma pack(push, 1)
+struct PluginInstanceData {
+    uint32_t window;  // 0 until the first NPP_SetWindow that carries one
+    uint16_t mode;    // as NPP_New was given it
+};
+#pragma pack(pop)
+constexpr uint32_t kInstanceRecordSize = sizeof(PluginInstanceData);
+static_assert(kInstanceRecordSize == 6);
 uint32_t InstanceRecordWindow(const NPP instance);
 uint16_t InstanceRecordMode(const NPP instance);
 

@@ -16,7 +16,7 @@ LogoHostCallBackProc gLogoHostCallBack = nullptr;
 
 namespace {
 
-// Catch frame cells: [previous catch] -> [tag] -> [procedure frame].
+// A CatchFrame is three cells: [previous catch] -> [tag] -> [procedure frame].
 LogoRef CatchTag(LogoRef frame) { return ListElem(ListRest(frame)); }
 LogoRef CatchProcFrame(LogoRef frame) { return ListElem(ListRest(ListRest(frame))); }
 

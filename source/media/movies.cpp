@@ -230,7 +230,7 @@ int OpenQuickTime(MovieEntry* e, const char* path) {
         if (!qtw::HasComponent(Code("play"), Code("stna"))) {
             AlertById(kNoVrAlert);
             qtw::DisposeMovie(movie);
-            return -12;
+            return kAlreadyReported;
         }
     } else {
         win::RECT box{};

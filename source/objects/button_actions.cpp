@@ -35,6 +35,7 @@
 #include "objects/action_record.h"
 #include "objects/button_record.h"
 #include "objects/button_stepping.h"
+#include "objects/hot_link_record.h"
 #include "objects/test_answers.h"
 #include "platform/byte_order.h"
 #include "platform/win/clock.h"
@@ -64,7 +65,7 @@ namespace ar = action_record;
 namespace br = button_record;
 
 constexpr uint32_t kActn = 0x4163746Eu;  // 'Actn'
-constexpr uint32_t kHlnk = 0x486C6E6Bu;  // 'Hlnk'
+constexpr uint32_t kHlnk = hot_link_record::kType;
 constexpr win::UINT kKeyLast = 0x0109;
 constexpr uint16_t kSteppingModule = 3145;
 constexpr int kNoMemory = kStrNotEnoughMemory;
@@ -142,8 +143,9 @@ int StackHeaderWord(uint32_t offset) {
 bool HotLinkButtonOffset(Handle link, uint32_t* offset) {
     HandleLock l(link);
     uint32_t size = GetHandlSize(link);
-    if (!l || size < 24) return false;
-    uint32_t at = 24u + GetNative16(l.get() + 6) + GetNative16(l.get() + 4);
+    namespace hl = hot_link_record;
+    if (!l || size < hl::kHeadSize) return false;
+    uint32_t at = hl::kWord + GetNative16(l.get() + hl::kWordLength) + GetNative16(l.get() + hl::kSecondLength);
     if (at > size || size - at < br::kHeadSize) return false;
     *offset = at;
     return true;

@@ -13,6 +13,7 @@
 #include "objects/field_editing.h"
 #include "objects/field_record.h"
 #include "objects/field_text.h"
+#include "objects/hot_link_record.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 #include "platform/win/clock.h"
@@ -22,14 +23,11 @@ uint8_t CurrentLinkWord[32] = {};
 
 namespace {
 
-constexpr uint32_t kHlnk = 0x486C6E6Bu;  // 'Hlnk'
+constexpr uint32_t kHlnk = hot_link_record::kType;
 constexpr uint32_t kBrowseTool = 18;
-// HotLinkRec, the data of an 'Hlnk' resource in host order: the link id,
-// the text object's id (0 any), the second string's length, the word's
-// length, whether it runs; the word from 24, then the second string, then
-// the ButtonRec of its actions.
-constexpr uint32_t kLinkHead = 24, kLinkTextId = 2, kLinkSecondLength = 4, kLinkWordLength = 6;
-constexpr uint32_t kLinkRuns = 8;
+constexpr uint32_t kLinkHead = hot_link_record::kWord, kLinkTextId = hot_link_record::kTextID;
+constexpr uint32_t kLinkSecondLength = hot_link_record::kSecondLength, kLinkWordLength = hot_link_record::kWordLength;
+constexpr uint32_t kLinkRuns = hot_link_record::kRuns;
 constexpr int32_t kFlashMs = 300;
 constexpr size_t kAnswerMax = 255;
 
