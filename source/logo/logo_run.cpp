@@ -6,6 +6,7 @@
 #include <new>
 
 #include "logo_arith.h"
+#include "logo_bridge.h"
 #include "logo_control.h"
 #include "logo_errors.h"
 #include "logo_eval.h"
@@ -98,13 +99,11 @@ void RestoreRunState(SavedRun& saved) {
 }
 
 // Drawing goes back to the window before the run lets go of its context,
-// so the context released is the window's own.
+// so the context released is the window's own and the card picture's goes
+// back to the service that handed it out.
 void ReleaseTurtleContext() {
     if (!gPluginTurtle || !gPluginTurtle->dc) return;
-    if (gDrewOffscreen) {
-        gPluginTurtle->dc = win::GetDC(gPluginTurtle->window);
-        gDrewOffscreen = 0;
-    }
+    if (gDrewOffscreen) DrawTurtleToScreen();
     win::ReleaseDC(gPluginTurtle->window, gPluginTurtle->dc);
     gPluginTurtle->dc = 0;
     gPluginTurtle->offscreenDC = 0;

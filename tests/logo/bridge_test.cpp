@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/screen_bitmap.h"
 #include "document/card_list.h"
 #include "document/card_navigation.h"
 #include "document/object_lookup.h"
@@ -19,9 +20,11 @@
 #include "logo/logo_host.h"
 #include "logo/logo_io.h"
 #include "logo/logo_run.h"
+#include "logo/logo_turtle.h"
 #include "modules/callback_block.h"
 #include "objects/button_actions.h"
 #include "platform/byte_order.h"
+#include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
 #include "support/document_fixture.h"
@@ -309,6 +312,26 @@ TEST_F(BridgeTest, FieldTextAndScore) {
 TEST_F(BridgeTest, DrawingOffscreenAndBack) {
     EXPECT_EQ(Say("DRAWTOOFFSCREEN SHOW 1 DRAWTOSCREEN DRAWTOOFFSCREEN 5 DRAWTOSCREEN SHOW 2"), "1\n2\n");
     EXPECT_EQ(gDrewOffscreen, 0);
+}
+
+// A run that ends drawing into the card's picture gives the picture's
+// context back to the service that handed it out, and holds none itself.
+TEST_F(BridgeTest, ARunEndingOffscreenGivesThePicturesContextBack) {
+    ASSERT_EQ(InitDataBase(window_, 512, 342, 32, 0), 1);
+    Say("FD 1");
+    size_t objects = win::testing::LiveObjectCount();
+    EXPECT_EQ(Say("DRAWTOOFFSCREEN\nFD 10"), "");
+    EXPECT_EQ(gDrewOffscreen, 0);
+    ASSERT_NE(gPluginTurtle, nullptr);
+    EXPECT_EQ(gPluginTurtle->dc, 0u);
+    EXPECT_EQ(win::testing::LiveObjectCount(), objects);
+    // The line is in the picture; the next run draws on the window again.
+    EXPECT_EQ(win::testing::SurfaceColor(GetScreenBitmap(), 256, 165), 0u);
+    EXPECT_EQ(Say("DRAWTOOFFSCREEN\nDRAWTOSCREEN FD 10"), "");
+    EXPECT_EQ(win::testing::LiveObjectCount(), objects);
+    win::HDC dc = win::GetDC(window_);
+    EXPECT_EQ(win::testing::SurfaceColor(dc, 256, 155), 0u);
+    win::ReleaseDC(window_, dc);
 }
 
 }  // namespace
