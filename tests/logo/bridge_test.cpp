@@ -38,7 +38,11 @@ std::vector<std::string> gShown;
 std::string gPrinted;
 void Print(char c) { gPrinted += c; }
 
+constexpr win::UINT kPlayerTurn = win::WM_USER + 7;
+int gPlayerTurns = 0;
+
 win::LRESULT PlainProc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
+    if (m == kPlayerTurn) gPlayerTurns++;
     return win::DefWindowProc(w, m, wp, lp);
 }
 
@@ -307,6 +311,16 @@ TEST_F(BridgeTest, FieldTextAndScore) {
     EXPECT_EQ(Say("SETFIELDTEXT [] \"Notes [new text] SHOW GETFIELDTEXT [] \"Notes "
                   "SHOW GETSELECTEDTEXT [] \"Notes SHOW GETCURRENTSCORE"),
               "\n\n[0 0 ]\n");
+}
+
+// WAIT gives the player its turns through the block, as a module would, and
+// leaves its command there for the program's next CALLBACK.
+TEST_F(BridgeTest, WaitAsksForThePlayersTurnThroughTheBlock) {
+    gPlayerTurns = 0;
+    win::PostMessage(window_, kPlayerTurn, 0, 0);
+    EXPECT_EQ(Say("CBSETCMD 6 CBSETPARAMINT 2 9 WAIT 2 SHOW CBGETPARAMINT 2"), "9\n");
+    EXPECT_EQ(gPlayerTurns, 1);
+    EXPECT_EQ(BlockGet16(callback_block::kCmd), 42);
 }
 
 TEST_F(BridgeTest, DrawingOffscreenAndBack) {
