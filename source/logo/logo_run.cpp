@@ -271,6 +271,9 @@ void LoadLogoWorkspace(win::HWND window, Handle workspace) {
                         window);
         gLoadMode = 0;
         HUnlock(workspace);
+        // The load runs before the window is fitted to the card: the first
+        // button run makes the turtle at the centre of the window it plays in.
+        DisposeTurtlePort();
     }
     gLogoOutputOn = 1;
 }

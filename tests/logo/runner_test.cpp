@@ -74,6 +74,21 @@ TEST_F(RunnerTest, AStackOpeningPutsTheTurtleBackHome) {
     EXPECT_EQ(Say("SHOW POS SHOW HEADING SHOW PENCOLOR"), "[0 0]\n0\n0\n");
 }
 
+// The standalone player fits its window to the card after the stack's
+// workspace is loaded: the turtle's home is the fitted window's centre.
+TEST_F(RunnerTest, TheTurtleIsHomeAtTheCentreOfTheWindowFittedAfterTheLoad) {
+    win::MoveWindow(window_, 0, 0, 518, 348, win::FALSE);
+    Handle workspace = TextHandle("MAKE \"A 1\rSETPC 2");
+    LoadLogoWorkspace(window_, workspace);
+    DisposeHandle(workspace);
+    win::MoveWindow(window_, 0, 0, 512, 342, win::FALSE);
+    Fill(kWhite);
+    EXPECT_EQ(Run("FD 10"), "");
+    EXPECT_EQ(At(kHomeX, kHomeY - 5), kBlack);
+    EXPECT_EQ(CountNot(kWhite), 10);
+    EXPECT_EQ(Say("SHOW :A SHOW POS"), "1\n[0 10]\n");
+}
+
 TEST_F(RunnerTest, PrintedTextIsDrawnAtTheTurtleInTwips) {
     EXPECT_EQ(Run("PR \"HELLO"), "");
     ASSERT_NE(gPluginTurtle, nullptr);
