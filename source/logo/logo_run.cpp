@@ -19,13 +19,11 @@
 #include "logo_host.h"
 #include "logo_turtle.h"
 #include "logo_workspace.h"
-#include "host/alerts.h"
 #include "display/clip_region.h"
 #include "platform/win/clock.h"
 #include "platform/win/gdi.h"
 #include "platform/win/memory.h"
 #include "platform/win/window.h"
-#include "string_ids.h"
 
 int gLogoStarted = 0;
 LogoRef gCurrentLine = 0;
@@ -298,13 +296,28 @@ Handle GetWorkspaceText() {
             std::memcpy(HLock(h), p, length);
             HUnlock(h);
         } else {
-            AlertById(kStrNotEnoughMemory);
+            LogoFileAlert(0);
         }
         win::GlobalUnlock(block);
     }
     PrimErall(nullptr);
     win::GlobalFree(block);
     return h;
+}
+
+void LogoFileAlert(int code) {
+    static const char* const kMessages[] = {
+        "Out of memory",
+        "Could not create a file dialog",
+        "The workspace is too large to edit all at once. Use EDIT to edit individual items.",
+        "The file is too large.  It will be truncated.",
+        "An error occurred while reading the file.  It was not loaded.",
+        "An error occurred while writing the file.  It was not completely saved.",
+        "The file could not be opened (or created).  It was not saved.",
+    };
+    constexpr int kCount = int(sizeof kMessages / sizeof kMessages[0]);
+    const char* text = code >= 0 && code < kCount ? kMessages[code] : "Internal Error";
+    win::MessageBox(0, text, "StackLogo", win::MB_OK | win::MB_ICONEXCLAMATION | win::MB_TASKMODAL);
 }
 
 void CloseStackLogo() { ShutdownLogo(); }

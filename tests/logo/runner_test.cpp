@@ -15,6 +15,7 @@
 #include "logo/logo_workspace.h"
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
+#include "platform/win/memory.h"
 #include "platform/win/window.h"
 #include "support/temp_folder.h"
 #include "turtle_fixture.h"
@@ -265,6 +266,23 @@ TEST_F(RunnerTest, TheWorkspaceTextHoldsNamesPropertiesAndProceduresWithCrLineEn
     LoadLogoWorkspace(window_, h);
     EXPECT_EQ(Say("SHOW :X SHOW GPROP \"P \"A SQ 7 SHOW YCOR"), "5\n1\n7\n");
     DisposeHandle(h);
+}
+
+// No memory for the text's handle: StackLogo's own box says so, and the
+// workspace is erased all the same.
+TEST_F(RunnerTest, NoMemoryForTheWorkspaceTextIsStackLogosOwnBox) {
+    EXPECT_EQ(Say("MAKE \"X 5"), "");
+    size_t boxes = win::headless::MessageBoxLog().size();
+    win::testing::SetGlobalMemoryLimit(win::testing::GlobalBytesInUse() + 4096);
+    Handle h = GetWorkspaceText();
+    win::testing::SetGlobalMemoryLimit(0);
+    EXPECT_EQ(h, 0u);
+    const auto& log = win::headless::MessageBoxLog();
+    ASSERT_EQ(log.size(), boxes + 1);
+    EXPECT_EQ(log.back().text, "Out of memory");
+    EXPECT_EQ(log.back().caption, "StackLogo");
+    EXPECT_EQ(log.back().type, win::MB_OK | win::MB_ICONEXCLAMATION | win::MB_TASKMODAL);
+    EXPECT_EQ(Say("SHOW NAMEP \"X"), "FALSE\n");
 }
 
 TEST_F(RunnerTest, AnEmptyWorkspaceGivesAnEmptyText) {
