@@ -80,6 +80,7 @@ void EachRunGlobal(RunState& r, Each each) {
 struct SavedRun {
     RunState state;
     TurtleRecord* turtle;
+    TurtleRecord* plugin;
 };
 
 SavedRun SaveRunState() {
@@ -88,12 +89,15 @@ SavedRun SaveRunState() {
     SavedRun saved{};
     EachRunGlobal(saved.state, [](auto& field, auto& global) { field = global; });
     saved.turtle = CurrentTurtle();
+    saved.plugin = gPluginTurtle;
     return saved;
 }
 
 void RestoreRunState(SavedRun& saved) {
     EachRunGlobal(saved.state, [](auto& field, auto& global) { global = field; });
-    SetCurrentTurtle(saved.turtle);
+    // A stack opened meanwhile disposed of the player window's turtle.
+    bool gone = saved.turtle == saved.plugin && saved.plugin != gPluginTurtle;
+    SetCurrentTurtle(gone ? nullptr : saved.turtle);
 }
 
 // Drawing goes back to the window before the run lets go of its context,

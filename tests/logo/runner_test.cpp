@@ -215,6 +215,20 @@ win::LRESULT NestingProc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM l
         PointTurtleAtOffscreen(static_cast<win::HDC>(wp));
         return 0;
     }
+    if (m == win::WM_USER + 44) {
+        // A button inside the wait that opens another stack while it runs.
+        win::PostMessage(w, win::WM_USER + 45, 0, 0);
+        Handle inner = TextHandle("WAIT 2\nFD 5");
+        RunLogoAction(w, &inner, 0, nullptr);
+        DisposeHandle(inner);
+        return 0;
+    }
+    if (m == win::WM_USER + 45) {
+        Handle workspace = TextHandle("MAKE \"OPENED 1");
+        LoadLogoWorkspace(w, workspace);
+        DisposeHandle(workspace);
+        return 0;
+    }
     return win::DefWindowProc(w, m, wp, lp);
 }
 
@@ -225,6 +239,21 @@ TEST_F(RunnerTest, ARunInsideARunGivesTheOuterOneItsStateBack) {
     EXPECT_EQ(Say("SHOW :AFTER SHOW YCOR"), "OUTER\n15\n");
     // The outer run drew after the inner one ended, with its own context.
     EXPECT_EQ(At(256, 157), kBlack);
+    ASSERT_NE(gPluginTurtle, nullptr);
+    EXPECT_EQ(gPluginTurtle->dc, 0u);
+}
+
+// Another stack opened by a run inside a run takes the turtle away: the
+// outer runs go on without it, drawing nothing, and hold no context.
+TEST_F(RunnerTest, AStackOpenedByARunInsideARunLeavesTheOuterRunsNoTurtle) {
+    win::SetWindowLongPtr(window_, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(NestingProc));
+    Run("FD 1");
+    size_t objects = win::testing::LiveObjectCount();
+    win::PostMessage(window_, win::WM_USER + 44, 0, 0);
+    EXPECT_EQ(Run("WAIT 2\nFD 20\nMAKE \"AFTER 1"), "");
+    EXPECT_EQ(Say("SHOW :OPENED SHOW :AFTER"), "1\n1\n");
+    EXPECT_EQ(CountNot(kWhite), 1);
+    EXPECT_EQ(win::testing::LiveObjectCount(), objects);
     ASSERT_NE(gPluginTurtle, nullptr);
     EXPECT_EQ(gPluginTurtle->dc, 0u);
 }
