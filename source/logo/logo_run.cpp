@@ -46,7 +46,9 @@ int gRunDepth = 0;
 
 // What a run changes and a run inside it (a button pressed by a timer
 // during WAIT or a box) must give back: the outer run's text, line,
-// frames, catches, stop, throw and offscreen flags, window and turtle.
+// frames, catches, stop and throw flags, window and turtle. The offscreen
+// flag is not among them: it says where the shared record's context
+// draws, which only drawing back to the screen changes.
 struct RunState {
     LogoReaderProc reader;
     LogoWriterProc writer;
@@ -54,7 +56,6 @@ struct RunState {
     uint32_t remaining;
     LogoRef line, frame, frames, catches, running;
     int stop, thrown;
-    int drewOffscreen;
     win::HWND runWindow, turtleWindow;
 };
 
@@ -72,7 +73,6 @@ void EachRunGlobal(RunState& r, Each each) {
     each(r.running, gRunningList);
     each(r.stop, gStopFlag);
     each(r.thrown, gThrowFlag);
-    each(r.drewOffscreen, gDrewOffscreen);
     each(r.runWindow, gRunWindow);
     each(r.turtleWindow, gTurtleWindow);
 }
@@ -155,6 +155,7 @@ void RunLogoText(const char* text, uint32_t length, LogoReaderProc reader, LogoW
     SavedRun outer = SaveRunState();
     size_t runMark = RootMark();
     bool outermost = gRunDepth++ == 0;
+    int outerOffscreen = gDrewOffscreen;
     bool ported = true;
     if (window) {
         gTurtleWindow = window;
@@ -192,6 +193,7 @@ void RunLogoText(const char* text, uint32_t length, LogoReaderProc reader, LogoW
         }
         EndLogoRun();
         if (outermost) ReleaseTurtleContext();
+        else if (gDrewOffscreen && !outerOffscreen) DrawTurtleToScreen();
     }
     gRunDepth--;
     RootRestore(mark);

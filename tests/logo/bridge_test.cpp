@@ -39,10 +39,21 @@ std::string gPrinted;
 void Print(char c) { gPrinted += c; }
 
 constexpr win::UINT kPlayerTurn = win::WM_USER + 7;
+constexpr win::UINT kInnerRun = win::WM_USER + 8;
 int gPlayerTurns = 0;
+std::string gInnerText;
 
 win::LRESULT PlainProc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
     if (m == kPlayerTurn) gPlayerTurns++;
+    if (m == kInnerRun) {
+        // A button pressed while the program waits.
+        Handle text = NewHandle(uint32_t(gInnerText.size()));
+        std::memcpy(HLock(text), gInnerText.data(), gInnerText.size());
+        HUnlock(text);
+        RunLogoAction(w, &text, 0, nullptr);
+        DisposeHandle(text);
+        return 0;
+    }
     return win::DefWindowProc(w, m, wp, lp);
 }
 
@@ -346,6 +357,45 @@ TEST_F(BridgeTest, ARunEndingOffscreenGivesThePicturesContextBack) {
     win::HDC dc = win::GetDC(window_);
     EXPECT_EQ(win::testing::SurfaceColor(dc, 256, 155), 0u);
     win::ReleaseDC(window_, dc);
+}
+
+// A run inside a run leaves the turtle drawing where the outer run had it,
+// on the window or in the card picture, and the outer run's end gives
+// every context back.
+TEST_F(BridgeTest, ARunInsideARunLeavesTheDrawingWhereTheOuterRunHadIt) {
+    ASSERT_EQ(InitDataBase(window_, 512, 342, 32, 0), 1);
+    Say("FD 1");
+    size_t objects = win::testing::LiveObjectCount();
+    struct Pixel {
+        bool picture;
+        int x, y;
+        win::COLORREF colour;
+    };
+    struct Case {
+        const char* inner;
+        const char* outer;
+        std::vector<Pixel> pixels;
+    };
+    const Case cases[] = {
+        {"DRAWTOOFFSCREEN\nFD 10", "WAIT 2\nFD 20",
+         {{true, 256, 165, 0}, {false, 256, 165, 0xFFFFFF}, {false, 256, 150, 0}, {true, 256, 150, 0xFFFFFF}}},
+        {"DRAWTOSCREEN\nFD 10", "DRAWTOOFFSCREEN\nWAIT 2\nFD 20",
+         {{false, 256, 135, 0}, {false, 256, 115, 0}, {true, 256, 115, 0xFFFFFF}}},
+    };
+    for (const Case& c : cases) {
+        gInnerText = c.inner;
+        win::PostMessage(window_, kInnerRun, 0, 0);
+        EXPECT_EQ(Say(c.outer), "") << c.outer;
+        win::HDC dc = win::GetDC(window_);
+        for (const Pixel& p : c.pixels)
+            EXPECT_EQ(win::testing::SurfaceColor(p.picture ? uint32_t(GetScreenBitmap()) : uint32_t(dc), p.x, p.y),
+                      p.colour)
+                << c.inner << (p.picture ? ": picture " : ": window ") << p.x << "," << p.y;
+        win::ReleaseDC(window_, dc);
+        EXPECT_EQ(gDrewOffscreen, 0);
+        EXPECT_EQ(win::testing::LiveObjectCount(), objects) << c.inner;
+        EXPECT_EQ(gPluginTurtle->dc, 0u);
+    }
 }
 
 }  // namespace
