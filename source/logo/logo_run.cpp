@@ -233,6 +233,8 @@ int OpenTurtlePort(win::HWND window) {
 void DisposeTurtlePort() {
     if (!gPluginTurtle) return;
     if (CurrentTurtle() == gPluginTurtle) SetCurrentTurtle(nullptr);
+    // A stack opened by a run drawing into the card picture.
+    if (gDrewOffscreen && gPluginTurtle->dc) DrawTurtleToScreen();
     if (gPluginTurtle->dc) win::ReleaseDC(gPluginTurtle->window, gPluginTurtle->dc);
     delete gPluginTurtle;
     gPluginTurtle = nullptr;

@@ -21,6 +21,7 @@
 #include "logo/logo_io.h"
 #include "logo/logo_run.h"
 #include "logo/logo_turtle.h"
+#include "logo/logo_workspace.h"
 #include "modules/callback_block.h"
 #include "objects/button_actions.h"
 #include "platform/byte_order.h"
@@ -40,6 +41,7 @@ void Print(char c) { gPrinted += c; }
 
 constexpr win::UINT kPlayerTurn = win::WM_USER + 7;
 constexpr win::UINT kInnerRun = win::WM_USER + 8;
+constexpr win::UINT kOpenStack = win::WM_USER + 9;
 int gPlayerTurns = 0;
 std::string gInnerText;
 
@@ -52,6 +54,10 @@ win::LRESULT PlainProc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp)
         HUnlock(text);
         RunLogoAction(w, &text, 0, nullptr);
         DisposeHandle(text);
+        return 0;
+    }
+    if (m == kOpenStack) {
+        LoadLogoWorkspace(w, 0);
         return 0;
     }
     return win::DefWindowProc(w, m, wp, lp);
@@ -396,6 +402,19 @@ TEST_F(BridgeTest, ARunInsideARunLeavesTheDrawingWhereTheOuterRunHadIt) {
         EXPECT_EQ(win::testing::LiveObjectCount(), objects) << c.inner;
         EXPECT_EQ(gPluginTurtle->dc, 0u);
     }
+}
+
+// A stack opened while the program draws into the card picture: the
+// picture's context goes back to its service with the turtle.
+TEST_F(BridgeTest, AStackOpenedWhileDrawingOffscreenGivesThePictureBack) {
+    ASSERT_EQ(InitDataBase(window_, 512, 342, 32, 0), 1);
+    Say("FD 1");
+    size_t objects = win::testing::LiveObjectCount();
+    win::PostMessage(window_, kOpenStack, 0, 0);
+    EXPECT_EQ(Say("DRAWTOOFFSCREEN\nWAIT 2\nFD 20"), "");
+    EXPECT_EQ(gPluginTurtle, nullptr);
+    EXPECT_EQ(gDrewOffscreen, 0);
+    EXPECT_EQ(win::testing::LiveObjectCount(), objects);
 }
 
 }  // namespace
