@@ -7,7 +7,6 @@
 
 #include "host/alerts.h"
 #include "host/file_slots.h"
-#include "host/main_handler.h"
 #include "host/player_globals.h"
 #include "host/player_shell.h"
 #include "logo_control.h"
@@ -18,6 +17,7 @@
 #include "logo_print.h"
 #include "logo_run.h"
 #include "logo_turtle.h"
+#include "modules/callback_block.h"
 #include "platform/win/clock.h"
 #include "platform/win/gdi.h"
 #include "platform/win/resources.h"
@@ -310,8 +310,11 @@ void DrawTurtleText(const char* text, size_t length) {
     ToggleTurtleSprite();
 }
 
+// WAIT asks for the player's turn as a module does: through the block and
+// the host's service table.
 void LogoHostService(int32_t command) {
-    if (command == 42) ProcessOneEvent();
+    BlockPut16(callback_block::kCmd, uint16_t(command));
+    HostCallBack();
 }
 
 void ResetLogoHostState() {

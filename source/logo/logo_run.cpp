@@ -6,6 +6,7 @@
 #include <new>
 
 #include "logo_arith.h"
+#include "logo_bridge.h"
 #include "logo_control.h"
 #include "logo_errors.h"
 #include "logo_eval.h"
@@ -18,13 +19,11 @@
 #include "logo_host.h"
 #include "logo_turtle.h"
 #include "logo_workspace.h"
-#include "host/alerts.h"
 #include "display/clip_region.h"
 #include "platform/win/clock.h"
 #include "platform/win/gdi.h"
 #include "platform/win/memory.h"
 #include "platform/win/window.h"
-#include "string_ids.h"
 
 int gLogoStarted = 0;
 LogoRef gCurrentLine = 0;
@@ -47,7 +46,9 @@ int gRunDepth = 0;
 
 // What a run changes and a run inside it (a button pressed by a timer
 // during WAIT or a box) must give back: the outer run's text, line,
-// frames, catches, stop, throw and offscreen flags, window and turtle.
+// frames, catches, stop and throw flags, window and turtle. The offscreen
+// flag is not among them: it says where the shared record's context
+// draws, which only drawing back to the screen changes.
 struct RunState {
     LogoReaderProc reader;
     LogoWriterProc writer;
@@ -55,7 +56,6 @@ struct RunState {
     uint32_t remaining;
     LogoRef line, frame, frames, catches, running;
     int stop, thrown;
-    int drewOffscreen;
     win::HWND runWindow, turtleWindow;
 };
 
@@ -73,7 +73,6 @@ void EachRunGlobal(RunState& r, Each each) {
     each(r.running, gRunningList);
     each(r.stop, gStopFlag);
     each(r.thrown, gThrowFlag);
-    each(r.drewOffscreen, gDrewOffscreen);
     each(r.runWindow, gRunWindow);
     each(r.turtleWindow, gTurtleWindow);
 }
@@ -81,6 +80,7 @@ void EachRunGlobal(RunState& r, Each each) {
 struct SavedRun {
     RunState state;
     TurtleRecord* turtle;
+    TurtleRecord* plugin;
 };
 
 SavedRun SaveRunState() {
@@ -89,22 +89,23 @@ SavedRun SaveRunState() {
     SavedRun saved{};
     EachRunGlobal(saved.state, [](auto& field, auto& global) { field = global; });
     saved.turtle = CurrentTurtle();
+    saved.plugin = gPluginTurtle;
     return saved;
 }
 
 void RestoreRunState(SavedRun& saved) {
     EachRunGlobal(saved.state, [](auto& field, auto& global) { global = field; });
-    SetCurrentTurtle(saved.turtle);
+    // A stack opened meanwhile disposed of the player window's turtle.
+    bool gone = saved.turtle == saved.plugin && saved.plugin != gPluginTurtle;
+    SetCurrentTurtle(gone ? nullptr : saved.turtle);
 }
 
 // Drawing goes back to the window before the run lets go of its context,
-// so the context released is the window's own.
+// so the context released is the window's own and the card picture's goes
+// back to the service that handed it out.
 void ReleaseTurtleContext() {
     if (!gPluginTurtle || !gPluginTurtle->dc) return;
-    if (gDrewOffscreen) {
-        gPluginTurtle->dc = win::GetDC(gPluginTurtle->window);
-        gDrewOffscreen = 0;
-    }
+    if (gDrewOffscreen) DrawTurtleToScreen();
     win::ReleaseDC(gPluginTurtle->window, gPluginTurtle->dc);
     gPluginTurtle->dc = 0;
     gPluginTurtle->offscreenDC = 0;
@@ -154,6 +155,7 @@ void RunLogoText(const char* text, uint32_t length, LogoReaderProc reader, LogoW
     SavedRun outer = SaveRunState();
     size_t runMark = RootMark();
     bool outermost = gRunDepth++ == 0;
+    int outerOffscreen = gDrewOffscreen;
     bool ported = true;
     if (window) {
         gTurtleWindow = window;
@@ -191,6 +193,7 @@ void RunLogoText(const char* text, uint32_t length, LogoReaderProc reader, LogoW
         }
         EndLogoRun();
         if (outermost) ReleaseTurtleContext();
+        else if (gDrewOffscreen && !outerOffscreen) DrawTurtleToScreen();
     }
     gRunDepth--;
     RootRestore(mark);
@@ -230,6 +233,8 @@ int OpenTurtlePort(win::HWND window) {
 void DisposeTurtlePort() {
     if (!gPluginTurtle) return;
     if (CurrentTurtle() == gPluginTurtle) SetCurrentTurtle(nullptr);
+    // A stack opened by a run drawing into the card picture.
+    if (gDrewOffscreen && gPluginTurtle->dc) DrawTurtleToScreen();
     if (gPluginTurtle->dc) win::ReleaseDC(gPluginTurtle->window, gPluginTurtle->dc);
     delete gPluginTurtle;
     gPluginTurtle = nullptr;
@@ -272,6 +277,9 @@ void LoadLogoWorkspace(win::HWND window, Handle workspace) {
                         window);
         gLoadMode = 0;
         HUnlock(workspace);
+        // The load runs before the window is fitted to the card: the first
+        // button run makes the turtle at the centre of the window it plays in.
+        DisposeTurtlePort();
     }
     gLogoOutputOn = 1;
 }
@@ -296,13 +304,28 @@ Handle GetWorkspaceText() {
             std::memcpy(HLock(h), p, length);
             HUnlock(h);
         } else {
-            AlertById(kStrNotEnoughMemory);
+            LogoFileAlert(0);
         }
         win::GlobalUnlock(block);
     }
     PrimErall(nullptr);
     win::GlobalFree(block);
     return h;
+}
+
+void LogoFileAlert(int code) {
+    static const char* const kMessages[] = {
+        "Out of memory",
+        "Could not create a file dialog",
+        "The workspace is too large to edit all at once. Use EDIT to edit individual items.",
+        "The file is too large.  It will be truncated.",
+        "An error occurred while reading the file.  It was not loaded.",
+        "An error occurred while writing the file.  It was not completely saved.",
+        "The file could not be opened (or created).  It was not saved.",
+    };
+    constexpr int kCount = int(sizeof kMessages / sizeof kMessages[0]);
+    const char* text = code >= 0 && code < kCount ? kMessages[code] : "Internal Error";
+    win::MessageBox(0, text, "StackLogo", win::MB_OK | win::MB_ICONEXCLAMATION | win::MB_TASKMODAL);
 }
 
 void CloseStackLogo() { ShutdownLogo(); }

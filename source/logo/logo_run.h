@@ -62,3 +62,5 @@ int RunLogoAction(win::HWND window, Handle* text, int, const win::RECT* rect);
 // workspace is erased afterwards.
 Handle GetWorkspaceText();
 void CloseStackLogo();
+// StackLogo's task-modal file and memory messages, by code (0 out of memory).
+void LogoFileAlert(int code);

@@ -84,11 +84,10 @@ void Rotate(TurtleRecord* t, double c, double s) {
 
 LogoRef TurnBy(LogoRef angle, int index, int sign) {
     TurtleRecord* t = EnsureTurtle();
-    double c, s;
-    AngleCosSin(angle, index, &c, &s);
+    TurnAngle turn = ReadTurnAngle(angle, index, sign);
     if (!t->dc) return 0;
     ToggleTurtleSprite();
-    Rotate(t, c, sign * s);
+    TurnTurtle(turn, RotateInt, RotateReal);
     ToggleTurtleSprite();
     return 0;
 }
@@ -275,16 +274,29 @@ double SinDeg(int32_t degrees) {
     return -gCosTable[a - 270];
 }
 
-void AngleCosSin(LogoRef angle, int primIndex, double* c, double* s) {
+TurnAngle ReadTurnAngle(LogoRef angle, int primIndex, int sign) {
     double d = GetRealArg(angle, primIndex);
-    if (!IsRealNode(angle) && d == std::trunc(d) && std::fabs(d) < 2147483647.0) {
-        CachedCosSin(Normalize360(static_cast<int64_t>(d)), c, s);
-        return;
-    }
-    double r = std::fmod(d, 360.0) * kRadiansPerDegree;
+    TurnAngle turn;
+    turn.whole = !IsRealNode(angle) && d == std::trunc(d) && std::fabs(d) < 2147483647.0;
+    turn.degrees = sign * d;
+    return turn;
+}
+
+void TurnTurtle(const TurnAngle& turn, void (*byInt)(int32_t), void (*byReal)(double)) {
+    if (turn.whole) byInt(static_cast<int32_t>(turn.degrees));
+    else byReal(turn.degrees);
+}
+
+void CosSinInt(int32_t degrees, double* c, double* s) { CachedCosSin(Normalize360(degrees), c, s); }
+
+void CosSinReal(double degrees, double* c, double* s) {
+    double r = std::fmod(degrees, 360.0) * kRadiansPerDegree;
     *c = std::cos(r);
     *s = std::sin(r);
 }
+
+void RotateInt(int32_t degrees) { TurnByInt<Rotate>(degrees); }
+void RotateReal(double degrees) { TurnByReal<Rotate>(degrees); }
 
 int NearestColorNumber(win::COLORREF c) {
     int best = 0;

@@ -88,9 +88,32 @@ void ResetOrientation(TurtleRecord* t);
 
 double CosDeg(int32_t degrees);
 double SinDeg(int32_t degrees);
-// The cosine and sine of an angle input: whole degrees through the table
-// and its cache, others through the library.
-void AngleCosSin(LogoRef angle, int primIndex, double* c, double* s);
+// An angle input, its sign applied: whole degrees turn through the table
+// and its cache, any other angle through the library.
+struct TurnAngle {
+    bool whole = false;
+    double degrees = 0;
+};
+TurnAngle ReadTurnAngle(LogoRef angle, int primIndex, int sign);
+void TurnTurtle(const TurnAngle& turn, void (*byInt)(int32_t), void (*byReal)(double));
+void CosSinInt(int32_t degrees, double* c, double* s);
+void CosSinReal(double degrees, double* c, double* s);
+// Turning the current turtle's heading and left about its up vector.
+void RotateInt(int32_t degrees);
+void RotateReal(double degrees);
+// A turn of the current turtle's vectors by an angle's cosine and sine.
+template <void (*Turn)(TurtleRecord*, double, double)>
+void TurnByInt(int32_t degrees) {
+    double c, s;
+    CosSinInt(degrees, &c, &s);
+    Turn(CurrentTurtle(), c, s);
+}
+template <void (*Turn)(TurtleRecord*, double, double)>
+void TurnByReal(double degrees) {
+    double c, s;
+    CosSinReal(degrees, &c, &s);
+    Turn(CurrentTurtle(), c, s);
+}
 
 int NearestColorNumber(win::COLORREF c);
 win::COLORREF ColorOfNumber(int32_t n);

@@ -89,14 +89,18 @@ void Pitch(TurtleRecord* t, double c, double s) {
     }
 }
 
-LogoRef Turn3D(LogoRef angle, int index, int sign, void (*turn)(TurtleRecord*, double, double)) {
+void RollInt(int32_t degrees) { TurnByInt<Roll>(degrees); }
+void RollReal(double degrees) { TurnByReal<Roll>(degrees); }
+void PitchInt(int32_t degrees) { TurnByInt<Pitch>(degrees); }
+void PitchReal(double degrees) { TurnByReal<Pitch>(degrees); }
+
+LogoRef Turn3D(LogoRef angle, int index, int sign, void (*byInt)(int32_t), void (*byReal)(double)) {
     TurtleRecord* t = EnsureTurtle();
-    double c, s;
-    AngleCosSin(angle, index, &c, &s);
+    TurnAngle turn = ReadTurnAngle(angle, index, sign);
     t->is3D = 1;
     if (!t->dc) return 0;
     ToggleTurtleSprite();
-    turn(t, c, sign * s);
+    TurnTurtle(turn, byInt, byReal);
     ToggleTurtleSprite();
     return 0;
 }
@@ -160,14 +164,14 @@ LogoRef PrimZcor(LogoRef*) {
     return NewIntNode(ClampToInt32(int64_t(t->z) - t->originZ));
 }
 
-LogoRef PrimRollleft(LogoRef* in) { return Turn3D(in[0], kPrim_ROLLLEFT, -1, Roll); }
-LogoRef PrimRll(LogoRef* in) { return Turn3D(in[0], kPrim_RLL, -1, Roll); }
-LogoRef PrimRollright(LogoRef* in) { return Turn3D(in[0], kPrim_ROLLRIGHT, 1, Roll); }
-LogoRef PrimRlr(LogoRef* in) { return Turn3D(in[0], kPrim_RLR, 1, Roll); }
-LogoRef PrimRotatein(LogoRef* in) { return Turn3D(in[0], kPrim_ROTATEIN, 1, Pitch); }
-LogoRef PrimRi(LogoRef* in) { return Turn3D(in[0], kPrim_RI, 1, Pitch); }
-LogoRef PrimRotateout(LogoRef* in) { return Turn3D(in[0], kPrim_ROTATEOUT, -1, Pitch); }
-LogoRef PrimRo(LogoRef* in) { return Turn3D(in[0], kPrim_RO, -1, Pitch); }
+LogoRef PrimRollleft(LogoRef* in) { return Turn3D(in[0], kPrim_ROLLLEFT, -1, RollInt, RollReal); }
+LogoRef PrimRll(LogoRef* in) { return Turn3D(in[0], kPrim_RLL, -1, RollInt, RollReal); }
+LogoRef PrimRollright(LogoRef* in) { return Turn3D(in[0], kPrim_ROLLRIGHT, 1, RollInt, RollReal); }
+LogoRef PrimRlr(LogoRef* in) { return Turn3D(in[0], kPrim_RLR, 1, RollInt, RollReal); }
+LogoRef PrimRotatein(LogoRef* in) { return Turn3D(in[0], kPrim_ROTATEIN, 1, PitchInt, PitchReal); }
+LogoRef PrimRi(LogoRef* in) { return Turn3D(in[0], kPrim_RI, 1, PitchInt, PitchReal); }
+LogoRef PrimRotateout(LogoRef* in) { return Turn3D(in[0], kPrim_ROTATEOUT, -1, PitchInt, PitchReal); }
+LogoRef PrimRo(LogoRef* in) { return Turn3D(in[0], kPrim_RO, -1, PitchInt, PitchReal); }
 
 LogoRef PrimSetheading3d(LogoRef* in) { return SetHeading3D(in, kPrim_SETHEADING3D); }
 LogoRef PrimSeth3d(LogoRef* in) { return SetHeading3D(in, kPrim_SETH3D); }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/screen_bitmap.h"
 #include "document/card_list.h"
 #include "document/card_navigation.h"
 #include "document/object_lookup.h"
@@ -19,9 +20,12 @@
 #include "logo/logo_host.h"
 #include "logo/logo_io.h"
 #include "logo/logo_run.h"
+#include "logo/logo_turtle.h"
+#include "logo/logo_workspace.h"
 #include "modules/callback_block.h"
 #include "objects/button_actions.h"
 #include "platform/byte_order.h"
+#include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/window.h"
 #include "support/document_fixture.h"
@@ -35,7 +39,27 @@ std::vector<std::string> gShown;
 std::string gPrinted;
 void Print(char c) { gPrinted += c; }
 
+constexpr win::UINT kPlayerTurn = win::WM_USER + 7;
+constexpr win::UINT kInnerRun = win::WM_USER + 8;
+constexpr win::UINT kOpenStack = win::WM_USER + 9;
+int gPlayerTurns = 0;
+std::string gInnerText;
+
 win::LRESULT PlainProc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
+    if (m == kPlayerTurn) gPlayerTurns++;
+    if (m == kInnerRun) {
+        // A button pressed while the program waits.
+        Handle text = NewHandle(uint32_t(gInnerText.size()));
+        std::memcpy(HLock(text), gInnerText.data(), gInnerText.size());
+        HUnlock(text);
+        RunLogoAction(w, &text, 0, nullptr);
+        DisposeHandle(text);
+        return 0;
+    }
+    if (m == kOpenStack) {
+        LoadLogoWorkspace(w, 0);
+        return 0;
+    }
     return win::DefWindowProc(w, m, wp, lp);
 }
 
@@ -306,9 +330,91 @@ TEST_F(BridgeTest, FieldTextAndScore) {
               "\n\n[0 0 ]\n");
 }
 
+// WAIT gives the player its turns through the block, as a module would, and
+// leaves its command there for the program's next CALLBACK.
+TEST_F(BridgeTest, WaitAsksForThePlayersTurnThroughTheBlock) {
+    gPlayerTurns = 0;
+    win::PostMessage(window_, kPlayerTurn, 0, 0);
+    EXPECT_EQ(Say("CBSETCMD 6 CBSETPARAMINT 2 9 WAIT 2 SHOW CBGETPARAMINT 2"), "9\n");
+    EXPECT_EQ(gPlayerTurns, 1);
+    EXPECT_EQ(BlockGet16(callback_block::kCmd), 42);
+}
+
 TEST_F(BridgeTest, DrawingOffscreenAndBack) {
     EXPECT_EQ(Say("DRAWTOOFFSCREEN SHOW 1 DRAWTOSCREEN DRAWTOOFFSCREEN 5 DRAWTOSCREEN SHOW 2"), "1\n2\n");
     EXPECT_EQ(gDrewOffscreen, 0);
+}
+
+// A run that ends drawing into the card's picture gives the picture's
+// context back to the service that handed it out, and holds none itself.
+TEST_F(BridgeTest, ARunEndingOffscreenGivesThePicturesContextBack) {
+    ASSERT_EQ(InitDataBase(window_, 512, 342, 32, 0), 1);
+    Say("FD 1");
+    size_t objects = win::testing::LiveObjectCount();
+    EXPECT_EQ(Say("DRAWTOOFFSCREEN\nFD 10"), "");
+    EXPECT_EQ(gDrewOffscreen, 0);
+    ASSERT_NE(gPluginTurtle, nullptr);
+    EXPECT_EQ(gPluginTurtle->dc, 0u);
+    EXPECT_EQ(win::testing::LiveObjectCount(), objects);
+    // The line is in the picture; the next run draws on the window again.
+    EXPECT_EQ(win::testing::SurfaceColor(GetScreenBitmap(), 256, 165), 0u);
+    EXPECT_EQ(Say("DRAWTOOFFSCREEN\nDRAWTOSCREEN FD 10"), "");
+    EXPECT_EQ(win::testing::LiveObjectCount(), objects);
+    win::HDC dc = win::GetDC(window_);
+    EXPECT_EQ(win::testing::SurfaceColor(dc, 256, 155), 0u);
+    win::ReleaseDC(window_, dc);
+}
+
+// A run inside a run leaves the turtle drawing where the outer run had it,
+// on the window or in the card picture, and the outer run's end gives
+// every context back.
+TEST_F(BridgeTest, ARunInsideARunLeavesTheDrawingWhereTheOuterRunHadIt) {
+    ASSERT_EQ(InitDataBase(window_, 512, 342, 32, 0), 1);
+    Say("FD 1");
+    size_t objects = win::testing::LiveObjectCount();
+    struct Pixel {
+        bool picture;
+        int x, y;
+        win::COLORREF colour;
+    };
+    struct Case {
+        const char* inner;
+        const char* outer;
+        std::vector<Pixel> pixels;
+    };
+    const Case cases[] = {
+        {"DRAWTOOFFSCREEN\nFD 10", "WAIT 2\nFD 20",
+         {{true, 256, 165, 0}, {false, 256, 165, 0xFFFFFF}, {false, 256, 150, 0}, {true, 256, 150, 0xFFFFFF}}},
+        {"DRAWTOSCREEN\nFD 10", "DRAWTOOFFSCREEN\nWAIT 2\nFD 20",
+         {{false, 256, 135, 0}, {false, 256, 115, 0}, {true, 256, 115, 0xFFFFFF}}},
+    };
+    for (const Case& c : cases) {
+        gInnerText = c.inner;
+        win::PostMessage(window_, kInnerRun, 0, 0);
+        EXPECT_EQ(Say(c.outer), "") << c.outer;
+        win::HDC dc = win::GetDC(window_);
+        for (const Pixel& p : c.pixels)
+            EXPECT_EQ(win::testing::SurfaceColor(p.picture ? uint32_t(GetScreenBitmap()) : uint32_t(dc), p.x, p.y),
+                      p.colour)
+                << c.inner << (p.picture ? ": picture " : ": window ") << p.x << "," << p.y;
+        win::ReleaseDC(window_, dc);
+        EXPECT_EQ(gDrewOffscreen, 0);
+        EXPECT_EQ(win::testing::LiveObjectCount(), objects) << c.inner;
+        EXPECT_EQ(gPluginTurtle->dc, 0u);
+    }
+}
+
+// A stack opened while the program draws into the card picture: the
+// picture's context goes back to its service with the turtle.
+TEST_F(BridgeTest, AStackOpenedWhileDrawingOffscreenGivesThePictureBack) {
+    ASSERT_EQ(InitDataBase(window_, 512, 342, 32, 0), 1);
+    Say("FD 1");
+    size_t objects = win::testing::LiveObjectCount();
+    win::PostMessage(window_, kOpenStack, 0, 0);
+    EXPECT_EQ(Say("DRAWTOOFFSCREEN\nWAIT 2\nFD 20"), "");
+    EXPECT_EQ(gPluginTurtle, nullptr);
+    EXPECT_EQ(gDrewOffscreen, 0);
+    EXPECT_EQ(win::testing::LiveObjectCount(), objects);
 }
 
 }  // namespace

@@ -83,6 +83,10 @@ TEST_F(DemoLogoCard, ItsButtonDrawsASquareAStereoFigureAndText) {
     EXPECT_EQ(maxX - minX, 80);
     EXPECT_EQ(maxY - minY, 80);
     EXPECT_EQ(blueLines, 4 * 80);
+    // It starts at turtle [-200 20]: the home is the centre of the window
+    // fitted to the card, not of the window the workspace was loaded in.
+    EXPECT_EQ(minX, 256 - 200);
+    EXPECT_EQ(maxY, 171 - 20);
     // The dark panel right of it, and on the panel both images of the
     // leaning square: some pixels only red, some only blue.
     EXPECT_EQ(p.At(maxX + 250, maxY - 10), 0x000000u);

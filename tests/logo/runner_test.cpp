@@ -15,6 +15,7 @@
 #include "logo/logo_workspace.h"
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
+#include "platform/win/memory.h"
 #include "platform/win/window.h"
 #include "support/temp_folder.h"
 #include "turtle_fixture.h"
@@ -72,6 +73,21 @@ TEST_F(RunnerTest, AStackOpeningPutsTheTurtleBackHome) {
     LoadLogoWorkspace(window_, 0);
     EXPECT_EQ(gPluginTurtle, nullptr);
     EXPECT_EQ(Say("SHOW POS SHOW HEADING SHOW PENCOLOR"), "[0 0]\n0\n0\n");
+}
+
+// The standalone player fits its window to the card after the stack's
+// workspace is loaded: the turtle's home is the fitted window's centre.
+TEST_F(RunnerTest, TheTurtleIsHomeAtTheCentreOfTheWindowFittedAfterTheLoad) {
+    win::MoveWindow(window_, 0, 0, 518, 348, win::FALSE);
+    Handle workspace = TextHandle("MAKE \"A 1\rSETPC 2");
+    LoadLogoWorkspace(window_, workspace);
+    DisposeHandle(workspace);
+    win::MoveWindow(window_, 0, 0, 512, 342, win::FALSE);
+    Fill(kWhite);
+    EXPECT_EQ(Run("FD 10"), "");
+    EXPECT_EQ(At(kHomeX, kHomeY - 5), kBlack);
+    EXPECT_EQ(CountNot(kWhite), 10);
+    EXPECT_EQ(Say("SHOW :A SHOW POS"), "1\n[0 10]\n");
 }
 
 TEST_F(RunnerTest, PrintedTextIsDrawnAtTheTurtleInTwips) {
@@ -199,6 +215,20 @@ win::LRESULT NestingProc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM l
         PointTurtleAtOffscreen(static_cast<win::HDC>(wp));
         return 0;
     }
+    if (m == win::WM_USER + 44) {
+        // A button inside the wait that opens another stack while it runs.
+        win::PostMessage(w, win::WM_USER + 45, 0, 0);
+        Handle inner = TextHandle("WAIT 2\nFD 5");
+        RunLogoAction(w, &inner, 0, nullptr);
+        DisposeHandle(inner);
+        return 0;
+    }
+    if (m == win::WM_USER + 45) {
+        Handle workspace = TextHandle("MAKE \"OPENED 1");
+        LoadLogoWorkspace(w, workspace);
+        DisposeHandle(workspace);
+        return 0;
+    }
     return win::DefWindowProc(w, m, wp, lp);
 }
 
@@ -209,6 +239,21 @@ TEST_F(RunnerTest, ARunInsideARunGivesTheOuterOneItsStateBack) {
     EXPECT_EQ(Say("SHOW :AFTER SHOW YCOR"), "OUTER\n15\n");
     // The outer run drew after the inner one ended, with its own context.
     EXPECT_EQ(At(256, 157), kBlack);
+    ASSERT_NE(gPluginTurtle, nullptr);
+    EXPECT_EQ(gPluginTurtle->dc, 0u);
+}
+
+// Another stack opened by a run inside a run takes the turtle away: the
+// outer runs go on without it, drawing nothing, and hold no context.
+TEST_F(RunnerTest, AStackOpenedByARunInsideARunLeavesTheOuterRunsNoTurtle) {
+    win::SetWindowLongPtr(window_, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(NestingProc));
+    Run("FD 1");
+    size_t objects = win::testing::LiveObjectCount();
+    win::PostMessage(window_, win::WM_USER + 44, 0, 0);
+    EXPECT_EQ(Run("WAIT 2\nFD 20\nMAKE \"AFTER 1"), "");
+    EXPECT_EQ(Say("SHOW :OPENED SHOW :AFTER"), "1\n1\n");
+    EXPECT_EQ(CountNot(kWhite), 1);
+    EXPECT_EQ(win::testing::LiveObjectCount(), objects);
     ASSERT_NE(gPluginTurtle, nullptr);
     EXPECT_EQ(gPluginTurtle->dc, 0u);
 }
@@ -250,6 +295,23 @@ TEST_F(RunnerTest, TheWorkspaceTextHoldsNamesPropertiesAndProceduresWithCrLineEn
     LoadLogoWorkspace(window_, h);
     EXPECT_EQ(Say("SHOW :X SHOW GPROP \"P \"A SQ 7 SHOW YCOR"), "5\n1\n7\n");
     DisposeHandle(h);
+}
+
+// No memory for the text's handle: StackLogo's own box says so, and the
+// workspace is erased all the same.
+TEST_F(RunnerTest, NoMemoryForTheWorkspaceTextIsStackLogosOwnBox) {
+    EXPECT_EQ(Say("MAKE \"X 5"), "");
+    size_t boxes = win::headless::MessageBoxLog().size();
+    win::testing::SetGlobalMemoryLimit(win::testing::GlobalBytesInUse() + 4096);
+    Handle h = GetWorkspaceText();
+    win::testing::SetGlobalMemoryLimit(0);
+    EXPECT_EQ(h, 0u);
+    const auto& log = win::headless::MessageBoxLog();
+    ASSERT_EQ(log.size(), boxes + 1);
+    EXPECT_EQ(log.back().text, "Out of memory");
+    EXPECT_EQ(log.back().caption, "StackLogo");
+    EXPECT_EQ(log.back().type, win::MB_OK | win::MB_ICONEXCLAMATION | win::MB_TASKMODAL);
+    EXPECT_EQ(Say("SHOW NAMEP \"X"), "FALSE\n");
 }
 
 TEST_F(RunnerTest, AnEmptyWorkspaceGivesAnEmptyText) {
