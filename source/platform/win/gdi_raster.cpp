@@ -568,7 +568,8 @@ public:
     const uint8_t* Row(int y, int x, size_t n) {
         const uint8_t* from = src_.Row(y);
         if (direct_) return from + size_t(x) * bytes_;
-        out_.resize(n * bytes_);
+        // Room for a whole last step of eight mask pixels.
+        if (out_.size() < n * bytes_ + 8) out_.resize(n * bytes_ + 8);
         uint8_t* to = out_.data();
         if (byTable_ && src_.bpp == 8 && dstBpp_ != 16) {
             if (dstBpp_ == 8)
@@ -581,7 +582,7 @@ public:
             OneBitRow(to, from, size_t(x), n);
             return to;
         }
-        scratch_.resize(n);
+        if (scratch_.size() < n) scratch_.resize(n);
         uint32_t* values = scratch_.data();
         src_.GetRow(y, x, int(n), values);
         conv_.ConvertRow(values, int(n));
@@ -623,7 +624,7 @@ private:
             bits &= 0xFF;
             if (dstBpp_ == 8) {
                 uint64_t w = low ^ (spread[bits] & flip);
-                std::memcpy(to + i, &w, k);
+                std::memcpy(to + i, &w, 8);
             } else {
                 for (size_t j = 0; j < k; ++j) {
                     uint32_t v = v0 ^ (diff & (0u - ((bits >> (7 - j)) & 1)));
