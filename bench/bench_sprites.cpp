@@ -139,7 +139,25 @@ void BM_FrameCopy(benchmark::State& state) {
     StopPlayer(window);
 }
 
+// A film picture of 16 frames of 64 x 64 side by side mirrored across, as
+// a turning sprite's film is.
+void BM_MirrorFilmPicture(benchmark::State& state) {
+    win::HWND window = StartPlayer(int(state.range(0)));
+    win::RECT all{0, 0, 16 * 64, 64};
+    Offscreen picture;
+    if (NewOffscreen(&picture, &all, int(state.range(0)), 1) != 0) {
+        state.SkipWithError("no picture");
+        StopPlayer(window);
+        return;
+    }
+    SetOffscreen(&picture);
+    for (auto _ : state) FlipOffscreen(&picture, &all, 1);
+    DisposeOffscreen(&picture);
+    StopPlayer(window);
+}
+
 BENCHMARK(BM_CardBlit)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MirrorFilmPicture)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrameCopy)->ArgsProduct({{8, 32}, {0, 1}})->ArgNames({"depth", "masked"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StageStep)
     ->ArgsProduct({{8, 32}, {1, 8, 32}})
