@@ -30,6 +30,7 @@ protected:
             case 4: return DeviceDC(w, h, 1);
             case 5: return SectionDC(w, h, 4);
             case 6: return SectionDC(w, h, 32);
+            case 7: return SectionDC(w, h, 1, {win::RGB(200, 10, 60), win::RGB(5, 90, 250)});
             default: return DeviceDC(w, h, 24);
         }
     }
@@ -60,7 +61,7 @@ TEST_F(BitwiseBlit, RowsMatchTheGeneralEvaluator) {
         win::SetDisplayDepth(round % 2 ? 8 : 32);
         const int targets[] = {0, 1, 2, 3, 6};
         int target = targets[rng() % 5];
-        int source = rng() % 3 == 0 ? target : int(rng() % 8);
+        int source = rng() % 3 == 0 ? target : int(rng() % 9);
         uint8_t code = rng() % 3 ? named[rng() % sizeof named] : uint8_t(rng());
         int sw = 1 + int(rng() % 90), sh = 1 + int(rng() % 20);
         int tw = 1 + int(rng() % 90), th = 1 + int(rng() % 20);
