@@ -9,6 +9,7 @@
 #include "host/handles.h"
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
+#include "media/offscreen.h"
 #include "media/path_layer.h"
 #include "media/sprite.h"
 #include "media/sprite_host.h"
@@ -118,7 +119,46 @@ void BM_CardBlit(benchmark::State& state) {
     StopPlayer(window);
 }
 
+// One 64 x 64 frame onto a card-sized picture, plain and through a disc
+// mask: the two copies a stage step is made of.
+void BM_FrameCopy(benchmark::State& state) {
+    win::HWND window = StartPlayer(int(state.range(0)));
+    win::RECT card{0, 0, kW, kH}, frame{0, 0, 64, 64}, at{100, 50, 164, 114};
+    Offscreen source, target, mask;
+    if (NewOffscreen(&source, &frame, int(state.range(0)), 1) != 0 || NewOffscreen(&target, &card, int(state.range(0)), 1) != 0 ||
+        NewOffscreen(&mask, &frame, 1, 1) != 0) {
+        state.SkipWithError("no pictures");
+        StopPlayer(window);
+        return;
+    }
+    for (Offscreen* o : {&source, &target, &mask}) SetOffscreen(o);
+    win::PatBlt(mask.dc, 0, 0, 64, 64, win::BLACKNESS);
+    win::Ellipse(mask.dc, 0, 0, 64, 64);
+    for (auto _ : state) CopyOffscreenBits(&source, &target, &frame, &at, state.range(1) ? mask.bitmap : 0, 0);
+    for (Offscreen* o : {&source, &target, &mask}) DisposeOffscreen(o);
+    StopPlayer(window);
+}
+
+// A film picture of 16 frames of 64 x 64 side by side mirrored across, as
+// a turning sprite's film is.
+void BM_MirrorFilmPicture(benchmark::State& state) {
+    win::HWND window = StartPlayer(int(state.range(0)));
+    win::RECT all{0, 0, 16 * 64, 64};
+    Offscreen picture;
+    if (NewOffscreen(&picture, &all, int(state.range(0)), 1) != 0) {
+        state.SkipWithError("no picture");
+        StopPlayer(window);
+        return;
+    }
+    SetOffscreen(&picture);
+    for (auto _ : state) FlipOffscreen(&picture, &all, 1);
+    DisposeOffscreen(&picture);
+    StopPlayer(window);
+}
+
 BENCHMARK(BM_CardBlit)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MirrorFilmPicture)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameCopy)->ArgsProduct({{8, 32}, {0, 1}})->ArgNames({"depth", "masked"})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StageStep)
     ->ArgsProduct({{8, 32}, {1, 8, 32}})
     ->ArgNames({"depth", "sprites"})

@@ -603,6 +603,11 @@ void DrawMoviePoster(uint16_t objectId, win::HDC hdc) {
     qtw::KillPicture(picture);
 }
 
+void DrawCardMoviePosters(win::HDC hdc) {
+    MovieEntry e;
+    for (uint32_t i = 0; ReadEntry(gMovieTable, i, &e); ++i) DrawMoviePoster(e.objectId, hdc);
+}
+
 int TrackMovieCursor(const win::MSG* message) {
     if (!message) return 0;
     gCursorOverMovie = 0;

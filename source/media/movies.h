@@ -39,6 +39,8 @@ int OpenObjectMovie(const uint8_t* action, uint16_t objectId, int ignored, uint3
 int PlayMovie(uint16_t objectId);
 int PrerollMovie(uint16_t objectId);
 void DrawMoviePoster(uint16_t objectId, win::HDC hdc);
+// Every movie of the card visit that shows on the card.
+void DrawCardMoviePosters(win::HDC hdc);
 // Nonzero when the pointer is over a movie and the movie set it.
 int TrackMovieCursor(const win::MSG* message);
 // True when the object has no movie, or it is at its end, or it loops.

@@ -338,8 +338,10 @@ void FlipOffscreen(Offscreen* r, const win::RECT* rect, int horizontal) {
     SetOffscreen(r);
     int w = Width(rect), h = Height(rect);
     win::HDC work = win::CreateCompatibleDC(r->dc);
-    win::HBITMAP one = horizontal ? win::CreateCompatibleBitmap(r->dc, 1, std::max(h, 1))
-                                  : win::CreateCompatibleBitmap(r->dc, std::max(w, 1), 1);
+    // Two lines of work: a copy within the picture would read from a copy
+    // of the whole picture, once for every pair.
+    win::HBITMAP one = horizontal ? win::CreateCompatibleBitmap(r->dc, 2, std::max(h, 1))
+                                  : win::CreateCompatibleBitmap(r->dc, std::max(w, 1), 2);
     if (work && one) {
         win::HGDIOBJ old = win::SelectObject(work, one);
         int n = horizontal ? w : h;
@@ -348,12 +350,14 @@ void FlipOffscreen(Offscreen* r, const win::RECT* rect, int horizontal) {
             if (horizontal) {
                 int a = rect->left + first, b = rect->left + last;
                 win::BitBlt(work, 0, 0, 1, h, r->dc, a, rect->top, win::SRCCOPY);
-                win::BitBlt(r->dc, a, rect->top, 1, h, r->dc, b, rect->top, win::SRCCOPY);
+                win::BitBlt(work, 1, 0, 1, h, r->dc, b, rect->top, win::SRCCOPY);
+                win::BitBlt(r->dc, a, rect->top, 1, h, work, 1, 0, win::SRCCOPY);
                 win::BitBlt(r->dc, b, rect->top, 1, h, work, 0, 0, win::SRCCOPY);
             } else {
                 int a = rect->top + first, b = rect->top + last;
                 win::BitBlt(work, 0, 0, w, 1, r->dc, rect->left, a, win::SRCCOPY);
-                win::BitBlt(r->dc, rect->left, a, w, 1, r->dc, rect->left, b, win::SRCCOPY);
+                win::BitBlt(work, 0, 1, w, 1, r->dc, rect->left, b, win::SRCCOPY);
+                win::BitBlt(r->dc, rect->left, a, w, 1, work, 0, 1, win::SRCCOPY);
                 win::BitBlt(r->dc, rect->left, b, w, 1, work, 0, 0, win::SRCCOPY);
             }
         }

@@ -260,6 +260,8 @@ void FinishStage() {
     if (gStage) StageFinish(gStage);
 }
 
+void InitStage() { FinishStage(); }
+
 int HasStage() { return gStage != nullptr; }
 
 int IsSpriteRunning(uint16_t objectId) {

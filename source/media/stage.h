@@ -32,6 +32,8 @@ void DisposeStage(Stage* stage);
 Stage* CurrentStage();
 int StepStage();
 void FinishStage();
+// The state at start: no stage (one left over is finished first).
+void InitStage();
 int HasStage();
 int AddSpriteToStage(Stage* stage, Handle sprite);
 int FindStageSprite(Stage* stage, uint32_t keyType, uint32_t keyValue, Handle* sprite);

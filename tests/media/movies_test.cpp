@@ -314,6 +314,27 @@ TEST_F(MoviesTest, PostersShowTheFirstFrameOnTheCard) {
     EXPECT_EQ(pic.At(kMovieRect.left + 19, kMovieRect.top + 4), 0x000000u);
 }
 
+// All of a card's posters at once, into any DC: each where its movie is.
+TEST_F(MoviesTest, CardPostersDrawEveryMovieOnTheCard) {
+    Show({{5, "clip.mov", me::kOnCard}, {6, "clip.avi", me::kOnCard, kApartRect}});
+    ASSERT_GE(FindMovieEntry(gMovieTable, 5, nullptr), 0);
+    ASSERT_GE(FindMovieEntry(gMovieTable, 6, nullptr), 0);
+    win::HDC dc = win::CreateCompatibleDC(0);
+    win::HBITMAP bm = win::CreateBitmap(kW, kH, 1, 32, nullptr);
+    win::HGDIOBJ old = win::SelectObject(dc, bm);
+    win::RECT all{0, 0, kW, kH};
+    win::FillRect(dc, &all, win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH)));
+    DrawCardMoviePosters(dc);
+    auto at = [&](int x, int y) { return win::testing::SurfaceColor(dc, x, y); };
+    EXPECT_TRUE(Near(at(kMovieRect.left + 16, kMovieRect.top + 12), 0x0000FF, 24));  // red as a COLORREF
+    EXPECT_TRUE(Near(at(kApartRect.left + 16, kApartRect.top + 12), 0x0000FF, 24));
+    EXPECT_EQ(at(4, kH - 8), win::RGB(255, 255, 255));
+    win::SelectObject(dc, old);
+    win::DeleteObject(bm);
+    win::DeleteDC(dc);
+    DisposeAllMovies(0);
+}
+
 TEST_F(MoviesTest, WithoutPlayersNothingOpensAndPlayingAlerts) {
     SetMoviePlayersPresent(false);
     Show({{5, "clip.avi"}});

@@ -298,6 +298,19 @@ TEST_P(SpriteRunTest, ASpriteRunningForEverNeverHoldsUpAWait) {
     EXPECT_EQ(AnimSystemTimer(), 0u);
 }
 
+TEST_P(SpriteRunTest, InitStageLeavesNoStageAndTheNextSpriteMakesOne) {
+    sb::Sprite s = PathSprite(kLine, 100, BoxFilm({kRed}));
+    s.U16(f::kContinueTest, 3);
+    Play(s);
+    ASSERT_TRUE(HasStage());
+    InitStage();
+    EXPECT_FALSE(HasStage());
+    EXPECT_EQ(CountAnimTimers(), 0);
+    Play(s);
+    EXPECT_TRUE(HasStage());
+    EXPECT_TRUE(IsSpriteRunning(7));
+}
+
 TEST_P(SpriteRunTest, LayerModesChooseTheirLayers) {
     auto layerOf = [](Handle sprite) {
         Stage* st = CurrentStage();

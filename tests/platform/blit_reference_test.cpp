@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gdi_fixture.h"
+#include "platform/win/gdi_internal.h"
 
 namespace {
 
@@ -88,8 +89,11 @@ TEST_F(BlitReference, RowCopiesMatchTheGeneralPath) {
                 win::DeleteObject(r);
             }
             win::SelectObject(dc, win::GetStockObject(win::BLACK_BRUSH));
+            // P | S with a one-colour brush is fast too: the reference takes the general path alone.
+            win::gdi::SetGeneralRasterOnly(way == 1);
             win::StretchDIBits(dc, x, y, cw, ch, sx, sy, cw, ch, bits.data(), &info, win::DIB_RGB_COLORS,
                                way == 0 ? win::SRCCOPY : 0x00FC0000);
+            win::gdi::SetGeneralRasterOnly(false);
             result[way] = Bits(dc);
         }
         ASSERT_EQ(result[0], result[1]) << "round " << round << ", target " << kind << ", " << bpp << " bits";

@@ -280,6 +280,9 @@ void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& ds
 void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* srcDC,
                     const Surface& src, int sx, int sy, int sw, int sh, uint8_t rop,
                     int stretchMode, const std::vector<uint32_t>* srcTable);
+// For tests: every blit through the general evaluator, the reference of
+// the faster row paths.
+void SetGeneralRasterOnly(bool on);
 
 // Twentieths of a point at the display's 96 pixels an inch: 15 to a pixel,
 // rounded to the nearest pixel.

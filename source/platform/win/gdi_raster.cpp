@@ -485,6 +485,178 @@ void MapRow(uint8_t* to, const uint8_t* from, size_t n, const uint8_t* table) {
     for (; i < n; ++i) to[i] = table[from[i]];
 }
 
+// Every blit through the general evaluator (the reference for the row paths).
+bool gGeneralOnly = false;
+
+// A pixel value repeated over eight bytes as rows of 8, 16 or 32 bits store it.
+uint64_t Repeat(int bpp, uint32_t v) {
+    uint8_t b[8] = {};
+    int bytes = bpp / 8;
+    for (int i = 0; i < 8; i += bytes)
+        for (int k = 0; k < bytes; ++k) b[i + k] = uint8_t(v >> (8 * k));
+    uint64_t w;
+    std::memcpy(&w, b, 8);
+    return w;
+}
+
+// With one pattern value a code is a function of source and destination
+// bit by bit, so it runs on stored bytes eight at a time: one mask of
+// result bits for each pair of source and destination bits.
+struct BitwiseCode {
+    uint64_t m[4];  // by source bit << 1 | destination bit
+    uint64_t keep;  // the value bits of each pixel
+    uint64_t operator()(uint64_t s, uint64_t d) const {
+        return ((s & d & m[3]) | (s & ~d & m[2]) | (~s & d & m[1]) | (~s & ~d & m[0])) & keep;
+    }
+};
+
+BitwiseCode MakeBitwise(uint8_t code, uint64_t pattern, uint64_t keep) {
+    BitwiseCode c;
+    for (int i = 0; i < 4; ++i)
+        c.m[i] = (((code >> (4 | i)) & 1) ? pattern : 0) | (((code >> i) & 1) ? ~pattern : 0);
+    c.keep = keep;
+    return c;
+}
+
+template <class Op>
+void WordRow(uint8_t* d, const uint8_t* s, size_t n, Op op) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s + i, 8);
+        std::memcpy(&b, d + i, 8);
+        b = op(a, b);
+        std::memcpy(d + i, &b, 8);
+    }
+    if (i < n) {
+        uint64_t a = 0, b = 0;
+        std::memcpy(&a, s + i, n - i);
+        std::memcpy(&b, d + i, n - i);
+        b = op(a, b);
+        std::memcpy(d + i, &b, n - i);
+    }
+}
+
+// n bytes of a row; the codes of masked copies get loops of their own.
+void BitwiseRow(const BitwiseCode& c, uint8_t code, const uint8_t* s, uint8_t* d, size_t n) {
+    uint64_t keep = c.keep;
+    switch (code) {
+        case 0x66: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return (a ^ b) & keep; }); return;
+        case 0x88: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return a & b & keep; }); return;
+        case 0xEE: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return (a | b) & keep; }); return;
+        case 0x22: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return b & ~a & keep; }); return;
+        case 0xCC: WordRow(d, s, n, [keep](uint64_t a, uint64_t) { return a & keep; }); return;
+        default: WordRow(d, s, n, c);
+    }
+}
+
+// Source rows as destination bytes of 8, 16 or 32 bits: the stored bytes
+// themselves when the formats agree, else converted into a row of scratch.
+class ByteRows {
+public:
+    ByteRows(const Surface& src, const Conversion& conv, int dstBpp)
+        : src_(src), conv_(conv), dstBpp_(dstBpp), bytes_(size_t(dstBpp / 8)) {
+        direct_ = conv.identity && src.bpp == dstBpp;
+        byTable_ = !conv.identity && conv.table.size() == size_t(1) << src.bpp && (src.bpp == 8 || src.bpp == 1);
+        if (byTable_)
+            for (size_t i = 0; i < conv.table.size(); ++i) {
+                values_[i] = conv.table[i];
+                bytes8_[i] = uint8_t(conv.table[i]);
+            }
+    }
+
+    const uint8_t* Row(int y, int x, size_t n) {
+        const uint8_t* from = src_.Row(y);
+        if (direct_) return from + size_t(x) * bytes_;
+        // Room for a whole last step of eight mask pixels.
+        if (out_.size() < n * bytes_ + 8) out_.resize(n * bytes_ + 8);
+        uint8_t* to = out_.data();
+        if (byTable_ && src_.bpp == 8 && dstBpp_ != 16) {
+            if (dstBpp_ == 8)
+                MapRow(to, from + x, n, bytes8_);
+            else
+                ExpandRow(to, from + x, n, values_);
+            return to;
+        }
+        if (byTable_ && src_.bpp == 1 && dstBpp_ != 16) {
+            OneBitRow(to, from, size_t(x), n);
+            return to;
+        }
+        if (scratch_.size() < n) scratch_.resize(n);
+        uint32_t* values = scratch_.data();
+        src_.GetRow(y, x, int(n), values);
+        conv_.ConvertRow(values, int(n));
+        switch (dstBpp_) {
+            case 8:
+                for (size_t i = 0; i < n; ++i) to[i] = uint8_t(values[i]);
+                break;
+            case 16:
+                for (size_t i = 0; i < n; ++i) PutLE16(to + 2 * i, uint16_t(values[i]));
+                break;
+            default:
+                for (size_t i = 0; i < n; ++i) PutLE32(to + 4 * i, values[i]);
+        }
+        return to;
+    }
+
+private:
+    // Eight pixels of a mask a step: the source byte spread to eight bytes
+    // of all ones or zeros (leftmost pixel first) chooses between the values.
+    void OneBitRow(uint8_t* to, const uint8_t* from, size_t x, size_t n) {
+        static const std::vector<uint64_t> spread = [] {
+            std::vector<uint64_t> t(256);
+            for (int b = 0; b < 256; ++b) {
+                uint8_t bytes[8];
+                for (int j = 0; j < 8; ++j) bytes[j] = (b >> (7 - j)) & 1 ? 0xFF : 0;
+                std::memcpy(&t[size_t(b)], bytes, 8);
+            }
+            return t;
+        }();
+        uint32_t v0 = values_[0], diff = values_[0] ^ values_[1];
+        uint64_t low = Repeat(8, v0), flip = Repeat(8, diff);
+        for (size_t i = 0; i < n; i += 8) {
+            size_t c = x + i, k = std::min<size_t>(8, n - i);
+            unsigned shift = unsigned(c & 7);
+            const uint8_t* b = from + (c >> 3);
+            unsigned bits = unsigned(b[0]) << shift;
+            // The next byte only when pixels of this step lie in it.
+            if (shift && 8 - shift < k) bits |= b[1] >> (8 - shift);
+            bits &= 0xFF;
+            if (dstBpp_ == 8) {
+                uint64_t w = low ^ (spread[bits] & flip);
+                std::memcpy(to + i, &w, 8);
+            } else {
+                for (size_t j = 0; j < k; ++j) {
+                    uint32_t v = v0 ^ (diff & (0u - ((bits >> (7 - j)) & 1)));
+                    std::memcpy(to + 4 * (i + j), &v, 4);
+                }
+            }
+        }
+    }
+
+    const Surface& src_;
+    const Conversion& conv_;
+    int dstBpp_;
+    size_t bytes_;
+    bool direct_ = false, byTable_ = false;
+    uint32_t values_[256];
+    uint8_t bytes8_[256];
+    std::vector<uint8_t> out_;
+    std::vector<uint32_t> scratch_;
+};
+
+// Each row of the area inside the surface and the DC's clip region.
+template <class Row>
+void ForEachClippedRow(DC& dc, const Surface& s, const RECT& area, Row row) {
+    static std::vector<RECT> clips;
+    ClipList(dc, s, clips);
+    for (const RECT& c : clips) {
+        RECT r;
+        if (!IntersectRect(&r, &area, &c)) continue;
+        for (int y = r.top; y < r.bottom; ++y) row(y, int(r.left), size_t(r.right - r.left));
+    }
+}
+
 // Maps n destination positions onto m source positions from s0 (mirrored
 // when asked); ends hold the last source position each one covers.
 void MapAxis(int n, int m, int s0, bool mirror, std::vector<int>& pos, std::vector<int>& ends) {
@@ -549,14 +721,23 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
         conv.identity = false;
         conv.table = *srcTable;
     }
-    bool unscaled = rop == 0xCC && !merge && W == SW && H == SH && !mirrorX && !mirrorY;
+    bool unscaled = !merge && W == SW && H == SH && !mirrorX && !mirrorY && !gGeneralOnly;
     bool sameFormat = conv.identity && src->bpp == dst.bpp && dst.bpp >= 8;
     bool byTable = !conv.identity && src->bpp == 8 && conv.table.size() == 256 &&
                    (dst.bpp == 8 || dst.bpp == 32);
-    bool fast = unscaled && (sameFormat || byTable);
+    bool fast = unscaled && rop == 0xCC && (sameFormat || byTable);
+    Ink pat;
+    bool usesPattern = RopUsesPattern(rop);
+    if (usesPattern) {
+        pat = BrushInk(dstDC, dst, dstDC.st.brush);
+        if (pat.none) return;
+    }
+    // Other unscaled codes whose pattern is one colour work on stored bytes.
+    bool bitwise = unscaled && !fast && (dst.bpp == 8 || dst.bpp == 16 || dst.bpp == 32) &&
+                   (!usesPattern || pat.solid);
     std::vector<int> cols, colEnds, rows, rowEnds;
     int c0, c1, r0, r1;
-    if (fast) {
+    if (fast || bitwise) {
         // Position i reads source position s0 + i: the part inside the source.
         c0 = std::max(0, -sx0);
         c1 = std::min(W, src->width - sx0);
@@ -590,32 +771,36 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
                 sameBytes = sameBytes && bytes8[i] == i;
             }
         }
-        static std::vector<RECT> clips;
-        ClipList(dstDC, dst, clips);
-        for (const RECT& c : clips) {
-            RECT r;
-            if (!IntersectRect(&r, &area, &c)) continue;
-            size_t n = size_t(r.right - r.left);
-            for (int y = r.top; y < r.bottom; ++y) {
-                uint8_t* to = dst.Row(y) + size_t(r.left) * bytes;
-                const uint8_t* from = src->Row(y - dy0 + sy0) + size_t(r.left - dx0 + sx0) * (byTable ? 1 : bytes);
-                if (sameBytes) {
-                    std::memmove(to, from, n * bytes);
-                } else if (dst.bpp == 32) {
-                    ExpandRow(to, from, n, values);
-                } else {
-                    MapRow(to, from, n, bytes8);
-                }
+        ForEachClippedRow(dstDC, dst, area, [&](int y, int left, size_t n) {
+            uint8_t* to = dst.Row(y) + size_t(left) * bytes;
+            const uint8_t* from = src->Row(y - dy0 + sy0) + size_t(left - dx0 + sx0) * (byTable ? 1 : bytes);
+            if (sameBytes) {
+                std::memmove(to, from, n * bytes);
+            } else if (dst.bpp == 32) {
+                ExpandRow(to, from, n, values);
+            } else {
+                MapRow(to, from, n, bytes8);
             }
-        }
+        });
+        return;
+    }
+    if (bitwise) {
+        size_t bytes = size_t(dst.bpp / 8);
+        BitwiseCode code = MakeBitwise(rop, usesPattern ? Repeat(dst.bpp, pat.value) : 0,
+                                       Repeat(dst.bpp, dst.ValueMask()));
+        ByteRows from(*src, conv, dst.bpp);
+        ForEachClippedRow(dstDC, dst, area, [&](int y, int left, size_t n) {
+            BitwiseRow(code, rop, from.Row(y - dy0 + sy0, left - dx0 + sx0, n), dst.Row(y) + size_t(left) * bytes,
+                       n * bytes);
+        });
         return;
     }
     StretchRows rowsSrc(*src, conv, dx0, dy0, std::move(cols), std::move(rows), std::move(colEnds),
                         std::move(rowEnds), merge);
-    Ink pat;
-    if (RopUsesPattern(rop)) pat = BrushInk(dstDC, dst, dstDC.st.brush);
-    RasterRect(dstDC, dst, area, rop, &rowsSrc, RopUsesPattern(rop) ? &pat : nullptr);
+    RasterRect(dstDC, dst, area, rop, &rowsSrc, usesPattern ? &pat : nullptr);
 }
+
+void SetGeneralRasterOnly(bool on) { gGeneralOnly = on; }
 
 }  // namespace gdi
 
