@@ -8,11 +8,13 @@
 #include <utility>
 
 #include "display/clip_region.h"
+#include "display/icons.h"
 #include "display/display_list.h"
 #include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "document/card_list.h"
 #include "document/card_navigation.h"
+#include "document/undo.h"
 #include "document/stack_header.h"
 #include "document/stack_open.h"
 #include "document/stack_resources.h"
@@ -27,12 +29,19 @@
 #include "host/player_startup.h"
 #include "host/window_helpers.h"
 #include "logo/logo_run.h"
+#include "media/capture_window.h"
+#include "media/laser_player.h"
 #include "media/launch.h"
+#include "media/movies.h"
+#include "media/sound_kit.h"
+#include "media/sprite_host.h"
 #include "media/sound_player.h"
 #include "objects/button_draw.h"
 #include "objects/field_text.h"
+#include "objects/find_text.h"
 #include "objects/selection.h"
 #include "objects/text_styles.h"
+#include "platform/movies/movie_toolbox.h"
 #include "platform/win/files.h"
 #include "platform/win/gdi.h"
 #include "platform/win/resources.h"
@@ -258,16 +267,30 @@ void ShutdownPlayer() {
         *hand = 0;
     }
     CloseStackResources(1);
+    StopLaserPlayer();
     ClearDataBase();
+    if (Handle find = GetFindRecord()) DisposeHandle(find);
+    ResetFindTextState();
+    DisposeTextDefaults();
+    DisposeButtons();
     FreePlayerDLLs();
+    DisposeUndo();
     FreeAlertList();
     ExitLaunch();
+    DisposeAllMovies(0);
+    KillSprites();
+    qtw::ExitMovies();
+    DisposeSpriteBackdrop();
+    CloseSoundKit();
+    CloseCaptureWindow();
     CloseStackLogo();
     ShutdownTextEngine();
+    DisposeScrollArrows();
+    FreePalettes();
     DisposeClipRegion();
     DisposeScreenBitmap();
+    DisposeIconPicker();
     ReleaseDataBaseMemory();
-    DisposeButtons();
     if (gInstanceMutex) win::CloseMutex(gInstanceMutex);
     gInstanceMutex = 0;
 }

@@ -19,6 +19,7 @@
 #include "platform/win/backend.h"
 #include "platform/win/clock.h"
 #include "platform/win/files.h"
+#include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/shell.h"
 #include "platform/win/window.h"
@@ -297,6 +298,28 @@ TEST_F(StandaloneShell, TheFramedWindowStartsThePlayersWindowState) {
     EXPECT_EQ(m.wParam, kPlayerTimerId);
     EXPECT_FALSE(win::PeekMessage(&m, 0, win::WM_TIMER, win::WM_TIMER, win::PM_REMOVE));
     for (win::HWND w : {framed, frameless, background}) win::DestroyWindow(w);
+}
+
+// What a run made it frees at its end: a second run leaves as many drawing
+// objects behind as the first (none of its own).
+TEST_F(StandaloneShell, ARunFreesTheDrawingObjectsItMade) {
+    {
+        auto bytes = stack_builder::Build(demo_stack::DemoStack()).bytes;
+        disk.Write("stacks/demo.skx", std::string(bytes.begin(), bytes.end()));
+    }
+    std::string stack = disk / "stacks/demo.skx";
+    std::string png = disk / "shown.png";
+    StandaloneRun run;
+    run.stack = stack.c_str();
+    run.png = png.c_str();
+    std::string error;
+    size_t after[2] = {0, 0};
+    for (size_t& n : after) {
+        DisposeAllHandles();
+        ASSERT_EQ(RunStandalonePlayer(run, &error), 0) << error;
+        n = win::testing::LiveObjectCount();
+    }
+    EXPECT_EQ(after[1], after[0]);
 }
 
 TEST_F(StandaloneShell, ThePlayerRunsAStackHeadlessUntilTheInputEnds) {
