@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -42,6 +43,7 @@
 #include "objects/selection.h"
 #include "objects/text_styles.h"
 #include "platform/movies/movie_toolbox.h"
+#include "platform/win/debug_output.h"
 #include "platform/win/files.h"
 #include "platform/win/gdi.h"
 #include "platform/win/resources.h"
@@ -253,6 +255,39 @@ int ToggleStackMenuBar(Handle stackHeader, Handle settings) {
     std::memcpy(lock.get() + 16, &hasMenu, sizeof hasMenu);
     SetStackChanged();
     return 1;
+}
+
+void MeasureMenuRows(win::HWND window, int doIt, int locked) {
+    if (!doIt) return;
+    win::HMENU menu = win::LoadMenu(gInstance, locked ? "StackwrightLock" : "SW");
+    if (!menu) return;
+    if (win::HDC dc = win::GetDC(window)) {
+        win::TEXTMETRIC metrics{};
+        win::GetTextMetrics(dc, &metrics);
+        const int room = gCardRect.right - gCardRect.left;
+        int row = 0, used = 0;
+        std::string texts;
+        const int count = win::GetMenuItemCount(menu);
+        for (int i = 0; i < count; ++i) {
+            char text[128] = {};
+            const int length = win::GetMenuString(menu, win::UINT(i), text, sizeof text, win::MF_BYPOSITION);
+            win::SIZE size{};
+            win::GetTextExtentPoint32(dc, text, length, &size);
+            const int width = int(size.cx) + 2 * int(metrics.tmMaxCharWidth);
+            if (used > 0 && used + width > room) {
+                char line[400];
+                std::snprintf(line, sizeof line, "Row: %d\n\r%s\n\r", ++row, texts.c_str());
+                win::OutputDebugString(line);
+                used = 0;
+                texts.clear();
+            }
+            used += width;
+            if (!texts.empty()) texts += ' ';
+            texts += text;
+        }
+        win::ReleaseDC(window, dc);
+    }
+    win::DestroyMenu(menu);
 }
 
 void ShutdownPlayer() {
