@@ -16,6 +16,7 @@
 #include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
+#include "string_ids.h"
 
 namespace {
 
@@ -226,8 +227,6 @@ constexpr int kGridWidth = kColumns * kCell, kGridHeight = kRows * kCell;
 // The scroll bar's notification codes.
 constexpr int kLineUp = 0, kLineDown = 1, kPageUp = 2, kPageDown = 3, kThumbPosition = 4, kThumbTrack = 5;
 constexpr int kIconFileSlot = 4;
-constexpr int16_t kIconFilePrompt = 2411;
-constexpr unsigned kIconFilterName = 4035;
 
 Handle gIconList = 0;
 int gIconCount = 0;
@@ -340,12 +339,11 @@ void ListSource(win::HWND dialog, int source) {
         ListCurrentFileIcons();
     } else if (source == kIconSourceFile) {
         char filter[96] = {};
-        GetIndString(kIconFilterName, filter, 64);
-        if (!filter[0]) std::strcpy(filter, "Icons (*.ICO)");
+        GetIndString(kStrIconFilesFilter, filter, 64);
         size_t at = std::strlen(filter) + 1;
         std::memcpy(filter + at, "*.ICO\0", 7);
         FileDialogRequest request;
-        request.promptId = kIconFilePrompt;
+        request.promptId = kStrSelectAnIconFile;
         request.filter = filter;
         request.slot = kIconFileSlot;
         if (GetFileDialog(dialog, &request)) {

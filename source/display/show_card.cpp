@@ -57,6 +57,16 @@ win::RECT CardRect() {
 
 int DisplayDepth(win::HDC dc) { return win::GetDeviceCaps(dc, win::BITSPIXEL); }
 
+// The card's palette selected and realised in the foreground, so that on an
+// 8-bit display its colours hold the system palette's free entries before
+// its pixels become device values. The previous palette.
+win::HPALETTE SelectCardPalette(win::HDC dc) {
+    if (!CardPalette) return 0;
+    win::HPALETTE old = win::SelectPalette(dc, CardPalette, win::FALSE);
+    win::RealizePalette(dc);
+    return old;
+}
+
 // Writes the card's picture (a top-down DIB) into the screen bitmap's card
 // rows, or white when the card shows no picture.
 void PictureToScreen(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
@@ -64,7 +74,7 @@ void PictureToScreen(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
     if (!screen) return;
     win::HDC dc = win::CreateCompatibleDC(windowDC);
     if (!dc) return;
-    win::HPALETTE oldPalette = CardPalette ? win::SelectPalette(dc, CardPalette, win::FALSE) : 0;
+    win::HPALETTE oldPalette = SelectCardPalette(dc);
     win::HGDIOBJ oldBitmap = win::SelectObject(dc, screen);
     win::RECT card = CardRect();
     static win::BITMAPINFO info;
@@ -118,7 +128,7 @@ bool DeviceTable(win::HDC windowDC, const win::BITMAPINFO& picture, uint8_t* tab
     bool made = IsDevice8(row, &bm);
     win::HDC dc = made ? win::CreateCompatibleDC(windowDC) : 0;
     if (dc) {
-        win::HPALETTE oldPalette = CardPalette ? win::SelectPalette(dc, CardPalette, win::FALSE) : 0;
+        win::HPALETTE oldPalette = SelectCardPalette(dc);
         win::HGDIOBJ oldBitmap = win::SelectObject(dc, row);
         made = win::SetDIBitsToDevice(dc, 0, 0, 256, 1, 0, 0, 0, 1, indices, &info, win::DIB_RGB_COLORS) == 1;
         win::SelectObject(dc, oldBitmap);

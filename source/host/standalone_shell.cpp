@@ -4,15 +4,18 @@
 
 #include <strings.h>
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "display/clip_region.h"
+#include "display/icons.h"
 #include "display/display_list.h"
 #include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "document/card_list.h"
 #include "document/card_navigation.h"
+#include "document/undo.h"
 #include "document/stack_header.h"
 #include "document/stack_open.h"
 #include "document/stack_resources.h"
@@ -27,12 +30,20 @@
 #include "host/player_startup.h"
 #include "host/window_helpers.h"
 #include "logo/logo_run.h"
+#include "media/capture_window.h"
+#include "media/laser_player.h"
 #include "media/launch.h"
+#include "media/movies.h"
+#include "media/sound_kit.h"
+#include "media/sprite_host.h"
 #include "media/sound_player.h"
 #include "objects/button_draw.h"
 #include "objects/field_text.h"
+#include "objects/find_text.h"
 #include "objects/selection.h"
 #include "objects/text_styles.h"
+#include "platform/movies/movie_toolbox.h"
+#include "platform/win/debug_output.h"
 #include "platform/win/files.h"
 #include "platform/win/gdi.h"
 #include "platform/win/resources.h"
@@ -246,6 +257,39 @@ int ToggleStackMenuBar(Handle stackHeader, Handle settings) {
     return 1;
 }
 
+void MeasureMenuRows(win::HWND window, int doIt, int locked) {
+    if (!doIt) return;
+    win::HMENU menu = win::LoadMenu(gInstance, locked ? "StackwrightLock" : "SW");
+    if (!menu) return;
+    if (win::HDC dc = win::GetDC(window)) {
+        win::TEXTMETRIC metrics{};
+        win::GetTextMetrics(dc, &metrics);
+        const int room = gCardRect.right - gCardRect.left;
+        int row = 0, used = 0;
+        std::string texts;
+        const int count = win::GetMenuItemCount(menu);
+        for (int i = 0; i < count; ++i) {
+            char text[128] = {};
+            const int length = win::GetMenuString(menu, win::UINT(i), text, sizeof text, win::MF_BYPOSITION);
+            win::SIZE size{};
+            win::GetTextExtentPoint32(dc, text, length, &size);
+            const int width = int(size.cx) + 2 * int(metrics.tmMaxCharWidth);
+            if (used > 0 && used + width > room) {
+                char line[400];
+                std::snprintf(line, sizeof line, "Row: %d\n\r%s\n\r", ++row, texts.c_str());
+                win::OutputDebugString(line);
+                used = 0;
+                texts.clear();
+            }
+            used += width;
+            if (!texts.empty()) texts += ' ';
+            texts += text;
+        }
+        win::ReleaseDC(window, dc);
+    }
+    win::DestroyMenu(menu);
+}
+
 void ShutdownPlayer() {
     StopSounds(1);
     if (gBackground && win::IsWindow(gBackground)) win::DestroyWindow(gBackground);
@@ -258,16 +302,30 @@ void ShutdownPlayer() {
         *hand = 0;
     }
     CloseStackResources(1);
+    StopLaserPlayer();
     ClearDataBase();
+    if (Handle find = GetFindRecord()) DisposeHandle(find);
+    ResetFindTextState();
+    DisposeTextDefaults();
+    DisposeButtons();
     FreePlayerDLLs();
+    DisposeUndo();
     FreeAlertList();
     ExitLaunch();
+    DisposeAllMovies(0);
+    KillSprites();
+    qtw::ExitMovies();
+    DisposeSpriteBackdrop();
+    CloseSoundKit();
+    CloseCaptureWindow();
     CloseStackLogo();
     ShutdownTextEngine();
+    DisposeScrollArrows();
+    FreePalettes();
     DisposeClipRegion();
     DisposeScreenBitmap();
+    DisposeIconPicker();
     ReleaseDataBaseMemory();
-    DisposeButtons();
     if (gInstanceMutex) win::CloseMutex(gInstanceMutex);
     gInstanceMutex = 0;
 }

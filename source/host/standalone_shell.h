@@ -43,6 +43,11 @@ int KeyToCommand(int virtualKey, int locked);
 void SwapPlayerWindow(int framed);
 int ToggleStackMenuBar(Handle stackHeader, Handle settings);
 void ShutdownPlayer();
+// A diagnostic: the top-level entries of the player's menu (the locked one
+// with locked) laid side by side, each its text and two of the font's widest
+// characters wide; each row that fills the card's width goes to the
+// debugger's output. Nothing unless doIt.
+void MeasureMenuRows(win::HWND window, int doIt, int locked);
 
 // The player program's run: a stack file (host path) in the player's
 // windows until the user quits, or until the headless input ends.

@@ -15,7 +15,7 @@
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 
-TimerEntry gTimerTable[kTimerCount];
+TimerEntry TimerTable[kTimerCount];
 int16_t gTimerIndex = 0;
 uint32_t gLastTimerPass = 0;
 
@@ -45,14 +45,14 @@ bool TimersRun() { return gTimersOn && GetCurrentTool() == kBrowseTool; }
 }  // namespace
 
 void ClearTimers() {
-    for (TimerEntry& e : gTimerTable) e.id = 0;
+    for (TimerEntry& e : TimerTable) e.id = 0;
     gTimerIndex = 0;
 }
 
 void AddTimer(const uint8_t* record, uint32_t size, int* count, int isAction) {
     if (!record || !count || size < button_record::kTimerMode + 2) return;
     if (Word(record, button_record::kTimerMode) == kModeNone || *count >= kTimerCount) return;
-    TimerEntry& e = gTimerTable[*count];
+    TimerEntry& e = TimerTable[*count];
     int16_t seconds = int16_t(Word(record, button_record::kTimerSeconds));
     e.id = Word(record, object_record::kID);
     e.isAction = isAction ? 1 : 0;
@@ -103,7 +103,7 @@ void TimerTick(win::HWND window) {
     gLastTimerPass = now;
     if (!TimersRun()) return;
     bool running = false;
-    for (TimerEntry& e : gTimerTable) {
+    for (TimerEntry& e : TimerTable) {
         if (!e.id || e.secondsLeft < 0) continue;
         running = true;
         if (e.secondsLeft > 0) --e.secondsLeft;
@@ -115,7 +115,7 @@ void FireTimers(win::HWND window) {
     if (!TimersRun()) return;
     for (int step = 0; step < kTimerCount; ++step) {
         if (gTimerIndex < 0 || gTimerIndex >= kTimerCount) gTimerIndex = 0;
-        TimerEntry& e = gTimerTable[gTimerIndex];
+        TimerEntry& e = TimerTable[gTimerIndex];
         if (e.id && e.secondsLeft == 0) {
             uint16_t id = uint16_t(e.id);
             uint32_t isAction = e.isAction;

@@ -18,7 +18,7 @@ struct TimerEntry {
     uint32_t repeat;       // mode 2
 };
 
-extern TimerEntry gTimerTable[kTimerCount];
+extern TimerEntry TimerTable[kTimerCount];
 extern int16_t gTimerIndex;      // where a firing pass begins
 extern uint32_t gLastTimerPass;  // tick of the last countdown
 

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "display/clip_region.h"
 #include "display/palette.h"
 #include "document/card_list.h"
 #include "document/card_navigation.h"
+#include "document/card_record.h"
 #include "document/object_lookup.h"
 #include "document/object_record.h"
 #include "document/resource_store.h"
@@ -489,6 +491,113 @@ int GetLaunchAction(Handle record, uint32_t recordOffset, uint16_t* options) {
         if (data > n) SetFileSlot(9, a + ar::kData + n, data - n);
     });
     return found && whole;
+}
+
+int FindButtonActionOffset(uint16_t buttonId, uint16_t kind, Handle* card, uint32_t* offset) {
+    Handle holder = 0;
+    uint32_t record = 0, inRecord = 0;
+    if (!FindObject(object_record::kButton, buttonId, &holder, &record) ||
+        !FindActionInHandle(holder, record, kind, &inRecord))
+        return 0;
+    if (card) *card = holder;
+    if (offset) *offset = record + inRecord;
+    return 1;
+}
+
+namespace {
+
+// The button's record and card lengths, and its action flags, changed by an
+// entry of delta bytes and the flag bit set or cleared.
+void AdjustButton(Handle card, uint32_t record, int64_t delta, uint16_t flagBit, bool set) {
+    HandleLock l(card);
+    uint8_t* c = l.get();
+    uint8_t* r = c + record;
+    PutNative32(r + object_record::kLength, uint32_t(int64_t(GetNative32(r + object_record::kLength)) + delta));
+    PutNative32(c + card_record::kLength, uint32_t(int64_t(GetNative32(c + card_record::kLength)) + delta));
+    uint16_t flags = GetNative16(r + br::kActionFlags);
+    PutNative16(r + br::kActionFlags, uint16_t(set ? flags | flagBit : flags & ~flagBit));
+}
+
+}  // namespace
+
+uint32_t RemoveButtonAction(uint16_t buttonId, uint16_t kind, uint16_t flagBit) {
+    Handle card = 0;
+    uint32_t record = 0, inRecord = 0;
+    if (!FindObject(object_record::kButton, buttonId, &card, &record) ||
+        !FindActionInHandle(card, record, kind, &inRecord))
+        return 0;
+    uint32_t length = 0;
+    {
+        HandleLock l(card);
+        length = GetNative32(l.get() + record + inRecord + ar::kLength);
+    }
+    if (DeleteHandleBytes(card, record + inRecord, length) != 0) return 0;
+    AdjustButton(card, record, -int64_t(length), flagBit, false);
+    return length;
+}
+
+namespace {
+
+// The entry a spec makes, head and data; false when its data is missing.
+bool MakeEntry(const ActionSpec& spec, std::vector<uint8_t>* entry) {
+    entry->assign(ar::kHeadSize, 0);
+    if (spec.dataMode == kActionDataBytes && spec.dataLength) {
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(spec.data);
+        if (!bytes) return false;
+        entry->insert(entry->end(), bytes, bytes + spec.dataLength);
+    } else if (spec.dataMode == kActionDataHandle) {
+        Handle data = Handle(spec.data);
+        HandleLock d(data);
+        if (!d) return false;
+        entry->insert(entry->end(), d.get(), d.get() + GetHandlSize(data));
+    }
+    uint16_t flags = 0;
+    if (entry->size() & 1) {
+        entry->push_back(0);
+        flags = ar::kFlagPad;
+    }
+    uint8_t* head = entry->data();
+    PutNative16(head + ar::kKind, spec.kind);
+    PutNative32(head + ar::kLength, uint32_t(entry->size()));
+    PutNative16(head + ar::kFlags, flags);
+    if (spec.dataMode == kActionDataValue) PutNative16(head + 16, uint16_t(spec.data));
+    return true;
+}
+
+}  // namespace
+
+uint32_t ReplaceButtonAction(uint16_t buttonId, const ActionSpec* spec) {
+    if (!spec) return 0;
+    RemoveButtonAction(buttonId, spec->kind, spec->flagBit);
+    Handle card = 0;
+    uint32_t record = 0;
+    std::vector<uint8_t> entry;
+    if (!FindObject(object_record::kButton, buttonId, &card, &record) || !MakeEntry(*spec, &entry)) {
+        AlertById(kNoMemory);
+        return 0;
+    }
+    // The card must have room for the data and a head more; the trial size
+    // is set back before the entry goes in.
+    const uint32_t size = GetHandlSize(card);
+    const uint64_t trial = uint64_t(size) + (entry.size() - ar::kHeadSize) + br::kHeadSize;
+    if (record > size || size - record < br::kHeadSize || trial > UINT32_MAX ||
+        SetHandleSize(card, uint32_t(trial)) != 0 || SetHandleSize(card, size) != 0 ||
+        InsertHandleBytes(card, entry.data(), record + br::kFirstAction, uint32_t(entry.size())) != 0) {
+        AlertById(kNoMemory);
+        return 0;
+    }
+    AdjustButton(card, record, int64_t(entry.size()), spec->flagBit, true);
+    return record + br::kFirstAction;
+}
+
+void DiscardActionEdits(win::HWND dialog, PendingActionEdits* pending, int all) {
+    if (!pending) return;
+    for (int i = 0; i < kPendingActionPieces; ++i) {
+        if (!pending->pieces[i]) continue;
+        if (!all && win::IsDlgButtonChecked(dialog, kPendingActionBox + i) != win::BST_UNCHECKED) continue;
+        DisposeHandle(pending->pieces[i]);
+        pending->pieces[i] = 0;
+    }
 }
 
 void ResetButtonActionsState() {

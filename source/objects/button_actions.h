@@ -49,6 +49,36 @@ void WaitForActionsToFinish(int animationStarted, int movieStarted, int moduleSt
 // 15 and its program's in slot 9 (each emptied first).
 int GetLaunchAction(Handle record, uint32_t recordOffset, uint16_t* options);
 
+// Editing side. An action to put in a button: its kind, the flag bit that
+// announces it and its data, by mode.
+constexpr uint16_t kActionDataBytes = 0, kActionDataHandle = 1, kActionDataValue = 2;
+struct ActionSpec {
+    uint16_t kind = 0;
+    uint16_t flagBit = 0;
+    uint16_t dataMode = kActionDataBytes;
+    // Mode 0: the bytes; mode 1: a Handle; mode 2: a value for the head's
+    // word at 16.
+    uintptr_t data = 0;
+    uint32_t dataLength = 0;  // mode 0
+};
+// The first action of a kind in the button of that id (looked up as
+// FindObject does): its card and its offset in the card. 1 when found.
+int FindButtonActionOffset(uint16_t buttonId, uint16_t kind, Handle* card, uint32_t* offset);
+// Cuts the first action of a kind out of the button and clears the flag bit;
+// the bytes removed (0 when there was none).
+uint32_t RemoveButtonAction(uint16_t buttonId, uint16_t kind, uint16_t flagBit);
+// The button's action of that kind replaced by a new first action; the new
+// action's offset in its card, 0 (after the alert) on failure.
+uint32_t ReplaceButtonAction(uint16_t buttonId, const ActionSpec* spec);
+// A button's action edits not yet stored, one piece for each check box of
+// the actions dialog (items 59 to 65).
+constexpr int kPendingActionBox = 59, kPendingActionPieces = 7;
+struct PendingActionEdits {
+    Handle pieces[kPendingActionPieces] = {};
+};
+// Frees each piece whose check box is clear, or every piece with all.
+void DiscardActionEdits(win::HWND dialog, PendingActionEdits* pending, int all);
+
 // The other parts that the actions reach, under their own names there; tests
 // put recorders in their place.
 struct ButtonActionCalls {

@@ -188,6 +188,32 @@ TEST_F(Desktop, AWindowShowsItsSurfaceWithItsChildrenClippedToTheirParents) {
     }
 }
 
+// A picture control without a picture leaves what its dialog draws beneath
+// it in view (the alert draws its own picture there); one holding an icon
+// shows the icon on its face.
+TEST_F(Desktop, AnEmptyPictureControlShowsItsParentsDrawing) {
+    HWND top = MakeTop(100, 60);
+    HWND empty = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, 4, 4, 32, 32, top, 0, 0, nullptr);
+    HWND full = CreateWindowEx(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_ICON, 50, 4, 32, 32, top, 0, 0, nullptr);
+    ASSERT_NE(empty, 0u);
+    ASSERT_NE(full, 0u);
+    SendMessage(full, STM_SETICON, WPARAM(LoadIcon(0, IDI_HAND)), 0);
+    Pump();
+    Fill(top, RGB(10, 200, 90));
+    WaitTick();
+    int w = 0, h = 0;
+    const std::vector<uint32_t> shown = Shown(top, &w, &h);
+    ASSERT_EQ(w, 100);
+    int parent = 0, parentInIcon = 0;
+    for (int y = 4; y < 36; ++y) {
+        for (int x = 4; x < 36; ++x) parent += shown[size_t(y) * w + x] == 0x0AC85A;
+        for (int x = 50; x < 82; ++x) parentInIcon += shown[size_t(y) * w + x] == 0x0AC85A;
+    }
+    EXPECT_EQ(parent, 32 * 32);
+    EXPECT_EQ(parentInIcon, 0);
+    DestroyWindow(top);
+}
+
 TEST_F(Desktop, APaintedWindowIsPresentedAtOnceAndMatchesItsSurface) {
     HWND top = MakeTop(64, 48);
     Pump();

@@ -13,6 +13,7 @@
 #include "host/file_slots.h"
 #include "platform/win/gdi.h"
 #include "platform/win/headless.h"
+#include "platform/win/headless_files.h"
 #include "platform/win/resources.h"
 #include "platform/win/window.h"
 
@@ -368,6 +369,10 @@ TEST_F(PickerTest, AnIconFileIsReadWithItsHeightHalved) {
     ASSERT_EQ(RunIconPicker(window_, &icon, 100), kIconPickerOK);
     EXPECT_EQ(GetIconSize(icon), (16u << 16) | 16u);
     DisposeHandle(icon);
+    ASSERT_FALSE(win::headless::FileDialogLog().empty());
+    const win::headless::FileDialogShown& shown = win::headless::FileDialogLog().back();
+    EXPECT_EQ(shown.title, "Please select an icon file");
+    EXPECT_EQ(shown.filter, "Icons (*.ICO)|*.ICO|");
 }
 
 }  // namespace

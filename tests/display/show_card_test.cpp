@@ -279,3 +279,62 @@ TEST_F(DisplayTest, NoAdaptationOnDeepDisplays) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table that starts with the system palette's first four colours, then
+// 127 shades from the given one: such a card's palette is used as stored.
+std::vector<pb::Colour> StoredForThisDisplay(uint8_t blue) {
+    std::vector<pb::Colour> c(256);
+    c[1] = {128, 0, 0};
+    c[2] = {0, 128, 0};
+    c[3] = {128, 128, 0};
+    for (int i = 0; i < 127; ++i) c[size_t(10 + i)] = {uint8_t(40 + i), uint8_t(90 + i), blue};
+    return c;
+}
+
+uint32_t RgbOf(const pb::Colour& c) { return uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b; }
+
+// On an 8-bit display a card whose palette the system palette already
+// matches keeps its table, and its colours take the free entries when it is
+// shown: each of its shades shows as itself, card after card.
+TEST_F(DisplayTest, AnEightBitCardKeepingItsPaletteShowsItsOwnShades) {
+    StartDisplay(8, kW, kH);
+    stack_builder::Stack s;
+    s.cardWidth = kW;
+    s.cardHeight = kH;
+    s.depth = 8;
+    const uint8_t blues[2] = {220, 120};
+    for (int n = 0; n < 2; ++n) {
+        stack_builder::Card& c = s.AddCard(uint16_t(n + 1));
+        c.bkgndKind = 1;
+        c.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int x, int) { return uint8_t(10 + x % 127); }),
+                                    pb::ColourTable(StoredForThisDisplay(blues[n])));
+    }
+    LoadStack(s);
+    for (int n : {0, 1, 0}) {
+        SCOPED_TRACE(n);
+        Handle card = GetCardByIndex(n + 1);
+        std::vector<uint8_t> before;
+        {
+            HandleLock l(card);
+            before.assign(l.get(), l.get() + GetHandlSize(card));
+        }
+        ShowCard(card, 3, 8, 1);
+        const std::vector<pb::Colour> colours = StoredForThisDisplay(blues[n]);
+        int wrong = 0;
+        for (int x = 0; x < 127; ++x)
+            for (int y : {0, kH - 1}) {
+                const uint32_t want = RgbOf(colours[size_t(10 + x)]);
+                if (WindowColour(x, y) != want && ++wrong < 4)
+                    ADD_FAILURE() << x << "," << y << ": " << std::hex << WindowColour(x, y) << " for " << want;
+                if (ScreenColour(x, y) != want) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+        HandleLock l(card);
+        EXPECT_TRUE(GetHandlSize(card) == before.size() && std::equal(before.begin(), before.end(), l.get()))
+            << "the card was adapted";
+    }
+}
+
+}  // namespace

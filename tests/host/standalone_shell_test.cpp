@@ -15,10 +15,13 @@
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
 #include "host/player_shell.h"
+#include "host/player_startup.h"
 #include "host/window_helpers.h"
 #include "platform/win/backend.h"
 #include "platform/win/clock.h"
+#include "platform/win/debug_output.h"
 #include "platform/win/files.h"
+#include "platform/win/gdi.h"
 #include "platform/win/headless.h"
 #include "platform/win/shell.h"
 #include "platform/win/window.h"
@@ -297,6 +300,67 @@ TEST_F(StandaloneShell, TheFramedWindowStartsThePlayersWindowState) {
     EXPECT_EQ(m.wParam, kPlayerTimerId);
     EXPECT_FALSE(win::PeekMessage(&m, 0, win::WM_TIMER, win::WM_TIMER, win::PM_REMOVE));
     for (win::HWND w : {framed, frameless, background}) win::DestroyWindow(w);
+}
+
+// The menu's top-level entries laid out in rows as wide as the card: each
+// full row is written, the last one (not full) is not.
+TEST_F(StandaloneShell, MenuRowsThatFillTheCardAreWrittenToTheDebugger) {
+    win::HDC dc = win::GetDC(recorder);
+    win::TEXTMETRIC metrics{};
+    win::GetTextMetrics(dc, &metrics);
+    auto width = [&](const char* text) {
+        win::SIZE size{};
+        win::GetTextExtentPoint32(dc, text, int(std::strlen(text)), &size);
+        return int(size.cx) + 2 * int(metrics.tmMaxCharWidth);
+    };
+    const int firstTwo = width("&File") + width("&Edit");
+    win::ReleaseDC(recorder, dc);
+    const win::RECT saved = gCardRect;
+    struct Case {
+        int room, doIt, locked;
+        std::string starts;
+    } cases[] = {
+        {1, 1, 0, "Row: 1\n\r&File\n\rRow: 2\n\r&Edit\n\rRow: 3\n\r&Move\n\r"},
+        {firstTwo, 1, 0, "Row: 1\n\r&File &Edit\n\r"},
+        {10000, 1, 0, ""},
+        {1, 0, 0, ""},
+        {1, 1, 1, ""},  // the player has no locked menu
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.room);
+        gCardRect = win::RECT{0, 0, c.room, 342};
+        win::testing::ClearDebugOutput();
+        MeasureMenuRows(recorder, c.doIt, c.locked);
+        const std::string& out = win::testing::DebugOutput();
+        if (c.starts.empty())
+            EXPECT_EQ(out, "");
+        else
+            EXPECT_EQ(out.substr(0, c.starts.size()), c.starts);
+        EXPECT_EQ(out.find("&Help"), std::string::npos);  // the last row is never full
+    }
+    gCardRect = saved;
+}
+
+// What a run made it frees at its end: a second run leaves as many drawing
+// objects behind as the first (none of its own).
+TEST_F(StandaloneShell, ARunFreesTheDrawingObjectsItMade) {
+    {
+        auto bytes = stack_builder::Build(demo_stack::DemoStack()).bytes;
+        disk.Write("stacks/demo.skx", std::string(bytes.begin(), bytes.end()));
+    }
+    std::string stack = disk / "stacks/demo.skx";
+    std::string png = disk / "shown.png";
+    StandaloneRun run;
+    run.stack = stack.c_str();
+    run.png = png.c_str();
+    std::string error;
+    size_t after[2] = {0, 0};
+    for (size_t& n : after) {
+        DisposeAllHandles();
+        ASSERT_EQ(RunStandalonePlayer(run, &error), 0) << error;
+        n = win::testing::LiveObjectCount();
+    }
+    EXPECT_EQ(after[1], after[0]);
 }
 
 TEST_F(StandaloneShell, ThePlayerRunsAStackHeadlessUntilTheInputEnds) {

@@ -56,7 +56,7 @@ protected:
     }
     std::vector<uint32_t> Ids() const {
         std::vector<uint32_t> ids;
-        for (const TimerEntry& e : gTimerTable)
+        for (const TimerEntry& e : TimerTable)
             if (e.id) ids.push_back(e.id);
         return ids;
     }
@@ -93,9 +93,9 @@ TEST_F(TimerTest, EachModeFiresOnItsPasses) {
         ASSERT_EQ(Ids(), std::vector<uint32_t>{7});
         std::vector<int> fired;
         for (int pass = 1; pass <= 7; ++pass) {
-            TimerEntry before = gTimerTable[0];
+            TimerEntry before = TimerTable[0];
             Pass();
-            if (Fired(before, gTimerTable[0])) fired.push_back(pass);
+            if (Fired(before, TimerTable[0])) fired.push_back(pass);
         }
         EXPECT_EQ(fired, c.passes);
         ClearTimers();
@@ -107,9 +107,9 @@ TEST_F(TimerTest, ButtonsWithoutATimerModeAreNotCollected) {
     s.AddCard(1).Add(TimedButton(7, 0, 3)).Add(TimedButton(8, 1, 3));
     Open(s);
     EXPECT_EQ(Ids(), std::vector<uint32_t>{8});
-    EXPECT_EQ(gTimerTable[0].isAction, 0u);
-    EXPECT_EQ(gTimerTable[0].reload, 3);
-    EXPECT_EQ(gTimerTable[0].repeat, 0u);
+    EXPECT_EQ(TimerTable[0].isAction, 0u);
+    EXPECT_EQ(TimerTable[0].reload, 3);
+    EXPECT_EQ(TimerTable[0].repeat, 0u);
 }
 
 TEST_F(TimerTest, TableTakesCardThenStackThenObjectsUpToTwenty) {
@@ -137,9 +137,9 @@ TEST_F(TimerTest, TableTakesCardThenStackThenObjectsUpToTwenty) {
     std::vector<uint32_t> expect = {400, 410, 420, 51, 430};
     for (uint32_t id = 60; expect.size() < 20; ++id) expect.push_back(id);
     EXPECT_EQ(Ids(), expect);
-    EXPECT_EQ(gTimerTable[0].isAction, 1u);
-    EXPECT_EQ(gTimerTable[1].repeat, 1u);
-    EXPECT_EQ(gTimerTable[3].isAction, 0u);
+    EXPECT_EQ(TimerTable[0].isAction, 1u);
+    EXPECT_EQ(TimerTable[1].repeat, 1u);
+    EXPECT_EQ(TimerTable[3].isAction, 0u);
     // With room, the background card's button comes after the card's own.
     sb::Stack few = s;
     few.cards[1].objects.resize(3);
@@ -158,7 +158,7 @@ TEST_F(TimerTest, CountdownsComeOnlyAfterMoreThanSixtyTicks) {
     for (const auto& step : steps) {
         win::testing::SetClock(step.tick * 17);
         TimerTick(0);
-        EXPECT_EQ(gTimerTable[0].secondsLeft, step.left) << step.tick;
+        EXPECT_EQ(TimerTable[0].secondsLeft, step.left) << step.tick;
     }
 }
 
@@ -169,13 +169,13 @@ TEST_F(TimerTest, SwitchedOffTimersHoldTheirCountUntilOnAgain) {
     Pass();
     gTimersOn = 0;
     for (int i = 0; i < 5; ++i) Pass();
-    EXPECT_EQ(gTimerTable[0].secondsLeft, 2);
+    EXPECT_EQ(TimerTable[0].secondsLeft, 2);
     FireTimers(0);
-    EXPECT_EQ(gTimerTable[0].id, 7u);
+    EXPECT_EQ(TimerTable[0].id, 7u);
     gTimersOn = 1;
     Pass();
     Pass();
-    EXPECT_EQ(gTimerTable[0].id, 0u);
+    EXPECT_EQ(TimerTable[0].id, 0u);
     // Clearing (as leaving the browse tool does) empties the table.
     Open(s);
     ASSERT_EQ(Ids().size(), 1u);
@@ -216,9 +216,9 @@ TEST_F(TimerTest, ATimerFiresWhileAnAlertIsUp) {
         win::testing::AdvanceClock(3 * kPassMs);
         win::PostMessage(dlg, win::WM_COMMAND, kAlertButton1, 0);
     });
-    ASSERT_EQ(gTimerTable[0].id, 7u);
+    ASSERT_EQ(TimerTable[0].id, 7u);
     AlertById(2235);
-    EXPECT_EQ(gTimerTable[0].id, 0u);
+    EXPECT_EQ(TimerTable[0].id, 0u);
     win::KillTimer(gPlayerWindow, 1);
     win::DestroyWindow(gPlayerWindow);
     gPlayerWindow = 0;

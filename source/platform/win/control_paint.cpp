@@ -70,11 +70,19 @@ void PaintButton(HDC dc, const Window& w, const RECT& client) {
     Label(dc, w, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, COLOR_BTNTEXT);
 }
 
+// A picture static that holds no picture: the dialog may draw its own
+// picture there, so the control leaves its place to it.
+bool EmptyPicture(const Window& w) {
+    return strcasecmp(w.className.c_str(), "STATIC") == 0 && (w.style & SS_TYPEMASK) == SS_ICON &&
+           !(w.control && w.control->image);
+}
+
 void PaintStatic(HDC dc, const Window& w, const RECT& client) {
     const DWORD type = w.style & SS_TYPEMASK;
+    if (EmptyPicture(w)) return;
     Fill(dc, client, COLOR_WINDOW);
     if (type == SS_ICON) {
-        if (w.control && w.control->image) DrawIcon(dc, 0, 0, HICON(w.control->image));
+        DrawIcon(dc, 0, 0, HICON(w.control->image));
         return;
     }
     if (type == SS_BLACKRECT) {
@@ -121,6 +129,11 @@ void PaintListBox(HDC dc, const Window& w, const RECT& client) {
 }
 
 }  // namespace
+
+bool ShowsNothing(HWND hwnd) {
+    Window* w = Find(hwnd);
+    return w && EmptyPicture(*w);
+}
 
 bool PaintControl(HWND hwnd, HDC dc) {
     Window* w = Find(hwnd);

@@ -15,6 +15,10 @@
 
 namespace win {
 
+namespace detail {
+bool ShowsNothing(HWND);
+}
+
 namespace {
 
 using detail::Window;
@@ -87,7 +91,7 @@ void ComposeChildren(HWND parent, POINT topOrigin, RECT clip, int frameWidth) {
         const RECT area = detail::IntersectRect(clip, RECT{x, y, x + client.right, y + client.bottom});
         if (detail::RectEmpty(area)) continue;
         int cw = 0, ch = 0;
-        if (CopyWindowPixels(*it, &part, &cw, &ch)) {
+        if (!detail::ShowsNothing(*it) && CopyWindowPixels(*it, &part, &cw, &ch)) {
             const LONG right = std::min<LONG>(area.right, x + cw), bottom = std::min<LONG>(area.bottom, y + ch);
             for (LONG row = area.top; row < bottom; ++row)
                 if (right > area.left)
