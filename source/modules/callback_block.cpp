@@ -125,7 +125,8 @@ AddressToken HostBufferToken(HostBuffer which, void* base, uint32_t size, uint32
     return b.token;
 }
 
-bool IsOpenCard(Handle card) { return card && GetCardIndex(card) > 0; }
+// The index of a card that is not in the list is one past the last.
+bool IsOpenCard(Handle card) { return card && GetCardIndex(card) <= CountCards(); }
 
 bool IsRecordOf(Handle card, uint32_t offset) {
     if (!IsOpenCard(card) || offset == 0) return false;

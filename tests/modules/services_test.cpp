@@ -103,6 +103,13 @@ TEST_F(ServicesTest, WalkingTheCardsAndTheirObjectRecords) {
     EXPECT_EQ(Param(1), 0u);
     Call(21, {gStackHeader});  // not a card
     EXPECT_EQ(Param(1), 0u);
+    // Nor are its records walked or described.
+    Call(22, {gStackHeader});
+    EXPECT_EQ(Param(1), 0u);
+    Call(23, {GetFirstObjOffset(gStackHeader), gStackHeader});
+    EXPECT_EQ(Param(1), 0u);
+    Call(35, {gStackHeader, GetFirstObjOffset(gStackHeader), 0, 0, 0});
+    EXPECT_EQ(Param(1) | Param(5), 0u);
     Call(117, {5});
     EXPECT_EQ(Param(1), second);
     Call(118, {3});
