@@ -499,14 +499,19 @@ int32_t ReleaseDCService() {
     return 0;
 }
 
-// A picture of an open card, made by the printing code; the DIB's id is
-// answered in p2.
+// A picture of an open card, made by the printing code into the caller's
+// variable at p2.
 int32_t RenderCardService() {
     const Handle card = Param(1);
+    auto* out = static_cast<uint8_t*>(ResolveRange(Param(2), 0, 4, kTokenWrite));
+    if (!IsOpenCard(card) || !out) {
+        SetParam(1, 0);
+        return 0;
+    }
     win::HGLOBAL dib = 0;
-    const int made = IsOpenCard(card) ? RenderCardToDIB(card, &dib) : 0;
+    const int made = RenderCardToDIB(card, &dib);
+    PutNative32(out, made ? dib : 0);
     SetParam(1, uint32_t(made));
-    if (made) SetParam(2, dib);
     return 0;
 }
 

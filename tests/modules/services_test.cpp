@@ -284,6 +284,28 @@ TEST_F(ServicesTest, TheScreenContextIsKeptUntilReleased) {
     Call(106, {12345});  // a box 73 did not make: nothing
 }
 
+// The card's picture goes into the variable the caller lends at p2; until
+// the printing code makes one, the answer is none and the variable 0.
+TEST_F(ServicesTest, RenderingACardWritesOnlyIntoTheCallersVariable) {
+    Handle first = GetCardByIndex(1);
+    uint8_t dib[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    Call(115, {first, RegisterRange(dib, 4, kTokenReadWrite)});
+    EXPECT_EQ(Param(1), 0u);
+    EXPECT_EQ(GetNative32(dib), 0u);
+    // A read-only or short variable, or no open card: none, nothing written.
+    struct Case {
+        uint32_t card, access, size;
+    };
+    const Case cases[] = {{first, kTokenRead, 4}, {first, kTokenReadWrite, 3}, {gStackHeader, kTokenReadWrite, 4}};
+    for (const Case& c : cases) {
+        std::memset(dib, 0xFF, 4);
+        Call(115, {c.card, RegisterRange(dib, c.size, c.access), 7});
+        EXPECT_EQ(Param(1), 0u) << c.access << " " << c.size;
+        EXPECT_EQ(GetNative32(dib), 0xFFFFFFFFu) << c.access << " " << c.size;
+        EXPECT_EQ(Param(3), 7u);
+    }
+}
+
 // A text box of the module's own: made, filled within what the caller
 // lends, scrolled, and disposed of only as the box 73 made.
 TEST_F(ServicesTest, TextBoxesOfTheModulesOwn) {
