@@ -73,7 +73,7 @@ bool Find(FoundObject* f) {
 }
 
 // Redraws what the block's lookup names, as service 38 does.
-void RedrawFromBlock() {
+void RedrawObjectFromBlock() {
     FoundObject f;
     bool ok = Find(&f) && (f.searched == gCurCard || f.card == gCurCard);
     uint16_t effect = kDefaultEffect, speed = kDefaultSpeed;
@@ -96,7 +96,7 @@ void ChangeObject(bool redraw, Change change) {
     if (ok) change(RecordOf(f), f);
     if (!redraw) return;
     RestoreCallBackBlock(saved);
-    if (ok) RedrawFromBlock();
+    if (ok) RedrawObjectFromBlock();
 }
 
 void SetFlags(uint16_t set, uint16_t clear, bool redraw) {
@@ -214,7 +214,7 @@ int32_t SetIconService() {
     return 0;
 }
 
-int32_t RedrawService() { RedrawFromBlock(); return 0; }
+int32_t RedrawService() { RedrawObjectFromBlock(); return 0; }
 
 int32_t PressService() {
     SetParam(2, kLookupButton);
@@ -355,7 +355,7 @@ int32_t WriteFieldService() {
     }
     SaveCardFieldText(gCurCard);
     RestoreCallBackBlock(saved);
-    RedrawFromBlock();
+    RedrawObjectFromBlock();
     if (node && !locked) {
         SetActiveField(handle);
         HighlightActiveField();

@@ -17,6 +17,8 @@
 #include "modules/module_fixture.h"
 #include "objects/button_record.h"
 #include "objects/field_text.h"
+#include "objects/test_answers.h"
+#include "document/card_record.h"
 #include "platform/byte_order.h"
 #include "platform/win/gdi.h"
 #include "platform/textengine/text_engine.h"
@@ -359,6 +361,38 @@ TEST_F(ServicesTest, TextFilesGoThroughTheUsersDialogs) {
     EXPECT_EQ(std::fread(back, 1, sizeof back, f), 3u);
     std::fclose(f);
     EXPECT_STREQ(back, "hi\r");
+}
+
+// The cards answered, the right ones among them and the user's name, as
+// the host's counted copy.
+TEST_F(ServicesTest, TheScoreCountsTheCardsAnswers) {
+    std::vector<Handle> answers;
+    for (uint32_t right : {1u, 0u}) {
+        Handle answer = NewHandle(260);
+        PutNative32(DerefHandle(answer), right);
+        PutNative32(DerefHandle(GetCardByIndex(int(answers.size()) + 1)) + card_record::kAnswer, answer);
+        answers.push_back(answer);
+    }
+    std::strcpy(gUserName, "Ann");
+    Call(49, {});
+    EXPECT_EQ(Param(1), 2u);
+    EXPECT_EQ(Param(2), 1u);
+    const auto* name = static_cast<const uint8_t*>(ResolveRange(Param(3), 0, 4, kTokenRead));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::memcmp(name, "\x03" "Ann", 4), 0);
+    EXPECT_EQ(ResolveRange(Param(3), 0, 1, kTokenWrite), nullptr);
+    // A name of the dialog's 32 characters is kept whole.
+    std::memset(gUserName, 'n', 32);
+    Call(49, {});
+    name = static_cast<const uint8_t*>(ResolveRange(Param(3), 0, 33, kTokenRead));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name[0], 32);
+    EXPECT_EQ(name[32], 'n');
+    gUserName[0] = 0;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        PutNative32(DerefHandle(GetCardByIndex(int(i) + 1)) + card_record::kAnswer, 0);
+        DisposeHandle(answers[i]);
+    }
 }
 
 TEST_F(ServicesTest, AlertsMediaAndFiles) {
