@@ -15,12 +15,14 @@
 #include "host/player_globals.h"
 #include "modules/callback_block.h"
 #include "modules/module_fixture.h"
+#include "modules/services.h"
 #include "objects/button_record.h"
 #include "objects/field_text.h"
 #include "objects/test_answers.h"
 #include "document/card_record.h"
 #include "platform/byte_order.h"
 #include "platform/win/gdi.h"
+#include "platform/win/headless_files.h"
 #include "platform/textengine/text_engine.h"
 
 namespace sb = stack_builder;
@@ -260,9 +262,18 @@ TEST_F(ServicesTest, ObjectChangesAndTheirRedraws) {
     EXPECT_EQ(GetNative16(DerefHandle(first) + go + button_record::kLook) & 0x12, 0x12);
     Call(33, {1});
     EXPECT_EQ(Param(1), 44u);
-    // Redraw mode 2 holds for one redraw.
+    // Redraw mode 2 holds for one redraw, found or not; other modes are 1.
     Call(152, {2});
+    EXPECT_EQ(gRedrawMode, 2);
     Call(38, {1, 0, 0, 14, 8});
+    EXPECT_EQ(gRedrawMode, 1);
+    Call(152, {2});
+    Call(38, {99, 0, 0, 14, 8});
+    EXPECT_EQ(gRedrawMode, 1);
+    for (uint32_t mode : {0u, 3u, 0xFFFFFFFFu}) {
+        Call(152, {mode});
+        EXPECT_EQ(gRedrawMode, 1) << mode;
+    }
     Call(152, {7});
     EXPECT_EQ(Param(1), 7u);
 }
@@ -284,6 +295,30 @@ TEST_F(ServicesTest, TheScreenContextIsKeptUntilReleased) {
     win::DeleteObject(Param(1));
     Call(122, {1, 0, 0, 0, 9});
     Call(106, {12345});  // a box 73 did not make: nothing
+}
+
+// A menu command by the texts of its menu and item, compared without
+// blanks, "&", the item's dots and its key; New Stack is never run.
+TEST_F(ServicesTest, MenuCommandsByTheirTexts) {
+    struct Case {
+        const char* title;
+        const char* item;
+        size_t dialogs;  // the Open Stack dialog is shown when its command runs
+    };
+    const Case cases[] = {{"file", "open stack...", 1}, {"  File ", "Open Stack", 1}, {"FILE", "open stack.", 1},
+                          {"File", "New Stack", 0},     {"Fil", "Open Stack", 0},    {"File", "Open", 0},
+                          {"Edit", "Open Stack", 0},    {"", "", 0}};
+    for (const Case& c : cases) {
+        win::headless::ClearFileDialogScript();
+        PushStackFileDialogAnswer("");
+        Call(10, {0, 0, Name(c.title), Name(c.item)});
+        EXPECT_EQ(win::headless::FileDialogLog().size(), c.dialogs) << c.title << "/" << c.item;
+        EXPECT_EQ(CountCards(), 2) << c.title << "/" << c.item;
+    }
+    // A text the caller cannot lend whole runs nothing.
+    win::headless::ClearFileDialogScript();
+    Call(10, {0, 0, Name("File"), Lend({20, 'O', 'p'})});
+    EXPECT_TRUE(win::headless::FileDialogLog().empty());
 }
 
 // The card's picture goes into the variable the caller lends at p2; until
