@@ -297,6 +297,28 @@ TEST_F(ServicesTest, TheScreenContextIsKeptUntilReleased) {
     Call(106, {12345});  // a box 73 did not make: nothing
 }
 
+// Without a stored mask an object's mask is its whole rectangle, placed
+// at the rectangle's corner.
+TEST_F(ServicesTest, APlainButtonsMaskIsItsWholeRectangle) {
+    Call(122, {1, 0, 0, 0, 0});
+    win::HBITMAP mask = Param(1);
+    ASSERT_NE(mask, 0u);
+    EXPECT_EQ(Param(2), (20u << 16) | 10u);
+    win::BITMAP info{};
+    ASSERT_NE(win::GetObject(mask, sizeof info, &info), 0);
+    EXPECT_EQ(info.bmWidth, 100);
+    EXPECT_EQ(info.bmHeight, 40);
+    EXPECT_EQ(info.bmBitsPixel, 1);
+    std::vector<uint8_t> bits(size_t(info.bmWidthBytes) * 40);
+    ASSERT_EQ(win::GetBitmapBits(mask, long(bits.size()), bits.data()), long(bits.size()));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x) ASSERT_TRUE(bits[size_t(y * info.bmWidthBytes + x / 8)] & (0x80 >> (x % 8))) << x << "," << y;
+    win::DeleteObject(mask);
+    // Not found: nothing made.
+    Call(122, {99, 0, 0, 0, 0});
+    EXPECT_EQ(Param(1), 0u);
+}
+
 // A menu command by the texts of its menu and item, compared without
 // blanks, "&", the item's dots and its key; New Stack is never run.
 TEST_F(ServicesTest, MenuCommandsByTheirTexts) {
