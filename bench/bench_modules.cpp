@@ -1,7 +1,7 @@
 // Action modules: RUN to a cached module beside a direct call of its
 // ZEBMain; IDLE to 20 modules; the host entry's card count (14) and its
 // lookup by name (24) on a card of 100 objects, each beside the call it
-// makes.
+// makes, and 24 by position beside GetIndObject.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -140,6 +140,28 @@ void BM_FindObjectByNameDirect(benchmark::State& state) {
     }
 }
 
+// The card's first button by position: the lookup stops at once, so the
+// service's own cost (dispatch, header kept, results written) shows.
+void BM_HostCallBackFindByPosition(benchmark::State& state) {
+    Fixture f;
+    for (auto _ : state) {
+        SetParam(1, 1);
+        SetParam(2, 0);
+        BlockPut16(callback_block::kCmd, 24);
+        HostCallBack();
+    }
+    if (Param(1) == 0) state.SkipWithError("the button was not found");
+}
+
+void BM_GetIndObjectDirect(benchmark::State& state) {
+    Fixture f;
+    for (auto _ : state) {
+        Handle card = gCurCard;
+        uint32_t offset = 0;
+        benchmark::DoNotOptimize(GetIndObject(48, 1, &card, &offset));
+    }
+}
+
 BENCHMARK(BM_RunCachedModule);
 BENCHMARK(BM_DirectZEBMain);
 BENCHMARK(BM_IdleTo20Modules);
@@ -147,6 +169,8 @@ BENCHMARK(BM_HostCallBackCardCount);
 BENCHMARK(BM_CountCardsDirect);
 BENCHMARK(BM_HostCallBackFindByName);
 BENCHMARK(BM_FindObjectByNameDirect);
+BENCHMARK(BM_HostCallBackFindByPosition);
+BENCHMARK(BM_GetIndObjectDirect);
 
 }  // namespace
 
