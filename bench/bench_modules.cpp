@@ -147,7 +147,8 @@ void BM_HostCallBackFindByName(benchmark::State& state) {
 }
 
 void BM_FindObjectByNameDirect(benchmark::State& state) {
-    FindDirect(state, [](Handle* card, uint32_t* offset) { return FindObjectByNameOnCard(48, gName, card, offset, 1); });
+    FindDirect(state,
+               [](Handle* card, uint32_t* offset) { return FindObjectByNameOnCard(48, gName, card, offset, 1); });
 }
 
 // The card's first button by position: the lookup stops at once, so the
