@@ -222,10 +222,17 @@ void NoteCallerHandle(Handle h) {
     if (h) CallerHandles().insert(h);
 }
 int IsCallerHandle(Handle h) { return h && IsHandleValid(h) && CallerHandles().count(h) ? 1 : 0; }
-void ForgetCallerHandle(Handle h) { CallerHandles().erase(h); }
+// A handle leaving the callers' hands takes its locks' ranges with it: its
+// number may name another handle later.
+void ForgetCallerHandle(Handle h) {
+    if (CallerHandles().erase(h)) ReleaseHandleLocks(h);
+}
 
 void DisposeCallerHandles() {
-    for (Handle h : CallerHandles()) DisposeHandle(h);
+    for (Handle h : CallerHandles()) {
+        ReleaseHandleLocks(h);
+        DisposeHandle(h);
+    }
     CallerHandles().clear();
 }
 

@@ -203,6 +203,22 @@ TEST_F(ServicesTest, MemoryServicesTouchOnlyWhatTheCallerMayTouch) {
     EXPECT_EQ(Param(1), 0u);
 }
 
+// Text the host takes from a caller ends the ranges 16 gave of it, so that
+// none names the handle that gets its number next.
+TEST_F(ServicesTest, AFieldTextTheHostTakesLeavesNoRangeBehind) {
+    Call(15, {8});
+    Handle h = Param(1);
+    Call(16, {h});
+    uint32_t range = Param(1);
+    ASSERT_NE(ResolveRange(range, 0, 8, kTokenWrite), nullptr);
+    Call(59, {1, h, Name("Nowhere")});
+    ASSERT_FALSE(IsHandleValid(h));
+    Handle again = NewHandleNumbered(h);
+    ASSERT_EQ(again, h);
+    EXPECT_EQ(ResolveRange(range, 0, 1, kTokenRead), nullptr);
+    DisposeHandle(again);
+}
+
 TEST_F(ServicesTest, TheHostsTablesAreReadOnly) {
     Call(61, {});
     EXPECT_NE(ResolveRange(Param(1), 0, sizeof(FileSlot) * kFileSlotCount, kTokenRead), nullptr);
