@@ -387,7 +387,8 @@ int32_t ScrollFieldService() {
     } else {
         SetParam(2, kLookupField);
         if (Param(1) < 0x10000) {
-            bool named = Param(3) != 0;
+            uint8_t name[256];
+            const bool named = ReadCounted(Param(3), name) && name[0];
             FoundObject f;
             if (Find(&f)) {
                 box = FieldBox(f.id, &locked, &field);

@@ -293,6 +293,11 @@ TEST_F(FieldServicesTest, ScrollingAShownField) {
     // Far past the end: the end is in view.
     scroll(30000);
     EXPECT_EQ(Param(1), 1u);
+    // An empty name, as none, takes the card's first field.
+    Call(44, {0, 0, Name(""), 0, 0x40000000u});
+    EXPECT_EQ(vertical(), 0);
+    Call(44, {0, 0, 0, 0, 30000});
+    EXPECT_EQ(Param(1), 1u);
     // No field of that name but one named at all: no box.
     scroll(0);
     Call(44, {0, 0, Name("None"), 0, 20});
