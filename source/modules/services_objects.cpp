@@ -356,8 +356,9 @@ int32_t WriteFieldService() {
     SaveCardFieldText(gCurCard);
     RestoreCallBackBlock(saved);
     RedrawObjectFromBlock();
+    // The redraw made the field's node anew.
     if (node && !locked) {
-        SetActiveField(handle);
+        SetActiveField(FindDataBaseObject(object_record::kText, f.id));
         HighlightActiveField();
     }
     return 0;

@@ -236,6 +236,7 @@ TEST_F(FieldServicesTest, AShownFieldIsWrittenInItsTextBox) {
     // Stored back at once, and the unlocked field is the active one.
     EXPECT_EQ(Stored(kField), Bytes("new"));
     EXPECT_EQ(GetActiveFieldId(), kField);
+    EXPECT_EQ(GetActiveField(), FindDataBaseObject(object_record::kText, kField));
     // A locked field is written but not made active.
     DeactivateField();
     p = Named("Fixed");
