@@ -262,15 +262,22 @@ DataBaseNode* ShownField(const FoundObject& f, DataBaseHandle* handle) {
 
 int32_t ReadFieldService() {
     SetParam(2, kLookupField);
+    SavedBlock saved;
+    SaveCallBackBlock(&saved);
     FoundObject f;
     bool ok = Find(&f) && f.kind == object_record::kText;
+    if (ok && TextCard(f) == gCurCard) {
+        // Storing the edited text back moves the records after it.
+        SaveCardFieldText(gCurCard);
+        RestoreCallBackBlock(saved);
+        ok = Find(&f) && f.kind == object_record::kText;
+    }
     for (int i = 1; i <= 5; ++i) SetParam(i, 0);
     if (!ok) return 0;
     Handle card = TextCard(f);
-    if (card == gCurCard) SaveCardFieldText(gCurCard);
     const uint8_t* r = RecordOf(f);
     if (!r) return 0;
-    uint32_t length = GetNative32(r + object_record::kLength);
+    uint32_t length = std::min(GetNative32(r + object_record::kLength), GetHandlSize(f.card) - f.offset);
     uint32_t sub = FindFieldCardText(r, GetCardID(card));
     if (sub && sub <= length && ft::kHeadSize <= length - sub) {
         const uint8_t* s = r + sub;

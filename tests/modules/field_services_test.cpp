@@ -263,6 +263,24 @@ TEST_F(FieldServicesTest, AShownFieldIsWrittenInItsTextBox) {
     EXPECT_EQ(end, 0);
 }
 
+// Reading a field stores the card's edited text first, which moves the
+// records after the edited one: the field read is the one asked for.
+TEST_F(FieldServicesTest, ReadingAFieldAfterAnEditedOneOnTheCard) {
+    OpenFields(Bytes("old"));
+    ShowFirstCard();
+    DataBaseHandle note = FindDataBaseObject(object_record::kText, kField);
+    DataBaseNode* n = LockNode(note);
+    ASSERT_NE(n, nullptr);
+    const std::string typed(300, 't');
+    pgInsert(n->field.text, reinterpret_cast<const uint8_t*>(typed.data()), int32_t(typed.size()), 0, 2, 0,
+             kPgDrawNone);
+    n->field.textChanged = 1;
+    UnlockNode(note);
+    Call(58, Named("Fixed"));
+    EXPECT_EQ(Contents(Param(1)), Bytes("fixed"));
+    EXPECT_EQ(Stored(kField).size(), 303u);
+}
+
 TEST_F(FieldServicesTest, ScrollingAShownField) {
     std::string text;
     for (int i = 0; i < 60; ++i) text += "line " + std::to_string(i) + "\r";
