@@ -1,7 +1,7 @@
 // Action modules: RUN to a cached module beside a direct call of its
 // ZEBMain; IDLE to 20 modules; the host entry's card count (14) and its
 // lookup by name (24) on a card of 100 objects, each beside the call it
-// makes.
+// makes, and 24 by position beside GetIndObject.
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -118,26 +118,45 @@ void BM_CountCardsDirect(benchmark::State& state) {
 
 uint8_t gName[] = {10, 'B', 'u', 't', 't', 'o', 'n', ' ', '1', '0', '0'};
 
-void BM_HostCallBackFindByName(benchmark::State& state) {
+// Service 24 with p1 and p3 as given (p2 0: a button), and the lookup it
+// makes called directly on the current card.
+void HostCallBackFind(benchmark::State& state, uint32_t p1, uint32_t p3) {
     Fixture f;
-    AddressToken name = RegisterRange(gName, sizeof gName, kTokenRead);
     for (auto _ : state) {
-        SetParam(1, 0);
+        SetParam(1, p1);
         SetParam(2, 0);
-        SetParam(3, name);
+        SetParam(3, p3);
         BlockPut16(callback_block::kCmd, 24);
         HostCallBack();
     }
     if (Param(1) == 0) state.SkipWithError("the button was not found");
 }
 
-void BM_FindObjectByNameDirect(benchmark::State& state) {
+template <typename Lookup>
+void FindDirect(benchmark::State& state, Lookup lookup) {
     Fixture f;
     for (auto _ : state) {
         Handle card = gCurCard;
         uint32_t offset = 0;
-        benchmark::DoNotOptimize(FindObjectByNameOnCard(48, gName, &card, &offset, 1));
+        benchmark::DoNotOptimize(lookup(&card, &offset));
     }
+}
+
+void BM_HostCallBackFindByName(benchmark::State& state) {
+    HostCallBackFind(state, 0, RegisterRange(gName, sizeof gName, kTokenRead));
+}
+
+void BM_FindObjectByNameDirect(benchmark::State& state) {
+    FindDirect(state,
+               [](Handle* card, uint32_t* offset) { return FindObjectByNameOnCard(48, gName, card, offset, 1); });
+}
+
+// The card's first button by position: the lookup stops at once, so the
+// service's own cost (dispatch, header kept, results written) shows.
+void BM_HostCallBackFindByPosition(benchmark::State& state) { HostCallBackFind(state, 1, 0); }
+
+void BM_GetIndObjectDirect(benchmark::State& state) {
+    FindDirect(state, [](Handle* card, uint32_t* offset) { return GetIndObject(48, 1, card, offset); });
 }
 
 BENCHMARK(BM_RunCachedModule);
@@ -147,6 +166,8 @@ BENCHMARK(BM_HostCallBackCardCount);
 BENCHMARK(BM_CountCardsDirect);
 BENCHMARK(BM_HostCallBackFindByName);
 BENCHMARK(BM_FindObjectByNameDirect);
+BENCHMARK(BM_HostCallBackFindByPosition);
+BENCHMARK(BM_GetIndObjectDirect);
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // Runs the host entry on any block: a selector from -1 to 170, random
 // parameters, some of them tokens for the rest of the input (readable,
-// writable or both) or handles the caller owns, on a small stack of two
-// cards with a button, a field and a graphic each and a 'ZEBs' record whose
-// data are the input's too.
+// writable or both), handles the caller owns, cards or record offsets, on
+// a small stack of two cards with a button, a field and a graphic each and
+// a 'ZEBs' record whose data are the input's too.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -42,6 +42,21 @@ void Prepare() {
     win::RegisterClass(&wc);
     gPlayerWindow = win::CreateWindowEx(0, "FuzzHostCallBack", "", win::WS_POPUP, 0, 0, 128, 96, 0, 0, 0, nullptr);
     fuzz::OpenSmallStack(128, 96);
+}
+
+// A card of the stack, or with the top bit set an object record's offset
+// on one (the end mark included), so that the services taking cards and
+// offsets get real ones.
+uint32_t CardOrRecord(uint32_t value) {
+    int count = CountCards();
+    Handle card = count ? GetCardByIndex(int(value % uint32_t(count)) + 1) : 0;
+    if (!(value & 0x80000000u) || !card) return card;
+    HandleLock l(card);
+    if (!l) return 0;
+    uint32_t size = GetHandlSize(card), p = GetFirstObjOffset(card);
+    for (uint32_t k = (value >> 8) % 8; k && p && IsObjectAt(l.get(), size, p); --k)
+        p = NextObjectOffset(l.get(), size, p);
+    return p;
 }
 
 }  // namespace
@@ -84,6 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             value = h;
             break;
         }
+        case 3:
+            value = CardOrRecord(value);
+            break;
         default:
             break;
         }

@@ -125,7 +125,8 @@ AddressToken HostBufferToken(HostBuffer which, void* base, uint32_t size, uint32
     return b.token;
 }
 
-bool IsOpenCard(Handle card) { return card && GetCardIndex(card) > 0; }
+// The index of a card that is not in the list is one past the last.
+bool IsOpenCard(Handle card) { return card && GetCardIndex(card) <= CountCards(); }
 
 bool IsRecordOf(Handle card, uint32_t offset) {
     if (!IsOpenCard(card) || offset == 0) return false;
@@ -221,10 +222,17 @@ void NoteCallerHandle(Handle h) {
     if (h) CallerHandles().insert(h);
 }
 int IsCallerHandle(Handle h) { return h && IsHandleValid(h) && CallerHandles().count(h) ? 1 : 0; }
-void ForgetCallerHandle(Handle h) { CallerHandles().erase(h); }
+// A handle leaving the callers' hands takes its locks' ranges with it: its
+// number may name another handle later.
+void ForgetCallerHandle(Handle h) {
+    if (CallerHandles().erase(h)) ReleaseHandleLocks(h);
+}
 
 void DisposeCallerHandles() {
-    for (Handle h : CallerHandles()) DisposeHandle(h);
+    for (Handle h : CallerHandles()) {
+        ReleaseHandleLocks(h);
+        DisposeHandle(h);
+    }
     CallerHandles().clear();
 }
 

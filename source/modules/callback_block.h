@@ -67,6 +67,7 @@ int32_t DoCallBackButton();
 // bridge. Only these may be freed, resized or filled by a service.
 void NoteCallerHandle(Handle h);
 int IsCallerHandle(Handle h);
+// The handle is no longer the callers': 16's ranges of it end.
 void ForgetCallerHandle(Handle h);
 // Frees every handle the callers still own.
 void DisposeCallerHandles();

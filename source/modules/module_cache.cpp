@@ -23,10 +23,7 @@ struct ZEBInUseRec {
     uint16_t flags;  // bit 0: the record owns the resource handle
 };
 // Newest first.
-std::vector<ZEBInUseRec>& InUse() {
-    static std::vector<ZEBInUseRec> v;
-    return v;
-}
+std::vector<ZEBInUseRec> gZEBsInUse;
 
 constexpr uint32_t kTimerSpacing = 50;  // milliseconds
 bool gZEBTimerSeen = false;
@@ -82,21 +79,21 @@ void FlushZEBCache(int freeLibraries) {
 }
 
 int IsZEBInUse(uint16_t id) {
-    for (const ZEBInUseRec& r : InUse())
+    for (const ZEBInUseRec& r : gZEBsInUse)
         if (r.id == id) return 1;
     return 0;
 }
 
 Handle ZEBInUseResource(uint16_t id) {
-    for (const ZEBInUseRec& r : InUse())
+    for (const ZEBInUseRec& r : gZEBsInUse)
         if (r.id == id) return r.resource;
     return 0;
 }
 
-void AddZEBInUse(Handle resource, uint16_t id) { InUse().insert(InUse().begin(), ZEBInUseRec{resource, id, 0}); }
+void AddZEBInUse(Handle resource, uint16_t id) { gZEBsInUse.insert(gZEBsInUse.begin(), ZEBInUseRec{resource, id, 0}); }
 
 void RemoveZEBInUse(uint16_t id) {
-    auto& v = InUse();
+    auto& v = gZEBsInUse;
     for (auto it = v.begin(); it != v.end(); ++it)
         if (it->id == id) {
             if (it->flags & 1) DisposeHandle(it->resource);
@@ -106,7 +103,7 @@ void RemoveZEBInUse(uint16_t id) {
 }
 
 void DetachZEBsInUse() {
-    for (ZEBInUseRec& r : InUse()) {
+    for (ZEBInUseRec& r : gZEBsInUse) {
         if (r.flags & 1) continue;
         DetachResource(r.resource);
         r.flags |= 1;
@@ -184,7 +181,7 @@ void CloseZEBs(int all) {
 
 void ResetModuleCache() {
     for (ZEBCacheEntry& e : gZEBCache) e = ZEBCacheEntry{};
-    InUse().clear();
+    gZEBsInUse.clear();
     ForgetModulePlaces();
     gInZEBCall = 0;
     gLastZEBTimerTick = 0;

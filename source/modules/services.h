@@ -81,6 +81,8 @@ struct FoundObject {
     uint16_t kind = 0, id = 0;
 };
 bool LookupObject(FoundObject* found);
+// Undoes every lock 16 made of a handle and ends its ranges.
+void ReleaseHandleLocks(Handle h);
 // The forget-everything of the services' own state.
 void ResetObjectServices();
 void ResetMediaServices();

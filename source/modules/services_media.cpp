@@ -21,6 +21,7 @@
 #include "platform/movies/video_for_windows.h"
 #include "modules/module_cache.h"
 #include "modules/services.h"
+#include "objects/test_answers.h"
 #include "platform/byte_order.h"
 
 namespace {
@@ -30,8 +31,7 @@ using namespace callback_block;
 constexpr uint32_t kSndType = 0x536E6420u;  // 'Snd '
 constexpr uint32_t kAlertMost = 256;
 
-// The counted copy of the user's name that service 49 hands out; the name
-// is not asked for yet, so it stays empty.
+// The counted copy of the user's name that service 49 hands out.
 uint8_t gUserNameCopy[34] = {};
 char gAlertCopy[kAlertMost + 1] = "";
 
@@ -58,6 +58,7 @@ uint16_t NamedResourceID(uint32_t type, uint32_t nameToken) {
 
 }  // namespace
 
+// A card's AnswerRec begins with its right flag, a u32.
 int32_t ScoreService() {
     uint32_t answered = 0, right = 0;
     for (int i = 1, n = CountCards(); i <= n; ++i) {
@@ -70,6 +71,9 @@ int32_t ScoreService() {
         HandleLock l(answer);
         if (l && GetHandlSize(answer) >= 4 && GetNative32(l.get()) == 1) ++right;
     }
+    const size_t n = strnlen(gUserName, sizeof gUserName);
+    gUserNameCopy[0] = uint8_t(n);
+    std::memcpy(gUserNameCopy + 1, gUserName, n);
     SetParam(1, answered);
     SetParam(2, right);
     SetParam(3, HostBufferToken(kBufUserName, gUserNameCopy, sizeof gUserNameCopy, kTokenRead));

@@ -73,7 +73,7 @@ bool Find(FoundObject* f) {
 }
 
 // Redraws what the block's lookup names, as service 38 does.
-void RedrawFromBlock() {
+void RedrawObjectFromBlock() {
     FoundObject f;
     bool ok = Find(&f) && (f.searched == gCurCard || f.card == gCurCard);
     uint16_t effect = kDefaultEffect, speed = kDefaultSpeed;
@@ -96,7 +96,7 @@ void ChangeObject(bool redraw, Change change) {
     if (ok) change(RecordOf(f), f);
     if (!redraw) return;
     RestoreCallBackBlock(saved);
-    if (ok) RedrawFromBlock();
+    if (ok) RedrawObjectFromBlock();
 }
 
 void SetFlags(uint16_t set, uint16_t clear, bool redraw) {
@@ -214,7 +214,7 @@ int32_t SetIconService() {
     return 0;
 }
 
-int32_t RedrawService() { RedrawFromBlock(); return 0; }
+int32_t RedrawService() { RedrawObjectFromBlock(); return 0; }
 
 int32_t PressService() {
     SetParam(2, kLookupButton);
@@ -262,15 +262,22 @@ DataBaseNode* ShownField(const FoundObject& f, DataBaseHandle* handle) {
 
 int32_t ReadFieldService() {
     SetParam(2, kLookupField);
+    SavedBlock saved;
+    SaveCallBackBlock(&saved);
     FoundObject f;
     bool ok = Find(&f) && f.kind == object_record::kText;
+    if (ok && TextCard(f) == gCurCard) {
+        // Storing the edited text back moves the records after it.
+        SaveCardFieldText(gCurCard);
+        RestoreCallBackBlock(saved);
+        ok = Find(&f) && f.kind == object_record::kText;
+    }
     for (int i = 1; i <= 5; ++i) SetParam(i, 0);
     if (!ok) return 0;
     Handle card = TextCard(f);
-    if (card == gCurCard) SaveCardFieldText(gCurCard);
     const uint8_t* r = RecordOf(f);
     if (!r) return 0;
-    uint32_t length = GetNative32(r + object_record::kLength);
+    uint32_t length = std::min(GetNative32(r + object_record::kLength), GetHandlSize(f.card) - f.offset);
     uint32_t sub = FindFieldCardText(r, GetCardID(card));
     if (sub && sub <= length && ft::kHeadSize <= length - sub) {
         const uint8_t* s = r + sub;
@@ -355,9 +362,10 @@ int32_t WriteFieldService() {
     }
     SaveCardFieldText(gCurCard);
     RestoreCallBackBlock(saved);
-    RedrawFromBlock();
+    RedrawObjectFromBlock();
+    // The redraw made the field's node anew.
     if (node && !locked) {
-        SetActiveField(handle);
+        SetActiveField(FindDataBaseObject(object_record::kText, f.id));
         HighlightActiveField();
     }
     return 0;
@@ -387,7 +395,8 @@ int32_t ScrollFieldService() {
     } else {
         SetParam(2, kLookupField);
         if (Param(1) < 0x10000) {
-            bool named = Param(3) != 0;
+            uint8_t name[256];
+            const bool named = ReadCounted(Param(3), name) && name[0];
             FoundObject f;
             if (Find(&f)) {
                 box = FieldBox(f.id, &locked, &field);
@@ -499,14 +508,19 @@ int32_t ReleaseDCService() {
     return 0;
 }
 
-// A picture of an open card, made by the printing code; the DIB's id is
-// answered in p2.
+// A picture of an open card, made by the printing code into the caller's
+// variable at p2.
 int32_t RenderCardService() {
     const Handle card = Param(1);
+    auto* out = static_cast<uint8_t*>(ResolveRange(Param(2), 0, 4, kTokenWrite));
+    if (!IsOpenCard(card) || !out) {
+        SetParam(1, 0);
+        return 0;
+    }
     win::HGLOBAL dib = 0;
-    const int made = IsOpenCard(card) ? RenderCardToDIB(card, &dib) : 0;
+    const int made = RenderCardToDIB(card, &dib);
+    PutNative32(out, made ? dib : 0);
     SetParam(1, uint32_t(made));
-    if (made) SetParam(2, dib);
     return 0;
 }
 

@@ -363,10 +363,11 @@ int32_t LockService() {
 
 int32_t UnlockService() { ReleaseLocks(Param(1), false); return 0; }
 
+void ReleaseHandleLocks(Handle h) { ReleaseLocks(h, true); }
+
 int32_t DisposeService() {
     Handle h = Param(1);
     if (!IsCallerHandle(h)) return 0;
-    ReleaseLocks(h, true);
     ForgetCallerHandle(h);
     DisposeHandle(h);
     return 0;

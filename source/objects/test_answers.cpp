@@ -4,6 +4,8 @@
 #include "document/stack_file.h"
 #include "platform/byte_order.h"
 
+char gUserName[33] = "";
+
 void ClearTestAnswers() {
     for (int i = 1, n = CountCards(); i <= n; ++i) {
         Handle card = GetCardByIndex(i);

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// The name typed in the name dialog (at most 32 characters), empty until
+// asked.
+extern char gUserName[33];
+
 // Every card's answer slot (the u32 at card offset 24) := 0, without
 // disposing: a freshly read stack holds file bytes there.
 void ClearTestAnswers();

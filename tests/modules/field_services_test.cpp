@@ -236,6 +236,7 @@ TEST_F(FieldServicesTest, AShownFieldIsWrittenInItsTextBox) {
     // Stored back at once, and the unlocked field is the active one.
     EXPECT_EQ(Stored(kField), Bytes("new"));
     EXPECT_EQ(GetActiveFieldId(), kField);
+    EXPECT_EQ(GetActiveField(), FindDataBaseObject(object_record::kText, kField));
     // A locked field is written but not made active.
     DeactivateField();
     p = Named("Fixed");
@@ -260,6 +261,24 @@ TEST_F(FieldServicesTest, AShownFieldIsWrittenInItsTextBox) {
     pgGetSelection(box, &begin, &end);
     EXPECT_EQ(begin, 0);
     EXPECT_EQ(end, 0);
+}
+
+// Reading a field stores the card's edited text first, which moves the
+// records after the edited one: the field read is the one asked for.
+TEST_F(FieldServicesTest, ReadingAFieldAfterAnEditedOneOnTheCard) {
+    OpenFields(Bytes("old"));
+    ShowFirstCard();
+    DataBaseHandle note = FindDataBaseObject(object_record::kText, kField);
+    DataBaseNode* n = LockNode(note);
+    ASSERT_NE(n, nullptr);
+    const std::string typed(300, 't');
+    pgInsert(n->field.text, reinterpret_cast<const uint8_t*>(typed.data()), int32_t(typed.size()), 0, 2, 0,
+             kPgDrawNone);
+    n->field.textChanged = 1;
+    UnlockNode(note);
+    Call(58, Named("Fixed"));
+    EXPECT_EQ(Contents(Param(1)), Bytes("fixed"));
+    EXPECT_EQ(Stored(kField).size(), 303u);
 }
 
 TEST_F(FieldServicesTest, ScrollingAShownField) {
@@ -292,6 +311,11 @@ TEST_F(FieldServicesTest, ScrollingAShownField) {
     EXPECT_GT(vertical(), before);
     // Far past the end: the end is in view.
     scroll(30000);
+    EXPECT_EQ(Param(1), 1u);
+    // An empty name, as none, takes the card's first field.
+    Call(44, {0, 0, Name(""), 0, 0x40000000u});
+    EXPECT_EQ(vertical(), 0);
+    Call(44, {0, 0, 0, 0, 30000});
     EXPECT_EQ(Param(1), 1u);
     // No field of that name but one named at all: no box.
     scroll(0);

@@ -102,6 +102,20 @@ void ModuleTest::Open(const sb::Stack& s) {
     gCurCardID = GetCardID(gCurCard);
 }
 
+Handle module_test::NewHandleNumbered(Handle disposed) {
+    // The table hands out the numbers after the last one first.
+    std::vector<Handle> others;
+    Handle found = 0;
+    while (!found && others.size() < 100000) {
+        Handle h = NewHandle(8);
+        if (!h) break;
+        if (h == disposed) found = h;
+        else others.push_back(h);
+    }
+    for (Handle h : others) DisposeHandle(h);
+    return found;
+}
+
 sb::Stack ModuleTest::TwoCards(const std::vector<sb::Resource>& resources) {
     sb::Stack s;
     s.AddCard(1).Add(sb::Button(2, {10, 20, 110, 60}, "Go")).Add(sb::Button(3, {120, 20, 200, 60}, "Stop"));

@@ -37,6 +37,10 @@ struct ProbeCall {
 };
 stack_builder::Bytes ProbeRecords(const std::vector<ProbeCall>& calls);
 
+// A new handle of 8 bytes numbered as the disposed handle was (0 when the
+// table gives that number to none soon): numbers are used again.
+Handle NewHandleNumbered(Handle disposed);
+
 // The probe, as the player loads it.
 struct Probe {
     const char* (*log)();

@@ -200,6 +200,10 @@ TEST_F(ModuleLoaderTest, ResultHandleFromTheCalledModuleReachesTheCaller) {
     std::memcpy(HLock(records), r.data(), r.size());
     HUnlock(records);
     NoteCallerHandle(records);
+    // A range of the data handle the caller locked ends with the handle.
+    Service(16, {records});
+    uint32_t range = Param(1);
+    ASSERT_NE(ResolveRange(range, 0, 1, kTokenWrite), nullptr);
     SetParam(1, 77);
     SetParam(2, records);
     SetParam(4, kZEBRun);
@@ -210,6 +214,10 @@ TEST_F(ModuleLoaderTest, ResultHandleFromTheCalledModuleReachesTheCaller) {
     EXPECT_EQ(GetHandlSize(result), 12u);
     EXPECT_FALSE(IsHandleValid(records));
     EXPECT_TRUE(IsCallerHandle(result));
+    Handle again = NewHandleNumbered(records);
+    ASSERT_EQ(again, records);
+    EXPECT_EQ(ResolveRange(range, 0, 1, kTokenRead), nullptr);
+    DisposeHandle(again);
     DisposeHandle(data);
 }
 

@@ -15,10 +15,14 @@
 #include "host/player_globals.h"
 #include "modules/callback_block.h"
 #include "modules/module_fixture.h"
+#include "modules/services.h"
 #include "objects/button_record.h"
 #include "objects/field_text.h"
+#include "objects/test_answers.h"
+#include "document/card_record.h"
 #include "platform/byte_order.h"
 #include "platform/win/gdi.h"
+#include "platform/win/headless_files.h"
 #include "platform/textengine/text_engine.h"
 
 namespace sb = stack_builder;
@@ -103,6 +107,13 @@ TEST_F(ServicesTest, WalkingTheCardsAndTheirObjectRecords) {
     EXPECT_EQ(Param(1), 0u);
     Call(21, {gStackHeader});  // not a card
     EXPECT_EQ(Param(1), 0u);
+    // Nor are its records walked or described.
+    Call(22, {gStackHeader});
+    EXPECT_EQ(Param(1), 0u);
+    Call(23, {GetFirstObjOffset(gStackHeader), gStackHeader});
+    EXPECT_EQ(Param(1), 0u);
+    Call(35, {gStackHeader, GetFirstObjOffset(gStackHeader), 0, 0, 0});
+    EXPECT_EQ(Param(1) | Param(5), 0u);
     Call(117, {5});
     EXPECT_EQ(Param(1), second);
     Call(118, {3});
@@ -192,6 +203,22 @@ TEST_F(ServicesTest, MemoryServicesTouchOnlyWhatTheCallerMayTouch) {
     EXPECT_EQ(Param(1), 0u);
 }
 
+// Text the host takes from a caller ends the ranges 16 gave of it, so that
+// none names the handle that gets its number next.
+TEST_F(ServicesTest, AFieldTextTheHostTakesLeavesNoRangeBehind) {
+    Call(15, {8});
+    Handle h = Param(1);
+    Call(16, {h});
+    uint32_t range = Param(1);
+    ASSERT_NE(ResolveRange(range, 0, 8, kTokenWrite), nullptr);
+    Call(59, {1, h, Name("Nowhere")});
+    ASSERT_FALSE(IsHandleValid(h));
+    Handle again = NewHandleNumbered(h);
+    ASSERT_EQ(again, h);
+    EXPECT_EQ(ResolveRange(range, 0, 1, kTokenRead), nullptr);
+    DisposeHandle(again);
+}
+
 TEST_F(ServicesTest, TheHostsTablesAreReadOnly) {
     Call(61, {});
     EXPECT_NE(ResolveRange(Param(1), 0, sizeof(FileSlot) * kFileSlotCount, kTokenRead), nullptr);
@@ -251,9 +278,18 @@ TEST_F(ServicesTest, ObjectChangesAndTheirRedraws) {
     EXPECT_EQ(GetNative16(DerefHandle(first) + go + button_record::kLook) & 0x12, 0x12);
     Call(33, {1});
     EXPECT_EQ(Param(1), 44u);
-    // Redraw mode 2 holds for one redraw.
+    // Redraw mode 2 holds for one redraw, found or not; other modes are 1.
     Call(152, {2});
+    EXPECT_EQ(gRedrawMode, 2);
     Call(38, {1, 0, 0, 14, 8});
+    EXPECT_EQ(gRedrawMode, 1);
+    Call(152, {2});
+    Call(38, {99, 0, 0, 14, 8});
+    EXPECT_EQ(gRedrawMode, 1);
+    for (uint32_t mode : {0u, 3u, 0xFFFFFFFFu}) {
+        Call(152, {mode});
+        EXPECT_EQ(gRedrawMode, 1) << mode;
+    }
     Call(152, {7});
     EXPECT_EQ(Param(1), 7u);
 }
@@ -275,6 +311,74 @@ TEST_F(ServicesTest, TheScreenContextIsKeptUntilReleased) {
     win::DeleteObject(Param(1));
     Call(122, {1, 0, 0, 0, 9});
     Call(106, {12345});  // a box 73 did not make: nothing
+}
+
+// Without a stored mask an object's mask is its whole rectangle, placed
+// at the rectangle's corner.
+TEST_F(ServicesTest, APlainButtonsMaskIsItsWholeRectangle) {
+    Call(122, {1, 0, 0, 0, 0});
+    win::HBITMAP mask = Param(1);
+    ASSERT_NE(mask, 0u);
+    EXPECT_EQ(Param(2), (20u << 16) | 10u);
+    win::BITMAP info{};
+    ASSERT_NE(win::GetObject(mask, sizeof info, &info), 0);
+    EXPECT_EQ(info.bmWidth, 100);
+    EXPECT_EQ(info.bmHeight, 40);
+    EXPECT_EQ(info.bmBitsPixel, 1);
+    std::vector<uint8_t> bits(size_t(info.bmWidthBytes) * 40);
+    ASSERT_EQ(win::GetBitmapBits(mask, long(bits.size()), bits.data()), long(bits.size()));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x) ASSERT_TRUE(bits[size_t(y * info.bmWidthBytes + x / 8)] & (0x80 >> (x % 8))) << x << "," << y;
+    win::DeleteObject(mask);
+    // Not found: nothing made.
+    Call(122, {99, 0, 0, 0, 0});
+    EXPECT_EQ(Param(1), 0u);
+}
+
+// A menu command by the texts of its menu and item, compared without
+// blanks, "&", the item's dots and its key; New Stack is never run.
+TEST_F(ServicesTest, MenuCommandsByTheirTexts) {
+    struct Case {
+        const char* title;
+        const char* item;
+        size_t dialogs;  // the Open Stack dialog is shown when its command runs
+    };
+    const Case cases[] = {{"file", "open stack...", 1}, {"  File ", "Open Stack", 1}, {"FILE", "open stack.", 1},
+                          {"File", "New Stack", 0},     {"Fil", "Open Stack", 0},    {"File", "Open", 0},
+                          {"Edit", "Open Stack", 0},    {"", "", 0}};
+    for (const Case& c : cases) {
+        win::headless::ClearFileDialogScript();
+        PushStackFileDialogAnswer("");
+        Call(10, {0, 0, Name(c.title), Name(c.item)});
+        EXPECT_EQ(win::headless::FileDialogLog().size(), c.dialogs) << c.title << "/" << c.item;
+        EXPECT_EQ(CountCards(), 2) << c.title << "/" << c.item;
+    }
+    // A text the caller cannot lend whole runs nothing.
+    win::headless::ClearFileDialogScript();
+    Call(10, {0, 0, Name("File"), Lend({20, 'O', 'p'})});
+    EXPECT_TRUE(win::headless::FileDialogLog().empty());
+}
+
+// The card's picture goes into the variable the caller lends at p2; until
+// the printing code makes one, the answer is none and the variable 0.
+TEST_F(ServicesTest, RenderingACardWritesOnlyIntoTheCallersVariable) {
+    Handle first = GetCardByIndex(1);
+    uint8_t dib[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    Call(115, {first, RegisterRange(dib, 4, kTokenReadWrite)});
+    EXPECT_EQ(Param(1), 0u);
+    EXPECT_EQ(GetNative32(dib), 0u);
+    // A read-only or short variable, or no open card: none, nothing written.
+    struct Case {
+        uint32_t card, access, size;
+    };
+    const Case cases[] = {{first, kTokenRead, 4}, {first, kTokenReadWrite, 3}, {gStackHeader, kTokenReadWrite, 4}};
+    for (const Case& c : cases) {
+        std::memset(dib, 0xFF, 4);
+        Call(115, {c.card, RegisterRange(dib, c.size, c.access), 7});
+        EXPECT_EQ(Param(1), 0u) << c.access << " " << c.size;
+        EXPECT_EQ(GetNative32(dib), 0xFFFFFFFFu) << c.access << " " << c.size;
+        EXPECT_EQ(Param(3), 7u);
+    }
 }
 
 // A text box of the module's own: made, filled within what the caller
@@ -330,6 +434,38 @@ TEST_F(ServicesTest, TextFilesGoThroughTheUsersDialogs) {
     EXPECT_EQ(std::fread(back, 1, sizeof back, f), 3u);
     std::fclose(f);
     EXPECT_STREQ(back, "hi\r");
+}
+
+// The cards answered, the right ones among them and the user's name, as
+// the host's counted copy.
+TEST_F(ServicesTest, TheScoreCountsTheCardsAnswers) {
+    std::vector<Handle> answers;
+    for (uint32_t right : {1u, 0u}) {
+        Handle answer = NewHandle(260);
+        PutNative32(DerefHandle(answer), right);
+        PutNative32(DerefHandle(GetCardByIndex(int(answers.size()) + 1)) + card_record::kAnswer, answer);
+        answers.push_back(answer);
+    }
+    std::strcpy(gUserName, "Ann");
+    Call(49, {});
+    EXPECT_EQ(Param(1), 2u);
+    EXPECT_EQ(Param(2), 1u);
+    const auto* name = static_cast<const uint8_t*>(ResolveRange(Param(3), 0, 4, kTokenRead));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(std::memcmp(name, "\x03" "Ann", 4), 0);
+    EXPECT_EQ(ResolveRange(Param(3), 0, 1, kTokenWrite), nullptr);
+    // A name of the dialog's 32 characters is kept whole.
+    std::memset(gUserName, 'n', 32);
+    Call(49, {});
+    name = static_cast<const uint8_t*>(ResolveRange(Param(3), 0, 33, kTokenRead));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name[0], 32);
+    EXPECT_EQ(name[32], 'n');
+    gUserName[0] = 0;
+    for (size_t i = 0; i < answers.size(); ++i) {
+        PutNative32(DerefHandle(GetCardByIndex(int(i) + 1)) + card_record::kAnswer, 0);
+        DisposeHandle(answers[i]);
+    }
 }
 
 TEST_F(ServicesTest, AlertsMediaAndFiles) {
