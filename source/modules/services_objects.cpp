@@ -342,7 +342,8 @@ int32_t WriteFieldService() {
         select_pair whole{0, pgTextSize(box)};
         pgDelete(box, &whole, kPgDrawNone);
         uint32_t length = std::min<uint32_t>(GetHandlSize(text), 0x7FFFFFFF);
-        pgInsert(box, static_cast<const uint8_t*>(DerefHandle(text)), int32_t(length), -1, 2, 0, kPgDrawNone);
+        // At an offset, not the caret: a lone control character is then text, not a key.
+        pgInsert(box, static_cast<const uint8_t*>(DerefHandle(text)), int32_t(length), 0, 2, 0, kPgDrawNone);
         DisposeHandle(text);
         whole = {0, int32_t(length)};
         if (styles) {

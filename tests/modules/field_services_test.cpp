@@ -222,6 +222,21 @@ TEST_F(FieldServicesTest, WritingAFieldTakesOnlyTheCallersHandles) {
     EXPECT_FALSE(IsHandleValid(both));
 }
 
+// A text of one control character is text, not a key: a back-space must not
+// delete, an arrow must not move, and nothing is dropped.
+TEST_F(FieldServicesTest, AFieldWrittenWithOneControlCharacterHoldsIt) {
+    for (int c = 1; c < 32; ++c) {
+        SCOPED_TRACE(c);
+        OpenFields(Bytes("old text"));
+        ShowFirstCard();
+        std::vector<uint32_t> p = Named("Note");
+        p[1] = CallersHandle(sb::Bytes{uint8_t(c)});
+        Call(59, p);
+        EXPECT_EQ(EngineText(Box(kField)), std::string(1, char(c)));
+        EXPECT_EQ(Stored(kField), sb::Bytes{uint8_t(c)});
+    }
+}
+
 TEST_F(FieldServicesTest, AShownFieldIsWrittenInItsTextBox) {
     OpenFields(Bytes("old text"));
     ShowFirstCard();
