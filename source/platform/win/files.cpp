@@ -173,7 +173,7 @@ bool FullPath(const char* path, std::string* out) {
     std::string full;
     if (HasDrive(path)) {
         full = path;
-        if (full.size() == 2 || !IsSeparator(full[2])) full.insert(2, "\\");
+        if (full.size() == 2 || !IsSeparator(full[2])) full = full.substr(0, 2) + '\\' + full.substr(2);
     } else if (IsSeparator(path[0]) && !IsSeparator(path[1])) {
         full = std::string("C:") + path;
     } else if (!IsSeparator(path[0])) {
@@ -190,13 +190,22 @@ bool FullPath(const char* path, std::string* out) {
     return true;
 }
 
-// The host path of a path the system gives.
-bool HostPath(const char* path, std::string* host) {
+bool MapToHost(const char* windowsPath, char* hostOut, size_t size, struct stat* found);
+
+// The host path of a path the system gives; *found as MapToHost gives it.
+bool HostPath(const char* path, std::string* host, struct stat* found = nullptr) {
     std::string full;
     char out[PATH_MAX];
-    if (!FullPath(path, &full) || !MapToHostPath(full.c_str(), out, sizeof out)) return false;
+    if (!FullPath(path, &full) || !MapToHost(full.c_str(), out, sizeof out, found)) return false;
     *host = out;
     return true;
+}
+
+// What is on disk at a path the system gives; false when nothing is.
+bool StatPath(const char* path, struct stat* st) {
+    std::string host;
+    if (!HostPath(path, &host, st)) return false;
+    return st->st_nlink != 0 || stat(host.c_str(), st) == 0;
 }
 
 }  // namespace
@@ -402,9 +411,8 @@ BOOL DeleteFile(const char* path) {
 
 DWORD GetFileAttributes(const char* path) {
     if (gRecordQueries && path) gQueries.push_back(path);
-    std::string host;
     struct stat st;
-    if (!HostPath(path, &host) || stat(host.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
+    if (!StatPath(path, &st)) return INVALID_FILE_ATTRIBUTES;
     return AttributesOf(st);
 }
 
@@ -491,6 +499,15 @@ DWORD GetFullPathName(const char* path, DWORD size, char* buffer) {
 }
 
 bool MapToHostPath(const char* windowsPath, char* hostOut, size_t size) {
+    return MapToHost(windowsPath, hostOut, size, nullptr);
+}
+
+namespace {
+
+// As MapToHostPath; when the path is on disk as it is spelt, *found (when
+// given) receives what its one look saw, else its st_nlink is 0.
+bool MapToHost(const char* windowsPath, char* hostOut, size_t size, struct stat* found) {
+    if (found) found->st_nlink = 0;
     if (!hostOut || size == 0) return false;
     hostOut[0] = 0;
     if (!windowsPath || !HasDrive(windowsPath)) return false;
@@ -500,6 +517,19 @@ bool MapToHostPath(const char* windowsPath, char* hostOut, size_t size) {
     bool trailing;
     SplitComponents(windowsPath + 2, &parts, &trailing);
     std::string host = root;
+    // Most paths name what is on disk in its own case: one look settles them.
+    std::string exact = host;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        exact += cp1252::ToUtf8(parts[i]);
+        if (i + 1 < parts.size() || trailing) exact += '/';
+    }
+    struct stat whole;
+    if (exact.size() < size && stat(exact.c_str(), &whole) == 0) {
+        std::memcpy(hostOut, exact.c_str(), exact.size() + 1);
+        if (found) *found = whole;
+        if (found && found->st_nlink == 0) found->st_nlink = 1;
+        return true;
+    }
     bool onDisk = IsFolder(host);
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string name = cp1252::ToUtf8(parts[i]);
@@ -522,6 +552,8 @@ bool MapToHostPath(const char* windowsPath, char* hostOut, size_t size) {
     std::memcpy(hostOut, host.c_str(), host.size() + 1);
     return true;
 }
+
+}  // namespace
 
 bool MapFromHostPath(const char* hostPath, char* windowsOut, size_t size) {
     if (!windowsOut || size == 0) return false;
