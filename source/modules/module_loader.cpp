@@ -134,10 +134,9 @@ void CallZEB(int slot, int message, uint16_t id, int clear) {
     GetSlotPath(slot, sizeof path, path);
     if (!path[0]) return;
     const bool once = message == kZEBAbout || message == kZEBParam;
-    // A cached library was found where the slot says when it was loaded;
-    // the file is looked at again only for a load.
+    // A module whose file has gone is not called, even from the cache.
+    if (!FileExists(path)) return;
     win::HMODULE module = once ? 0 : CachedZEBModule(id);
-    if (!module && !FileExists(path)) return;
     if (!module) module = once ? LoadZEBLibrary(slot) : GetZEBModule(slot, id);
     if (!module) return;
     if (clear) ClearCallBackBlock();

@@ -4,6 +4,7 @@
 // elsewhere only when the user says yes.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -86,6 +87,36 @@ TEST_F(ModulePathsTest, LoadPlaces) {
         DiscardStack();
         CloseStackResources(1);
     }
+}
+
+// A cached module whose file has gone is not called again.
+TEST_F(ModulePathsTest, ACachedModuleWhoseFileHasGoneIsNotCalled) {
+    Open(TwoCards({ZEBsResource(77, "Gone.so")}));
+    char host[4096];
+    ASSERT_TRUE(MapToHostPath(gFileSlots[1].path, host, sizeof host));
+    std::string stack = host;
+    std::string copy = stack.substr(0, stack.rfind('/') + 1) + "Gone.so";
+    Copy(ZEBsFolder() + "/probe.so", copy);
+    temps_.push_back(copy);
+    Run(77, {});
+    // The copy is a library of its own: its log is read through its own exports.
+    void* h = dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(h, nullptr);
+    auto log = reinterpret_cast<const char* (*)()>(dlsym(h, "probe_log"));
+    ASSERT_NE(log, nullptr);
+    auto runs = [&] {
+        std::string s = log();
+        size_t n = 0;
+        for (size_t at = s.find("msg 4 id 77"); at != std::string::npos; at = s.find("msg 4 id 77", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(runs(), 1u);
+    Run(77, {});
+    EXPECT_EQ(runs(), 2u);  // from the cache
+    unlink(copy.c_str());
+    Run(77, {});
+    EXPECT_EQ(runs(), 2u);
+    dlclose(h);
 }
 
 TEST_F(ModulePathsTest, ShortRecordsNameNoFile) {
