@@ -34,7 +34,7 @@ win::LRESULT Proc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) { re
 
 void Prepare() {
     // The full-screen dissolve works over the whole screen; a small one keeps each run short.
-    win::testing::SetScreenSize(160, 120);
+    win::SetScreenSize(160, 120);
     InitHandles();
     InitFileSlots();
     char pattern[] = "/tmp/fuzz_show_XXXXXX";

@@ -26,7 +26,7 @@ void Prepare() {
     wc.lpszClassName = "FuzzTransition";
     win::RegisterClass(&wc);
     // Effect 28 works over the whole screen; a small one keeps each run short.
-    win::testing::SetScreenSize(160, 120);
+    win::SetScreenSize(160, 120);
     win::SetDisplaySize(160, 120);
     gPlayerWindow = win::CreateWindowEx(0, "FuzzTransition", "", win::WS_POPUP, 0, 0, 64, 48, 0, 0, 0, nullptr);
 }

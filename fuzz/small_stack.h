@@ -38,7 +38,7 @@ inline void AddObject(Handle card, uint16_t kind, uint16_t id, uint32_t head, ui
 // that it is still there when the handler closes the stack.
 inline void PrepareStackState() {
     // The full-screen dissolve works over the whole screen; a small one keeps each run short.
-    win::testing::SetScreenSize(160, 120);
+    win::SetScreenSize(160, 120);
     ResetModulesState();
     ResetAddressTokens();
     InitHandles();

@@ -220,7 +220,7 @@ TEST_F(StandaloneShell, ASecondPlayerIsRefusedWhileTheFirstHoldsTheLock) {
     ASSERT_EQ(write(go[1], &c, 1), 1);
     int status = 0;
     waitpid(first, &status, 0);
-    EXPECT_TRUE(TempFolder::Exists(win::testing::MutexFile(library.c_str())));
+    EXPECT_TRUE(TempFolder::Exists(win::MutexFile(library.c_str())));
     EXPECT_EQ(CheckSingleInstance(0, win::SW_SHOW, kStandaloneClassName), 1);
     for (int fd : {go[0], go[1], ready[0], ready[1]}) close(fd);
 }

@@ -263,7 +263,7 @@ TEST_F(Windows, SystemMetricsModelAHeadlessScreen) {
     EXPECT_GT(GetSystemMetrics(SM_CYCAPTION), 0);
     EXPECT_EQ(GetSystemMetrics(-1), 0);
     EXPECT_EQ(GetSystemMetrics(9999), 0);
-    win::testing::SetScreenSize(640, 480);
+    win::SetScreenSize(640, 480);
     RECT r;
     GetClientRect(GetDesktopWindow(), &r);
     EXPECT_EQ(r.right, 640);

@@ -13,7 +13,7 @@ const Backend* gCurrent = nullptr;
 void SetBackend(const Backend* backend) {
     gCurrent = backend;
     const ScreenInfo s = Current().screen();
-    testing::SetScreenSize(s.width, s.height);
+    SetScreenSize(s.width, s.height);
     SetDisplaySize(s.width, s.height);
     if (GetDisplayDepth() != s.depth) SetDisplayDepth(s.depth);
 }

@@ -424,7 +424,7 @@ bool WriteShownPng(HWND window, const char* path) {
         HGDIOBJ old = SelectObject(memory, shown);
         BitBlt(memory, 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
         SelectObject(memory, old);
-        written = testing::WritePng(shown, path);
+        written = WritePng(shown, path);
         DeleteObject(shown);
     }
     if (memory) DeleteDC(memory);

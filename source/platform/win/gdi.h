@@ -588,6 +588,10 @@ constexpr UINT DT_END_ELLIPSIS = 0x8000;
 // set to the text's extent, nothing drawn).
 int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format);
 
+// A DC's surface (device coordinates) or a bitmap as an RGB PNG file; false
+// when it cannot be written.
+bool WritePng(uint32_t hdcOrBitmap, const char* path);
+
 namespace testing {
 // DCs and GDI objects share one id space, so each of these takes an HDC
 // (its surface, device coordinates) or an HBITMAP.
@@ -596,8 +600,6 @@ namespace testing {
 uint32_t SurfacePixel(uint32_t hdcOrBitmap, int x, int y);
 // A pixel's colour as a COLORREF; CLR_INVALID outside.
 COLORREF SurfaceColor(uint32_t hdcOrBitmap, int x, int y);
-// The surface as an RGB PNG file; false when it cannot be written.
-bool WritePng(uint32_t hdcOrBitmap, const char* path);
 // Live objects of each kind, for leak checks.
 size_t LiveObjectCount();
 // Times a realisation changed the system palette.

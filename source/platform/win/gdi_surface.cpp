@@ -352,6 +352,8 @@ COLORREF SurfaceColor(uint32_t hdcOrBitmap, int x, int y) {
     return ValueToColor(*s, s->Get(x, y));
 }
 
+}  // namespace testing
+
 bool WritePng(uint32_t hdcOrBitmap, const char* path) {
     const Surface* s = SurfaceOf(hdcOrBitmap);
     if (!s || !path) return false;
@@ -374,6 +376,4 @@ bool WritePng(uint32_t hdcOrBitmap, const char* path) {
     png_image_free(&image);
     return ok != 0;
 }
-
-}  // namespace testing
 }  // namespace win

@@ -231,7 +231,7 @@ std::string RuntimeFolder() {
 HANDLE CreateMutex(void* security, BOOL initialOwner, const char* name, BOOL* existed) {
     if (existed) *existed = FALSE;
     if (!name || !name[0]) return 0;
-    std::string path = testing::MutexFile(name);
+    std::string path = MutexFile(name);
     int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return 0;
     // Held elsewhere, the handle names the mutex all the same. The lock ends
@@ -306,12 +306,6 @@ HINSTANCE ShellExecute(HWND owner, const char* verb, const char* file, const cha
     return kShellStarted;
 }
 
-namespace testing {
-
-void SetMimeQueryProgram(const char* hostPath) { gMimeQueryProgram = hostPath ? hostPath : ""; }
-
-void SetMutexFolder(const char* hostPath) { gMutexFolder = hostPath ? hostPath : ""; }
-
 std::string MutexFile(const char* name) {
     // FNV-1a: a short file name for a name as long as a path.
     uint64_t hash = 14695981039346656037ull;
@@ -322,6 +316,12 @@ std::string MutexFile(const char* name) {
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder + file;
 }
+
+namespace testing {
+
+void SetMimeQueryProgram(const char* hostPath) { gMimeQueryProgram = hostPath ? hostPath : ""; }
+
+void SetMutexFolder(const char* hostPath) { gMutexFolder = hostPath ? hostPath : ""; }
 
 void WaitForStartedPrograms() {
     for (pid_t pid : gStarted) {

@@ -31,11 +31,12 @@ HINSTANCE ShellExecute(HWND owner, const char* verb, const char* file, const cha
 HANDLE CreateMutex(void* security, BOOL initialOwner, const char* name, BOOL* existed);
 BOOL CloseMutex(HANDLE mutex);
 
+// The lock file of a mutex name.
+std::string MutexFile(const char* name);
+
 namespace testing {
 // Where the mutexes' lock files go (the runtime folder when empty).
 void SetMutexFolder(const char* hostPath);
-// The lock file of a mutex name.
-std::string MutexFile(const char* name);
 // The program asked for a document's type and its default application
 // ("xdg-mime" on the search path when empty).
 void SetMimeQueryProgram(const char* hostPath);

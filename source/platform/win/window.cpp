@@ -1129,7 +1129,7 @@ BOOL WriteWindowPng(HWND hwnd, const char* hostPath) {
     if (!dc) return FALSE;
     bool written;
     if (w->children.empty()) {
-        written = testing::WritePng(dc, hostPath);
+        written = WritePng(dc, hostPath);
     } else {
         // The window as shown: its surface with its shown children over it.
         RECT client;
@@ -1139,7 +1139,7 @@ BOOL WriteWindowPng(HWND hwnd, const char* hostPath) {
         HGDIOBJ old = SelectObject(picture, bitmap);
         BitBlt(picture, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
         DrawShownChildren(hwnd, hwnd, picture);
-        written = testing::WritePng(picture, hostPath);
+        written = WritePng(picture, hostPath);
         SelectObject(picture, old);
         DeleteObject(bitmap);
         DeleteDC(picture);
@@ -1148,8 +1148,6 @@ BOOL WriteWindowPng(HWND hwnd, const char* hostPath) {
     return written ? TRUE : FALSE;
 }
 
-namespace testing {
-
 void SetScreenSize(int width, int height) {
     auto& m = S().sys.metrics;
     m[SM_CXSCREEN] = m[SM_CXFULLSCREEN] = std::max(width, 1);
@@ -1157,6 +1155,8 @@ void SetScreenSize(int width, int height) {
     m[SM_CYFULLSCREEN] = std::max(height - m[SM_CYCAPTION], 1);
     detail::Find(kDesktop)->rect = RECT{0, 0, m[SM_CXSCREEN], m[SM_CYSCREEN]};
 }
+
+namespace testing {
 
 void SetSystemMetric(int index, int value) {
     if (index == SM_CXSCREEN) return SetScreenSize(value, GetSystemMetrics(SM_CYSCREEN));

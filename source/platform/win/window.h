@@ -619,12 +619,14 @@ HMODULE GetModuleHandle(const char* name);  // null: the library's own
 // Low byte major version, next byte minor; high bit set for the 95 family.
 DWORD GetVersion();
 
+// The modelled screen's size, as the backend reports it.
+void SetScreenSize(int width, int height);
+
 namespace testing {
 // Destroys every window and timer, empties the queue and restores the
 // modelled system (screen, metrics, cursor, version) to its defaults; the
 // clock keeps its time.
 void ResetWindowSystem();
-void SetScreenSize(int width, int height);
 void SetSystemMetric(int index, int value);
 void SetSystemVersion(int major, int minor, bool family95);
 int CursorShowCount();
