@@ -34,9 +34,17 @@ std::vector<pb::Colour> Palette() {
         int t = i - kSkyTop;  // 0..127
         c[size_t(i)] = {uint8_t(40 + t * 160 / 127), uint8_t(90 + t * 140 / 127), uint8_t(200 + t * 55 / 127)};
     }
+    // The greys lie between black and white and pass over the static greys:
+    // a picture brought back to the table finds each colour at one index.
+    auto isStatic = [&](int v) {
+        for (const pb::Colour& s : kStatic)
+            if (s.r == v && s.g == v && s.b == v) return true;
+        return false;
+    };
     for (int i = kGreyFirst; i <= kGreyLast; ++i) {
-        uint8_t v = uint8_t((i - kGreyFirst) * 255 / (kGreyLast - kGreyFirst));
-        c[size_t(i)] = {v, v, v};
+        int v = 1 + (i - kGreyFirst) * 253 / (kGreyLast - kGreyFirst);
+        while (isStatic(v)) ++v;
+        c[size_t(i)] = {uint8_t(v), uint8_t(v), uint8_t(v)};
     }
     return c;
 }
