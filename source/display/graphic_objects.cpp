@@ -27,6 +27,8 @@ constexpr win::DWORD kTintKeep = 0x00B8074A;       // the colour where the sourc
 constexpr win::DWORD kClearWhereSet = 0x00220326;  // destination AND NOT source
 constexpr unsigned kNoMemory = kStrNoMemoryForOperation;
 
+// The shown card's palette: while a card is being shown it is not yet the
+// main one, and the frame colour is one of its entries.
 win::HPALETTE DrawingPalette() { return CardPalette ? CardPalette : MainPalette; }
 
 // A memory DC compatible with hdc holding a bitmap, optionally with a palette.
@@ -162,7 +164,7 @@ win::HBITMAP CreateMaskedCopy(win::HDC hdc, win::HDC sourceDC, int x, int y, win
     win::HBITMAP copy = win::CreateCompatibleBitmap(hdc, width + 2, height + 2);
     bool made = false;
     if (copy) {
-        MemDC work(hdc, copy, MainPalette);
+        MemDC work(hdc, copy, DrawingPalette());
         MemDC maskDC(hdc, mask, 0);
         if (work && maskDC) {
             win::BitBlt(work.get(), 0, 0, width, height, sourceDC, x, y, win::SRCCOPY);
@@ -184,9 +186,9 @@ void DrawTintedGraphic(win::HDC hdc, win::HBITMAP bitmap, win::HBITMAP outline, 
     win::HBITMAP tint = win::CreateCompatibleBitmap(hdc, width + 1, height + 1);
     win::HBRUSH brush = win::CreateSolidBrush(IndexToColorRef(colourIndex));
     {
-        MemDC image(hdc, bitmap, MainPalette);
+        MemDC image(hdc, bitmap, DrawingPalette());
         MemDC edge(hdc, outline, 0);
-        MemDC work(hdc, tint, MainPalette);
+        MemDC work(hdc, tint, DrawingPalette());
         if (tint && brush && image && edge && work) {
             win::HGDIOBJ oldBrush = win::SelectObject(work.get(), brush);
             win::HGDIOBJ oldPen = win::SelectObject(work.get(), win::GetStockObject(win::NULL_PEN));
@@ -207,9 +209,9 @@ void DrawMaskedBitmap(win::HDC hdc, win::HBITMAP image, win::HBITMAP mask, int x
     if (!image || !BitmapSize(mask, &width, &height)) return;
     win::HBITMAP work = win::CreateCompatibleBitmap(hdc, width, height);
     {
-        MemDC workDC(hdc, work, MainPalette);
+        MemDC workDC(hdc, work, DrawingPalette());
         MemDC maskDC(hdc, mask, 0);
-        MemDC imageDC(hdc, image, MainPalette);
+        MemDC imageDC(hdc, image, DrawingPalette());
         if (work && workDC && maskDC && imageDC) {
             win::BitBlt(workDC.get(), 0, 0, width, height, hdc, x, y, win::SRCCOPY);
             BlitWithBlackBrush(workDC.get(), 0, 0, width, height, maskDC.get(), kClearWhereSet);

@@ -5,6 +5,7 @@
 
 #include "display/display_fixture.h"
 #include "display/display_list.h"
+#include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "display/show_card.h"
 #include "document/card_list.h"
@@ -238,5 +239,75 @@ TEST_F(GraphicTest, ObjectMaskHasTheObjectsInBlack) {
     EXPECT_EQ(win::testing::SurfacePixel(mask, 100, 50), 1u);
     win::DeleteObject(mask);
 }
+
+}  // namespace
+
+namespace {
+
+// At 8 bits: a table that starts with the system palette's first four
+// colours, so that the card's palette is used as stored, and colours of its
+// own at 10 (a red, not the static one) and 11 (a green); 255 white.
+std::vector<pb::Colour> KeptColours() {
+    std::vector<pb::Colour> c(256, {0, 0, 0});
+    c[1] = {128, 0, 0};
+    c[2] = {0, 128, 0};
+    c[3] = {128, 128, 0};
+    c[10] = {220, 30, 30};
+    c[11] = {30, 170, 60};
+    c[255] = {255, 255, 255};
+    return c;
+}
+
+// What the main palette is before the first card is shown: none in the
+// plug-in, the default palette in the standalone player (here black, white
+// and the static red).
+struct FirstShowCase {
+    const char* name;
+    bool mainPalette;
+};
+
+class GraphicFirstShowTest : public GraphicTest, public ::testing::WithParamInterface<FirstShowCase> {};
+
+// The first show paints the outline of a masked graphic and the frame of an
+// unmasked one in the card's own colour, as every later show does.
+TEST_P(GraphicFirstShowTest, FramesTakeTheCardsColours) {
+    stack_builder::Stack s;
+    s.cardWidth = kW;
+    s.cardHeight = kH;
+    s.depth = 8;
+    stack_builder::Card& c = s.AddCard(1);
+    c.bkgndKind = 1;
+    c.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int, int) { return uint8_t(255); }),
+                                pb::ColourTable(KeptColours()));
+    pb::Bytes green = pb::Rows8(16, 16, [](int, int) { return uint8_t(11); });
+    c.Add(pb::GraphicObject(5, Rect{10, 10, 26, 26}, green, true, SquareMask(), 1, 10 + 1));
+    c.Add(pb::GraphicObject(6, Rect{60, 10, 76, 26}, green, false, {}, 1, 10 + 1));
+    StartDisplay(8, kW, kH);
+    LoadStack(s);
+    if (GetParam().mainPalette) {
+        win::LOGPALETTE record;
+        record.palVersion = 0x300;
+        record.palNumEntries = 256;
+        for (win::PALETTEENTRY& e : record.palPalEntry) e = {255, 0, 0, 0};
+        record.palPalEntry[0] = {0, 0, 0, 0};
+        record.palPalEntry[255] = {255, 255, 255, 0};
+        MainPalette = win::CreatePalette(&record);
+        ASSERT_NE(MainPalette, 0u);
+    }
+    gCurCard = GetCardByIndex(1);
+    for (int show = 0; show < 2; ++show) {
+        SCOPED_TRACE(show);
+        ShowCard(gCurCard, 3, 8, 1);
+        EXPECT_EQ(WindowColour(10 + 2, 10 + 8), 0xDC1E1Eu);
+        EXPECT_EQ(WindowColour(10 + 8, 10 + 8), 0x1EAA3Cu);
+        EXPECT_EQ(WindowColour(60, 18), 0xDC1E1Eu);
+        EXPECT_EQ(WindowColour(68, 18), 0x1EAA3Cu);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MainPalettes, GraphicFirstShowTest,
+                         ::testing::Values(FirstShowCase{"NoMainPalette", false},
+                                           FirstShowCase{"OtherMainPalette", true}),
+                         [](const ::testing::TestParamInfo<FirstShowCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

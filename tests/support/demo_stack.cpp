@@ -13,8 +13,15 @@ namespace {
 
 std::vector<pb::Colour> Palette() {
     std::vector<pb::Colour> c(256);
-    c[kWhite] = {255, 255, 255};
-    c[kBlack] = {0, 0, 0};
+    static const pb::Colour kStatic[20] = {
+        {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
+        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
+        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
+        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    for (int i = 0; i < 10; ++i) {
+        c[size_t(i)] = kStatic[i];
+        c[size_t(246 + i)] = kStatic[10 + i];
+    }
     c[kRed] = {220, 30, 30};
     c[kGreen] = {30, 170, 60};
     c[kBlue] = {20, 40, 200};
@@ -23,14 +30,21 @@ std::vector<pb::Colour> Palette() {
     c[kGrass] = {60, 150, 40};
     c[kBrown] = {120, 70, 30};
     c[kPurple] = {110, 40, 160};
-    for (int i = 10; i < kSkyTop; ++i) c[size_t(i)] = {uint8_t(i * 10), uint8_t(i * 10), uint8_t(i * 10)};
     for (int i = kSkyTop; i <= kSkyBottom; ++i) {
         int t = i - kSkyTop;  // 0..127
         c[size_t(i)] = {uint8_t(40 + t * 160 / 127), uint8_t(90 + t * 140 / 127), uint8_t(200 + t * 55 / 127)};
     }
-    for (int i = kGreyFirst; i < 256; ++i) {
-        uint8_t v = uint8_t((i - kGreyFirst) * 255 / (255 - kGreyFirst));
-        c[size_t(i)] = {v, v, v};
+    // The greys lie between black and white and pass over the static greys:
+    // a picture brought back to the table finds each colour at one index.
+    auto isStatic = [&](int v) {
+        for (const pb::Colour& s : kStatic)
+            if (s.r == v && s.g == v && s.b == v) return true;
+        return false;
+    };
+    for (int i = kGreyFirst; i <= kGreyLast; ++i) {
+        int v = 1 + (i - kGreyFirst) * 253 / (kGreyLast - kGreyFirst);
+        while (isStatic(v)) ++v;
+        c[size_t(i)] = {uint8_t(v), uint8_t(v), uint8_t(v)};
     }
     return c;
 }

@@ -13,10 +13,13 @@ namespace demo_stack {
 constexpr int kWidth = 512;
 constexpr int kHeight = 342;
 
-// Palette indices of the demo's colours.
+// Palette indices of the demo's colours. The table keeps the 20 static
+// colours at both ends, as a stack painted on an 8-bit display does, so an
+// 8-bit player shows the demo in its own colours.
 enum : uint8_t {
-    kWhite = 0, kBlack = 1, kRed = 2, kGreen = 3, kBlue = 4, kYellow = 5, kOrange = 6,
-    kGrass = 7, kBrown = 8, kPurple = 9, kSkyTop = 16, kSkyBottom = 143, kGreyFirst = 144,
+    kBlack = 0, kRed = 10, kGreen = 11, kBlue = 12, kYellow = 13, kOrange = 14, kGrass = 15,
+    kBrown = 16, kPurple = 17, kSkyTop = 18, kSkyBottom = 145, kGreyFirst = 146, kGreyLast = 245,
+    kWhite = 255,
 };
 
 stack_builder::Stack DemoStack();
