@@ -30,13 +30,14 @@ std::vector<pb::Colour> Colours() {
     return c;
 }
 
-stack_builder::Stack WhiteCard() {
+// One card of one colour, the index of white in the colour table given.
+stack_builder::Stack WhiteCard(const std::vector<pb::Colour>& colours = Colours(), uint8_t white = 0) {
     stack_builder::Stack s;
     s.cardWidth = kW;
     s.cardHeight = kH;
     stack_builder::Card& c = s.AddCard(1);
     c.bkgndKind = 1;
-    c.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int, int) { return uint8_t(0); }), pb::ColourTable(Colours()));
+    c.picture = pb::CardPicture(pb::Rows8(kW, kH, [white](int, int) { return white; }), pb::ColourTable(colours));
     return s;
 }
 
@@ -240,10 +241,6 @@ TEST_F(GraphicTest, ObjectMaskHasTheObjectsInBlack) {
     win::DeleteObject(mask);
 }
 
-}  // namespace
-
-namespace {
-
 // At 8 bits: a table that starts with the system palette's first four
 // colours, so that the card's palette is used as stored, and colours of its
 // own at 10 (a red, not the static one) and 11 (a green); 255 white.
@@ -271,14 +268,8 @@ class GraphicFirstShowTest : public GraphicTest, public ::testing::WithParamInte
 // The first show paints the outline of a masked graphic and the frame of an
 // unmasked one in the card's own colour, as every later show does.
 TEST_P(GraphicFirstShowTest, FramesTakeTheCardsColours) {
-    stack_builder::Stack s;
-    s.cardWidth = kW;
-    s.cardHeight = kH;
-    s.depth = 8;
-    stack_builder::Card& c = s.AddCard(1);
-    c.bkgndKind = 1;
-    c.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int, int) { return uint8_t(255); }),
-                                pb::ColourTable(KeptColours()));
+    stack_builder::Stack s = WhiteCard(KeptColours(), 255);
+    stack_builder::Card& c = s.cards[0];
     pb::Bytes green = pb::Rows8(16, 16, [](int, int) { return uint8_t(11); });
     c.Add(pb::GraphicObject(5, Rect{10, 10, 26, 26}, green, true, SquareMask(), 1, 10 + 1));
     c.Add(pb::GraphicObject(6, Rect{60, 10, 76, 26}, green, false, {}, 1, 10 + 1));
