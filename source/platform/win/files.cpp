@@ -190,13 +190,19 @@ bool FullPath(const char* path, std::string* out) {
     return true;
 }
 
-bool MapToHost(const char* windowsPath, char* hostOut, size_t size, struct stat* found);
+// What the mapping saw of the path when one look at it as spelt settled it.
+struct Look {
+    bool made = false;
+    struct stat st;
+};
 
-// The host path of a path the system gives; *found as MapToHost gives it.
-bool HostPath(const char* path, std::string* host, struct stat* found = nullptr) {
+bool MapToHost(const char* windowsPath, char* hostOut, size_t size, Look* look);
+
+// The host path of a path the system gives.
+bool HostPath(const char* path, std::string* host, Look* look = nullptr) {
     std::string full;
     char out[PATH_MAX];
-    if (!FullPath(path, &full) || !MapToHost(full.c_str(), out, sizeof out, found)) return false;
+    if (!FullPath(path, &full) || !MapToHost(full.c_str(), out, sizeof out, look)) return false;
     *host = out;
     return true;
 }
@@ -204,8 +210,11 @@ bool HostPath(const char* path, std::string* host, struct stat* found = nullptr)
 // What is on disk at a path the system gives; false when nothing is.
 bool StatPath(const char* path, struct stat* st) {
     std::string host;
-    if (!HostPath(path, &host, st)) return false;
-    return st->st_nlink != 0 || stat(host.c_str(), st) == 0;
+    Look look;
+    if (!HostPath(path, &host, &look)) return false;
+    if (!look.made) return stat(host.c_str(), st) == 0;
+    *st = look.st;
+    return true;
 }
 
 }  // namespace
@@ -498,16 +507,10 @@ DWORD GetFullPathName(const char* path, DWORD size, char* buffer) {
     return DWORD(full.size());
 }
 
-bool MapToHostPath(const char* windowsPath, char* hostOut, size_t size) {
-    return MapToHost(windowsPath, hostOut, size, nullptr);
-}
-
 namespace {
 
-// As MapToHostPath; when the path is on disk as it is spelt, *found (when
-// given) receives what its one look saw, else its st_nlink is 0.
-bool MapToHost(const char* windowsPath, char* hostOut, size_t size, struct stat* found) {
-    if (found) found->st_nlink = 0;
+// As MapToHostPath, telling *look (when given) what the one look saw.
+bool MapToHost(const char* windowsPath, char* hostOut, size_t size, Look* look) {
     if (!hostOut || size == 0) return false;
     hostOut[0] = 0;
     if (!windowsPath || !HasDrive(windowsPath)) return false;
@@ -526,8 +529,7 @@ bool MapToHost(const char* windowsPath, char* hostOut, size_t size, struct stat*
     struct stat whole;
     if (exact.size() < size && stat(exact.c_str(), &whole) == 0) {
         std::memcpy(hostOut, exact.c_str(), exact.size() + 1);
-        if (found) *found = whole;
-        if (found && found->st_nlink == 0) found->st_nlink = 1;
+        if (look) *look = Look{true, whole};
         return true;
     }
     bool onDisk = IsFolder(host);
@@ -554,6 +556,10 @@ bool MapToHost(const char* windowsPath, char* hostOut, size_t size, struct stat*
 }
 
 }  // namespace
+
+bool MapToHostPath(const char* windowsPath, char* hostOut, size_t size) {
+    return MapToHost(windowsPath, hostOut, size, nullptr);
+}
 
 bool MapFromHostPath(const char* hostPath, char* windowsOut, size_t size) {
     if (!windowsOut || size == 0) return false;
