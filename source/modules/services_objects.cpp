@@ -1,6 +1,7 @@
 // Module services for the stack's objects, text fields, text boxes and the
 // screen.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <unordered_set>
 
@@ -442,11 +443,15 @@ int32_t NewBoxService() {
         SetParam(1, 0);
         return 0;
     }
+    // Inset by the box's margin, held to the 32-bit range a module can name.
+    auto inset = [](int32_t v, int d) {
+        return int32_t(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX));
+    };
     pg_rect r;
-    r.top_left.h = rect[0] + 3;
-    r.top_left.v = rect[1] + 3;
-    r.bot_right.h = rect[2] - 3;
-    r.bot_right.v = rect[3] - 3;
+    r.top_left.h = inset(rect[0], 3);
+    r.top_left.v = inset(rect[1], 3);
+    r.bot_right.h = inset(rect[2], -3);
+    r.bot_right.v = inset(rect[3], -3);
     shape_ref vis = pgRectToShape(&gPgMemGlobals, &r), page = pgRectToShape(&gPgMemGlobals, &r);
     pg_ref box = pgNew(&gPgGlobals, win::HWND(Param(2)), vis, page, 0, kBoxAttributes);
     pgDisposeShape(vis);

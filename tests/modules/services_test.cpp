@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -406,6 +407,25 @@ TEST_F(ServicesTest, TextBoxesOfTheModulesOwn) {
     EXPECT_EQ(Param(1), 1u);  // no such box
     Call(106, {box});
     EXPECT_FALSE(pgIsDocument(box));
+    ShutdownTextEngine();
+}
+
+// A box's rectangle at the ends of the 32-bit range is inset without
+// running past them.
+TEST_F(ServicesTest, ATextBoxAtTheEndsOfTheRangeIsStillMade) {
+    InitTextEngine();
+    const int32_t ends[][4] = {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN},
+                               {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX},
+                               {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}};
+    for (const auto& rect : ends) {
+        std::vector<uint8_t> bytes(16);
+        std::memcpy(bytes.data(), rect, 16);
+        Call(73, {Lend(bytes), gPlayerWindow});
+        pg_ref box = Param(1);
+        ASSERT_NE(box, 0u) << rect[0] << " " << rect[2];
+        Call(106, {box});
+        EXPECT_FALSE(pgIsDocument(box));
+    }
     ShutdownTextEngine();
 }
 
