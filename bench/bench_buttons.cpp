@@ -45,12 +45,14 @@ sb::Stack ButtonStack(uint16_t shape) {
     sb::Object b = sb::Button(1, kRect, "Press here");
     b.U16(60, shape).U16(64, shape == 4 ? 0x18 : 0x08).U16(66, 1).U16(68, 2).U16(78, 5);
     if (shape == 5)
-        b.Add(sb::Action(130).Data(picture_builder::MaskBlock(120, 70, [](int x, int y) { return (x - 60) * (x - 60) + (y - 35) * (y - 35) < 900; })));
+        b.Add(sb::Action(130).Data(picture_builder::MaskBlock(
+            120, 70, [](int x, int y) { return (x - 60) * (x - 60) + (y - 35) * (y - 35) < 900; })));
     c.Add(b);
-    s.resources.push_back({kIconType, 5, "", 0,
-                           icon_builder::Icon(
-                               32, 32, 4, {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}}, [](int x, int y) { return uint32_t((x + y) % 3); },
-                               [](int x, int) { return x >= 24; })});
+    s.resources.push_back(
+        {kIconType, 5, "", 0,
+         icon_builder::Icon(
+             32, 32, 4, {{0, 0, 0}, {255, 0, 0}, {0, 0, 255}}, [](int x, int y) { return uint32_t((x + y) % 3); },
+             [](int x, int) { return x >= 24; })});
     return s;
 }
 
@@ -110,7 +112,9 @@ void BM_DrawButton(benchmark::State& state) {
 void BM_BlitButtonRect(benchmark::State& state) {
     WithButton(state, [](benchmark::State& st, win::HDC screen, DataBaseNode* node, win::HWND, win::HDC windowDC) {
         const win::RECT& r = node->rect;
-        for (auto _ : st) win::BitBlt(windowDC, r.left, r.top, r.right - r.left, r.bottom - r.top, screen, r.left, r.top, win::SRCCOPY);
+        for (auto _ : st)
+            win::BitBlt(windowDC, r.left, r.top, r.right - r.left, r.bottom - r.top, screen, r.left, r.top,
+                        win::SRCCOPY);
     });
 }
 

@@ -32,8 +32,8 @@ win::HWND CardWindow(int depth) {
     }();
     if (!up) return 0;
     win::SetDisplayDepth(depth);
-    win::HWND hwnd = win::CreateWindowEx(0, "BenchCard", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, kWidth, kHeight,
-                                         0, 0, 0, nullptr);
+    win::HWND hwnd = win::CreateWindowEx(0, "BenchCard", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, kWidth, kHeight, 0,
+                                         0, 0, nullptr);
     win::HDC dc = win::GetDC(hwnd);
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; x += 8) win::SetPixel(dc, x + y % 8, y, win::RGB(x % 256, y % 256, (x + y) % 256));

@@ -78,8 +78,9 @@ void BM_WordWalk10000(benchmark::State& state) {
 BENCHMARK(BM_WordWalk10000)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_BuildAndReverse10000(benchmark::State& state) {
-    Setup("TO BUILD :N\nMAKE \"L []\nREPEAT :N [MAKE \"L FPUT \"WORD :L]\nEND\n"
-          "TO REV :L\nMAKE \"R []\nWHILE NOT EMPTYP :L [MAKE \"R FPUT FIRST :L :R MAKE \"L BF :L]\nOUTPUT :R\nEND");
+    Setup(
+        "TO BUILD :N\nMAKE \"L []\nREPEAT :N [MAKE \"L FPUT \"WORD :L]\nEND\n"
+        "TO REV :L\nMAKE \"R []\nWHILE NOT EMPTYP :L [MAKE \"R FPUT FIRST :L :R MAKE \"L BF :L]\nOUTPUT :R\nEND");
     for (auto _ : state) {
         gOut.clear();
         Run("BUILD 10000 MAKE \"L REV :L");
@@ -103,8 +104,9 @@ void BM_MillionArithmeticSteps(benchmark::State& state) {
 BENCHMARK(BM_MillionArithmeticSteps)->Unit(benchmark::kMillisecond);
 
 void BM_PropertyListChurn(benchmark::State& state) {
-    Setup("TO CHURN\nMAKE \"I 0\nREPEAT 2000 [MAKE \"I :I + 1 PPROP \"P WORD \"K REMAINDER :I 50 :I "
-          "PPROP WORD \"N REMAINDER :I 20 \"V :I IF 0 = REMAINDER :I 3 [REMPROP \"P WORD \"K REMAINDER :I 50]]\nEND");
+    Setup(
+        "TO CHURN\nMAKE \"I 0\nREPEAT 2000 [MAKE \"I :I + 1 PPROP \"P WORD \"K REMAINDER :I 50 :I "
+        "PPROP WORD \"N REMAINDER :I 20 \"V :I IF 0 = REMAINDER :I 3 [REMPROP \"P WORD \"K REMAINDER :I 50]]\nEND");
     for (auto _ : state) {
         gOut.clear();
         Run("CHURN RECYCLE");

@@ -54,8 +54,7 @@ struct Fixture {
         gCardList = NewHandle(0);
         sb::Stack s;
         sb::Card& c = s.AddCard(1);
-        for (uint16_t i = 1; i <= 100; ++i)
-            c.Add(sb::Button(i, {0, 0, 10, 10}, "Button " + std::to_string(i)));
+        for (uint16_t i = 1; i <= 100; ++i) c.Add(sb::Button(i, {0, 0, 10, 10}, "Button " + std::to_string(i)));
         for (uint16_t id = 1; id <= 20; ++id) s.resources.push_back(Probe(id));
         path = sb::WriteTempFile(sb::Build(s).bytes, "bench");
         MapFromHostPath(path.c_str(), gFileSlots[1].path, sizeof gFileSlots[1].path);

@@ -22,8 +22,10 @@ const std::string& Clip() {
     static const std::string path = [] {
         char folder[] = "/tmp/bench_movies_XXXXXX";
         std::string p = mkdtemp(folder) ? std::string(folder) + "/clip.avi" : std::string();
-        std::string command = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=10 "
-                              "-c:v mjpeg -q:v 3 '" + p + "' >/dev/null 2>&1";
+        std::string command =
+            "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=320x240:rate=25:duration=10 "
+            "-c:v mjpeg -q:v 3 '" +
+            p + "' >/dev/null 2>&1";
         if (p.empty() || std::system(command.c_str()) != 0) return std::string();
         return p;
     }();
@@ -46,7 +48,8 @@ void Frames(benchmark::State& state, bool eight) {
     for (auto _ : state) {
         if (ms >= d->Info().durationMs) ms = 0;
         d->DecodeTo(ms);
-        bool ok = eight ? d->Convert8(kW, kH, lookup, out.data(), kW) : d->Convert32(kW, kH, out.data(), size_t(kW) * 4);
+        bool ok =
+            eight ? d->Convert8(kW, kH, lookup, out.data(), kW) : d->Convert32(kW, kH, out.data(), size_t(kW) * 4);
         benchmark::DoNotOptimize(ok);
         ms += 40;
     }

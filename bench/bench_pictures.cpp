@@ -58,7 +58,7 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(n));
 }
 // The 8-bit card, and the 32-bit card the conversions write.
-BENCHMARK(BM_Memcpy)->Arg(kWidth * kHeight)->Arg(kWidth * kHeight * 4);
+BENCHMARK(BM_Memcpy)->Arg(kWidth* kHeight)->Arg(kWidth* kHeight * 4);
 
 // The inputs the decoders are measured on. Photo: smooth gradients with
 // noise, dithered to 256 colours (3-3-2); cartoon: flat shapes with outlines;
@@ -114,7 +114,7 @@ std::vector<uint8_t> CartoonPixels() {
         uint8_t colour;
     };
     const Shape shapes[] = {{120, 110, 70, 0xE0}, {300, 200, 100, 0x1C}, {420, 90, 50, 0xFC},
-                            {200, 280, 45, 0x03}, {460, 290, 35, 0xE3}, {60, 260, 40, 0x92}};
+                            {200, 280, 45, 0x03}, {460, 290, 35, 0xE3},  {60, 260, 40, 0x92}};
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x) {
             if (y > 300) p[size_t(y) * kWidth + x] = 0x49;  // the ground
@@ -134,9 +134,9 @@ std::vector<uint8_t> RunPixels() {
 }
 
 std::vector<uint8_t> TextBytes() {
-    static const char* const words[] = {"the",   "card",  "stack", "button", "field", "picture", "of",
-                                        "and",   "to",    "a",     "sound",  "shows", "when",    "mouse",
-                                        "click", "go",    "next",  "back",   "home",  "in",      "with"};
+    static const char* const words[] = {"the",   "card", "stack", "button", "field", "picture", "of",
+                                        "and",   "to",   "a",     "sound",  "shows", "when",    "mouse",
+                                        "click", "go",   "next",  "back",   "home",  "in",      "with"};
     std::vector<uint8_t> t;
     std::mt19937 rng(3);
     while (t.size() < (1u << 20)) {
@@ -256,13 +256,12 @@ const bool kRegistered = [] {
         std::string n = input.name;
         benchmark::RegisterBenchmark(("BM_Memcpy/" + n).c_str(), MemcpyInput, &input);
         benchmark::RegisterBenchmark(("BM_LZRW1Decode/" + n).c_str(), LZRW1Decode<LZRW1Decompress>, &input);
-        benchmark::RegisterBenchmark(("BM_LZRW1DecodePlain/" + n).c_str(), LZRW1Decode<LZRW1DecompressPlain>,
-                                     &input);
+        benchmark::RegisterBenchmark(("BM_LZRW1DecodePlain/" + n).c_str(), LZRW1Decode<LZRW1DecompressPlain>, &input);
         benchmark::RegisterBenchmark(("BM_LZRW1Encode/" + n).c_str(), LZRW1Encode, &input);
         benchmark::RegisterBenchmark(("BM_RowBlocksDecode/" + n).c_str(), RowBlocksDecode, &input);
         benchmark::RegisterBenchmark(("BM_PackBitsDecode/" + n).c_str(), PackBitsDecode<UnpackBitsToDIB>, &input);
-        benchmark::RegisterBenchmark(("BM_PackBitsDecodePlain/" + n).c_str(),
-                                     PackBitsDecode<UnpackBitsToDIBPlain>, &input);
+        benchmark::RegisterBenchmark(("BM_PackBitsDecodePlain/" + n).c_str(), PackBitsDecode<UnpackBitsToDIBPlain>,
+                                     &input);
     }
     return true;
 }();

@@ -247,8 +247,7 @@ void BM_MixTenSounds(benchmark::State& state) {
         soundkit::testing::MixNext(out.data(), kMixFrames);
         benchmark::ClobberMemory();
     }
-    state.counters["x_real_time"] =
-        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_real_time"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MixTenSounds)->Unit(benchmark::kMicrosecond);
 

@@ -57,10 +57,11 @@ sb::Bytes MovingSprite(uint32_t index) {
     sb::Film film;
     film.maskMode = 2;
     film.frames = {{{0, 0, 64, 64}}};
-    film.block1 = sb::PixPak(64, 64, 32, sb::Rows(64, 64, 32, [](int x, int y) { return 0x102030u * uint32_t((x ^ y) & 7); }));
+    film.block1 =
+        sb::PixPak(64, 64, 32, sb::Rows(64, 64, 32, [](int x, int y) { return 0x102030u * uint32_t((x ^ y) & 7); }));
     film.block3 = sb::PixPak(64, 64, 1, sb::Rows(64, 64, 1, [](int x, int y) {
-        return uint32_t((x - 32) * (x - 32) + (y - 32) * (y - 32) < 32 * 32);
-    }));
+                                 return uint32_t((x - 32) * (x - 32) + (y - 32) * (y - 32) < 32 * 32);
+                             }));
     std::vector<sb::Point> points;
     int x0 = 4 + int(index % 6) * 84, y0 = 4 + int(index / 6 % 4) * 84;
     for (int i = 0; i < 16; ++i) {
@@ -125,8 +126,8 @@ void BM_FrameCopy(benchmark::State& state) {
     win::HWND window = StartPlayer(int(state.range(0)));
     win::RECT card{0, 0, kW, kH}, frame{0, 0, 64, 64}, at{100, 50, 164, 114};
     Offscreen source, target, mask;
-    if (NewOffscreen(&source, &frame, int(state.range(0)), 1) != 0 || NewOffscreen(&target, &card, int(state.range(0)), 1) != 0 ||
-        NewOffscreen(&mask, &frame, 1, 1) != 0) {
+    if (NewOffscreen(&source, &frame, int(state.range(0)), 1) != 0 ||
+        NewOffscreen(&target, &card, int(state.range(0)), 1) != 0 || NewOffscreen(&mask, &frame, 1, 1) != 0) {
         state.SkipWithError("no pictures");
         StopPlayer(window);
         return;

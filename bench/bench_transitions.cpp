@@ -59,8 +59,8 @@ void BM_TransitionEffect(benchmark::State& state) {
     gTransitionFrameHook = nullptr;
     // Every step, zoom frame and fade wait is a frame.
     const double frames = double(gFrames) / double(state.iterations());
-    state.counters["step"] = benchmark::Counter(frames > 0 ? frames : 1, benchmark::Counter::kIsIterationInvariantRate |
-                                                                             benchmark::Counter::kInvert);
+    state.counters["step"] = benchmark::Counter(
+        frames > 0 ? frames : 1, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     TransitionState.dc = 0;
     win::ReleaseDC(window, dc);
     EndCard(window);

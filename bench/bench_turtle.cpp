@@ -33,8 +33,8 @@ win::HWND Window() {
         wc.lpfnWndProc = Proc;
         wc.lpszClassName = "BenchTurtle";
         win::RegisterClass(&wc);
-        win::HWND w = win::CreateWindowEx(0, "BenchTurtle", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 512, 342, 0,
-                                          0, 0, nullptr);
+        win::HWND w = win::CreateWindowEx(0, "BenchTurtle", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 512, 342, 0, 0,
+                                          0, nullptr);
         gPlayerWindow = w;
         return w;
     }();

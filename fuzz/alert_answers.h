@@ -10,9 +10,8 @@ namespace fuzz {
 // The next count alerts take their first button.
 inline void AnswerAlerts(int count) {
     for (int i = 0; i < count; ++i)
-        win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dlg) {
-            win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(kAlertButton1), 0);
-        });
+        win::headless::PushDialogScript(
+            "DOGIEHELP", [](win::HWND dlg) { win::SendMessage(dlg, win::WM_COMMAND, win::WPARAM(kAlertButton1), 0); });
 }
 
 }  // namespace fuzz

@@ -61,8 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FindActionInHandle(h, offset, 56, &at);
     DisposeHandle(h);
     win::MSG m;
-    while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
-    }
+    while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {}
     win::headless::ClearScript();
     return 0;
 }

@@ -29,7 +29,8 @@ void Prepare() {
     gPlayerWindow = win::CreateWindowEx(0, "FuzzFrames", "", win::WS_POPUP, 0, 0, 128, 128, 0, 0, 0, nullptr);
     static win::LOGPALETTE lp;
     lp.palNumEntries = 256;
-    for (int i = 0; i < 256; ++i) lp.palPalEntry[i] = win::PALETTEENTRY{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
+    for (int i = 0; i < 256; ++i)
+        lp.palPalEntry[i] = win::PALETTEENTRY{uint8_t(i), uint8_t(255 - i), uint8_t(i * 7), 0};
     gPalette = win::CreatePalette(&lp);
 }
 

@@ -99,11 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             value = h;
             break;
         }
-        case 3:
-            value = CardOrRecord(value);
-            break;
-        default:
-            break;
+        case 3: value = CardOrRecord(value); break;
+        default: break;
         }
         SetParam(i + 1, value);
     }

@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     data += 5, size -= 5;
     if (length > size) length = uint32_t(size);
     // Sizes up to the limit are valid; only their time is not worth spending.
-    if (length >= pixpak::kHeaderSize && uint32_t(GetBE16(data + pixpak::kWidth)) * GetBE16(data + pixpak::kHeight) > 512 * 512)
+    if (length >= pixpak::kHeaderSize &&
+        uint32_t(GetBE16(data + pixpak::kWidth)) * GetBE16(data + pixpak::kHeight) > 512 * 512)
         return 0;
     uint32_t handles = HandleCount();
     std::vector<uint8_t> pixpak(data, data + length);

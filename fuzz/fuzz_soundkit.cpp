@@ -49,8 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (dws_WAV2DWD(wav.data(), &length, nullptr)) {
         std::vector<uint8_t> dwd(length + 1, 0xA5);
         uint32_t again = uint32_t(wav.size());
-        if (!dws_WAV2DWD(wav.data(), &again, dwd.data()) || again != length || dwd[length] != 0xA5)
-            __builtin_trap();
+        if (!dws_WAV2DWD(wav.data(), &again, dwd.data()) || again != length || dwd[length] != 0xA5) __builtin_trap();
         PlayBlock(dwd.data(), length, pitch, pitched);
     }
     PlayBlock(data, size, pitch, pitched);

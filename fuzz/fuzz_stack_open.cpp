@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ObjectScan scan;
             BeginObjectScan(&scan, card, i & 1);
             uint8_t* record;
-            while (NextObject(&scan, &record, 1)) {
-            }
+            while (NextObject(&scan, &record, 1)) {}
             EndObjectScan(&scan, card);
             GetBkgndOwnerID(card);
             IsGroupCard(card);
@@ -85,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t resArea;
     Handle card = 0;
     uint16_t id = size >= 2 ? uint16_t(data[size - 1] | data[size - 2] << 8) : 1;
-    if (ReadCardFromFile(2, id, int(size % 5), &depth, &version, &resArea, &card) == 0)
-        DisposeCard(card);
+    if (ReadCardFromFile(2, id, int(size % 5), &depth, &version, &resArea, &card) == 0) DisposeCard(card);
     if (int ref = OpenSlotResFile(2)) {
         for (uint32_t type : {0x4163746Eu, 0x486C6E6Bu})
             for (int i = 1; i <= CountResources(type); ++i) GetIndResource(type, i);

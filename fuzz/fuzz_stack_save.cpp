@@ -95,8 +95,8 @@ Records Snapshot() {
     if (ResFileRec* rec = GetResFileRec(gStackResFile)) {
         std::vector<BlobInfo> entries = rec->map;
         for (const BlobInfo& e : entries) {
-            if ((e.attributes & kResDeleted) || e.type == kIconType || e.type == kSoundType ||
-                e.type == kStrkType || e.type == kZEBsResType)
+            if ((e.attributes & kResDeleted) || e.type == kIconType || e.type == kSoundType || e.type == kStrkType ||
+                e.type == kZEBsResType)
                 continue;
             r.resources[{e.type, e.id}] = HandleBytes(GetResource(e.type, e.id));
         }

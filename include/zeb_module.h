@@ -43,27 +43,27 @@ extern "C" {
 
 #pragma pack(push, 1)
 typedef struct ZEBBlock {
-    uint16_t buttonID;     /*  0 the button whose module action runs (RUN from a button only) */
-    uint16_t cardID;       /*  2 the current card's id */
-    uint32_t card;         /*  4 the current card record's handle */
-    uint32_t reserved8;    /*  8 0 */
-    uint32_t module;       /* 12 this module's library id */
-    uint32_t hostEntry;    /* 16 a token naming the host entry; call it through host->call */
-    uint32_t window;       /* 20 the player window */
-    uint32_t extra;        /* 24 0 */
-    uint32_t moduleData;   /* 28 the module's own value, kept with the stack */
-    uint8_t reserved32[12];/* 32 0 */
-    uint16_t version;      /* 44 ZEB_VERSION */
-    int16_t cmd;           /* 46 the message to the module, or the selector of a service */
-    uint16_t reserved48;   /* 48 0 */
-    uint32_t param1;       /* 50 parameters and answers */
-    uint32_t param2;       /* 54 */
-    uint32_t param3;       /* 58 */
-    uint32_t param4;       /* 62 */
-    uint32_t param5;       /* 66 */
-    uint16_t moduleID;     /* 70 the id the stack knows this module by */
-    uint16_t reserved72;   /* 72 0 */
-    uint32_t resultHandle; /* 74 a handle a module run by another one gives back */
+    uint16_t buttonID;      /*  0 the button whose module action runs (RUN from a button only) */
+    uint16_t cardID;        /*  2 the current card's id */
+    uint32_t card;          /*  4 the current card record's handle */
+    uint32_t reserved8;     /*  8 0 */
+    uint32_t module;        /* 12 this module's library id */
+    uint32_t hostEntry;     /* 16 a token naming the host entry; call it through host->call */
+    uint32_t window;        /* 20 the player window */
+    uint32_t extra;         /* 24 0 */
+    uint32_t moduleData;    /* 28 the module's own value, kept with the stack */
+    uint8_t reserved32[12]; /* 32 0 */
+    uint16_t version;       /* 44 ZEB_VERSION */
+    int16_t cmd;            /* 46 the message to the module, or the selector of a service */
+    uint16_t reserved48;    /* 48 0 */
+    uint32_t param1;        /* 50 parameters and answers */
+    uint32_t param2;        /* 54 */
+    uint32_t param3;        /* 58 */
+    uint32_t param4;        /* 62 */
+    uint32_t param5;        /* 66 */
+    uint16_t moduleID;      /* 70 the id the stack knows this module by */
+    uint16_t reserved72;    /* 72 0 */
+    uint32_t resultHandle;  /* 74 a handle a module run by another one gives back */
 } ZEBBlock;
 #pragma pack(pop)
 
@@ -72,16 +72,16 @@ typedef struct ZEBBlock {
 
 /* Messages (block->cmd when ZEBMain is called). */
 enum {
-    ZEB_ABOUT = 1,      /* loaded for this call only */
-    ZEB_CLOSE = 2,      /* the stack's resources close */
-    ZEB_PARAM = 3,      /* loaded for this call only; moduleData not passed */
-    ZEB_RUN = 4,        /* param1 a handle with the action's data, param2 its size */
-    ZEB_IDLE = 5,       /* every timer tick */
+    ZEB_ABOUT = 1, /* loaded for this call only */
+    ZEB_CLOSE = 2, /* the stack's resources close */
+    ZEB_PARAM = 3, /* loaded for this call only; moduleData not passed */
+    ZEB_RUN = 4,   /* param1 a handle with the action's data, param2 its size */
+    ZEB_IDLE = 5,  /* every timer tick */
     ZEB_LEAVECARD = 9,
     ZEB_ARRIVECARD = 10,
-    ZEB_EVENT = 11,     /* param1 window, param2 message, param3 wParam (16 bits),
-                           param4 lParam; set param5 nonzero to take the message */
-    ZEB_BUSY = 14       /* answer param1 = ZEB_STILL_BUSY while still busy */
+    ZEB_EVENT = 11, /* param1 window, param2 message, param3 wParam (16 bits),
+                       param4 lParam; set param5 nonzero to take the message */
+    ZEB_BUSY = 14   /* answer param1 = ZEB_STILL_BUSY while still busy */
 };
 #define ZEB_STILL_BUSY 0xFFFF00u
 

@@ -149,20 +149,15 @@ int32_t ZEBMain(ZEBBlock* b) {
     Log("msg %u id %u card %u data %u p1 %u", (unsigned)b->cmd, b->moduleID, b->cardID, b->moduleData, b->param1, 0);
     Log(" host %u v %u\n", b->hostEntry != 0, b->version, 0, 0, 0, 0);
     switch (b->cmd) {
-    case ZEB_RUN:
-        Run(b);
-        break;
+    case ZEB_RUN: Run(b); break;
     case ZEB_BUSY:
         if (gBusyAnswers) {
             --gBusyAnswers;
             b->param1 = ZEB_STILL_BUSY;
         }
         break;
-    case ZEB_EVENT:
-        b->param5 = gEventTake;
-        break;
-    default:
-        break;
+    case ZEB_EVENT: b->param5 = gEventTake; break;
+    default: break;
     }
     return 0;
 }

@@ -62,19 +62,24 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         bool hasValue = i + 1 < argc;
-        if (a == "--plugin" && hasValue) o->plugin = argv[++i];
-        else if (a == "--png" && hasValue) o->png = argv[++i];
-        else if (a == "--events" && hasValue) o->events = argv[++i];
-        else if (a == "--desktop") o->desktop = true;
+        if (a == "--plugin" && hasValue)
+            o->plugin = argv[++i];
+        else if (a == "--png" && hasValue)
+            o->png = argv[++i];
+        else if (a == "--events" && hasValue)
+            o->events = argv[++i];
+        else if (a == "--desktop")
+            o->desktop = true;
         else if (a == "--depth" && hasValue) {
             if (!ParseNumber(argv[++i], 8, &o->depth) || o->depth % 8 != 0 || o->depth > 32) return false;
-        }
-        else if (a == "--block" && hasValue) {
+        } else if (a == "--block" && hasValue) {
             if (!ParseNumber(argv[++i], 1, &o->block) || o->block > INT32_MAX) return false;
         } else if (a == "--run" && hasValue) {
             if (!ParseNumber(argv[++i], 0, &o->runMs)) return false;
-        } else if (!a.empty() && a[0] != '-' && o->stack.empty()) o->stack = a;
-        else return false;
+        } else if (!a.empty() && a[0] != '-' && o->stack.empty())
+            o->stack = a;
+        else
+            return false;
     }
     return !o->stack.empty();
 }
@@ -151,9 +156,12 @@ std::string ReadStackFile(const std::string& path, std::vector<char>* bytes) {
     if (fd < 0) return "cannot read " + path + ": " + std::strerror(errno);
     struct stat st;
     std::string refused;
-    if (fstat(fd, &st) != 0) refused = "cannot read " + path + ": " + std::strerror(errno);
-    else if (!S_ISREG(st.st_mode)) refused = path + " is not a regular file";
-    else if (uint64_t(st.st_size) > UINT32_MAX) refused = path + " is too large for a stream (over 4 GiB)";
+    if (fstat(fd, &st) != 0)
+        refused = "cannot read " + path + ": " + std::strerror(errno);
+    else if (!S_ISREG(st.st_mode))
+        refused = path + " is not a regular file";
+    else if (uint64_t(st.st_size) > UINT32_MAX)
+        refused = path + " is too large for a stream (over 4 GiB)";
     if (refused.empty()) {
         bytes->resize(size_t(st.st_size));
         size_t done = 0;
@@ -232,10 +240,10 @@ int main(int argc, char** argv) {
     wc.lpfnWndProc = PageProc;
     wc.lpszClassName = "SWHostPage";
     win::RegisterClass(&wc);
-    win::HWND page = win::CreateWindowEx(0, "SWHostPage", "swhost", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE,
-                                         0, 0, kEmbedWidth + 40, kEmbedHeight + 80, 0, 0, 0, nullptr);
-    win::HWND embed = win::CreateWindowEx(0, "SWHostPage", "", win::WS_CHILD | win::WS_VISIBLE, 20, 20,
-                                          kEmbedWidth, kEmbedHeight, page, 0, 0, nullptr);
+    win::HWND page = win::CreateWindowEx(0, "SWHostPage", "swhost", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 0, 0,
+                                         kEmbedWidth + 40, kEmbedHeight + 80, 0, 0, 0, nullptr);
+    win::HWND embed = win::CreateWindowEx(0, "SWHostPage", "", win::WS_CHILD | win::WS_VISIBLE, 20, 20, kEmbedWidth,
+                                          kEmbedHeight, page, 0, 0, nullptr);
     win::script::SetPlayerWindow(embed);
 
     NPP_t instance{};
@@ -290,9 +298,12 @@ int main(int argc, char** argv) {
         }
 
         if (PumpMessages(page)) {
-            if (onDesktop) win::RunMessageLoop(0xFFFFFFFFu);
-            else if (o.events.empty()) win::RunMessageLoop(win::DWORD(std::min<long>(o.runMs, 0x7FFFFFFF)));
-            else win::script::RunScriptLoop();
+            if (onDesktop)
+                win::RunMessageLoop(0xFFFFFFFFu);
+            else if (o.events.empty())
+                win::RunMessageLoop(win::DWORD(std::min<long>(o.runMs, 0x7FFFFFFF)));
+            else
+                win::script::RunScriptLoop();
         }
         if (win::script::ScriptFailures()) status = 1;
         PumpMessages(page);

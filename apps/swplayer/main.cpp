@@ -39,14 +39,18 @@ int main(int argc, char** argv) {
     int depth = 32;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--png" && i + 1 < argc) png = argv[++i];
-        else if (a == "--events" && i + 1 < argc) events = argv[++i];
+        if (a == "--png" && i + 1 < argc)
+            png = argv[++i];
+        else if (a == "--events" && i + 1 < argc)
+            events = argv[++i];
         else if (a == "--depth" && i + 1 < argc) {
             std::string d = argv[++i];
             if (d != "8" && d != "16" && d != "24" && d != "32") return Usage();
             depth = std::stoi(d);
-        } else if (a == "--help" || a == "-h" || (!a.empty() && a[0] == '-')) return Usage();
-        else stack = a;
+        } else if (a == "--help" || a == "-h" || (!a.empty() && a[0] == '-'))
+            return Usage();
+        else
+            stack = a;
     }
 
     // A relative path names a file in the caller's folder.
@@ -82,6 +86,7 @@ int main(int argc, char** argv) {
         return status ? status : 1;
     }
     if (!run.desktop && win::script::ScriptFailures()) return 1;
-    if (!run.desktop && events.empty()) std::printf("swplayer: %s: first card written to %s\n", stack.c_str(), png.c_str());
+    if (!run.desktop && events.empty())
+        std::printf("swplayer: %s: first card written to %s\n", stack.c_str(), png.c_str());
     return status;
 }

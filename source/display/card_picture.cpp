@@ -10,7 +10,6 @@
 
 namespace {
 
-
 struct BlockLayout {
     uint16_t format;
     uint32_t blockLength;
@@ -51,8 +50,8 @@ void FillFromBack(uint8_t* end, uint32_t count, const uint8_t* value) {
 
 }  // namespace
 
-int UnpackCardPictureRecord(const uint8_t* record, uint32_t recordSize, int32_t width, int32_t height,
-                            int depth, int flip, DIBHandle* dib) {
+int UnpackCardPictureRecord(const uint8_t* record, uint32_t recordSize, int32_t width, int32_t height, int depth,
+                            int flip, DIBHandle* dib) {
     *dib = 0;
     if (!record || recordSize <= card_record::kMinSize) return 0;
     BlockLayout layout;
@@ -163,8 +162,8 @@ Handle BuildCardPictureBlock(const uint8_t* pixels, uint32_t pixelLength, const 
 
     Handle hash = NewHandle(kLZRW1HashTableBytes);
     if (!hash) return 0;
-    uint64_t room = uint64_t(picture_block::kHeadSize) + colorTableLength + picture_block::kFillPrefixSize + middle + 4 +
-                    kLZRW1Slack + 1;
+    uint64_t room = uint64_t(picture_block::kHeadSize) + colorTableLength + picture_block::kFillPrefixSize + middle +
+                    4 + kLZRW1Slack + 1;
     if (room > 0x7FFFFFF0u) {
         DisposeHandle(hash);
         return 0;

@@ -33,8 +33,8 @@ constexpr uint32_t kMaskHeadBytes = mask_block::kHeadSize;
 // reads (record of 100 bytes or less, format other than 1 or 2) or memory is
 // short; -1 with *dib 0 for a damaged picture (lengths, counts or the LZRW1
 // block inconsistent with the record), which the caller reports.
-int UnpackCardPictureRecord(const uint8_t* record, uint32_t recordSize, int32_t width, int32_t height,
-                            int depth, int flip, DIBHandle* dib);
+int UnpackCardPictureRecord(const uint8_t* record, uint32_t recordSize, int32_t width, int32_t height, int depth,
+                            int flip, DIBHandle* dib);
 
 // The record's Macintosh colour table and its stored length when the table
 // lies whole inside the picture block (its entry count included); nullptr

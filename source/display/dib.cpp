@@ -58,28 +58,28 @@ uint32_t DIBImageSize(const uint8_t* dib) {
 uint32_t DIBNumColors(const uint8_t* header) {
     if (GetLE32(header) == 12) {
         switch (GetLE16(header + 10)) {
-            case 1: return 2;
-            case 4: return 16;
-            case 8: return 256;
-            default: return 0;
-        }
-    }
-    if (uint32_t used = GetLE32(header + 32)) return used;
-    switch (GetLE16(header + 14)) {
         case 1: return 2;
         case 4: return 16;
         case 8: return 256;
         default: return 0;
+        }
+    }
+    if (uint32_t used = GetLE32(header + 32)) return used;
+    switch (GetLE16(header + 14)) {
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
     }
 }
 
 uint32_t InfoHeaderNumColors(const uint8_t* header) {
     if (uint32_t used = GetLE32(header + 32) & 0xFFFF) return used;
     switch (GetLE16(header + 14)) {
-        case 1: return 2;
-        case 4: return 16;
-        case 8: return 256;
-        default: return 0;
+    case 1: return 2;
+    case 4: return 16;
+    case 8: return 256;
+    default: return 0;
     }
 }
 
@@ -103,14 +103,13 @@ bool DIBIsWhole(const uint8_t* dib, size_t size) {
     if (w <= 0 || w > kMaxSide || h <= 0 || h > kMaxSide) return false;
     uint64_t used = DIBClrUsed(dib);
     if (used > 256) return false;
-    uint64_t need = kHeaderSize + (used ? used * 4 : IndexedTableBytes(bpp)) +
-                    uint64_t(DIBRowBytes(bpp, w)) * uint64_t(h);
+    uint64_t need =
+        kHeaderSize + (used ? used * 4 : IndexedTableBytes(bpp)) + uint64_t(DIBRowBytes(bpp, w)) * uint64_t(h);
     return need <= size;
 }
 
 DIBHandle NewDIBWithRows(int32_t width, int32_t height, int bpp, int32_t rowBytes) {
-    if (!DepthIsKnown(bpp) || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide ||
-        rowBytes <= 0)
+    if (!DepthIsKnown(bpp) || width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || rowBytes <= 0)
         return 0;
     uint64_t image = uint64_t(rowBytes) * uint64_t(height);
     if (image > kMaxImage) return 0;
@@ -210,8 +209,7 @@ void AvoidStaticColors(uint8_t* dib) {
 
 void DitherToPalette(uint8_t* dib, const uint8_t* colorTable) {
     // The pixels come to index all 256 entries, so the DIB must hold 256.
-    if (DIBBitCount(dib) != 8 || !colorTable || (DIBClrUsed(dib) != 0 && DIBClrUsed(dib) != 256))
-        return;
+    if (DIBBitCount(dib) != 8 || !colorTable || (DIBClrUsed(dib) != 0 && DIBClrUsed(dib) != 256)) return;
     // Nearest entry of every grid colour (blue, green, red in steps of 16).
     std::vector<uint8_t> cube(16 * 16 * 16);
     for (int b = 0; b < 16; ++b)
@@ -292,4 +290,3 @@ DIBHandle StretchDIBPixels(const uint8_t* dib, int32_t width, int32_t height) {
     }
     return out;
 }
-

@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // The record that holds the card's picture, locked for the scope.
 class HolderRecord {
 public:
@@ -41,7 +40,8 @@ int UnpackCardPicture(Handle card, DIBHandle* dib, int depth, int flip, int card
     *dib = 0;
     {
         HandleLock l(card);
-        if (!l || GetHandlSize(card) < card_record::kBkgndKind + 2 || GetNative16(l.get() + card_record::kBkgndKind) == 0)
+        if (!l || GetHandlSize(card) < card_record::kBkgndKind + 2 ||
+            GetNative16(l.get() + card_record::kBkgndKind) == 0)
             return 0;
     }
     HolderRecord holder(card);

@@ -16,7 +16,6 @@
 
 namespace {
 
-
 // The bottom-up DIB packed as the card's picture with the colour table and
 // stored at depth; 0 when stored.
 int StorePicture(Handle card, DIBHandle dib, Handle colourTable, int depth) {

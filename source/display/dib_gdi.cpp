@@ -68,8 +68,7 @@ private:
 // a palette until the scope ends.
 class MemoryDC {
 public:
-    MemoryDC(win::HDC like, win::HBITMAP bitmap, win::HPALETTE palette)
-        : dc_(win::CreateCompatibleDC(like)) {
+    MemoryDC(win::HDC like, win::HBITMAP bitmap, win::HPALETTE palette) : dc_(win::CreateCompatibleDC(like)) {
         if (!dc_) return;
         if (palette && PaletteDisplay(dc_)) {
             oldPalette_ = win::SelectPalette(dc_, palette, win::FALSE);
@@ -139,8 +138,7 @@ win::HBITMAP DeviceBitmapOf(win::HDC hdc, const uint8_t* dib, win::HPALETTE pale
 
 // A display-compatible bitmap of width x height with the DIB stretched into
 // it (colour table as RGB, SRCCOPY) with the palette realised; 0 on failure.
-win::HBITMAP StretchedBitmap(win::HDC hdc, const uint8_t* dib, int32_t width, int32_t height,
-                             win::HPALETTE palette) {
+win::HBITMAP StretchedBitmap(win::HDC hdc, const uint8_t* dib, int32_t width, int32_t height, win::HPALETTE palette) {
     win::BITMAPINFO info;
     if (!hdc || !dib || width <= 0 || height <= 0 || !ReadInfo(dib, &info)) return 0;
     win::HBITMAP bitmap = win::CreateCompatibleBitmap(hdc, width, height);
@@ -148,9 +146,9 @@ win::HBITMAP StretchedBitmap(win::HDC hdc, const uint8_t* dib, int32_t width, in
     bool drawn;
     {
         MemoryDC memory(hdc, bitmap, palette);
-        drawn = memory.get() && win::StretchDIBits(memory.get(), 0, 0, width, height, 0, 0, DIBWidth(dib),
-                                                   DIBHeight(dib), DIBBits(dib), &info, win::DIB_RGB_COLORS,
-                                                   win::SRCCOPY) != 0;
+        drawn =
+            memory.get() && win::StretchDIBits(memory.get(), 0, 0, width, height, 0, 0, DIBWidth(dib), DIBHeight(dib),
+                                               DIBBits(dib), &info, win::DIB_RGB_COLORS, win::SRCCOPY) != 0;
     }
     if (!drawn) {
         win::DeleteObject(bitmap);
@@ -207,7 +205,8 @@ win::HGLOBAL BitmapToDIB(win::HBITMAP bitmap) {
     WindowDC hdc;
     PaletteSelection selection(hdc.get(), MainPalette);
     // First pass: the system fills in the image size.
-    if (!hdc.get() || !win::GetDIBits(hdc.get(), bitmap, 0, win::UINT(bm.bmHeight), nullptr, &info, win::DIB_RGB_COLORS)) {
+    if (!hdc.get() ||
+        !win::GetDIBits(hdc.get(), bitmap, 0, win::UINT(bm.bmHeight), nullptr, &info, win::DIB_RGB_COLORS)) {
         win::GlobalFree(block);
         return 0;
     }
@@ -224,9 +223,8 @@ win::HGLOBAL BitmapToDIB(win::HBITMAP bitmap) {
     }
     block = grown;
     auto* p = static_cast<uint8_t*>(win::GlobalLock(block));
-    int rows = p ? win::GetDIBits(hdc.get(), bitmap, 0, win::UINT(bm.bmHeight), p + headBytes, &info,
-                                  win::DIB_RGB_COLORS)
-                 : 0;
+    int rows =
+        p ? win::GetDIBits(hdc.get(), bitmap, 0, win::UINT(bm.bmHeight), p + headBytes, &info, win::DIB_RGB_COLORS) : 0;
     if (rows >= bm.bmHeight) win::WriteBitmapInfo(info, win::DIB_RGB_COLORS, p, headBytes);
     if (p) win::GlobalUnlock(block);
     if (rows < bm.bmHeight) {
@@ -303,8 +301,9 @@ win::HBITMAP CutOutBitmap(win::HBITMAP bitmap, const win::RECT* rect) {
         return 0;
     }
     int width = rect->right - rect->left, height = rect->bottom - rect->top;
-    win::HBITMAP result = bm.bmPlanes == 1 && bm.bmBitsPixel == 1 ? win::CreateBitmap(width, height, 1, 1, nullptr)
-                                                                   : win::CreateCompatibleBitmap(hdc.get(), width, height);
+    win::HBITMAP result = bm.bmPlanes == 1 && bm.bmBitsPixel == 1
+                              ? win::CreateBitmap(width, height, 1, 1, nullptr)
+                              : win::CreateCompatibleBitmap(hdc.get(), width, height);
     if (!result) {
         win::DeleteDC(target);
         GetIndString(kNoBitmapString, text, sizeof text);
@@ -385,8 +384,7 @@ void MapDIBToPalette(uint8_t* dib, win::HPALETTE palette) {
     win::PALETTEENTRY entries[256];
     uint32_t count = std::min<uint32_t>(bpp == 8 ? 256 : 16, tableEntries);
     uint32_t got = win::GetPaletteEntries(palette, 0, count, entries);
-    for (uint32_t i = 0; i < got; ++i)
-        PutColor(table + 4 * i, entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+    for (uint32_t i = 0; i < got; ++i) PutColor(table + 4 * i, entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
 }
 
 void SetDIBPaletteColors(uint8_t* dib, win::HPALETTE palette) {
@@ -395,8 +393,7 @@ void SetDIBPaletteColors(uint8_t* dib, win::HPALETTE palette) {
     uint32_t count = std::min<uint32_t>(256, DIBColorTableBytes(dib) / 4);
     uint32_t got = win::GetPaletteEntries(palette, 0, count, entries);
     uint8_t* table = dib + GetLE32(dib);
-    for (uint32_t i = 0; i < got; ++i)
-        PutColor(table + 4 * i, entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+    for (uint32_t i = 0; i < got; ++i) PutColor(table + 4 * i, entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
 }
 
 DIBHandle ConvertTo8BitWith(const uint8_t* colorTable, DIBHandle dib) {
@@ -444,8 +441,8 @@ DIBHandle ConvertTo8BitWith(const uint8_t* colorTable, DIBHandle dib) {
         for (int32_t x = 0; x < width; ++x, p += bytes) {
             uint32_t key = bpp == 16 ? GetLE16(p) : uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
             if (key != lastKey) {
-                auto it = std::lower_bound(keys.begin(), keys.end(), key,
-                                           [](const Key& k, uint32_t v) { return k.key < v; });
+                auto it =
+                    std::lower_bound(keys.begin(), keys.end(), key, [](const Key& k, uint32_t v) { return k.key < v; });
                 if (it != keys.end() && it->key == key) {
                     index = uint8_t(it->entry);
                     lastKey = key;
@@ -638,11 +635,11 @@ DIBHandle DisplayPixelsOf(win::HBITMAP bitmap) {
 uint32_t DIBPixel(const uint8_t* bits, size_t row, int bpp, int32_t x, int32_t y) {
     const uint8_t* p = bits + size_t(y) * row;
     switch (bpp) {
-        case 8: return p[x];
-        case 16: return GetLE16(p + 2 * size_t(x));
-        case 24: return uint32_t(p[3 * x]) | uint32_t(p[3 * x + 1]) << 8 | uint32_t(p[3 * x + 2]) << 16;
-        case 32: return GetLE32(p + 4 * size_t(x)) & 0xFFFFFF;
-        default: return 0;
+    case 8: return p[x];
+    case 16: return GetLE16(p + 2 * size_t(x));
+    case 24: return uint32_t(p[3 * x]) | uint32_t(p[3 * x + 1]) << 8 | uint32_t(p[3 * x + 2]) << 16;
+    case 32: return GetLE32(p + 4 * size_t(x)) & 0xFFFFFF;
+    default: return 0;
     }
 }
 
@@ -650,19 +647,19 @@ uint32_t DIBPixel(const uint8_t* bits, size_t row, int bpp, int32_t x, int32_t y
 void NonZeroPixels(const uint8_t* p, int bpp, int32_t width, uint8_t* out) {
     size_t n = size_t(width);
     switch (bpp) {
-        case 8:
-            for (size_t x = 0; x < n; ++x) out[x] = p[x] != 0;
-            return;
-        case 16:
-            for (size_t x = 0; x < n; ++x) out[x] = (p[2 * x] | p[2 * x + 1]) != 0;
-            return;
-        case 24:
-            for (size_t x = 0; x < n; ++x) out[x] = (p[3 * x] | p[3 * x + 1] | p[3 * x + 2]) != 0;
-            return;
-        case 32:
-            for (size_t x = 0; x < n; ++x) out[x] = (p[4 * x] | p[4 * x + 1] | p[4 * x + 2]) != 0;
-            return;
-        default: std::memset(out, 0, n);
+    case 8:
+        for (size_t x = 0; x < n; ++x) out[x] = p[x] != 0;
+        return;
+    case 16:
+        for (size_t x = 0; x < n; ++x) out[x] = (p[2 * x] | p[2 * x + 1]) != 0;
+        return;
+    case 24:
+        for (size_t x = 0; x < n; ++x) out[x] = (p[3 * x] | p[3 * x + 1] | p[3 * x + 2]) != 0;
+        return;
+    case 32:
+        for (size_t x = 0; x < n; ++x) out[x] = (p[4 * x] | p[4 * x + 1] | p[4 * x + 2]) != 0;
+        return;
+    default: std::memset(out, 0, n);
     }
 }
 
@@ -736,9 +733,9 @@ int CreateFillMask(win::HBITMAP bitmap, int32_t x, int32_t y, win::HBITMAP* mask
     DIBHandle dib;
     {
         WindowDC hdc;
-        dib = hdc.get() ? BitmapToDIBHandleDC(hdc.get(), bitmap, win::GetDeviceCaps(hdc.get(), win::BITSPIXEL),
-                                              MainPalette)
-                        : 0;
+        dib = hdc.get()
+                  ? BitmapToDIBHandleDC(hdc.get(), bitmap, win::GetDeviceCaps(hdc.get(), win::BITSPIXEL), MainPalette)
+                  : 0;
     }
     if (!dib) return 0;
     BitImage image;
@@ -767,7 +764,8 @@ int CreateFillMask(win::HBITMAP bitmap, int32_t x, int32_t y, win::HBITMAP* mask
                     bounds.top = std::min<int32_t>(bounds.top, pt.y);
                     bounds.right = std::max<int32_t>(bounds.right, pt.x + 1);
                     bounds.bottom = std::max<int32_t>(bounds.bottom, pt.y + 1);
-                    const win::POINT around[4] = {{pt.x - 1, pt.y}, {pt.x + 1, pt.y}, {pt.x, pt.y - 1}, {pt.x, pt.y + 1}};
+                    const win::POINT around[4] = {
+                        {pt.x - 1, pt.y}, {pt.x + 1, pt.y}, {pt.x, pt.y - 1}, {pt.x, pt.y + 1}};
                     for (const win::POINT& n : around) {
                         if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h) continue;
                         uint8_t& seen = visited[size_t(n.y) * size_t(w) + size_t(n.x)];
@@ -828,8 +826,8 @@ int UnpackCardPictureFrom(const uint8_t* holder, uint32_t holderSize, DIBHandle*
     return 0;
 }
 
-win::HBITMAP GraphicToBitmapFrom(const uint8_t* record, size_t recordSize, const uint8_t* holder,
-                                 uint32_t holderSize, win::HPALETTE palette) {
+win::HBITMAP GraphicToBitmapFrom(const uint8_t* record, size_t recordSize, const uint8_t* holder, uint32_t holderSize,
+                                 win::HPALETTE palette) {
     if (!record || recordSize < graphic_record::kPicture) return 0;
     int32_t width = int16_t(GetNative16(record + graphic_record::kBounds + 4));
     int32_t height = int16_t(GetNative16(record + graphic_record::kBounds + 6));

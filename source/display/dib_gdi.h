@@ -45,8 +45,7 @@ win::HBITMAP CutOutBitmap(win::HBITMAP bitmap, const win::RECT* rect);
 
 // The display's pixel for a colour, as the display draws it: its 16-bit
 // value in *pixel16 at depth 16, else its first 4 bytes in *pixel32.
-void ColorToDevicePixel(int depth, uint8_t red, uint8_t green, uint8_t blue, uint16_t* pixel16,
-                        uint32_t* pixel32);
+void ColorToDevicePixel(int depth, uint8_t red, uint8_t green, uint8_t blue, uint16_t* pixel16, uint32_t* pixel32);
 
 // 4- and 8-bit DIBs only: every index replaced by the palette's nearest entry
 // to its colour (one lookup per index), then the DIB takes the palette's
@@ -103,8 +102,8 @@ int UnpackCardPictureFrom(const uint8_t* holder, uint32_t holderSize, DIBHandle*
 // Device bitmap of a graphic object's stored picture (record of recordSize
 // bytes), in the holder's colours, made with palette selected on an 8-bit
 // display; 0 on failure or for a picture the record does not hold whole.
-win::HBITMAP GraphicToBitmapFrom(const uint8_t* record, size_t recordSize, const uint8_t* holder,
-                                 uint32_t holderSize, win::HPALETTE palette);
+win::HBITMAP GraphicToBitmapFrom(const uint8_t* record, size_t recordSize, const uint8_t* holder, uint32_t holderSize,
+                                 win::HPALETTE palette);
 // An 8-bit DIB of a 4-bit one, every byte split into two pixels (high nibble
 // first), with the palette's colours; 0 on failure.
 DIBHandle ExpandDIB4To8(const uint8_t* dib, win::HPALETTE palette);

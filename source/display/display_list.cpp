@@ -42,7 +42,6 @@ namespace {
 DataBaseHandle gDataBase = 0;
 DataBaseHandle gSavedDataBase = 0;
 
-
 uint16_t Rd16(const uint8_t* p, uint32_t off) { return GetNative16(p + off); }
 
 void ReadRecordRect(const uint8_t* record, win::RECT* r) {
@@ -82,8 +81,7 @@ bool Meets(const win::RECT& a, const win::RECT* b) {
 }
 
 // The data of the button's first action of a kind, within the record.
-const uint8_t* FindButtonAction(const uint8_t* record, uint32_t length, uint16_t kind,
-                                uint32_t* dataLength) {
+const uint8_t* FindButtonAction(const uint8_t* record, uint32_t length, uint16_t kind, uint32_t* dataLength) {
     uint32_t p = button_record::kHeadSize;
     while (p + action_record::kHeadSize <= length) {
         uint32_t actionLength = GetNative32(record + p + action_record::kLength);
@@ -102,8 +100,7 @@ bool HitNode(const DataBaseNode* node, int x, int y, bool* rollOver) {
     switch (node->kind) {
     case kGraphicKind:
         if (node->graphic.mask)
-            return PtInMask(gPlayerWindow, node->graphic.mask, x - node->rect.left,
-                            y - node->rect.top) != 0;
+            return PtInMask(gPlayerWindow, node->graphic.mask, x - node->rect.left, y - node->rect.top) != 0;
         return node->region && win::PtInRegion(node->region, x, y);
     case kButtonKind: {
         *rollOver = (node->button.objectFlags & button_record::kFlagRollOver) != 0;
@@ -114,13 +111,10 @@ bool HitNode(const DataBaseNode* node, int x, int y, bool* rollOver) {
             return win::PtInRect(&node->rect, pt) != 0;
         }
         if (!node->button.mask) return false;
-        return PtInMask(gPlayerWindow, node->button.mask, x - node->rect.left,
-                        y - node->rect.top) != 0;
+        return PtInMask(gPlayerWindow, node->button.mask, x - node->rect.left, y - node->rect.top) != 0;
     }
-    case kFieldKind:
-        return node->region && win::PtInRegion(node->region, x, y);
-    default:
-        return false;
+    case kFieldKind: return node->region && win::PtInRegion(node->region, x, y);
+    default: return false;
     }
 }
 
@@ -189,8 +183,10 @@ void InsertDataBaseNode(DataBaseHandle node, int position) {
         --steps;
     }
     SetNext(node, at);
-    if (passed) SetNext(passed, node);
-    else gDataBase = node;
+    if (passed)
+        SetNext(passed, node);
+    else
+        gDataBase = node;
 }
 
 DataBaseHandle AddButtonToDataBase(const uint8_t* record, int position) {
@@ -222,7 +218,8 @@ DataBaseHandle AddButtonToDataBase(const uint8_t* record, int position) {
         uint32_t maskLength = 0;
         const uint8_t* block = FindButtonAction(record, length, action_record::kButtonMask, &maskLength);
         uint16_t x = 0, y = 0;
-        if (block && MaskBlockIsWhole(block, maskLength) && UnpackMask(block, maskLength, &b.mask, &x, &y) == 0 && b.mask)
+        if (block && MaskBlockIsWhole(block, maskLength) && UnpackMask(block, maskLength, &b.mask, &x, &y) == 0 &&
+            b.mask)
             b.outline = CreateOutlineMask(b.mask, 1);
     }
     return FinishNode(handle);
@@ -274,7 +271,8 @@ void AddCardObjects(Handle card) {
                 if (!ShowHiddenButtons) continue;
                 uint16_t actions = Rd16(record, button_record::kActionFlags);
                 if (ObjectShowMode == 5 && !(actions & button_record::kActSoundFile) &&
-                    !(actions & button_record::kActSoundResource)) continue;
+                    !(actions & button_record::kActSoundResource))
+                    continue;
             }
             AddButtonToDataBase(record, -1);
         } else if (kind == kFieldKind) {
@@ -319,11 +317,8 @@ void FreeDataBaseNode(DataBaseHandle* handle) {
         n->button.icon = 0;
         n->button.mask = n->button.outline = 0;
         break;
-    case kFieldKind:
-        DisposeFieldText(n);
-        break;
-    default:
-        break;
+    case kFieldKind: DisposeFieldText(n); break;
+    default: break;
     }
     UnlockNode(*handle);
 }
@@ -339,8 +334,10 @@ void RemoveDataBaseObject(DataBaseHandle node) {
     if (!at) return;
     DataBaseHandle next = NextOf(node);
     FreeDataBaseNode(&node);
-    if (prev) SetNext(prev, next);
-    else gDataBase = next;
+    if (prev)
+        SetNext(prev, next);
+    else
+        gDataBase = next;
     if (GetActiveField() == node) SetActiveField(0);
     if (FieldToHighlight == node) FieldToHighlight = 0;
     win::GlobalFree(node);
@@ -395,8 +392,10 @@ void MoveDataBaseNode(DataBaseHandle node, char direction, int all) {
     }
     if (!at) return;
     DataBaseHandle next = NextOf(node);
-    if (prev) SetNext(prev, next);
-    else gDataBase = next;
+    if (prev)
+        SetNext(prev, next);
+    else
+        gDataBase = next;
     SetNext(node, 0);
     auto insertAfter = [&](DataBaseHandle after) {
         if (!after) {
@@ -415,11 +414,16 @@ void MoveDataBaseNode(DataBaseHandle node, char direction, int all) {
         }
         return l;
     };
-    if (direction == 'C' && all) insertAfter(last());
-    else if (direction == 'F' && all) insertAfter(0);
-    else if (direction == 'F') insertAfter(prev ? prevPrev : 0);
-    else if (direction == 'C') insertAfter(next ? next : last());
-    else insertAfter(prev);
+    if (direction == 'C' && all)
+        insertAfter(last());
+    else if (direction == 'F' && all)
+        insertAfter(0);
+    else if (direction == 'F')
+        insertAfter(prev ? prevPrev : 0);
+    else if (direction == 'C')
+        insertAfter(next ? next : last());
+    else
+        insertAfter(prev);
 }
 
 void DrawDataBaseRect(win::HDC hdc, const win::RECT* rect, DataBaseHandle node, int behind) {
@@ -432,19 +436,14 @@ void DrawDataBaseRect(win::HDC hdc, const win::RECT* rect, DataBaseHandle node, 
         }
         if (!draw || !Meets(n->rect, rect)) return true;
         switch (n->kind) {
-        case kGraphicKind:
-            DrawGraphicObject(hdc, n);
-            break;
-        case kButtonKind:
-            DrawButton(hdc, n, gPlayerWindow);
-            break;
+        case kGraphicKind: DrawGraphicObject(hdc, n); break;
+        case kButtonKind: DrawButton(hdc, n, gPlayerWindow); break;
         case kFieldKind:
             UnlockNode(h);
             DrawField(hdc, h);
             LockNode(h);
             break;
-        default:
-            break;
+        default: break;
         }
         return true;
     });
@@ -466,8 +465,10 @@ win::HBITMAP MakeObjectMask() {
     win::HGDIOBJ oldPen = win::SelectObject(dc, win::GetStockObject(win::BLACK_PEN));
     win::HGDIOBJ oldBrush = win::SelectObject(dc, win::GetStockObject(win::BLACK_BRUSH));
     ForEachNode([&](DataBaseHandle, DataBaseNode* n) {
-        if (n->kind == kGraphicKind) DrawGraphicMask(dc, n);
-        else if (n->kind == kButtonKind) DrawButtonMask(dc, n);
+        if (n->kind == kGraphicKind)
+            DrawGraphicMask(dc, n);
+        else if (n->kind == kButtonKind)
+            DrawButtonMask(dc, n);
         else if (n->kind == kFieldKind)
             win::Rectangle(dc, n->rect.left, n->rect.top, n->rect.right, n->rect.bottom);
         return true;
@@ -484,8 +485,7 @@ DataBaseHandle FindObjectAt(int x, int y, int rollOverOnly, DataBaseHandle skipN
     DataBaseHandle result = 0;
     ForEachNode([&](DataBaseHandle h, DataBaseNode* n) {
         bool rollOver = false;
-        if (HitNode(n, x, y, &rollOver) && h != skipNode && (!rollOverOnly || rollOver))
-            result = h;
+        if (HitNode(n, x, y, &rollOver) && h != skipNode && (!rollOverOnly || rollOver)) result = h;
         return true;
     });
     return result;

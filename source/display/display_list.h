@@ -19,14 +19,14 @@ constexpr uint16_t kFieldKind = object_record::kText;
 
 struct ButtonNodeData {
     uint16_t style;
-    uint16_t textColour;   // 0-based palette index
+    uint16_t textColour;  // 0-based palette index
     uint16_t fillColour;
     uint32_t showName;
     uint32_t autoHilite;
     uint16_t objectFlags;  // 0x80 roll-over, 0x100 drop target
     uint32_t hasIcon;
     Handle icon;
-    win::HBITMAP mask;     // one bit per pixel, styles 5 to 7
+    win::HBITMAP mask;  // one bit per pixel, styles 5 to 7
     win::HBITMAP outline;
     uint32_t notDrawn;
     uint16_t cursorId;
@@ -38,10 +38,10 @@ struct FieldNodeData {
     uint16_t fillColour;
     uint16_t textColour;
     uint16_t justification;
-    uint16_t fieldFlags;   // 0x01 scroll bar, 0x02 locked
+    uint16_t fieldFlags;  // 0x01 scroll bar, 0x02 locked
     uint16_t objectFlags;
     uint16_t actionId;
-    uint32_t text;         // the text engine's record
+    uint32_t text;  // the text engine's record
     uint32_t hook;
     uint32_t textChanged;
     int32_t scroll;
@@ -53,7 +53,7 @@ struct GraphicNodeData {
     win::HBITMAP mask;
     win::HBITMAP outline;
     uint16_t maskX, maskY;
-    uint16_t colour;       // 0-based palette index of the frame
+    uint16_t colour;  // 0-based palette index of the frame
     uint16_t frameWidth;
     uint16_t actionId;
     uint16_t cursorId;
@@ -64,7 +64,7 @@ struct DataBaseNode {
     uint16_t kind;
     uint16_t id;
     win::HRGN region;
-    win::RECT rect;        // card coordinates
+    win::RECT rect;  // card coordinates
     union {
         ButtonNodeData button;
         FieldNodeData field;

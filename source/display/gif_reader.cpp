@@ -120,7 +120,8 @@ win::HGLOBAL ReadGifImage(const std::vector<uint8_t>& b, size_t* at, const uint8
         std::memcpy(table, globalTable, sizeof table);
     } else {
         // No table anywhere: a grey ramp.
-        for (int i = 0; i < 256; ++i) table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = uint8_t(i), table[4 * i + 3] = 0;
+        for (int i = 0; i < 256; ++i)
+            table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = uint8_t(i), table[4 * i + 3] = 0;
     }
     if (*at >= b.size()) return 0;
     const int codeSize = b[(*at)++];
@@ -128,9 +129,7 @@ win::HGLOBAL ReadGifImage(const std::vector<uint8_t>& b, size_t* at, const uint8
     std::vector<uint8_t> rows;
     try {
         rows.assign(size_t(rowBytes) * size_t(height), 0);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    } catch (const std::bad_alloc&) { return 0; }
     if (GifLZWDecode(b.data(), b.size(), at, &rows, codeSize, height, width, (packed & 0x40) != 0) != 0) return 0;
     const size_t image = size_t(rowBytes) * size_t(height);
     win::HGLOBAL block = win::GlobalAlloc(win::GMEM_MOVEABLE, 40 + 1024 + image);
@@ -247,12 +246,12 @@ int GifLZWDecode(const uint8_t* bytes, size_t size, size_t* at, std::vector<uint
 int ParseGifBytes(const std::vector<uint8_t>& b, std::vector<win::HGLOBAL>* images, int* count, int* transparentIndex) {
     if (!images) return 0;
     images->clear();
-    bool ok = WalkGif(b, transparentIndex, [&](const std::vector<uint8_t>& bytes, size_t* at, const uint8_t* global,
-                                               bool haveGlobal) {
-        win::HGLOBAL image = ReadGifImage(bytes, at, global, haveGlobal);
-        if (image) images->push_back(image);
-        return image != 0;
-    });
+    bool ok = WalkGif(b, transparentIndex,
+                      [&](const std::vector<uint8_t>& bytes, size_t* at, const uint8_t* global, bool haveGlobal) {
+                          win::HGLOBAL image = ReadGifImage(bytes, at, global, haveGlobal);
+                          if (image) images->push_back(image);
+                          return image != 0;
+                      });
     if (!ok) {
         for (win::HGLOBAL image : *images) win::GlobalFree(image);
         images->clear();

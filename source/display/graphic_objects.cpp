@@ -130,7 +130,8 @@ bool FindGraphicMaskBlock(const uint8_t* record, uint32_t* offset, uint32_t* len
     uint32_t maskLength = GetNative32(record + graphic_record::kMaskLength);
     uint32_t after = GetNative32(record + graphic_record::kAfterMaskLength);
     uint32_t pad = (GetNative16(record + object_record::kFlags) & object_record::kFlagPad) ? 1 : 0;
-    if (!(GetNative16(record + graphic_record::kPictureFlags) & graphic_record::kPictureHasMask) || maskLength == 0) return false;
+    if (!(GetNative16(record + graphic_record::kPictureFlags) & graphic_record::kPictureHasMask) || maskLength == 0)
+        return false;
     // start = record length - mask length - after - pad, not before the picture.
     uint64_t taken = uint64_t(maskLength) + after + pad;
     if (taken > recordLength || recordLength - taken < graphic_record::kPicture) return false;
@@ -239,8 +240,8 @@ void DrawGraphicObject(win::HDC hdc, DataBaseNode* node) {
     int width = r.right - r.left, height = r.bottom - r.top;
     int pictureWidth = 0, pictureHeight = 0;
     if (BitmapSize(g.picture, &pictureWidth, &pictureHeight))
-        win::StretchBlt(hdc, r.left, r.top, width, height, picture.get(), 0, 0, pictureWidth,
-                        pictureHeight, win::SRCCOPY);
+        win::StretchBlt(hdc, r.left, r.top, width, height, picture.get(), 0, 0, pictureWidth, pictureHeight,
+                        win::SRCCOPY);
     if (g.frameWidth > 0) {
         int w = g.frameWidth;
         win::HPEN pen = win::CreatePen(win::PS_SOLID, w, IndexToColorRef(g.colour));

@@ -129,4 +129,3 @@ DIBHandle GraphicToDIB(const uint8_t* record, Handle card) {
     }
     return dib;
 }
-

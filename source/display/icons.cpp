@@ -383,7 +383,8 @@ void DrawIconGrid(win::HWND dialog) {
     for (int cell = 0; cell < kColumns * kRows; ++cell) {
         int index = gIconFirstShown + cell;
         int left = (cell % kColumns) * kCell, top = (cell / kColumns) * kCell;
-        win::HBRUSH frame = win::HBRUSH(win::GetStockObject(index == gIconSelected ? win::BLACK_BRUSH : win::WHITE_BRUSH));
+        win::HBRUSH frame =
+            win::HBRUSH(win::GetStockObject(index == gIconSelected ? win::BLACK_BRUSH : win::WHITE_BRUSH));
         for (int inset = 0; inset < 2; ++inset) {
             win::RECT r{left + inset, top + inset, left + kCell - inset, top + kCell - inset};
             win::FrameRect(dc, &r, frame);
@@ -409,7 +410,8 @@ void LayOutPicker(win::HWND dialog) {
     int right = buttonsLeft;
     for (int id : {win::IDOK, win::IDCANCEL}) {
         win::RECT b = ControlRect(dialog, id);
-        win::MoveWindow(win::GetDlgItem(dialog, id), buttonsLeft, b.top, b.right - b.left, b.bottom - b.top, win::FALSE);
+        win::MoveWindow(win::GetDlgItem(dialog, id), buttonsLeft, b.top, b.right - b.left, b.bottom - b.top,
+                        win::FALSE);
         right = std::max<int>(right, buttonsLeft + (b.right - b.left));
     }
     win::RECT client{}, outer{};
@@ -484,12 +486,8 @@ win::INT_PTR IconPickerDlgProc(win::HWND dialog, win::UINT message, win::WPARAM 
         LayOutPicker(dialog);
         return win::TRUE;
     }
-    case win::WM_PAINT:
-        DrawIconGrid(dialog);
-        return win::FALSE;
-    case win::WM_VSCROLL:
-        Scroll(dialog, win::LOWORD(wParam), int(int16_t(win::HIWORD(wParam))));
-        return win::TRUE;
+    case win::WM_PAINT: DrawIconGrid(dialog); return win::FALSE;
+    case win::WM_VSCROLL: Scroll(dialog, win::LOWORD(wParam), int(int16_t(win::HIWORD(wParam)))); return win::TRUE;
     case win::WM_LBUTTONDOWN:
     case win::WM_LBUTTONDBLCLK:
         SelectAt(dialog, win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam));
@@ -503,17 +501,11 @@ win::INT_PTR IconPickerDlgProc(win::HWND dialog, win::UINT message, win::WPARAM 
             ListSource(dialog, win::LOWORD(wParam));
             DrawIconGrid(dialog);
             return win::TRUE;
-        case win::IDOK:
-            EndPicker(dialog, kIconPickerOK);
-            return win::TRUE;
-        case win::IDCANCEL:
-            EndPicker(dialog, kIconPickerCancel);
-            return win::TRUE;
-        default:
-            return win::FALSE;
+        case win::IDOK: EndPicker(dialog, kIconPickerOK); return win::TRUE;
+        case win::IDCANCEL: EndPicker(dialog, kIconPickerCancel); return win::TRUE;
+        default: return win::FALSE;
         }
-    default:
-        return win::FALSE;
+    default: return win::FALSE;
     }
 }
 

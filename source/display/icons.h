@@ -23,11 +23,11 @@ int FindIconImage(const uint8_t* iconData, uint32_t size, uint32_t* offset);
 struct IconImage {
     int32_t width = 0, height = 0;
     uint16_t bitsPerPixel = 0;
-    uint32_t colours = 0;              // colour table entries
-    const uint8_t* header = nullptr;   // the 40-byte info header
-    const uint8_t* table = nullptr;    // colours x 4 bytes, blue, green, red, 0
-    const uint8_t* image = nullptr;    // bottom-up rows
-    const uint8_t* mask = nullptr;     // bottom-up one-bit rows, 1 transparent
+    uint32_t colours = 0;             // colour table entries
+    const uint8_t* header = nullptr;  // the 40-byte info header
+    const uint8_t* table = nullptr;   // colours x 4 bytes, blue, green, red, 0
+    const uint8_t* image = nullptr;   // bottom-up rows
+    const uint8_t* mask = nullptr;    // bottom-up one-bit rows, 1 transparent
     uint32_t imageRowBytes = 0, maskRowBytes = 0;
 };
 // False for anything but a whole, uncompressed image of 1, 4, 8, 16, 24 or
@@ -52,8 +52,7 @@ constexpr int kIconSourceFile = 53, kIconGrid = 54;
 // 1 with *icon a new copy of the chosen icon, 2 for Cancel, 0 when the
 // dialog could not run.
 int RunIconPicker(win::HWND window, Handle* icon, uint16_t currentId);
-win::INT_PTR IconPickerDlgProc(win::HWND dialog, win::UINT message, win::WPARAM wParam,
-                               win::LPARAM lParam);
+win::INT_PTR IconPickerDlgProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 // The id of the chosen icon in the stack, stored first when it came from
 // a file; 0 when nothing was chosen or it could not be stored.
 uint16_t AddIconToStack();

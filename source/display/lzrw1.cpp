@@ -72,8 +72,7 @@ void LZRW1Compress(void* hashTable, const uint8_t* source, uint32_t sourceLength
                 uint32_t earlier = table.Get(h);
                 table.Put(h, pos);
                 uint32_t offset = pos - earlier;
-                if (earlier < pos && offset <= kMaxOffset &&
-                    std::memcmp(source + earlier, source + pos, 3) == 0) {
+                if (earlier < pos && offset <= kMaxOffset && std::memcmp(source + earlier, source + pos, 3) == 0) {
                     uint32_t length = 3;
                     while (length < kMaxCopy && source[earlier + length] == source[pos + length]) ++length;
                     *dst++ = uint8_t(((offset & 0xF00) >> 4) | (length - 3));
@@ -275,8 +274,7 @@ int Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destinatio
 
 }  // namespace
 
-int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
-                    uint32_t* destinationLength) {
+int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t* destinationLength) {
     return Decompress<true>(source, sourceLength, destination, destinationLength);
 }
 

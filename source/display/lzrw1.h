@@ -22,8 +22,7 @@ void LZRW1Compress(void* hashTable, const uint8_t* source, uint32_t sourceLength
 // the bytes produced so far stay in place and *destinationLength counts them.
 // A source length of 0 produces nothing. Bytes of the room past the output
 // may be written.
-int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
-                    uint32_t* destinationLength);
+int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t* destinationLength);
 // The same, item by item and writing nothing past the output: the reference
 // the whole-group decoder is checked against.
 int LZRW1DecompressPlain(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,

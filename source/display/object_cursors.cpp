@@ -42,8 +42,10 @@ win::HCURSOR LoadObjectCursor(uint16_t id) {
 void DestroyCursorCache() {
     bool icons = GetWindowsKind() != 0;
     for (win::HCURSOR& c : ObjectCursorCache) {
-        if (icons) SafeDestroyIcon(c);
-        else SafeDestroyCursor(c);
+        if (icons)
+            SafeDestroyIcon(c);
+        else
+            SafeDestroyCursor(c);
         c = 0;
     }
 }

@@ -208,8 +208,8 @@ int SystemPaletteMatches(HDC hdc, HPALETTE palette) {
     PALETTEENTRY sys[4];
     if (GetSystemPaletteEntries(hdc, 0, 4, sys) != 4) return 0;
     for (int i = 0; i < 4; ++i) {
-        if (sys[i].peRed != mine[i].peRed || sys[i].peGreen != mine[i].peGreen ||
-            sys[i].peBlue != mine[i].peBlue || sys[i].peFlags != 0)
+        if (sys[i].peRed != mine[i].peRed || sys[i].peGreen != mine[i].peGreen || sys[i].peBlue != mine[i].peBlue ||
+            sys[i].peFlags != 0)
             return 0;
     }
     return 1;
@@ -228,7 +228,8 @@ HPALETTE SystemPaletteCopy(HWND window) {
 void SetFadeColors(const PALETTEENTRY* entries) {
     if (!entries) return;
     std::copy(gFadeCurrent, gFadeCurrent + 256, gFadePrevious);
-    for (int i = 0; i < 256; ++i) gFadeCurrent[i] = PALETTEENTRY{entries[i].peRed, entries[i].peGreen, entries[i].peBlue, 0};
+    for (int i = 0; i < 256; ++i)
+        gFadeCurrent[i] = PALETTEENTRY{entries[i].peRed, entries[i].peGreen, entries[i].peBlue, 0};
 }
 
 void FadeStep(int n) {
@@ -303,8 +304,7 @@ int DropStaticLookalikes(HDC hdc, HPALETTE palette, PALETTEENTRY* entries) {
     for (int i = 0; i < 256; ++i) {
         int best = 1 << 30;
         for (const PALETTEENTRY& s : statics) {
-            int dr = entries[i].peRed - s.peRed, dg = entries[i].peGreen - s.peGreen,
-                db = entries[i].peBlue - s.peBlue;
+            int dr = entries[i].peRed - s.peRed, dg = entries[i].peGreen - s.peGreen, db = entries[i].peBlue - s.peBlue;
             best = std::min(best, dr * dr + dg * dg + db * db);
         }
         dist[i] = best;

@@ -59,13 +59,28 @@ int LoadFile(imagelib::ImageDes* image, const char* host, int type) {
     Info infoCall = nullptr;
     Load loadCall = nullptr;
     switch (type) {
-        case kTypeBmp: infoCall = imagelib::bmpinfo; loadCall = imagelib::loadbmp; break;
-        case kTypeTif: infoCall = imagelib::tiffinfo; loadCall = imagelib::loadtif; break;
-        case kTypeJpg: infoCall = imagelib::jpeginfo; loadCall = imagelib::loadjpg; break;
-        case kTypePcx: infoCall = imagelib::pcxinfo; loadCall = imagelib::loadpcx; break;
-        case kTypeBif: loadCall = imagelib::loadbif; break;
-        case kTypeTga: infoCall = imagelib::tgainfo; loadCall = imagelib::loadtga; break;
-        default: return 1;
+    case kTypeBmp:
+        infoCall = imagelib::bmpinfo;
+        loadCall = imagelib::loadbmp;
+        break;
+    case kTypeTif:
+        infoCall = imagelib::tiffinfo;
+        loadCall = imagelib::loadtif;
+        break;
+    case kTypeJpg:
+        infoCall = imagelib::jpeginfo;
+        loadCall = imagelib::loadjpg;
+        break;
+    case kTypePcx:
+        infoCall = imagelib::pcxinfo;
+        loadCall = imagelib::loadpcx;
+        break;
+    case kTypeBif: loadCall = imagelib::loadbif; break;
+    case kTypeTga:
+        infoCall = imagelib::tgainfo;
+        loadCall = imagelib::loadtga;
+        break;
+    default: return 1;
     }
     if (infoCall) {
         if (int r = infoCall(host, &info)) return r;
@@ -288,20 +303,25 @@ int MatchImageColors(imagelib::ImageDes* image, win::HPALETTE palette, int keepD
     return 0;
 }
 
-int MatchImageToPalette(imagelib::ImageDes* image, win::HPALETTE palette) { return MatchImageColors(image, palette, 1); }
-int MatchImageToPalette8(imagelib::ImageDes* image, win::HPALETTE palette) { return MatchImageColors(image, palette, 0); }
+int MatchImageToPalette(imagelib::ImageDes* image, win::HPALETTE palette) {
+    return MatchImageColors(image, palette, 1);
+}
+int MatchImageToPalette8(imagelib::ImageDes* image, win::HPALETTE palette) {
+    return MatchImageColors(image, palette, 0);
+}
 
 int ImageDesToBitmap(win::HDC hdc, imagelib::ImageDes* image, win::HBITMAP* bitmap) {
     if (bitmap) *bitmap = 0;
     if (!image || !image->pixels || !bitmap) return -14;
     const int colours = image->bitsPerPixel <= 8 ? image->colors : 0;
     std::vector<uint8_t> info(40 + 4 * size_t(colours));
-    WriteDIBHeader(info.data(), image->width, image->height, image->bitsPerPixel, uint32_t(image->rowBytes * image->height));
+    WriteDIBHeader(info.data(), image->width, image->height, image->bitsPerPixel,
+                   uint32_t(image->rowBytes * image->height));
     if (colours) std::memcpy(info.data() + 40, image->palette, 4 * size_t(colours));
     PutLE32(info.data() + 32, uint32_t(colours));
-    *bitmap = win::CreateDIBitmap(hdc, reinterpret_cast<const win::BITMAPINFOHEADER*>(info.data()), win::CBM_INIT,
-                                  image->pixels, reinterpret_cast<const win::BITMAPINFO*>(info.data()),
-                                  win::DIB_RGB_COLORS);
+    *bitmap =
+        win::CreateDIBitmap(hdc, reinterpret_cast<const win::BITMAPINFOHEADER*>(info.data()), win::CBM_INIT,
+                            image->pixels, reinterpret_cast<const win::BITMAPINFO*>(info.data()), win::DIB_RGB_COLORS);
     return *bitmap ? 0 : -14;
 }
 
@@ -342,8 +362,10 @@ win::HBITMAP LoadPictureFile(const char* windowsPath, win::HWND window, win::HPA
         if (type != kTypeCamera) Error(kStrCouldNotLoadFile);
         return 0;
     }
-    if (palette) *palette = chosen;
-    else if (chosen) win::DeleteObject(chosen);
+    if (palette)
+        *palette = chosen;
+    else if (chosen)
+        win::DeleteObject(chosen);
     return bitmap;
 }
 
@@ -363,7 +385,8 @@ int SaveGfile(const char* windowsPath, win::HWND window) {
         display = dc ? win::GetDeviceCaps(dc, win::BITSPIXEL) : GetScreenDepth();
         if (dc) win::ReleaseDC(window, dc);
     }
-    if (((type == kTypeGif || type == kTypePcx || type == kTypeBif) && display != 8) || (type == kTypeTga && display <= 8)) {
+    if (((type == kTypeGif || type == kTypePcx || type == kTypeBif) && display != 8) ||
+        (type == kTypeTga && display <= 8)) {
         AlertById(kStrCannotSaveAtThisDepth);
         return 0;
     }
@@ -444,12 +467,12 @@ int SaveGfile(const char* windowsPath, win::HWND window) {
             } else {
                 temp = std::string(host) + ".part";
                 switch (type) {
-                    case kTypeBmp: result = imagelib::savebmp(temp.c_str(), &image, 0); break;
-                    case kTypeJpg: result = imagelib::savejpg(temp.c_str(), &image, 100); break;
-                    case kTypeGif: result = imagelib::savegif(temp.c_str(), &image); break;
-                    case kTypePcx: result = imagelib::savepcx(temp.c_str(), &image); break;
-                    case kTypeBif: result = imagelib::savebif(temp.c_str(), &image); break;
-                    default: result = imagelib::savetga(temp.c_str(), &image, 0); break;
+                case kTypeBmp: result = imagelib::savebmp(temp.c_str(), &image, 0); break;
+                case kTypeJpg: result = imagelib::savejpg(temp.c_str(), &image, 100); break;
+                case kTypeGif: result = imagelib::savegif(temp.c_str(), &image); break;
+                case kTypePcx: result = imagelib::savepcx(temp.c_str(), &image); break;
+                case kTypeBif: result = imagelib::savebif(temp.c_str(), &image); break;
+                default: result = imagelib::savetga(temp.c_str(), &image, 0); break;
                 }
                 if (result == 0 && std::rename(temp.c_str(), host) != 0) result = -1;
                 if (result != 0) std::remove(temp.c_str());
@@ -488,16 +511,14 @@ int ChoosePictureName(win::HWND window, char* destination, int length, int mode)
     if (!destination || length <= 0) return 0;
     destination[0] = 0;
     switch (PictureDialogKind(mode)) {
-        case 0: {
-            char path[kSlotPathSize] = {};
-            if (!OpenPictureDialog(window, path, mode, 4)) return 0;
-            std::snprintf(destination, size_t(length), "%s", path);
-            return destination[0] != 0;
-        }
-        case 1:
-            return PutFileDialog(window, kSavePicture, destination, length);
-        default:
-            return 0;
+    case 0: {
+        char path[kSlotPathSize] = {};
+        if (!OpenPictureDialog(window, path, mode, 4)) return 0;
+        std::snprintf(destination, size_t(length), "%s", path);
+        return destination[0] != 0;
+    }
+    case 1: return PutFileDialog(window, kSavePicture, destination, length);
+    default: return 0;
     }
 }
 
@@ -546,37 +567,36 @@ win::INT_PTR PictureSourceDlgProc(win::HWND dialog, win::UINT message, win::WPAR
     static win::DWORD lastClick = 0;
     static int lastButton = 0;
     switch (message) {
-        case win::WM_INITDIALOG: {
-            const int caps = GetMediaCaps();
-            win::EnableWindow(win::GetDlgItem(dialog, 1001), (caps & 8) != 0);
-            win::EnableWindow(win::GetDlgItem(dialog, 1002), (caps & 4) != 0);
-            win::EnableWindow(win::GetDlgItem(dialog, 1003), (caps & 16) != 0);
-            for (int id = 1000; id <= 1003; ++id) win::CheckDlgButton(dialog, id, id == choice ? 1 : 0);
+    case win::WM_INITDIALOG: {
+        const int caps = GetMediaCaps();
+        win::EnableWindow(win::GetDlgItem(dialog, 1001), (caps & 8) != 0);
+        win::EnableWindow(win::GetDlgItem(dialog, 1002), (caps & 4) != 0);
+        win::EnableWindow(win::GetDlgItem(dialog, 1003), (caps & 16) != 0);
+        for (int id = 1000; id <= 1003; ++id) win::CheckDlgButton(dialog, id, id == choice ? 1 : 0);
+        return win::TRUE;
+    }
+    case win::WM_COMMAND: {
+        const int id = win::LOWORD(wParam);
+        auto answer = [](int button) { return button == 1000 ? 0 : button == 1001 ? 3 : button == 1002 ? 4 : 5; };
+        if (id >= 1000 && id <= 1003) {
+            const win::DWORD now = win::GetMessageTime();
+            const bool twice = id == lastButton && now - lastClick <= win::GetDoubleClickTime();
+            choice = id;
+            lastButton = id;
+            lastClick = now;
+            if (twice) win::EndDialog(dialog, answer(id));
             return win::TRUE;
         }
-        case win::WM_COMMAND: {
-            const int id = win::LOWORD(wParam);
-            auto answer = [](int button) { return button == 1000 ? 0 : button == 1001 ? 3 : button == 1002 ? 4 : 5; };
-            if (id >= 1000 && id <= 1003) {
-                const win::DWORD now = win::GetMessageTime();
-                const bool twice = id == lastButton && now - lastClick <= win::GetDoubleClickTime();
-                choice = id;
-                lastButton = id;
-                lastClick = now;
-                if (twice) win::EndDialog(dialog, answer(id));
-                return win::TRUE;
-            }
-            if (id == win::IDOK) {
-                win::EndDialog(dialog, answer(choice));
-                return win::TRUE;
-            }
-            if (id == win::IDCANCEL) {
-                win::EndDialog(dialog, 2);
-                return win::TRUE;
-            }
-            return win::FALSE;
+        if (id == win::IDOK) {
+            win::EndDialog(dialog, answer(choice));
+            return win::TRUE;
         }
-        default:
-            return win::FALSE;
+        if (id == win::IDCANCEL) {
+            win::EndDialog(dialog, 2);
+            return win::TRUE;
+        }
+        return win::FALSE;
+    }
+    default: return win::FALSE;
     }
 }

@@ -187,8 +187,8 @@ win::HBITMAP SaveImageRect(win::HDC hdc, int left, int top, int right, int botto
     return bitmap;
 }
 
-void ImageRectToDC(win::HDC hdc, win::HBITMAP bitmap, int left, int top, int right, int bottom,
-                   int sourceX, int sourceY) {
+void ImageRectToDC(win::HDC hdc, win::HBITMAP bitmap, int left, int top, int right, int bottom, int sourceX,
+                   int sourceY) {
     if (!bitmap || right == left || bottom == top) return;
     MemoryDC memory(hdc, bitmap);
     if (!memory.dc) {
@@ -209,8 +209,7 @@ void EraseBackground(int askGroup) {
         if (answer == kAlertButton1) UngroupCard(gCurCard);
     }
     if (gEraseColor == 9999)
-        gEraseColor = MainPalette ? uint16_t(win::GetNearestPaletteIndex(MainPalette, win::RGB(255, 255, 255)))
-                                  : 0;
+        gEraseColor = MainPalette ? uint16_t(win::GetNearestPaletteIndex(MainPalette, win::RGB(255, 255, 255))) : 0;
     if (gScreenBitmap) {
         win::HDC windowDC = win::GetDC(gPlayerWindow);
         win::HDC screen = GetScreenDC(windowDC);

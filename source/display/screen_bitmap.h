@@ -30,10 +30,9 @@ void PinRectToScreen(win::RECT* rect);
 // A new bitmap holding that rectangle of a DC; 0 for an empty rectangle or
 // on failure.
 win::HBITMAP SaveImageRect(win::HDC hdc, int left, int top, int right, int bottom);
-void ImageRectToDC(win::HDC hdc, win::HBITMAP bitmap, int left, int top, int right, int bottom,
-                   int sourceX, int sourceY);
-void RestoreImageRect(win::HDC hdc, win::HBITMAP bitmap, int left, int top, int right,
-                      int bottom);
+void ImageRectToDC(win::HDC hdc, win::HBITMAP bitmap, int left, int top, int right, int bottom, int sourceX,
+                   int sourceY);
+void RestoreImageRect(win::HDC hdc, win::HBITMAP bitmap, int left, int top, int right, int bottom);
 
 // Fills the screen bitmap with the erase colour (asking first on a group
 // card when askGroup is set).

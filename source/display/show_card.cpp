@@ -165,8 +165,8 @@ void KeepPicture(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
 bool RestoreKeptPicture(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
     KeptPicture& k = gKeptPicture;
     win::BITMAP bm;
-    if (!k.kept || !dib || GetScreenBitmap() != k.screen || !IsDevice8(k.screen, &bm) ||
-        bm.bmWidth != k.form.bmWidth || bm.bmHeight != k.form.bmHeight || bm.bmWidthBytes != k.form.bmWidthBytes)
+    if (!k.kept || !dib || GetScreenBitmap() != k.screen || !IsDevice8(k.screen, &bm) || bm.bmWidth != k.form.bmWidth ||
+        bm.bmHeight != k.form.bmHeight || bm.bmWidthBytes != k.form.bmWidthBytes)
         return false;
     k.kept = false;
     win::BITMAPINFO info;
@@ -246,7 +246,8 @@ void ForEachActionHolder(Handle card, F f) {
     while (NextObject(&scan, &record, 1)) {
         uint16_t kind = GetNative16(record);
         uint16_t id = GetNative16(record + object_record::kID);
-        if (kind == kButtonKind) holders.push_back({id, 0});
+        if (kind == kButtonKind)
+            holders.push_back({id, 0});
         else if (kind == kGraphicKind && GetNative16(record + graphic_record::kActionID))
             holders.push_back({id, GetNative16(record + graphic_record::kActionID)});
         else if (kind == kFieldKind && GetNative16(record + field_record::kActionID))
@@ -418,8 +419,7 @@ void DrawCardMedia(Handle card, win::HDC hdc) {
             });
         }
         if (flags & button_record::kActAnimation) {
-            ForEachAction(holder, length, action_record::kAnimation,
-                          [&](const uint8_t* action, uint32_t actionLength) {
+            ForEachAction(holder, length, action_record::kAnimation, [&](const uint8_t* action, uint32_t actionLength) {
                 const uint8_t* data = action + action_record::kData;
                 if (actionLength >= action_record::kData + 4 && GetBE32(data) == sprite_record::kSprt) {
                     DrawSpriteOnCard(data, actionLength - action_record::kData, hdc);
@@ -438,8 +438,7 @@ void DrawCardMedia(Handle card, win::HDC hdc) {
                 win::HDC memory = win::CreateCompatibleDC(hdc);
                 if (memory) {
                     win::HGDIOBJ old = win::SelectObject(memory, frame);
-                    win::BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0,
-                                win::SRCCOPY);
+                    win::BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, win::SRCCOPY);
                     win::SelectObject(memory, old);
                     win::DeleteDC(memory);
                 }
@@ -520,9 +519,12 @@ void RedrawObject(int16_t kind, uint16_t id, uint16_t effect, uint16_t speed, in
             }
         }
         if (mine) {
-            if (kind == kButtonKind) AddButtonToDataBase(mine, position);
-            else if (kind == kFieldKind) AddFieldToDataBase(mine, position);
-            else if (kind == kGraphicKind) AddGraphicToDataBase(mine, position);
+            if (kind == kButtonKind)
+                AddButtonToDataBase(mine, position);
+            else if (kind == kFieldKind)
+                AddFieldToDataBase(mine, position);
+            else if (kind == kGraphicKind)
+                AddGraphicToDataBase(mine, position);
         }
         EndObjectScan(&scan, gCurCard);
         CreateClipRegion();
@@ -541,19 +543,18 @@ void RedrawObject(int16_t kind, uint16_t id, uint16_t effect, uint16_t speed, in
     win::HGDIOBJ oldBitmap = win::SelectObject(memory, bitmap);
     win::HDC screen = GetScreenDC(windowDC);
     if (screen) {
-        win::BitBlt(memory, area.left, area.top, area.right - area.left, area.bottom - area.top, screen,
-                    area.left, area.top, win::SRCCOPY);
+        win::BitBlt(memory, area.left, area.top, area.right - area.left, area.bottom - area.top, screen, area.left,
+                    area.top, win::SRCCOPY);
         ReleaseScreenDC(screen);
     }
     DrawDataBaseRect(memory, &area, 0, 0);
     if (mode == 1) {
-        win::BitBlt(windowDC, area.left, area.top, area.right - area.left, area.bottom - area.top, memory,
-                    area.left, area.top, win::SRCCOPY);
+        win::BitBlt(windowDC, area.left, area.top, area.right - area.left, area.bottom - area.top, memory, area.left,
+                    area.top, win::SRCCOPY);
         win::SelectObject(memory, oldBitmap);
     } else {
         win::SelectObject(memory, oldBitmap);
-        if (!win::IsRectEmpty(&fresh))
-            DoTransition(int16_t(effect), int16_t(speed), gPlayerWindow, &fresh, bitmap, 0);
+        if (!win::IsRectEmpty(&fresh)) DoTransition(int16_t(effect), int16_t(speed), gPlayerWindow, &fresh, bitmap, 0);
     }
     if (oldPalette) win::SelectPalette(memory, oldPalette, win::FALSE);
     win::DeleteObject(bitmap);

@@ -27,9 +27,9 @@ void (*gTransitionFrameHook)() = nullptr;
 
 // From 2^23 cells on, each mask fits its register: a wider one runs past the
 // plane.
-const uint32_t DissolveTaps[27] = {0,        0,        0x3,      0x6,       0xC,       0x14,     0x30,
-                                   0x60,     0xB8,     0x110,    0x240,     0x500,     0xCA0,    0x1B00,
-                                   0x3500,   0x6000,   0xB400,   0x12000,   0x20400,   0x72000,  0x90000,
+const uint32_t DissolveTaps[27] = {0,        0,        0x3,      0x6,      0xC,       0x14,     0x30,
+                                   0x60,     0xB8,     0x110,    0x240,    0x500,     0xCA0,    0x1B00,
+                                   0x3500,   0x6000,   0xB400,   0x12000,  0x20400,   0x72000,  0x90000,
                                    0x140000, 0x300000, 0x420000, 0xD80000, 0x1200000, 0x3880000};
 
 namespace {
@@ -44,13 +44,19 @@ void FadeToButtonColor(win::HBITMAP source) { TransitionFadeToColor(gButtonColor
 // so that what their copies missed is known.
 bool CopiesTracked(int id) {
     switch (id) {
-    case 13: case 14: case 23: case 24: case 25: case 26: case 28: return false;
+    case 13:
+    case 14:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+    case 28: return false;
     default: return true;
     }
 }
 
 // Names in string order, with the id each names.
-constexpr int16_t kNameIds[27] = {1, 2, 3, 4, 11, 5, 6, 7, 8, 9, 10, 12, 13, 14,
+constexpr int16_t kNameIds[27] = {1,  2,  3,  4,  11, 5,  6,  7,  8,  9,  10, 12, 13, 14,
                                   15, 16, 20, 19, 18, 17, 26, 25, 24, 23, 22, 21, 27};
 static_assert(kStrTransFadeToButtonColor - kStrTransLeftToRight == 26);
 
@@ -168,7 +174,7 @@ TransitionEffect TransitionTable[kTransitionCount] = {
     TransitionBlinds,  // 10
     TransitionTopToBottom,
     TransitionBars,
-    TransitionRain,  // 13
+    TransitionRain,      // 13
     TransitionDissolve,  // 14
     TransitionBarnOpen,  // 15
     TransitionBarnClose,
@@ -178,9 +184,9 @@ TransitionEffect TransitionTable[kTransitionCount] = {
     TransitionIrisClose,  // 20
     TransitionZoomIn,
     TransitionZoomOut,
-    TransitionRazorLeft,  // 23
-    TransitionRazorRight,  // 24
-    TransitionBowTies,  // 25
+    TransitionRazorLeft,        // 23
+    TransitionRazorRight,       // 24
+    TransitionBowTies,          // 25
     TransitionDiamondDissolve,  // 26
     FadeToButtonColor,
     TransitionFullScreen,  // 28
@@ -301,8 +307,8 @@ void DrawFadePicture(win::HDC hdc, uint8_t* dib, const win::RECT* clip) {
     for (int p = 0; p < 256; ++p) info.bmiIndices[p] = win::WORD(p);
     const int saved = clip ? win::SaveDC(hdc) : 0;
     if (clip) win::IntersectClipRect(hdc, clip->left, clip->top, clip->right, clip->bottom);
-    win::StretchDIBits(hdc, 0, 0, DIBWidth(dib), DIBHeight(dib), 0, 0, DIBWidth(dib), DIBHeight(dib),
-                       DIBBits(dib), &info, win::DIB_PAL_COLORS, win::SRCCOPY);
+    win::StretchDIBits(hdc, 0, 0, DIBWidth(dib), DIBHeight(dib), 0, 0, DIBWidth(dib), DIBHeight(dib), DIBBits(dib),
+                       &info, win::DIB_PAL_COLORS, win::SRCCOPY);
     if (clip) win::RestoreDC(hdc, saved);
 }
 
@@ -421,8 +427,7 @@ int16_t TransitionIdByName(const char* name) {
 
 bool TransitionNameById(int16_t id, char* buffer, int size) {
     for (int i = 0; i < 27; ++i)
-        if (kNameIds[i] == id)
-            return win::LoadString(0, win::UINT(kStrTransLeftToRight + i), buffer, size) > 0;
+        if (kNameIds[i] == id) return win::LoadString(0, win::UINT(kStrTransLeftToRight + i), buffer, size) > 0;
     return false;
 }
 

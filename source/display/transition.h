@@ -30,8 +30,8 @@ extern TransitionEffect TransitionTable[kTransitionCount];
 
 // Runs one transition from source to the window; rect is in window
 // coordinates (none keeps the previous one).
-void DoTransition(int16_t id, int16_t speed, win::HWND window, const win::RECT* rect,
-                  win::HBITMAP source, uint32_t fade);
+void DoTransition(int16_t id, int16_t speed, win::HWND window, const win::RECT* rect, win::HBITMAP source,
+                  uint32_t fade);
 
 // Pacing: a paced effect lasts about speed x 8 ticks whatever its steps.
 void BeginTransitionSteps(int16_t steps);

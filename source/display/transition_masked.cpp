@@ -21,8 +21,8 @@
 #include "platform/win/gdi.h"
 #include "platform/win/window.h"
 
-const uint8_t RainOrder[32] = {19, 3,  29, 24, 14, 20, 13, 23, 8,  15, 6, 25, 5,  16, 4,  12,
-                               27, 0,  28, 26, 17, 21, 18, 30, 9,  31, 1, 7,  22, 11, 10, 2};
+const uint8_t RainOrder[32] = {19, 3, 29, 24, 14, 20, 13, 23, 8, 15, 6, 25, 5,  16, 4,  12,
+                               27, 0, 28, 26, 17, 21, 18, 30, 9, 31, 1, 7,  22, 11, 10, 2};
 
 namespace {
 
@@ -31,16 +31,15 @@ constexpr uint8_t kRazor(int right, int row, int step) {
     return right ? uint8_t(0x80 >> shift) : uint8_t(0x01 << shift);
 }
 
-#define SW_RAZOR_STEP(right, s)                                                          \
-    {                                                                                    \
-        kRazor(right, 0, s), kRazor(right, 1, s), kRazor(right, 2, s), kRazor(right, 3, s), \
-            kRazor(right, 4, s), kRazor(right, 5, s), kRazor(right, 6, s), kRazor(right, 7, s) \
+#define SW_RAZOR_STEP(right, s) \
+    { \
+        kRazor(right, 0, s), kRazor(right, 1, s), kRazor(right, 2, s), kRazor(right, 3, s), kRazor(right, 4, s), \
+            kRazor(right, 5, s), kRazor(right, 6, s), kRazor(right, 7, s) \
     }
-#define SW_RAZOR(right)                                                                   \
-    {                                                                                     \
-        SW_RAZOR_STEP(right, 1), SW_RAZOR_STEP(right, 2), SW_RAZOR_STEP(right, 3),        \
-            SW_RAZOR_STEP(right, 4), SW_RAZOR_STEP(right, 5), SW_RAZOR_STEP(right, 6),    \
-            SW_RAZOR_STEP(right, 7), SW_RAZOR_STEP(right, 8)                              \
+#define SW_RAZOR(right) \
+    { \
+        SW_RAZOR_STEP(right, 1), SW_RAZOR_STEP(right, 2), SW_RAZOR_STEP(right, 3), SW_RAZOR_STEP(right, 4), \
+            SW_RAZOR_STEP(right, 5), SW_RAZOR_STEP(right, 6), SW_RAZOR_STEP(right, 7), SW_RAZOR_STEP(right, 8) \
     }
 
 }  // namespace
@@ -177,9 +176,7 @@ bool MakeDissolveRows(int width, int height, DissolveRows* rows) {
     rows->info.bmiColors[1] = win::RGBQUAD{255, 255, 255, 0};
     try {
         rows->bits.assign(win::DIBRowBytes(1, width) * size_t(height), 0);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    } catch (const std::bad_alloc&) { return false; }
     return true;
 }
 
@@ -195,8 +192,7 @@ void LoadDissolvePlane(const DissolveMask& mask, uint8_t* dibBits, int width, in
 
 // Dissolves over r with the mask's origin at r's top left, copying each
 // step to out.
-void RunDissolveSteps(const MaskedDCs& d, DissolveMask* mask, DissolveRows* rows, const win::RECT& r,
-                      win::HDC out) {
+void RunDissolveSteps(const MaskedDCs& d, DissolveMask* mask, DissolveRows* rows, const win::RECT& r, win::HDC out) {
     const int width = r.right - r.left, height = r.bottom - r.top;
     BeginTransitionSteps(16);
     const uint32_t count = mask->cellsLeft / 16 + 1;
@@ -205,8 +201,7 @@ void RunDissolveSteps(const MaskedDCs& d, DissolveMask* mask, DissolveRows* rows
         StepDissolveMask(mask, count);
         LoadDissolvePlane(*mask, rows->bits.data(), width, height);
         win::HGDIOBJ held = win::SelectObject(d.mask, d.oldMask);
-        win::SetDIBits(d.mask, d.maskBitmap, 0, win::UINT(height), rows->bits.data(), &rows->info,
-                       win::DIB_RGB_COLORS);
+        win::SetDIBits(d.mask, d.maskBitmap, 0, win::UINT(height), rows->bits.data(), &rows->info, win::DIB_RGB_COLORS);
         win::SelectObject(d.mask, held);
         MaskedReveal(d, r, r.left, r.top, out);
     }
@@ -252,9 +247,7 @@ void TransitionRain(win::HBITMAP source) {
     if (made) {
         try {
             buffer.assign(size_t(bm.bmWidthBytes) * size_t(height), 0);
-        } catch (const std::bad_alloc&) {
-            made = false;
-        }
+        } catch (const std::bad_alloc&) { made = false; }
     }
     if (!made) {
         FreeMaskedDCs(&d);
@@ -268,7 +261,6 @@ void TransitionRain(win::HBITMAP source) {
     }
     FreeMaskedDCs(&d);
 }
-
 
 void TransitionDissolve(win::HBITMAP source) {
     const win::RECT r = RectInSource(source);

@@ -39,5 +39,5 @@ void FullScreenDissolve(win::HBITMAP source);
 win::HBITMAP CaptureDisplay(int asDIB);
 // A width x height bitmap: the capture with the source's top-left part of
 // the rect's size placed at the rect. 0 on failure.
-win::HBITMAP ComposeScreenBitmap(win::HBITMAP capture, win::HBITMAP source, const win::RECT* rect,
-                                 int width, int height);
+win::HBITMAP ComposeScreenBitmap(win::HBITMAP capture, win::HBITMAP source, const win::RECT* rect, int width,
+                                 int height);

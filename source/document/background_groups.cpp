@@ -54,9 +54,7 @@ std::vector<uint8_t> RecordBytes(Handle card, uint32_t offset, uint32_t length) 
     return std::vector<uint8_t>(l.get() + offset, l.get() + offset + length);
 }
 
-Handle OwnerOf(Handle member) {
-    return GetCardByID(CardU16(member, card_record::kBkgndCardID));
-}
+Handle OwnerOf(Handle member) { return GetCardByID(CardU16(member, card_record::kBkgndCardID)); }
 
 }  // namespace
 

@@ -221,12 +221,9 @@ int IsBkgndShared(Handle card) {
 
 int IsGroupCard(Handle card) {
     switch (GetBkgndKind(card)) {
-    case 3:
-        return 1;
-    case 1:
-        return IsBkgndShared(card);
-    default:
-        return 0;
+    case 3: return 1;
+    case 1: return IsBkgndShared(card);
+    default: return 0;
     }
 }
 

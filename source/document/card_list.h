@@ -9,8 +9,8 @@
 
 constexpr uint32_t kCardListEntrySize = 16;
 
-extern Handle gStackHeader;   // host order; 0 when no stack is open
-extern Handle gCardList;      // CardListEntry records
+extern Handle gStackHeader;  // host order; 0 when no stack is open
+extern Handle gCardList;     // CardListEntry records
 extern uint16_t gCardCount;
 extern Handle gCurCard;
 extern uint16_t gCurCardID;

@@ -48,7 +48,8 @@ constexpr uint32_t kActn = 0x4163746Eu;  // 'Actn'
 constexpr unsigned kUntitledName = kStrUntitled;
 constexpr unsigned kCardNumberText = kStrCardNumberPrefix;  // " - Card "
 constexpr int kNoSuchCard = kStrCardNotFound, kNoMarkedCard = kStrNoMarkedCard;
-constexpr int kLabelArriveCard = kStrArriveCardLabel, kLabelLeaveCard = kStrLeaveCardLabel, kLabelArriveStack = kStrArriveStackLabel;
+constexpr int kLabelArriveCard = kStrArriveCardLabel, kLabelLeaveCard = kStrLeaveCardLabel,
+              kLabelArriveStack = kStrArriveStackLabel;
 constexpr int kLeaveCardMessage = 9, kArriveCardMessage = 10;
 constexpr int kBrowseTool = 18;
 constexpr int kBackSlot = 7, kMarkedSlot = 10;
@@ -133,8 +134,10 @@ void GoToCardAt(int index, int transition, int speed) {
 
 void GoToCardIDRemembering(uint16_t id, int transition, int speed, int remember) {
     CloseCard(remember);
-    if (GetCardByID(id)) gCurCardID = id;
-    else AlertById(kNoSuchCard);
+    if (GetCardByID(id))
+        gCurCardID = id;
+    else
+        AlertById(kNoSuchCard);
     ArriveAtCard(transition, speed, 0);
 }
 
@@ -201,16 +204,16 @@ void GoNextCard(int transition, int speed) {
 
 void GoToCardID(uint16_t id, int transition, int speed) { GoToCardIDRemembering(id, transition, speed, 1); }
 
-void GoToCardIDNoHistory(uint16_t id, int transition, int speed) {
-    GoToCardIDRemembering(id, transition, speed, 0);
-}
+void GoToCardIDNoHistory(uint16_t id, int transition, int speed) { GoToCardIDRemembering(id, transition, speed, 0); }
 
 void GoBack(int transition, int speed) {
     uint16_t id = 0;
     int reopen = 0;
     if (!PopCardHistory(&id, &reopen) || !id) return;
-    if (reopen) GoToStack(kBackSlot, id, transition, speed, 0, 0);
-    else GoToCardIDNoHistory(id, transition, speed);
+    if (reopen)
+        GoToStack(kBackSlot, id, transition, speed, 0, 0);
+    else
+        GoToCardIDNoHistory(id, transition, speed);
 }
 
 void GoHome(int transition, int speed) {
@@ -218,28 +221,33 @@ void GoHome(int transition, int speed) {
 }
 
 void GoMarkedCard(int transition, int speed) {
-    if (!gMarkedCardID) AlertById(kNoMarkedCard);
-    else GoToCardInSlot(gMarkedCardID, kMarkedSlot, transition, speed, 1);
+    if (!gMarkedCardID)
+        AlertById(kNoMarkedCard);
+    else
+        GoToCardInSlot(gMarkedCardID, kMarkedSlot, transition, speed, 1);
 }
 
 void GoToCardInSlot(uint16_t id, int slot, int transition, int speed, int remember) {
     if (slot < 0 || slot >= kFileSlotCount) return;
     bool openStack = gStackHasFile ? SameSlotPath(slot, 1) != 0 : gFileSlots[slot].flag == 0;
-    if (openStack) GoToCardIDRemembering(id, transition, speed, remember);
-    else GoToStack(slot, id, transition, speed, remember, 0);
+    if (openStack)
+        GoToCardIDRemembering(id, transition, speed, remember);
+    else
+        GoToStack(slot, id, transition, speed, remember, 0);
 }
 
 int PushCardHistory() {
     if (!gCurCard) return 0;
     if (CardWord(gCurCard, card_record::kFlags) & card_record::kFlagMarked) {
         gMarkedCardID = gCurCardID;
-        if (gStackHasFile) CopyFileSlot(1, kMarkedSlot);
-        else gFileSlots[kMarkedSlot].flag = 0;
+        if (gStackHasFile)
+            CopyFileSlot(1, kMarkedSlot);
+        else
+            gFileSlots[kMarkedSlot].flag = 0;
     }
     Node newest;
     if (gCardHistory && ReadNode(gCardHistory, &newest) && newest.cardID == gCurCardID) {
-        bool same = gStackHasFile ? newest.hadFile && NodeFileToSlot(newest, 0) && SameSlotPath(0, 1)
-                                  : !newest.hadFile;
+        bool same = gStackHasFile ? newest.hadFile && NodeFileToSlot(newest, 0) && SameSlotPath(0, 1) : !newest.hadFile;
         if (same) return 0;
     }
     Handle fileRef = 0;
@@ -282,8 +290,10 @@ int PopCardHistory(uint16_t* cardID, int* reopen) {
     if (!gCardHistory || !ReadNode(gCardHistory, &n)) return 0;
     *cardID = n.cardID;
     if (n.hadFile) {
-        if (NodeFileToSlot(n, kBackSlot)) *reopen = !(gStackHasFile && SameSlotPath(1, kBackSlot));
-        else *cardID = 0;
+        if (NodeFileToSlot(n, kBackSlot))
+            *reopen = !(gStackHasFile && SameSlotPath(1, kBackSlot));
+        else
+            *cardID = 0;
     } else if (gStackHasFile) {
         // The entry's stack was never saved: nothing names it any more.
         *cardID = 0;
@@ -324,8 +334,10 @@ void SetStackTitle(int force) {
     int number = CurrentCardNumber();
     int showNumber = StackShowsCardNumber();
     char title[160];
-    if (gStackHasFile) std::snprintf(title, sizeof title, "%s", GetStackName());
-    else GetIndString(kUntitledName, title, sizeof title);
+    if (gStackHasFile)
+        std::snprintf(title, sizeof title, "%s", GetStackName());
+    else
+        GetIndString(kUntitledName, title, sizeof title);
     if (showNumber && number) {
         char text[32];
         GetIndString(kCardNumberText, text, sizeof text);

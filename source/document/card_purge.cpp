@@ -20,8 +20,10 @@ void CutDeletedObjects(Handle card) {
             length = next - p;
             deleted = GetNative16(l.get() + p + object_record::kFlags) & object_record::kFlagDeleted;
         }
-        if (!deleted) p = next;
-        else if (DeleteHandleBytes(card, p, length) != 0) return;
+        if (!deleted)
+            p = next;
+        else if (DeleteHandleBytes(card, p, length) != 0)
+            return;
     }
 }
 

@@ -43,9 +43,8 @@ constexpr uint32_t kPicLength = kPicture + picture_block::kLength;
 constexpr uint32_t kPicCTabLength = kPicture + picture_block::kCTabLength;
 constexpr uint32_t kPicCTab = kPicture + picture_block::kCTab;
 // The head's fields that are numbers: big-endian when stored.
-inline constexpr uint32_t kSwap16[] = {kID, kBkgndKind, kBkgndCardID, kFlags, kMenuBar, kDepth,
-                                       kWidth, kHeight, kArriveAction, kLeaveAction, kClickAction,
-                                       kCursorID, 56};
+inline constexpr uint32_t kSwap16[] = {kID,     kBkgndKind,    kBkgndCardID, kFlags,       kMenuBar,  kDepth, kWidth,
+                                       kHeight, kArriveAction, kLeaveAction, kClickAction, kCursorID, 56};
 inline constexpr uint32_t kSwap32[] = {kLength};
 constexpr uint16_t kFlagDeleted = 0x01, kFlagMarked = 0x80;
 // The record ends with a kind of 0 and this mark.

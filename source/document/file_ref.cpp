@@ -28,8 +28,7 @@ size_t StackDrive(char* out) {
 
 }  // namespace
 
-uint32_t StoredRefToHeld(const uint8_t* storedRef, uint32_t available, int* odd, int pad,
-                         uint8_t* buffer) {
+uint32_t StoredRefToHeld(const uint8_t* storedRef, uint32_t available, int* odd, int pad, uint8_t* buffer) {
     if (odd) *odd = 0;
     uint32_t storedLength = StoredFileRefLength(storedRef, available);
     if (storedLength == 0) return 0;

@@ -25,8 +25,7 @@ Handle MacPathToDos(const uint8_t* storedRef, uint32_t available, int* odd, int 
 // or 0 for a reference that breaks its bounds.
 // Two counted strings of up to 255 characters, their NULs, pad and words.
 constexpr uint32_t kHeldRefMax = 3 + 255 + 1 + 1 + 6 + 255 + 1 + 1;
-uint32_t StoredRefToHeld(const uint8_t* storedRef, uint32_t available, int* odd, int pad,
-                         uint8_t* out);
+uint32_t StoredRefToHeld(const uint8_t* storedRef, uint32_t available, int* odd, int pad, uint8_t* out);
 
 // Whether the in-memory reference (size bytes) was read from a stack file.
 int IsStackFileRef(const uint8_t* ref, uint32_t size);

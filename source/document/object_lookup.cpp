@@ -11,26 +11,17 @@
 
 namespace {
 
-bool KindMatches(uint16_t wanted, uint16_t kind) {
-    return wanted == object_record::kAnyKind || wanted == kind;
-}
+bool KindMatches(uint16_t wanted, uint16_t kind) { return wanted == object_record::kAnyKind || wanted == kind; }
 
 // The counted name of a record, with its field's width; null for kinds
 // without a name or a record too short to hold it.
 const uint8_t* NameField(const uint8_t* record, uint32_t length, uint32_t* width) {
     uint32_t at;
     switch (GetNative16(record)) {
-    case object_record::kGraphic:
-        at = object_record::kGraphicName, *width = 16;
-        break;
-    case object_record::kButton:
-        at = object_record::kButtonName, *width = 32;
-        break;
-    case object_record::kText:
-        at = object_record::kTextName, *width = 16;
-        break;
-    default:
-        return nullptr;
+    case object_record::kGraphic: at = object_record::kGraphicName, *width = 16; break;
+    case object_record::kButton: at = object_record::kButtonName, *width = 32; break;
+    case object_record::kText: at = object_record::kTextName, *width = 16; break;
+    default: return nullptr;
     }
     return length >= at + *width ? record + at : nullptr;
 }
@@ -110,8 +101,10 @@ void BeginObjectScan(ObjectScan* scan, Handle card, int backgroundFirst) {
     scan->card = start;
     scan->yieldAll = start == card ? 1 : 0;
     scan->cardsWalked = 1;
-    if (start) HLock(start);
-    else scan->done = 1;
+    if (start)
+        HLock(start);
+    else
+        scan->done = 1;
 }
 
 int NextObject(ObjectScan* scan, uint8_t** record, int crossCards) {
@@ -120,8 +113,7 @@ int NextObject(ObjectScan* scan, uint8_t** record, int crossCards) {
         uint8_t* c = HLock(scan->card);  // balanced below; the scan holds its own lock
         HUnlock(scan->card);
         if (!c) break;
-        uint32_t p = scan->record == 0 ? GetFirstObjOffset(scan->card)
-                                       : NextObjectOffset(c, size, scan->record);
+        uint32_t p = scan->record == 0 ? GetFirstObjOffset(scan->card) : NextObjectOffset(c, size, scan->record);
         while (p && IsObjectAt(c, size, p)) {
             uint32_t next = NextObjectOffset(c, size, p);
             if (!next) break;  // a record that leaves the card ends the walk
@@ -155,8 +147,7 @@ void EndObjectScan(ObjectScan* scan, Handle) {
     scan->done = 1;
 }
 
-int FindObjectByNameOnCard(uint16_t kind, const uint8_t* name, Handle* card, uint32_t* offset,
-                           int trim) {
+int FindObjectByNameOnCard(uint16_t kind, const uint8_t* name, Handle* card, uint32_t* offset, int trim) {
     if (!card || !*card || !name) return 0;
     ObjectScan scan;
     BeginObjectScan(&scan, *card, 1);
@@ -219,15 +210,9 @@ uint32_t GetStackStats(StackStats* stats) {
             uint32_t next = NextObjectOffset(l.get(), size, p);
             if (!next) break;
             switch (GetNative16(l.get() + p)) {
-            case object_record::kButton:
-                ++s.buttons;
-                break;
-            case object_record::kGraphic:
-                ++s.graphics;
-                break;
-            case object_record::kText:
-                ++s.texts;
-                break;
+            case object_record::kButton: ++s.buttons; break;
+            case object_record::kGraphic: ++s.graphics; break;
+            case object_record::kText: ++s.texts; break;
             }
             p = next;
         }

@@ -8,9 +8,9 @@
 #include "host/handles.h"
 
 struct ObjectScan {
-    uint32_t record;           // offset of the record last yielded; 0 = not started
-    Handle card;               // card being walked (locked while walked)
-    uint32_t yieldAll;         // 1: every live object; 0: background objects only
+    uint32_t record;    // offset of the record last yielded; 0 = not started
+    Handle card;        // card being walked (locked while walked)
+    uint32_t yieldAll;  // 1: every live object; 0: background objects only
     uint32_t backgroundFirst;
     uint16_t askedID;
     Handle asked;
@@ -31,8 +31,7 @@ int FindObjectOnCard(uint16_t kind, uint16_t id, Handle card, uint32_t* offset);
 int FindObject(uint16_t kind, uint16_t id, Handle* card, uint32_t* offset);
 uint8_t* GetObjectPtr(uint16_t kind, uint16_t id);
 int GetObjectIndex(Handle card, uint16_t kind, uint16_t id);
-int FindObjectByNameOnCard(uint16_t kind, const uint8_t* name, Handle* card, uint32_t* offset,
-                           int trim);
+int FindObjectByNameOnCard(uint16_t kind, const uint8_t* name, Handle* card, uint32_t* offset, int trim);
 int FindObjectByName(uint16_t kind, const uint8_t* name, Handle* card, uint32_t* offset, int trim);
 int GetIndObject(uint16_t kind, int n, Handle* card, uint32_t* offset);
 

@@ -115,8 +115,8 @@ std::vector<uint8_t> GraphicMask(const uint8_t* record, const GraphicParts& g) {
 
 // A picture packed in row blocks, with its mask behind it, stored in the
 // graphic at objectOffset.
-int StorePackedGraphic(Handle card, uint32_t objectOffset, const uint8_t* dib, const uint8_t* mask,
-                       uint32_t maskLength, int depth) {
+int StorePackedGraphic(Handle card, uint32_t objectOffset, const uint8_t* dib, const uint8_t* mask, uint32_t maskLength,
+                       int depth) {
     Handle rows = CompressDIBRows(dib);
     if (!rows) return -1;
     uint32_t rowLength = GetHandlSize(rows);
@@ -307,7 +307,8 @@ void ScaleGraphicObject(Handle card, uint32_t offset, const win::RECT* source, i
         // The picture's bounds follow the object.
         win::RECT bounds = RecordRect(record + graphic_record::kBounds);
         ScaleRect(&bounds, source, &gCardRect);
-        int32_t w = std::max<int32_t>(bounds.right - bounds.left, 1), h = std::max<int32_t>(bounds.bottom - bounds.top, 1);
+        int32_t w = std::max<int32_t>(bounds.right - bounds.left, 1),
+                h = std::max<int32_t>(bounds.bottom - bounds.top, 1);
         {
             HandleLock d(dib);
             stretched = d ? StretchDIBPixels(d.get(), w, h) : 0;
@@ -398,9 +399,12 @@ void ScaleCardObjects(Handle card, int scale) {
         source.bottom = GetNative16(l.get() + card_record::kHeight);
     }
     WalkObjects(card, [&](uint16_t kind, uint32_t p) {
-        if (kind == object_record::kGraphic) ScaleGraphicObject(card, p, &source, scale);
-        else if (kind == object_record::kButton) ScaleButtonObject(card, p, &source, scale);
-        else if (kind == object_record::kText) ScaleObjectRect(card, p, &source, scale);
+        if (kind == object_record::kGraphic)
+            ScaleGraphicObject(card, p, &source, scale);
+        else if (kind == object_record::kButton)
+            ScaleButtonObject(card, p, &source, scale);
+        else if (kind == object_record::kText)
+            ScaleObjectRect(card, p, &source, scale);
         SoundIdle();
     });
 }
@@ -454,7 +458,8 @@ int ConvertObjectPictures(Handle card, int depth) {
                     if (GetNative16(record) != object_record::kGraphic) continue;
                     const uint16_t id = GetNative16(record + object_record::kID);
                     const int from = GetNative16(record + graphic_record::kDepth);
-                    if ((GetNative16(record + object_record::kFlags) & object_record::kFlagFileRef) || IsConvertedId(id))
+                    if ((GetNative16(record + object_record::kFlags) & object_record::kFlagFileRef) ||
+                        IsConvertedId(id))
                         continue;
                     if (from == depth && depth != 16 && depth != 32) continue;
                     if (gConvertedIds.size() >= kMaxConvertedIds) continue;

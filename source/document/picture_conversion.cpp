@@ -41,7 +41,6 @@ uint32_t gStackConverted = 0;
 
 namespace {
 
-
 int DisplayDepth() {
     win::HDC dc = win::GetDC(gPlayerWindow);
     int depth = win::GetDeviceCaps(dc, win::BITSPIXEL);
@@ -177,8 +176,10 @@ DIBHandle MatchToCardPalette(Handle card, int toDepth, const imagelib::ImageDes*
         }
     }
     if (palette) win::DeleteObject(palette);
-    if (dib && tableOut) *tableOut = table;
-    else DisposeHandle(table);
+    if (dib && tableOut)
+        *tableOut = table;
+    else
+        DisposeHandle(table);
     return dib;
 }
 
@@ -427,8 +428,8 @@ int AdaptStackDepth(int* converted) {
     gCardRect = win::RECT{0, 0, width, height};
     int screen = DisplayDepth();
     if (!AdaptsStackDepth(stackDepth, screen)) return 1;
-    int same = (screen == 16 && stackDepth == 16) || (screen == 32 && stackDepth == 32) ||
-               (screen == 24 && stackDepth == 32);
+    int same =
+        (screen == 16 && stackDepth == 16) || (screen == 32 && stackDepth == 32) || (screen == 24 && stackDepth == 32);
     *converted = same ? 0 : 1;
     if (screen > stackDepth) *converted = 0;
     SetConvertDepth(stackDepth > screen ? screen : stackDepth);
@@ -536,8 +537,10 @@ void ConvertCardPictureOf(Handle card, int from, int to, int width, int height, 
         } else if (to > 8 && (from == 8 || from == 24 || (from == 32 && to != 32) || from == 16 || sizeChanged)) {
             // Through the display: the screen's pixel format at the new depth.
             DIBHandle wide = 0;
-            if (from == 16) wide = Convert16To24(p);
-            else if (from == 32) wide = Convert32To24Swap(p);
+            if (from == 16)
+                wide = Convert16To24(p);
+            else if (from == 32)
+                wide = Convert32To24Swap(p);
             if (wide) {
                 HandleLock w(wide);
                 converted = w ? RenderAtDepth(w.get(), GetHandlSize(wide), to, width, height) : 0;
@@ -556,7 +559,8 @@ void ConvertCardPictureOf(Handle card, int from, int to, int width, int height, 
             if (wide) {
                 {
                     HandleLock w(wide);
-                    if (w) StoreReducedPicture(card, w.get(), GetHandlSize(wide), sizeChanged, width, height, from != 16);
+                    if (w)
+                        StoreReducedPicture(card, w.get(), GetHandlSize(wide), sizeChanged, width, height, from != 16);
                 }
                 DisposeHandle(wide);
             } else if (from == 24) {
@@ -630,7 +634,8 @@ void RemapCardColors(Handle card, win::HPALETTE palette) {
     {
         HandleLock l(card);
         uint8_t* c = l.get();
-        for (uint32_t p = c ? GetFirstObjOffset(card) : 0; p && IsObjectAt(c, size, p); p = NextObjectOffset(c, size, p)) {
+        for (uint32_t p = c ? GetFirstObjOffset(card) : 0; p && IsObjectAt(c, size, p);
+             p = NextObjectOffset(c, size, p)) {
             uint8_t* record = c + p;
             switch (GetNative16(record)) {
             case object_record::kGraphic:
@@ -640,13 +645,11 @@ void RemapCardColors(Handle card, win::HPALETTE palette) {
             case object_record::kButton:
                 RemapField(record, button_record::kTextColour, from, palette);
                 RemapField(record, button_record::kFillColour, from, palette);
-                if (GetNative16(record + button_record::kActionFlags) & button_record::kActAnimation) graphics.push_back(p);
+                if (GetNative16(record + button_record::kActionFlags) & button_record::kActAnimation)
+                    graphics.push_back(p);
                 break;
-            case object_record::kText:
-                RemapField(record, field_record::kFillColour, from, palette);
-                break;
-            default:
-                break;
+            case object_record::kText: RemapField(record, field_record::kFillColour, from, palette); break;
+            default: break;
             }
         }
     }

@@ -130,9 +130,8 @@ uint16_t GetIndResIDChecked(uint32_t type, int index) { return index < 1 ? 0 : G
 
 uint16_t GetNamedResID(uint32_t type, const uint8_t* name) {
     if (!name) return 0;
-    const BlobInfo* e = FindEntry([&](const BlobInfo& b) {
-        return b.type == type && b.name[0] == name[0] && StartsWith(b.name, name);
-    });
+    const BlobInfo* e = FindEntry(
+        [&](const BlobInfo& b) { return b.type == type && b.name[0] == name[0] && StartsWith(b.name, name); });
     return e ? e->id : 0;
 }
 
@@ -189,8 +188,10 @@ void PurgeUnusedResources() {
     for (uint32_t type : {kIconType, kSoundType, kStrkType, kZEBsResType}) {
         for (int i = 1; i <= CountResources(type);) {
             uint16_t id = GetIndResID(type, i);
-            if (IsResourceUnused(type, id)) RemoveResource(type, id);
-            else ++i;
+            if (IsResourceUnused(type, id))
+                RemoveResource(type, id);
+            else
+                ++i;
         }
     }
 }

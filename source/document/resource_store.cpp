@@ -30,7 +30,7 @@
 
 namespace {
 
-std::list<ResFileRec> gResFiles;   // head first: the most recently opened
+std::list<ResFileRec> gResFiles;  // head first: the most recently opened
 ResFileRec* gCurrent = nullptr;
 int gResLoad = 1;
 uint32_t gNextRefNum = 1;
@@ -70,8 +70,10 @@ int WriteBE(const FileSlot* slot, uint32_t offset, uint32_t value, int width) {
     OpenFile file(slot, 2);
     if (!file) return 16;
     uint8_t b[4];
-    if (width == 2) PutBE16(b, uint16_t(value));
-    else PutBE32(b, value);
+    if (width == 2)
+        PutBE16(b, uint16_t(value));
+    else
+        PutBE32(b, value);
     return WriteAt(file.f, offset, b, uint32_t(width)) == 0 ? 0 : 16;
 }
 
@@ -131,8 +133,7 @@ Handle LoadResource(ResFileRec* file, BlobInfo* e) {
     {
         OpenFile f(&file->slot, 0);
         HandleLock l(h);
-        if (f && l && CheckBlobOnDisk(f.f, e) == 0)
-            rc = ReadAt(f.f, e->offset + kBlobHeaderSize, l.get(), e->size);
+        if (f && l && CheckBlobOnDisk(f.f, e) == 0) rc = ReadAt(f.f, e->offset + kBlobHeaderSize, l.get(), e->size);
     }
     if (rc != 0) {
         // A damaged or unreadable resource: its read fails, the stack plays on.
@@ -151,8 +152,7 @@ Handle LoadResource(ResFileRec* file, BlobInfo* e) {
 Handle LookupResource(Find mode, uint32_t type, uint32_t idOrIndex, const uint8_t* name) {
     BlobInfo* e = FindResEntry(mode, type, idOrIndex, name, 0);
     if (!e) return 0;
-    if (e->handle && gResLoad && (IsHandlePurged(e->handle) || GetHandlSize(e->handle) == 0) &&
-        e->size != 0) {
+    if (e->handle && gResLoad && (IsHandlePurged(e->handle) || GetHandlSize(e->handle) == 0) && e->size != 0) {
         DisposeHandle(e->handle);
         e->handle = 0;
     }
@@ -211,8 +211,7 @@ int CopyWithin(win::HFILE f, uint32_t from, uint32_t to, uint32_t n, Buffer& b) 
 
 uint32_t BlobDiskSize(const BlobInfo* e) { return kBlobHeaderSize + RoundUp4(e->size); }
 
-int OpenResFile(const FileSlot* slot, uint32_t base, uint32_t countFieldOffset,
-                uint32_t idFieldOffset) {
+int OpenResFile(const FileSlot* slot, uint32_t base, uint32_t countFieldOffset, uint32_t idFieldOffset) {
     if (!slot) return 0;
     ResFileRec rec{};
     rec.slot = *slot;
@@ -230,8 +229,7 @@ int OpenResFile(const FileSlot* slot, uint32_t base, uint32_t countFieldOffset,
         rec.lastID = GetBE16(b);
         // Every blob takes at least its header: a count the area cannot
         // hold is refused before anything is made for it.
-        if (rec.count != 0 && (base > length || rec.count > (length - base) / kBlobHeaderSize))
-            return 0;
+        if (rec.count != 0 && (base > length || rec.count > (length - base) / kBlobHeaderSize)) return 0;
         rec.map.reserve(rec.count);
         // The last blob's `next` may run past the end of the file: only a
         // header that cannot be read refuses the area.
@@ -330,9 +328,7 @@ int OpenScratchResFile() {
         OpenFile f(&slot, 1);
         ok = f && WriteAt(f.f, 0, header, stack_header::kSize) == 0;
     }
-    int ref = ok ? OpenResFile(&slot, stack_header::kSize, stack_header::kResCount,
-                               stack_header::kLastResID)
-                  : 0;
+    int ref = ok ? OpenResFile(&slot, stack_header::kSize, stack_header::kResCount, stack_header::kLastResID) : 0;
     if (!ref) {
         DeletePathFile(slot.path);
         return 0;
@@ -363,9 +359,7 @@ Handle GetIndResource(uint32_t type, int index) {
     return index < 1 ? 0 : LookupResource(Find::kIndex, type, uint32_t(index), nullptr);
 }
 
-Handle GetNamedResource(uint32_t type, const uint8_t* name) {
-    return LookupResource(Find::kName, type, 0, name);
-}
+Handle GetNamedResource(uint32_t type, const uint8_t* name) { return LookupResource(Find::kName, type, 0, name); }
 
 void SetResLoad(int flag) { gResLoad = flag ? 1 : 0; }
 
@@ -465,8 +459,10 @@ int WriteBlob(ResFileRec* file, BlobInfo* e) {
             rc = -1;
         } else {
             HandleLock l(e->handle);
-            if (!l && e->size) rc = kStrNotEnoughRam;
-            else if (WriteAt(f.f, offset + kBlobHeaderSize, l.get(), e->size) != 0) rc = kStrIoError;
+            if (!l && e->size)
+                rc = kStrNotEnoughRam;
+            else if (WriteAt(f.f, offset + kBlobHeaderSize, l.get(), e->size) != 0)
+                rc = kStrIoError;
         }
     }
     if (rc == 0 && next > e->size) {
@@ -483,8 +479,7 @@ int WriteBlob(ResFileRec* file, BlobInfo* e) {
 
 }  // namespace
 
-int AddResource(Handle h, uint32_t attributes, uint32_t type, const uint16_t* id,
-                const uint8_t* name) {
+int AddResource(Handle h, uint32_t attributes, uint32_t type, const uint16_t* id, const uint8_t* name) {
     if (!gCurrent || !IsHandleValid(h)) return 16;
     size_t owners = 0;
     for (const ResFileRec& r : gResFiles)
@@ -530,8 +525,7 @@ void SetResName(uint32_t type, uint16_t id, const uint8_t* name) {
     if (e && name && name[0] < 32) CopyName(e->name, name);
 }
 
-int MoveBlob(win::HFILE file, BlobInfo* e, uint32_t* writePos, uint32_t newOffset,
-             win::HGLOBAL buffer) {
+int MoveBlob(win::HFILE file, BlobInfo* e, uint32_t* writePos, uint32_t newOffset, win::HGLOBAL buffer) {
     Buffer b(buffer);
     if (!b.base) return 16;
     uint32_t n = BlobDiskSize(e);
@@ -539,8 +533,10 @@ int MoveBlob(win::HFILE file, BlobInfo* e, uint32_t* writePos, uint32_t newOffse
     if (n > b.capacity() - b.used()) rc = FlushBuffer(file, b, writePos);
     if (rc == 0) {
         if (n <= b.capacity() - b.used()) {
-            if (ReadAt(file, e->offset, b.data() + b.used(), n) != 0) rc = kStrIoError;
-            else b.setUsed(b.used() + n);
+            if (ReadAt(file, e->offset, b.data() + b.used(), n) != 0)
+                rc = kStrIoError;
+            else
+                b.setUsed(b.used() + n);
         } else {
             rc = CopyWithin(file, e->offset, *writePos, n, b);
             *writePos += n;
@@ -576,9 +572,7 @@ int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
         return at;
     };
     if (newBase > r->base) {
-        if (uint64_t(r->base) + live <= fileLength) {
-            packFrom(r->base);
-        }
+        if (uint64_t(r->base) + live <= fileLength) { packFrom(r->base); }
         if (rc == 0 && SetFileLength(f.f, int32_t(newBase + live)) != 0) rc = kStrDiskFull;
         uint32_t end = newBase + live;
         for (auto it = r->map.rbegin(); rc == 0 && it != r->map.rend(); ++it) {
@@ -596,8 +590,10 @@ int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
     size_t before = r->map.size();
     std::vector<BlobInfo> kept;
     for (BlobInfo& e : r->map) {
-        if (e.attributes & kResDeleted) DisposeHandle(e.handle);
-        else kept.push_back(e);
+        if (e.attributes & kResDeleted)
+            DisposeHandle(e.handle);
+        else
+            kept.push_back(e);
     }
     r->map.swap(kept);
     if (r->map.size() != before) {
@@ -609,8 +605,7 @@ int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
     return rc;
 }
 
-int CopyResFileData(win::HFILE srcFile, win::HFILE dstFile, ResFileRec* file, uint32_t dstOffset,
-                    win::HGLOBAL buffer) {
+int CopyResFileData(win::HFILE srcFile, win::HFILE dstFile, ResFileRec* file, uint32_t dstOffset, win::HGLOBAL buffer) {
     if (!file) return 16;
     if (file->map.empty()) return SetFileLength(dstFile, int32_t(dstOffset)) == 0 ? 0 : kStrDiskFull;
     Buffer b(buffer);

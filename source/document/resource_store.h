@@ -22,13 +22,13 @@ struct BlobInfo {
     uint8_t name[32];
     uint32_t attributes;
     uint32_t size;
-    Handle handle;     // loaded data, 0 = not loaded
-    uint32_t offset;   // file offset of the blob's header
+    Handle handle;    // loaded data, 0 = not loaded
+    uint32_t offset;  // file offset of the blob's header
 };
 
 struct ResFileRec {
     uint32_t refNum;
-    uint32_t resFileFlags;   // bit 0: temporary, deleted when closed
+    uint32_t resFileFlags;  // bit 0: temporary, deleted when closed
     uint32_t base;
     uint32_t count;
     uint16_t lastID;
@@ -43,8 +43,7 @@ constexpr int kProgramSlot = 6;
 constexpr int kStackFileType = 8;
 constexpr const char* kSamplesName = "Samples.skx";
 
-int OpenResFile(const FileSlot* slot, uint32_t base, uint32_t countFieldOffset,
-                uint32_t idFieldOffset);
+int OpenResFile(const FileSlot* slot, uint32_t base, uint32_t countFieldOffset, uint32_t idFieldOffset);
 int OpenStackResFile(const FileSlot* slot, uint32_t base);
 int OpenScratchResFile();
 // The resource area of the samples stack beside the program (file slot 6's
@@ -70,8 +69,7 @@ int GetResIndex(int refNum, uint32_t type, uint16_t id);
 uint32_t GetResSize(int refNum, uint32_t type, uint16_t id);
 uint32_t GetResFileDataSize(int refNum);
 
-int AddResource(Handle h, uint32_t attributes, uint32_t type, const uint16_t* id,
-                const uint8_t* name);
+int AddResource(Handle h, uint32_t attributes, uint32_t type, const uint16_t* id, const uint8_t* name);
 void RemoveResource(uint32_t type, uint16_t id);
 void ReleaseResource(Handle h);
 void DetachResource(Handle h);
@@ -81,13 +79,10 @@ uint16_t UniqueID(ResFileRec* file);
 // The save's write buffer: a global block holding u32 capacity, u32 bytes
 // used, then the data.
 int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer);
-int CopyResFileData(win::HFILE srcFile, win::HFILE dstFile, ResFileRec* file, uint32_t dstOffset,
-                    win::HGLOBAL buffer);
-int MoveBlob(win::HFILE file, BlobInfo* entry, uint32_t* writePos, uint32_t newOffset,
-             win::HGLOBAL buffer);
+int CopyResFileData(win::HFILE srcFile, win::HFILE dstFile, ResFileRec* file, uint32_t dstOffset, win::HGLOBAL buffer);
+int MoveBlob(win::HFILE file, BlobInfo* entry, uint32_t* writePos, uint32_t newOffset, win::HGLOBAL buffer);
 uint32_t BlobDiskSize(const BlobInfo* entry);
 
 // Converts loaded 'Actn' and 'Hlnk' data to the form held in memory; 0 or -1
 // for data whose lengths break their bounds.
 int FixLoadedResource(uint32_t type, Handle h);
-

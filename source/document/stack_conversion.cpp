@@ -49,8 +49,7 @@ win::INT_PTR ProgressProc(win::HWND dialog, win::UINT message, win::WPARAM, win:
         DrawProgressBar(dialog, gProgressSteps, gProgressDone);
         return win::TRUE;
     }
-    default:
-        return win::FALSE;
+    default: return win::FALSE;
     }
 }
 

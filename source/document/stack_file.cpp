@@ -40,15 +40,16 @@ using Bytes = std::vector<uint8_t>;
 
 // Puts the in-memory form of a stored reference (pad as asked) in place of
 // the bytes [at, at + oldLength) of b. delta receives the change of size.
-int ReplaceWithHostRef(Bytes& b, uint32_t at, uint32_t oldLength, int pad, int* padAdded,
-                       int64_t* delta) {
+int ReplaceWithHostRef(Bytes& b, uint32_t at, uint32_t oldLength, int pad, int* padAdded, int64_t* delta) {
     uint8_t held[kHeldRefMax];
     int odd = 0;
     uint32_t newLength = StoredRefToHeld(b.data() + at, oldLength, &odd, pad, held);
     if (padAdded) *padAdded = odd && pad;
     if (newLength == 0) return -1;
-    if (newLength > oldLength) b.insert(b.begin() + at + oldLength, newLength - oldLength, 0);
-    else b.erase(b.begin() + at + newLength, b.begin() + at + oldLength);
+    if (newLength > oldLength)
+        b.insert(b.begin() + at + oldLength, newLength - oldLength, 0);
+    else
+        b.erase(b.begin() + at + newLength, b.begin() + at + oldLength);
     std::memcpy(b.data() + at, held, newLength);
     *delta = int64_t(newLength) - int64_t(oldLength);
     return 0;
@@ -56,8 +57,7 @@ int ReplaceWithHostRef(Bytes& b, uint32_t at, uint32_t oldLength, int pad, int* 
 
 void SetPadFlag(uint8_t* flags, int padded) {
     uint16_t f = Get16(flags);
-    PutNative16(flags, padded ? uint16_t(f | action_record::kFlagPad)
-                              : uint16_t(f & ~action_record::kFlagPad));
+    PutNative16(flags, padded ? uint16_t(f | action_record::kFlagPad) : uint16_t(f & ~action_record::kFlagPad));
 }
 
 // Kind 56: a sprite record is left as stored; a frame animation has its head
@@ -82,8 +82,7 @@ int FlipAnimationData(uint8_t* data, uint32_t length) {
 // Kinds 60, 82 and 89: the reference at 32 becomes the held form, padded.
 int FlipFileRefAction(Bytes& b, uint32_t a, uint32_t length, int64_t* delta) {
     int padAdded = 0;
-    if (ReplaceWithHostRef(b, a + action_record::kData, length - action_record::kData, 1, &padAdded,
-                           delta) != 0)
+    if (ReplaceWithHostRef(b, a + action_record::kData, length - action_record::kData, 1, &padAdded, delta) != 0)
         return -1;
     PutNative32(b.data() + a + action_record::kLength, uint32_t(int64_t(length) + *delta));
     SetPadFlag(b.data() + a + action_record::kFlags, padAdded);
@@ -122,8 +121,10 @@ int FlipLaunchAction(Bytes& b, uint32_t a, uint32_t length, int64_t* delta) {
     }
     uint32_t combinedLength = uint32_t(combined.size());
     uint32_t at = a + action_record::kData;
-    if (combinedLength > dataLength) b.insert(b.begin() + at + dataLength, combinedLength - dataLength, 0);
-    else b.erase(b.begin() + at + combinedLength, b.begin() + at + dataLength);
+    if (combinedLength > dataLength)
+        b.insert(b.begin() + at + dataLength, combinedLength - dataLength, 0);
+    else
+        b.erase(b.begin() + at + combinedLength, b.begin() + at + dataLength);
     if (combinedLength != 0) std::memcpy(b.data() + at, combined.data(), combinedLength);
     *delta = int64_t(combinedLength) - int64_t(dataLength);
     r = b.data() + a;
@@ -156,21 +157,16 @@ int FlipAction(Bytes& b, uint32_t a, uint32_t length, int64_t* delta) {
         FlipAnimationData(r + action_record::kData, length - action_record::kData) != 0)
         return -1;
     switch (kind) {
-    case action_record::kLaunch:
-        return FlipLaunchAction(b, a, length, delta);
+    case action_record::kLaunch: return FlipLaunchAction(b, a, length, delta);
     case action_record::kGoStack:
     case action_record::kSoundFile:
-    case action_record::kMovie:
-        return FlipFileRefAction(b, a, length, delta);
-    default:
-        return 0;
+    case action_record::kMovie: return FlipFileRefAction(b, a, length, delta);
+    default: return 0;
     }
 }
 
 // Whether a held-form host path (C:\...) is already there.
-bool HoldsHostPath(const uint8_t* p, uint32_t length) {
-    return length >= 3 && p[1] == ':' && p[2] == '\\';
-}
+bool HoldsHostPath(const uint8_t* p, uint32_t length) { return length >= 3 && p[1] == ':' && p[2] == '\\'; }
 
 int ButtonInBytes(Bytes& b, uint32_t offset) {
     uint32_t size = uint32_t(b.size());
@@ -259,9 +255,7 @@ int TextInBytes(Bytes& b, uint32_t offset) {
         if (first && (flags & object_record::kFlagFileRef) &&
             !HoldsHostPath(s + field_text_record::kHeadSize, textLength)) {
             int64_t delta = 0;
-            if (ReplaceWithHostRef(b, p + field_text_record::kHeadSize, textLength, 1, nullptr,
-                                   &delta) != 0)
-                return -1;
+            if (ReplaceWithHostRef(b, p + field_text_record::kHeadSize, textLength, 1, nullptr, &delta) != 0) return -1;
             s = b.data() + p;
             PutNative32(s + field_text_record::kTextLength, uint32_t(textLength + delta));
             subLength = uint32_t(subLength + delta);
@@ -288,8 +282,7 @@ int CardInto(uint8_t* c, uint32_t size, Bytes& out) {
     uint32_t p = card_record::kHeadSize;
     if (Get16(c + card_record::kBkgndKind) == card_record::kBkgndOwn) {
         // The block head, then the object list's end after the block.
-        if (size - card_record::kTailSize - card_record::kPicture < card_record::kPictureHeadSize)
-            return refuse();
+        if (size - card_record::kTailSize - card_record::kPicture < card_record::kPictureHeadSize) return refuse();
         uint8_t* blk = c + card_record::kPicture;
         SwapPictureBlockHeader(blk);
         uint32_t blockLength = Get32(blk + picture_block::kLength);
@@ -300,14 +293,13 @@ int CardInto(uint8_t* c, uint32_t size, Bytes& out) {
         if (ctab > blockLength - card_record::kPictureHeadSize) return refuse();
         uint8_t* data = blk + card_record::kPictureHeadSize + ctab;
         if (Get16(blk + picture_block::kFormat) == picture_block::kFormatFilled) {
-            if (blockLength - card_record::kPictureHeadSize - ctab < picture_block::kFillPrefixSize)
-                return refuse();
+            if (blockLength - card_record::kPictureHeadSize - ctab < picture_block::kFillPrefixSize) return refuse();
             Conv32At(data, picture_block::kFillSwap32);
         }
         if (gMacOrigin < 0 && ctab != 0) {
             const uint8_t* entry = blk + card_record::kPictureHeadSize + 8;
-            gMacOrigin = ctab >= 16 && GetBE16(entry + 2) == 0xFFFF &&
-                                 GetBE16(entry + 4) == 0xFFFF && GetBE16(entry + 6) == 0xFFFF
+            gMacOrigin = ctab >= 16 && GetBE16(entry + 2) == 0xFFFF && GetBE16(entry + 4) == 0xFFFF &&
+                                 GetBE16(entry + 6) == 0xFFFF
                              ? 1
                              : 0;
         }
@@ -389,14 +381,10 @@ int ConvertInBytes(Handle h, int (*convert)(Bytes&, uint32_t), uint32_t offset) 
 
 uint32_t ObjectHeadSize(uint16_t kind) {
     switch (kind) {
-    case object_record::kGraphic:
-        return graphic_record::kHeadSize;
-    case object_record::kButton:
-        return button_record::kHeadSize;
-    case object_record::kText:
-        return field_record::kHeadSize;
-    default:
-        return object_record::kHeadSize;
+    case object_record::kGraphic: return graphic_record::kHeadSize;
+    case object_record::kButton: return button_record::kHeadSize;
+    case object_record::kText: return field_record::kHeadSize;
+    default: return object_record::kHeadSize;
     }
 }
 
@@ -461,10 +449,8 @@ int GetMacStackFlag() { return gStackHasFile && gMacOrigin == 1 ? 1 : 0; }
 int IsMacStack() {
     HandleLock lock(gStackHeader);
     const uint8_t* header = lock.get();
-    return (header && (Get16(header + stack_header::kFlags) & stack_header::kFlagMacOrder)) ||
-                   GetMacStackFlag()
-               ? 1
-               : 0;
+    return (header && (Get16(header + stack_header::kFlags) & stack_header::kFlagMacOrder)) || GetMacStackFlag() ? 1
+                                                                                                                 : 0;
 }
 
 int FlipButton(Handle h, uint32_t offset) { return ConvertInBytes(h, ButtonInBytes, offset); }
@@ -474,14 +460,13 @@ int FlipGraphic(Handle h, uint32_t offset) { return ConvertInBytes(h, GraphicInB
 int FlipText(Handle h, uint32_t offset) { return ConvertInBytes(h, TextInBytes, offset); }
 
 int FlipCardData(Handle card) {
-    return ConvertInBytes(card, [](Bytes& b, uint32_t) { return CardInBytes(b); }, 0);
+    return ConvertInBytes(
+        card, [](Bytes& b, uint32_t) { return CardInBytes(b); }, 0);
 }
 
 int FlipCardBytes(std::vector<uint8_t>& card) { return CardInBytes(card); }
 
-int FlipCardRecord(uint8_t* stored, uint32_t size, std::vector<uint8_t>& held) {
-    return CardInto(stored, size, held);
-}
+int FlipCardRecord(uint8_t* stored, uint32_t size, std::vector<uint8_t>& held) { return CardInto(stored, size, held); }
 
 void ResetStackFileState() {
     gStackHasFile = 0;

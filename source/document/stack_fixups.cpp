@@ -121,7 +121,8 @@ void NoteLoadedCard(const uint8_t* c, uint32_t size, bool decodes) {
 }
 
 int ButtonModuleID(const uint8_t* button, uint32_t length, uint16_t* id) {
-    if (length < object_record::kButtonHead || !(GetNative16(button + button_record::kActionFlags) & button_record::kActModule))
+    if (length < object_record::kButtonHead ||
+        !(GetNative16(button + button_record::kActionFlags) & button_record::kActModule))
         return 0;
     for (uint32_t p = object_record::kButtonHead; length - p >= action_record::kHeadSize;) {
         uint32_t n = GetNative32(button + p + action_record::kLength);
@@ -152,8 +153,10 @@ void FixStackHeader() {
         if (!h) return;
         uint8_t* p = h.get();
         uint16_t present = GetNative16(p + stack_header::kPresentValue);
-        if (present == 255) PutNative16(p + stack_header::kPresentValue, 256);
-        else if (present == 0) PutNative16(p + stack_header::kPresentValue, 1);
+        if (present == 255)
+            PutNative16(p + stack_header::kPresentValue, 256);
+        else if (present == 0)
+            PutNative16(p + stack_header::kPresentValue, 1);
         if (int16_t(GetNative16(p + stack_header::kVersion)) < 5) {
             PutNative16(p + stack_header::kVersion, 5);
             gStackConverted |= 0x01;

@@ -16,8 +16,8 @@ constexpr uint32_t kArriveAction = 72, kLeaveAction = 74, kCursorID = 76, kClick
 // Bytes 0 to 55 are also the stack's preferences record.
 constexpr uint32_t kPreferencesSize = 56;
 // The fields that are numbers: big-endian when stored.
-inline constexpr uint32_t kSwap16[] = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26,
-                                       48, 50, 52, 54, 56, 58, 72, 74, 76, 78};
+inline constexpr uint32_t kSwap16[] = {0,  2,  4,  6,  8,  10, 12, 14, 16, 18, 20, 22,
+                                       24, 26, 48, 50, 52, 54, 56, 58, 72, 74, 76, 78};
 inline constexpr uint32_t kSwap32[] = {60, 64, 68};
 constexpr uint16_t kFlagKeepResources = 0x01, kFlagIgnoreClicks = 0x02;
 constexpr uint16_t kFlagHighCompression = 0x04, kFlagMacOrder = 0x10;

@@ -85,9 +85,7 @@ Handle NewStackHeader() {
 }
 
 void DisposeStack() {
-    if (gStackHeader) {
-        DoNamedAction(Get16(gStackHeader, stack_header::kLeaveAction), 0, 0, kStrLeaveStackLabel);
-    }
+    if (gStackHeader) { DoNamedAction(Get16(gStackHeader, stack_header::kLeaveAction), 0, 0, kStrLeaveStackLabel); }
     DisposeCardsAndHeader();
 }
 

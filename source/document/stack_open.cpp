@@ -42,9 +42,7 @@ int MinCardSide(int metric) {
     return m >= 41 ? m : 40;
 }
 
-int16_t HeaderField(const uint8_t* header, uint32_t offset) {
-    return int16_t(GetNative16(header + offset));
-}
+int16_t HeaderField(const uint8_t* header, uint32_t offset) { return int16_t(GetNative16(header + offset)); }
 
 struct FileGuard {
     win::HFILE f;
@@ -65,15 +63,13 @@ int HoldCard(const std::vector<uint8_t>& held, Handle* out) {
 
 // Reads the 6-byte start of the card record at *pos and gives its length,
 // which must leave room for its head and end and lie inside the file.
-int ReadCardStart(win::HFILE f, uint32_t fileLength, uint32_t pos, uint8_t* start,
-                  uint32_t* length) {
+int ReadCardStart(win::HFILE f, uint32_t fileLength, uint32_t pos, uint8_t* start, uint32_t* length) {
     int32_t n = 6;
     if (ReadFileBytes(f, &n, start) != 0) return -1;
     *length = GetBE32(start + card_record::kLength);
     // A record shorter than its head and end, or longer than what is left
     // of the file, is damage: refused before anything is made for it.
-    if (*length < card_record::kMinSize || pos > fileLength || *length > fileLength - pos)
-        return -1;
+    if (*length < card_record::kMinSize || pos > fileLength || *length > fileLength - pos) return -1;
     return 0;
 }
 
@@ -97,7 +93,8 @@ int ReadCardRest(win::HFILE f, const uint8_t* start, uint32_t length, Handle* ou
 class CardArea {
 public:
     CardArea(win::HFILE f, uint32_t fileLength, uint32_t resAreaOffset)
-        : file_(f), fileLength_(fileLength),
+        : file_(f),
+          fileLength_(fileLength),
           hint_(resAreaOffset > stack_header::kSize && resAreaOffset <= fileLength ? resAreaOffset : 0) {}
 
     // The file's bytes [pos, pos + n), read in when needed; null when they
@@ -113,9 +110,12 @@ private:
     int Extend(uint32_t end) {
         constexpr uint32_t kChunk = 1u << 18;
         uint32_t target = end;
-        if (hint_ > target) target = hint_;
-        else if (fileLength_ - end > kChunk) target = end + kChunk;
-        else target = fileLength_;
+        if (hint_ > target)
+            target = hint_;
+        else if (fileLength_ - end > kChunk)
+            target = end + kChunk;
+        else
+            target = fileLength_;
         hint_ = 0;
         const size_t held = have_ - stack_header::kSize, size = target - stack_header::kSize;
         if (size > capacity_) {
@@ -200,8 +200,7 @@ int ValidStackHeader(const uint8_t* header) {
     int16_t version = HeaderField(header, stack_header::kVersion);
     if (version == 0 || version > 255) return 0;
     if (HeaderField(header, stack_header::kReserved6) > 255) return 0;
-    if (HeaderField(header, stack_header::kCardWidth) == 0 ||
-        HeaderField(header, stack_header::kCardHeight) == 0)
+    if (HeaderField(header, stack_header::kCardWidth) == 0 || HeaderField(header, stack_header::kCardHeight) == 0)
         return 0;
     if (GetNative32(header + stack_header::kResCount) > 65536) return 0;
     if (HeaderField(header, stack_header::kCardCount) == 0) return 0;
@@ -340,8 +339,8 @@ int OpenStack(int ask) {
     return 0;
 }
 
-int ReadCardFromFile(int slot, uint16_t id, int index, int16_t* depth, int16_t* version,
-                     uint32_t* resAreaOffset, Handle* card) {
+int ReadCardFromFile(int slot, uint16_t id, int index, int16_t* depth, int16_t* version, uint32_t* resAreaOffset,
+                     Handle* card) {
     *card = 0;
     FileGuard file{win::HFILE_ERROR};
     if (slot < 0 || slot >= kFileSlotCount || OpenSlot(slot, 0, &file.f) != 0) return -1;

@@ -19,8 +19,8 @@ int EnforceMinCardSize(const uint8_t* header);
 // a slot without opening the stack: 0, kAlreadyReported (not a stack), -1
 // (a read or memory failure) or 16 (a version other than 4 or 5, or no such
 // card).
-int ReadCardFromFile(int slot, uint16_t id, int index, int16_t* depth, int16_t* version,
-                     uint32_t* resAreaOffset, Handle* card);
+int ReadCardFromFile(int slot, uint16_t id, int index, int16_t* depth, int16_t* version, uint32_t* resAreaOffset,
+                     Handle* card);
 // The standalone player's start: the stack at path, else the home stack,
 // else the user's choice, else a new empty stack.
 void OpenStackAtPath(const char* path);

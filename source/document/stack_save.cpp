@@ -127,16 +127,10 @@ void ReportSaveError(int rc) {
     case 0:
     case 16:
     case kAlreadyReported:
-    case kStrFileLocked:
-        return;
-    case -1:
-        ReportFileError(kStrIoError);
-        return;
-    case kBrokenRecord:
-        AlertById(kStrSomeErrorOccurred);
-        return;
-    default:
-        ReportFileError(rc);
+    case kStrFileLocked: return;
+    case -1: ReportFileError(kStrIoError); return;
+    case kBrokenRecord: AlertById(kStrSomeErrorOccurred); return;
+    default: ReportFileError(rc);
     }
 }
 
@@ -153,8 +147,7 @@ int CopyResourceNames(int fromRef, int toRef) {
         if (file == win::HFILE_ERROR && OpenSlot(kTempSlot, 2, &file) != 0) return kStrIoError;
         std::memcpy(e.name, from->map[i].name, sizeof e.name);
         int32_t count = int32_t(sizeof e.name);
-        if (SeekFile(file, 0, int32_t(e.offset + 8)) != 0 || WriteFileBytes(file, &count, e.name) != 0)
-            rc = -1;
+        if (SeekFile(file, 0, int32_t(e.offset + 8)) != 0 || WriteFileBytes(file, &count, e.name) != 0) rc = -1;
     }
     if (file != win::HFILE_ERROR) CloseFile(file);
     return rc;
@@ -203,8 +196,8 @@ int CreateSaveTempFile(int slot, int useTemp, int32_t totalBytes, win::HFILE* fi
     return 16;
 }
 
-int PrepareSaveFile(int slot, int32_t* totalBytes, uint32_t* newResOffset, uint32_t* oldResOffset,
-                    int* useTemp, win::HFILE* file) {
+int PrepareSaveFile(int slot, int32_t* totalBytes, uint32_t* newResOffset, uint32_t* oldResOffset, int* useTemp,
+                    win::HFILE* file) {
     *file = win::HFILE_ERROR;
     *useTemp = 1;
     if (CheckSlotFile(slot) == 0) {
@@ -360,17 +353,19 @@ int AskSaveChanges() {
     int goOn = 1;
     if (gStackHeader && (IsStackChanged() || NoteWorkspaceChange())) {
         int answer = gAutoSave ? 1 : AlertById(kStrSaveChanges);
-        if (answer == 1) goOn = DoSave() && !IsStackChanged();
-        else if (answer == 2) goOn = 0;
+        if (answer == 1)
+            goOn = DoSave() && !IsStackChanged();
+        else if (answer == 2)
+            goOn = 0;
         // Left unsaved: nothing of it may reach its file on the way out.
-        else gWorkspaceChanged = 0;
+        else
+            gWorkspaceChanged = 0;
     }
     if (goOn) SaveTestResults();
     return goOn;
 }
 
-void SuggestSaveStackPath(int kind, int slot, const char* defaultName, int nameLength, char* folderOut,
-                          int folderMax) {
+void SuggestSaveStackPath(int kind, int slot, const char* defaultName, int nameLength, char* folderOut, int folderMax) {
     if (!folderOut || folderMax <= 0) return;
     char own[kSlotPathSize];
     GetSlotFolder(slot, own);
@@ -438,8 +433,10 @@ int StoreCardPicture(Handle card, Handle pictureData, Handle colourTable) {
 Handle PackCardPicture(uint8_t* dib, int fromScreen) {
     if (!dib) return 0;
     // The colour map is of palette indices: an 8-bit screen's pixels.
-    if (GetScreenDepth() == 8 && DIBBitCount(dib) == 8) FlipDIBAndRemap(dib);
-    else FlipDIB(dib);
+    if (GetScreenDepth() == 8 && DIBBitCount(dib) == 8)
+        FlipDIBAndRemap(dib);
+    else
+        FlipDIB(dib);
     DIBHandle macRows = DIBToMacRowDIB(dib);
     if (!macRows) return 0;
     Handle packed = 0;
@@ -448,7 +445,8 @@ Handle PackCardPicture(uint8_t* dib, int fromScreen) {
         int32_t rows = m ? DIBHeight(m.get()) : 0;
         // The screen's two spare rows below the card are not the card's.
         if (fromScreen) rows -= 2;
-        uint64_t length = rows > 0 ? uint64_t(MacRowBytes(DIBBitCount(m.get()), DIBWidth(m.get()))) * uint32_t(rows) : 0;
+        uint64_t length =
+            rows > 0 ? uint64_t(MacRowBytes(DIBBitCount(m.get()), DIBWidth(m.get()))) * uint32_t(rows) : 0;
         if (length && length <= DIBSizeImage(m.get()))
             packed = BuildCardPictureBlock(DIBBits(m.get()), uint32_t(length), nullptr, 0);
     }
@@ -498,8 +496,10 @@ void SaveCardBackground(Handle card) {
         return;
     }
     Handle target = GetBkgndKind(card) == card_record::kBkgndShared ? GetCardByID(GetBkgndOwnerID(card)) : card;
-    if (target && StoreCardPicture(target, picture, 0) == 0) ClearCardChanged();
-    else AlertById(kStrNoMemoryForBackground);
+    if (target && StoreCardPicture(target, picture, 0) == 0)
+        ClearCardChanged();
+    else
+        AlertById(kStrNoMemoryForBackground);
     DisposeHandle(picture);
 }
 

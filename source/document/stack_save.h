@@ -21,8 +21,8 @@ int DoSaveAs();
 int SaveStack(int slot, int sameFile);
 
 // The steps of SaveStack, each 0 or a code. The new file is slot 0's.
-int PrepareSaveFile(int slot, int32_t* totalBytes, uint32_t* newResOffset, uint32_t* oldResOffset,
-                    int* useTemp, win::HFILE* file);
+int PrepareSaveFile(int slot, int32_t* totalBytes, uint32_t* newResOffset, uint32_t* oldResOffset, int* useTemp,
+                    win::HFILE* file);
 // A free "SWTMPnnn.TMP" in the slot's folder, created, into slot 0; 16 when
 // there is none or it cannot be made.
 int CreateSaveTempFile(int slot, int useTemp, int32_t totalBytes, win::HFILE* file);
@@ -39,8 +39,7 @@ int SaveStackResources(win::HFILE file, uint32_t newResOffset, win::HGLOBAL buff
 int FinishStackSave(int slot, int newRef, uint32_t newResOffset);
 
 // The save dialog's starting folder: the "SaveStackPath" preference.
-void SuggestSaveStackPath(int kind, int slot, const char* defaultName, int nameLength, char* folderOut,
-                          int folderMax);
+void SuggestSaveStackPath(int kind, int slot, const char* defaultName, int nameLength, char* folderOut, int folderMax);
 
 // The screen, when it was painted since the card was shown, becomes the
 // picture of the card (of its group's owner for a group card).

@@ -40,8 +40,8 @@ struct Sink {
     }
 };
 
-#define SW_TRY(expr)                 \
-    do {                             \
+#define SW_TRY(expr) \
+    do { \
         if (int rc_ = (expr)) return rc_; \
     } while (0)
 
@@ -99,8 +99,8 @@ int ActionOut(const uint8_t* r, uint32_t length, const uint8_t* button, const Si
     uint16_t kind = Get16(r + action_record::kKind);
     if (kind == action_record::kButtonMask && length < action_record::kButtonMaskMinSize) return kBrokenRecord;
     uint8_t head[action_record::kButtonMaskMinSize];
-    uint32_t headLength = kind == action_record::kButtonMask ? action_record::kButtonMaskMinSize
-                                                             : action_record::kHeadSize;
+    uint32_t headLength =
+        kind == action_record::kButtonMask ? action_record::kButtonMaskMinSize : action_record::kHeadSize;
     std::memcpy(head, r, headLength);
     for (const action_record::KindSwap& k : action_record::kKindSwaps) {
         if (k.kind != kind) continue;
@@ -121,16 +121,12 @@ int ActionOut(const uint8_t* r, uint32_t length, const uint8_t* button, const Si
     const uint8_t* data = r + headLength;
     uint32_t dataLength = length - headLength;
     switch (kind) {
-    case action_record::kAnimation:
-        return AnimationDataOut(data, dataLength, s);
-    case action_record::kLaunch:
-        return LaunchDataOut(r, length, s);
+    case action_record::kAnimation: return AnimationDataOut(data, dataLength, s);
+    case action_record::kLaunch: return LaunchDataOut(r, length, s);
     case action_record::kGoStack:
     case action_record::kSoundFile:
-    case action_record::kMovie:
-        return RefOut(data, dataLength, s);
-    default:
-        return s.Put(data, dataLength);
+    case action_record::kMovie: return RefOut(data, dataLength, s);
+    default: return s.Put(data, dataLength);
     }
 }
 
@@ -225,8 +221,8 @@ int OtherObjectOut(const uint8_t* o, uint32_t length, const Sink& s) {
 
 // A record of one kind at o, room bytes before what holds it: its length in
 // bounds, then the writer.
-int KindOut(int (*out)(const uint8_t*, uint32_t, const Sink&), uint32_t head, const uint8_t* o,
-            uint32_t room, uint32_t* length, const Sink& s) {
+int KindOut(int (*out)(const uint8_t*, uint32_t, const Sink&), uint32_t head, const uint8_t* o, uint32_t room,
+            uint32_t* length, const Sink& s) {
     if (room < head) return kBrokenRecord;
     *length = Get32(o + object_record::kLength);
     if (*length < head || *length > room) return kBrokenRecord;

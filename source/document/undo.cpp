@@ -80,7 +80,7 @@ void RecordImage(uint16_t kind) {
 uint32_t KindName(uint16_t kind) {
     static const uint16_t names[kKindCount] = {
         2702, 2702, 2713, 2703, 2709, 2703, 2704, 2713, 2709, 2705, 2706, 2709, 2708,
-        2715, 2716, 2717, 2718, 2719, 2719, 2720, 2721, 2721, 2721, 0, 0, 0,
+        2715, 2716, 2717, 2718, 2719, 2719, 2720, 2721, 2721, 2721, 0,    0,    0,
     };
     return kind < kKindCount ? names[kind] : 0;
 }
@@ -113,27 +113,37 @@ void FreeUndoData(Handle record) {
         Put32(kData, 0);
     };
     switch (U16(kKind)) {
-        case 0: case 1: case 20: case 23:
-            freeData();
-            break;
-        case 2: case 4: case 18: case 19: case 21: case 24:
-            freeData();
-            DeleteGdi(kGdi1);
-            DeleteGdi(kGdi2);
-            DeleteGdi(kGdi3);
-            break;
-        case 6:
-            DeleteGdi(kGdi4);
-            break;
-        case 7: case 8: case 16: case 17: case 22: case 25:
-            freeData();
-            DeleteGdi(kGdi4);
-            break;
-        case 13: case 14: case 15:
-            if (Handle copy = U32(kRecordCopy)) DisposeHandle(copy);
-            break;
-        default:
-            break;
+    case 0:
+    case 1:
+    case 20:
+    case 23: freeData(); break;
+    case 2:
+    case 4:
+    case 18:
+    case 19:
+    case 21:
+    case 24:
+        freeData();
+        DeleteGdi(kGdi1);
+        DeleteGdi(kGdi2);
+        DeleteGdi(kGdi3);
+        break;
+    case 6: DeleteGdi(kGdi4); break;
+    case 7:
+    case 8:
+    case 16:
+    case 17:
+    case 22:
+    case 25:
+        freeData();
+        DeleteGdi(kGdi4);
+        break;
+    case 13:
+    case 14:
+    case 15:
+        if (Handle copy = U32(kRecordCopy)) DisposeHandle(copy);
+        break;
+    default: break;
     }
     // What was freed is not freed twice.
     HandleLock l(record);
@@ -150,8 +160,10 @@ void SaveUndoImage() {
 }
 
 void SaveUndoEffect(int code) {
-    if (code == 'F') RecordImage(23);
-    else if (code == 'G') RecordImage(20);
+    if (code == 'F')
+        RecordImage(23);
+    else if (code == 'G')
+        RecordImage(20);
 }
 
 void SaveUndoPainting(uint32_t value1, uint32_t value2) {
@@ -166,13 +178,13 @@ void SaveUndoSelection(int code, Handle data, uint32_t gdi1, uint32_t gdi2, uint
                        uint32_t value4) {
     uint16_t kind;
     switch (code) {
-        case 'c': kind = 4; break;
-        case 'd': kind = 2; break;
-        case 'f': kind = 24; break;
-        case 'g': kind = 21; break;
-        case 'k': kind = 18; break;
-        case 's': kind = 19; break;
-        default: return;
+    case 'c': kind = 4; break;
+    case 'd': kind = 2; break;
+    case 'f': kind = 24; break;
+    case 'g': kind = 21; break;
+    case 'k': kind = 18; break;
+    case 's': kind = 19; break;
+    default: return;
     }
     if (!Begin(kind)) return;
     Put32(kData, data);
@@ -198,17 +210,16 @@ void SaveUndoMove(int code, int32_t left, int32_t top, int32_t right, int32_t bo
     Held();
 }
 
-void SaveUndoFloatSel(int code, Handle data, uint32_t gdi4, int32_t left, int32_t top, int32_t right,
-                      int32_t bottom) {
+void SaveUndoFloatSel(int code, Handle data, uint32_t gdi4, int32_t left, int32_t top, int32_t right, int32_t bottom) {
     uint16_t kind;
     switch (code) {
-        case 'C': kind = 8; break;
-        case 'D': kind = 7; break;
-        case 'F': kind = 25; break;
-        case 'G': kind = 22; break;
-        case 'K': kind = 17; break;
-        case 'R': kind = 16; break;
-        default: return;
+    case 'C': kind = 8; break;
+    case 'D': kind = 7; break;
+    case 'F': kind = 25; break;
+    case 'G': kind = 22; break;
+    case 'K': kind = 17; break;
+    case 'R': kind = 16; break;
+    default: return;
     }
     if (!Begin(kind)) return;
     Put32(kData, data);
@@ -281,8 +292,7 @@ int GetUndoMenuText(char* buffer, int length, int withKey) {
             buffer[n++] = ' ';
             buffer[n] = 0;
         }
-        if (uint32_t name = KindName(U16(kKind)))
-            n += win::LoadString(gInstance, name, buffer + n, length - n);
+        if (uint32_t name = KindName(U16(kKind))) n += win::LoadString(gInstance, name, buffer + n, length - n);
     }
     if (withKey && n < length) win::LoadString(gInstance, kStrUndoKey, buffer + n, length - n);
     return held;

@@ -40,8 +40,7 @@ void SaveUndoGraphicMove(uint32_t value5, uint32_t value6);
 // 'M' a move, any other code a stretch.
 void SaveUndoMove(int code, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t gdi4);
 // Codes 'C' 'D' 'F' 'G' 'K' 'R'; any other records nothing.
-void SaveUndoFloatSel(int code, Handle data, uint32_t gdi4, int32_t left, int32_t top, int32_t right,
-                      int32_t bottom);
+void SaveUndoFloatSel(int code, Handle data, uint32_t gdi4, int32_t left, int32_t top, int32_t right, int32_t bottom);
 // 'U' upside down, any other sideways.
 void SaveUndoFlip(int code);
 void SaveUndoDelete(uint16_t objectKind, uint16_t objectID);

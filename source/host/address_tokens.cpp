@@ -28,9 +28,7 @@ AddressToken Register(const Registered& r) {
     if (t.live.size() >= 0xFFFFFFFEu) return 0;
     // Numbers count up; after the wrap the live ones are stepped over.
     AddressToken token = t.last;
-    do {
-        token = token == 0xFFFFFFFFu ? 1 : token + 1;
-    } while (t.live.count(token));
+    do { token = token == 0xFFFFFFFFu ? 1 : token + 1; } while (t.live.count(token));
     t.live.emplace(token, r);
     t.last = token;
     return token;

@@ -46,9 +46,7 @@ struct AlertRequest {
 };
 
 void MakeOnceList() {
-    if (gOnceList && IsHandleValid(gOnceList) &&
-        GetHandlSize(gOnceList) == uint32_t(kOnceOnlyCapacity * 4))
-        return;
+    if (gOnceList && IsHandleValid(gOnceList) && GetHandlSize(gOnceList) == uint32_t(kOnceOnlyCapacity * 4)) return;
     gOnceList = NewHandle(kOnceOnlyCapacity * 4);
     gOnceCount = 0;
 }
@@ -124,11 +122,9 @@ void SetUpAlert(win::HWND dlg, const AlertRequest& req) {
         widths[i] = std::max(templateButton, int(std::strlen(labels[i])) * unit + 24);
         needed += widths[i];
     }
-    needed += (shown - 1) * kLabelSpacing +
-              2 * (GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(SM_CXBORDER) + 4);
+    needed += (shown - 1) * kLabelSpacing + 2 * (GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(SM_CXBORDER) + 4);
     const BoxSize box = kBoxSizes[sizeClass];
-    SetWindowPos(dlg, 0, 0, 0, std::max(needed, box.width), box.height,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(dlg, 0, 0, 0, std::max(needed, box.width), box.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 
     // The picture.
     gAlertIconKind = req.withIcon && (icon == 1 || icon == 3 || icon == 4) ? icon : 0;
@@ -150,14 +146,12 @@ void SetUpAlert(win::HWND dlg, const AlertRequest& req) {
     int textLeft = 4;
     if (gAlertIconKind) {
         PlaceItem(dlg, kPicture, 4, 4, picW, picH);
-        if (gAlertIcon && gAlertIconKind != 4)
-            SendDlgItemMessage(dlg, kPicture, STM_SETICON, WPARAM(gAlertIcon), 0);
+        if (gAlertIcon && gAlertIconKind != 4) SendDlgItemMessage(dlg, kPicture, STM_SETICON, WPARAM(gAlertIcon), 0);
         textLeft = picW + 12;
     } else {
         ShowWindow(GetDlgItem(dlg, kPicture), SW_HIDE);
     }
-    PlaceItem(dlg, kText, textLeft, 12, client.right - 4 - textLeft,
-              client.bottom - (8 + buttonHeight) - 12);
+    PlaceItem(dlg, kText, textLeft, 12, client.right - 4 - textLeft, client.bottom - (8 + buttonHeight) - 12);
 
     int right = client.right - 4;
     const int top = client.bottom - 4 - buttonHeight;
@@ -213,9 +207,7 @@ void ForgetAlertPicture() {
 win::INT_PTR AlertDlgProc(win::HWND dlg, win::UINT msg, win::WPARAM wp, win::LPARAM lp) {
     using namespace win;
     switch (msg) {
-    case WM_INITDIALOG:
-        SetUpAlert(dlg, *reinterpret_cast<const AlertRequest*>(lp));
-        return FALSE;  // the focus is set
+    case WM_INITDIALOG: SetUpAlert(dlg, *reinterpret_cast<const AlertRequest*>(lp)); return FALSE;  // the focus is set
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(dlg, &ps);
@@ -223,9 +215,7 @@ win::INT_PTR AlertDlgProc(win::HWND dlg, win::UINT msg, win::WPARAM wp, win::LPA
         EndPaint(dlg, &ps);
         return TRUE;
     }
-    case WM_DESTROY:
-        ForgetAlertPicture();
-        return FALSE;
+    case WM_DESTROY: ForgetAlertPicture(); return FALSE;
     case WM_COMMAND: {
         int id = LOWORD(wp);
         if (id >= kAlertButton1 && id <= kAlertButton3) EndDialog(dlg, id);
@@ -237,8 +227,8 @@ win::INT_PTR AlertDlgProc(win::HWND dlg, win::UINT msg, win::WPARAM wp, win::LPA
 
 }  // namespace
 
-int ParseAlertText(win::HINSTANCE module, int32_t stringId, int* sizeClass, int* icon,
-                   int* buttonCount, char* buffer, int size) {
+int ParseAlertText(win::HINSTANCE module, int32_t stringId, int* sizeClass, int* icon, int* buttonCount, char* buffer,
+                   int size) {
     if (sizeClass) *sizeClass = 0;
     if (icon) *icon = 0;
     if (buttonCount) *buttonCount = 0;
@@ -293,16 +283,14 @@ int DoAlert(win::HWND owner, int32_t stringId, int onceOnly, int force, int with
         if (onceOnly && NoteAlertShown(stringId, onceOnly)) return kAlertButton1;
     }
     AlertRequest req{stringId, withIcon};
-    win::INT_PTR r = win::DialogBoxParam(gInstance, "DOGIEHELP", owner, AlertDlgProc,
-                                         reinterpret_cast<win::LPARAM>(&req));
+    win::INT_PTR r =
+        win::DialogBoxParam(gInstance, "DOGIEHELP", owner, AlertDlgProc, reinterpret_cast<win::LPARAM>(&req));
     // A box that could not be made answers as a box without buttons.
     if (r < kAlertButton1 || r > kAlertButton3) return kAlertButton1;
     return int(r);
 }
 
-int AlertById(int32_t stringId) {
-    return DoAlert(gPlayerWindow, stringId, 0, 1, 1) - (kAlertButton1 - 1);
-}
+int AlertById(int32_t stringId) { return DoAlert(gPlayerWindow, stringId, 0, 1, 1) - (kAlertButton1 - 1); }
 
 int AlertByText(const char* text) {
     const char* saved = gAlertText;
@@ -313,11 +301,10 @@ int AlertByText(const char* text) {
 }
 
 void ReportFileError(int32_t code) {
-    static const int32_t kTable[] = {kStrIoError,        kStrResourceNotFound,   kStrCannotAddResource,
-                                     kStrNotEnoughRam,   kStrDirectoryFull,      kStrDiskFull,
-                                     kStrNameNotAllowed, kStrDiskWriteProtected, kStrFileLocked,
-                                     kStrDiskLocked,     kStrFileInUse,          kStrNoAccessToFile,
-                                     kStrNotAMacintoshDisk, kStrCannotChangeFile};
+    static const int32_t kTable[] = {
+        kStrIoError,   kStrResourceNotFound, kStrCannotAddResource,  kStrNotEnoughRam,    kStrDirectoryFull,
+        kStrDiskFull,  kStrNameNotAllowed,   kStrDiskWriteProtected, kStrFileLocked,      kStrDiskLocked,
+        kStrFileInUse, kStrNoAccessToFile,   kStrNotAMacintoshDisk,  kStrCannotChangeFile};
     if (code == 0 || code == kAlreadyReported) return;
     if (std::find(std::begin(kTable), std::end(kTable), code) == std::end(kTable)) {
         AlertById(kStrSomeErrorOccurred);

@@ -34,8 +34,8 @@ int AlertByText(const char* text);
 // Loads the message (id 0: gAlertText), splits off the size class and the
 // icon (2 becomes 4) and counts the labels (at most 3); buffer receives the
 // text and labels. Nonzero when the message has a button.
-int ParseAlertText(win::HINSTANCE module, int32_t stringId, int* sizeClass, int* icon,
-                   int* buttonCount, char* buffer, int size);
+int ParseAlertText(win::HINSTANCE module, int32_t stringId, int* sizeClass, int* icon, int* buttonCount, char* buffer,
+                   int size);
 // 0 without onceOnly; else 1 when the id was already shown, or 0 after
 // noting it (a full list notes nothing more).
 int NoteAlertShown(int32_t stringId, int onceOnly);

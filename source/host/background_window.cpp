@@ -39,9 +39,9 @@ win::HWND CreateBackgroundWindow(win::HINSTANCE module, int alreadyRegistered) {
             return 0;
         }
     }
-    gBackgroundWindow = win::CreateWindowEx(0, className, "", win::WS_POPUP, 0, 0,
-                                            win::GetSystemMetrics(win::SM_CXSCREEN),
-                                            win::GetSystemMetrics(win::SM_CYSCREEN), 0, 0, module, nullptr);
+    gBackgroundWindow =
+        win::CreateWindowEx(0, className, "", win::WS_POPUP, 0, 0, win::GetSystemMetrics(win::SM_CXSCREEN),
+                            win::GetSystemMetrics(win::SM_CYSCREEN), 0, 0, module, nullptr);
     if (gBackgroundWindow) win::EnableWindow(gBackgroundWindow, win::FALSE);
     return gBackgroundWindow;
 }

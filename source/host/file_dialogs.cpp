@@ -77,8 +77,7 @@ std::string ExtensionOf(const std::string& name) {
 }
 
 bool EndsWithIgnoringCase(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() &&
-           win::cp1252::EqualIgnoringCase(s.c_str() + s.size() - tail.size(), tail.c_str());
+    return s.size() >= tail.size() && win::cp1252::EqualIgnoringCase(s.c_str() + s.size() - tail.size(), tail.c_str());
 }
 
 std::string CutAtLastDot(std::string name) {
@@ -251,7 +250,8 @@ win::UINT_PTR SaveDialogHook(win::HWND, win::UINT message, win::WPARAM, win::LPA
     std::string path = ofn->lpstrFile;
     std::string name = path.substr(path.find_last_of('\\') == std::string::npos ? 0 : path.find_last_of('\\') + 1);
     std::string typed = ExtensionOf(name);
-    if (record->kind != kSaveStack && win::cp1252::EqualIgnoringCase(typed.c_str(), IndString(kStrStackExtension, 8).c_str())) {
+    if (record->kind != kSaveStack &&
+        win::cp1252::EqualIgnoringCase(typed.c_str(), IndString(kStrStackExtension, 8).c_str())) {
         AlertByIdFromFiles(kStrCannotSaveOverStack);
         return 1;
     }
@@ -285,8 +285,7 @@ win::BOOL ConfirmReplace(win::HWND, const char* path) {
 }
 
 int FindOnOtherDrive(int fromSlot, int toSlot) {
-    if (!gFileSlots || fromSlot < 0 || fromSlot >= kFileSlotCount || toSlot < 0 || toSlot >= kFileSlotCount)
-        return 0;
+    if (!gFileSlots || fromSlot < 0 || fromSlot >= kFileSlotCount || toSlot < 0 || toSlot >= kFileSlotCount) return 0;
     char path[kSlotPathSize];
     std::memcpy(path, gFileSlots[fromSlot].path, sizeof path);
     path[sizeof path - 1] = 0;
@@ -304,8 +303,7 @@ int FindOnOtherDrive(int fromSlot, int toSlot) {
 }
 
 int FindMissingFile(FileDialogRequest* request, int d, int searchNearStack) {
-    if (!request || !gFileSlots || request->slot < 0 || request->slot >= kFileSlotCount || d < 0 ||
-        d >= kFileSlotCount)
+    if (!request || !gFileSlots || request->slot < 0 || request->slot >= kFileSlotCount || d < 0 || d >= kFileSlotCount)
         return 0;
     int r = request->slot;
     char wanted[kSlotPathSize];

@@ -37,8 +37,8 @@ win::BOOL ConfirmReplace(win::HWND owner, const char* path);
 int ImportTextFile(Handle* out);
 
 // The save-stack folder suggestion of the stack writer; null: slot 1's folder.
-extern void (*gSuggestSaveStackPathHook)(int kind, int slot, const char* defaultName, int nameLength,
-                                         char* folderOut, int folderMax);
+extern void (*gSuggestSaveStackPathHook)(int kind, int slot, const char* defaultName, int nameLength, char* folderOut,
+                                         int folderMax);
 
 // The per-kind name counters start again (they otherwise live for the process).
 void ResetSuggestedNameCounters();

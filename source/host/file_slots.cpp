@@ -31,8 +31,8 @@ char gStackName[kSlotNameSize] = "";
 
 // The media folders beside the library, as set at start-up.
 constexpr int kMediaSlots[] = {4, 2, 14, 12, 17, 18};
-constexpr unsigned kMediaStrings[] = {kStrArtFolder,    kStrSoundsFolder, kStrMoviesFolder,
-                                      kStrZebsFolder,   kStrExtrasFolder, kStrAnimFolder};
+constexpr unsigned kMediaStrings[] = {kStrArtFolder,  kStrSoundsFolder, kStrMoviesFolder,
+                                      kStrZebsFolder, kStrExtrasFolder, kStrAnimFolder};
 char gMediaFolders[6][kSlotPathSize] = {};
 char gStreamedStack[kSlotPathSize] = "";
 
@@ -50,9 +50,7 @@ void CopyCut(char* out, size_t size, const char* text) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool HasDrive(const char* p) {
-    return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
-}
+bool HasDrive(const char* p) { return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':'; }
 
 // The normal form of an absolute Windows path; false when it has no drive,
 // climbs above its root or names a stream.
@@ -192,8 +190,8 @@ int SetFileSlot(int slot, const uint8_t* data, uint32_t size) {
     size_t nameAt = n + 1 + ((n + 1) & 1) + 6;
     char name[kSlotNameSize] = "";
     if (nameAt < size) {
-        size_t m = std::min<size_t>(strnlen(reinterpret_cast<const char*>(data + nameAt), size - nameAt),
-                                    kSlotNameSize - 1);
+        size_t m =
+            std::min<size_t>(strnlen(reinterpret_cast<const char*>(data + nameAt), size - nameAt), kSlotNameSize - 1);
         std::memcpy(name, data + nameAt, m);
         name[m] = 0;
     }
@@ -373,7 +371,9 @@ bool IsPathAllowedForStack(const char* windowsPath) {
     return false;
 }
 
-void NoteStreamedStack(const char* windowsPath) { CopyCut(gStreamedStack, sizeof gStreamedStack, windowsPath ? windowsPath : ""); }
+void NoteStreamedStack(const char* windowsPath) {
+    CopyCut(gStreamedStack, sizeof gStreamedStack, windowsPath ? windowsPath : "");
+}
 
 bool IsStreamedStack() {
     const FileSlot* s = Slot(1);

@@ -63,9 +63,7 @@ void WriteFrame(uint8_t* p, uint32_t size) {
     PutLE32(p + 4 + size, kHandleTrailer);
 }
 
-bool RangeOk(uint32_t size, uint32_t offset, uint32_t length) {
-    return offset <= size && length <= size - offset;
-}
+bool RangeOk(uint32_t size, uint32_t offset, uint32_t length) { return offset <= size && length <= size - offset; }
 
 }  // namespace
 
@@ -83,8 +81,7 @@ Handle AddMemRef(win::HGLOBAL block) {
     if (!gMemRefs || !block) return 0;
     if (gCount == gCapacity) {
         if (gCapacity > 0xFFFFFFFFu - kMemRefsGrowth) return 0;
-        win::HGLOBAL grown =
-            win::GlobalReAlloc(gMemRefs, size_t(gCapacity) * 4 + kMemRefsGrowth * 4, win::GHND);
+        win::HGLOBAL grown = win::GlobalReAlloc(gMemRefs, size_t(gCapacity) * 4 + kMemRefsGrowth * 4, win::GHND);
         if (!grown) {
             win::MessageBox(0, "Couldn't resize MemRefs", nullptr, win::MB_OK);
             return 0;

@@ -126,9 +126,7 @@ void CenterRectOnRect(const win::RECT* r, const win::RECT* on, win::RECT* out) {
     out->bottom = out->top + h;
 }
 
-void PStrCopy(const uint8_t* source, uint8_t* destination) {
-    std::memmove(destination, source, size_t(source[0]) + 1);
-}
+void PStrCopy(const uint8_t* source, uint8_t* destination) { std::memmove(destination, source, size_t(source[0]) + 1); }
 
 void PStrCopyMax(const uint8_t* source, uint8_t* destination, int limit) {
     if (source[0] < limit) PStrCopy(source, destination);
@@ -214,9 +212,9 @@ int IsPrintableChar(int c) {
     return win::cp1252::IsAlnum(b) || (b >= 0x20 && b < 0x7F);
 }
 
-const char* const FileTypeExtensions[kFileTypeCount] = {
-    "bmp", "tif", "jpg", "gif", "pcx", "bif", "pic", "tga", "skx", "wav",
-    "mov", "txt", "exe", "vid", "cam", "tw",  "avi", "aif", "au",  "wmf"};
+const char* const FileTypeExtensions[kFileTypeCount] = {"bmp", "tif", "jpg", "gif", "pcx", "bif", "pic",
+                                                        "tga", "skx", "wav", "mov", "txt", "exe", "vid",
+                                                        "cam", "tw",  "avi", "aif", "au",  "wmf"};
 
 int GetFileTypeIndex(const char* name) {
     if (!name) return -1;
@@ -258,8 +256,7 @@ win::HMODULE LoadSlotDLL(const char* fileName, int slot) {
 }
 
 int SetSlotFromString(win::HINSTANCE module, int fromSlot, unsigned stringId, int toSlot) {
-    if (!gFileSlots || fromSlot < 0 || fromSlot >= kFileSlotCount || toSlot < 0 || toSlot >= kFileSlotCount)
-        return -1;
+    if (!gFileSlots || fromSlot < 0 || fromSlot >= kFileSlotCount || toSlot < 0 || toSlot >= kFileSlotCount) return -1;
     char text[257];
     LoadModuleString(module, stringId, text, sizeof text);
     if (!text[0]) return -1;

@@ -178,8 +178,10 @@ void OnLeftButtonDown(win::HWND window, win::UINT message, win::WPARAM wParam, w
     if (DataBaseNode* n = LockNode(node)) {
         kind = n->kind;
         id = n->id;
-        if (kind == kFieldKind) actionId = n->field.actionId;
-        else if (kind == kGraphicKind) actionId = n->graphic.actionId;
+        if (kind == kFieldKind)
+            actionId = n->field.actionId;
+        else if (kind == kGraphicKind)
+            actionId = n->graphic.actionId;
         UnlockNode(node);
     }
     int handled = 0;
@@ -347,8 +349,8 @@ win::LRESULT OnSetCursor(win::HWND window, win::LPARAM lParam) {
     if (down(win::VK_MBUTTON)) keys |= win::MK_MBUTTON;
     if (down(win::VK_SHIFT)) keys |= win::MK_SHIFT;
     if (down(win::VK_CONTROL)) keys |= win::MK_CONTROL;
-    return OnMouseMove(window, keys, win::MAKELPARAM(win::WORD(p.x), win::WORD(p.y)), gFieldTracking,
-                       gCardClickRan, gZoomGrab);
+    return OnMouseMove(window, keys, win::MAKELPARAM(win::WORD(p.x), win::WORD(p.y)), gFieldTracking, gCardClickRan,
+                       gZoomGrab);
 }
 
 }  // namespace
@@ -377,9 +379,7 @@ int HandlePlayerMessage(win::HWND window, win::UINT message, win::WPARAM wParam,
         OnPlayerSize(window, wParam, win::HIWORD(uintptr_t(lParam)), gStackHeader);
         answer = win::DefWindowProc(window, message, wParam, lParam);
         break;
-    case win::WM_ACTIVATE:
-        answer = RaiseBackgroundOnActivate(window, message, wParam, lParam, gStackHeader);
-        break;
+    case win::WM_ACTIVATE: answer = RaiseBackgroundOnActivate(window, message, wParam, lParam, gStackHeader); break;
     case win::WM_SETFOCUS: TextToolSetFocus(); break;
     case win::WM_KILLFOCUS:
         gShiftHeld = gCtrlHeld = 0;
@@ -391,8 +391,10 @@ int HandlePlayerMessage(win::HWND window, win::UINT message, win::WPARAM wParam,
         consumed = true;
         break;
     case win::WM_QUERYENDSESSION:
-        if (AskSaveChanges() == 1) answer = win::DefWindowProc(window, message, wParam, lParam);
-        else consumed = true;  // the session stays
+        if (AskSaveChanges() == 1)
+            answer = win::DefWindowProc(window, message, wParam, lParam);
+        else
+            consumed = true;  // the session stays
         break;
     case win::WM_ERASEBKGND: answer = 1; break;
     case win::WM_SETCURSOR: answer = OnSetCursor(window, lParam); break;
@@ -463,8 +465,8 @@ int HasClickActions(uint16_t actionId) {
     return does;
 }
 
-win::LRESULT OnMouseMove(win::HWND window, win::WPARAM wParam, win::LPARAM lParam, int fieldTracking,
-                         int cardClickRan, int zoomGrab) {
+win::LRESULT OnMouseMove(win::HWND window, win::WPARAM wParam, win::LPARAM lParam, int fieldTracking, int cardClickRan,
+                         int zoomGrab) {
     if (wParam & (win::MK_RBUTTON | win::MK_MBUTTON))
         return win::DefWindowProc(window, win::WM_MOUSEMOVE, wParam, lParam);
     if (zoomGrab) {
@@ -535,8 +537,7 @@ void UpdatePlayerColors(win::HWND window, win::HPALETTE palette) {
 int IsCursorInClient(win::HWND window) {
     win::POINT p;
     win::RECT client;
-    if (!win::GetCursorPos(&p) || !win::ScreenToClient(window, &p) || !win::GetClientRect(window, &client))
-        return 0;
+    if (!win::GetCursorPos(&p) || !win::ScreenToClient(window, &p) || !win::GetClientRect(window, &client)) return 0;
     return win::PtInRect(&client, p) ? 1 : 0;
 }
 
@@ -582,8 +583,7 @@ int ProcessOneEvent() {
     int movieTook = MoviesEvent(gPlayerWindow, m.message, m.wParam, m.lParam, gMediaCaps);
     // What the waiting module must see stays for it.
     bool keep = movieTook || (m.message >= win::WM_MOUSEFIRST && m.message <= win::WM_MOUSELAST) ||
-                m.message == win::WM_KEYDOWN || m.message == win::WM_NCLBUTTONDOWN || m.wParam == 3 ||
-                m.wParam == 5;
+                m.message == win::WM_KEYDOWN || m.message == win::WM_NCLBUTTONDOWN || m.wParam == 3 || m.wParam == 5;
     if (keep) return 1;
     win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE);
     Trace("Dispatch", int(m.message));

@@ -20,8 +20,8 @@ int ProcessOneEvent();
 int DoCardClickAction();
 // Whether the 'Actn' resource of the id would do anything on a click.
 int HasClickActions(uint16_t actionId);
-win::LRESULT OnMouseMove(win::HWND window, win::WPARAM wParam, win::LPARAM lParam, int fieldTracking,
-                         int cardClickRan, int zoomGrab);
+win::LRESULT OnMouseMove(win::HWND window, win::WPARAM wParam, win::LPARAM lParam, int fieldTracking, int cardClickRan,
+                         int zoomGrab);
 win::LRESULT OnParentNotify(win::HWND window, win::WPARAM wParam, win::LPARAM lParam);
 void OnPlayerSize(win::HWND window, win::WPARAM sizeType, int clientHeight, Handle stackHeader);
 

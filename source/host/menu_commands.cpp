@@ -75,77 +75,35 @@ void DoMenuCommand(win::HWND window, int commandId, int flags) {
         if (IsZoomDragging()) EndZoomDrag();
     }
     switch (commandId) {
-    case 101:
-        OpenStack(1);
-        break;
-    case 102:
-        DoSave();
-        break;
-    case 103:
-        DoSaveAs();
-        break;
-    case 105:
-        SaveBackgroundAs(window);
-        break;
-    case 107:
-        DoPageSetup(window);
-        break;
+    case 101: OpenStack(1); break;
+    case 102: DoSave(); break;
+    case 103: DoSaveAs(); break;
+    case 105: SaveBackgroundAs(window); break;
+    case 107: DoPageSetup(window); break;
     case 108:
-        if (!GetActiveField()) PrintCards(window);
-        else PrintTextField(window);
+        if (!GetActiveField())
+            PrintCards(window);
+        else
+            PrintTextField(window);
         break;
-    case 109:
-        PrintToVideo(window);
-        break;
-    case 110:
-        win::PostMessage(window, win::WM_CLOSE, 0, 0);
-        break;
-    case 150:
-        DoUndo();
-        break;
+    case 109: PrintToVideo(window); break;
+    case 110: win::PostMessage(window, win::WM_CLOSE, 0, 0); break;
+    case 150: DoUndo(); break;
     case 151:
     case 152:
-    case 154:
-        FieldEditCommand(commandId);
-        break;
-    case 153:
-        DoPaste(window);
-        break;
-    case 200:
-        GoBack(kFastest, kSpeed);
-        break;
-    case 201:
-        GoHome(kFastest, kSpeed);
-        break;
-    case 202:
-        GoFirstCard(kFastest, kSpeed);
-        break;
-    case 203:
-        GoPrevCard(kFastest, kSpeed);
-        break;
-    case 204:
-        GoNextCard(kFastest, kSpeed);
-        break;
-    case 205:
-        GoLastCard(kFastest, kSpeed);
-        break;
-    case 206:
-        JumpToCardDialog(window);
-        break;
-    case 207:
-        DoFindText(window, GetCardIndex(gCurCard), CountCards(), flags == 1);
-        break;
-    case 650:
-        DoAbout(window);
-        break;
-    case 651:
-        DoPreferences(window, gStackHeader);
-        break;
-    case 652:
-        ShowHelpContents(window);
-        break;
-    default:
-        DoExtrasCommand(window, commandId, gExtrasList);
-        break;
+    case 154: FieldEditCommand(commandId); break;
+    case 153: DoPaste(window); break;
+    case 200: GoBack(kFastest, kSpeed); break;
+    case 201: GoHome(kFastest, kSpeed); break;
+    case 202: GoFirstCard(kFastest, kSpeed); break;
+    case 203: GoPrevCard(kFastest, kSpeed); break;
+    case 204: GoNextCard(kFastest, kSpeed); break;
+    case 205: GoLastCard(kFastest, kSpeed); break;
+    case 206: JumpToCardDialog(window); break;
+    case 207: DoFindText(window, GetCardIndex(gCurCard), CountCards(), flags == 1); break;
+    case 650: DoAbout(window); break;
+    case 651: DoPreferences(window, gStackHeader); break;
+    case 652: ShowHelpContents(window); break;
+    default: DoExtrasCommand(window, commandId, gExtrasList); break;
     }
 }

@@ -89,8 +89,10 @@ int CaptionFrameHeight() {
 }  // namespace
 
 win::BOOL DllMain(win::HINSTANCE module, win::DWORD reason, void* reserved) {
-    if (reason == kDllProcessAttach) gInstance = module;
-    else if (reason == kDllProcessDetach) gInstance = 0;
+    if (reason == kDllProcessAttach)
+        gInstance = module;
+    else if (reason == kDllProcessDetach)
+        gInstance = 0;
     return win::TRUE;
 }
 
@@ -131,14 +133,12 @@ void DetachPlayerWindow(win::HWND window) {
     gPlayerAttached = 0;
 }
 
-win::LRESULT CallSavedPlayerProc(win::HWND window, win::UINT message, win::WPARAM wParam,
-                                 win::LPARAM lParam) {
+win::LRESULT CallSavedPlayerProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     if (!gSavedPlayerProc) return win::DefWindowProc(window, message, wParam, lParam);
     return win::CallWindowProc(gSavedPlayerProc, window, message, wParam, lParam);
 }
 
-win::LRESULT PlayerSubclassProc(win::HWND window, win::UINT message, win::WPARAM wParam,
-                                win::LPARAM lParam) {
+win::LRESULT PlayerSubclassProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     win::LRESULT result = 1;
     if (HandlePlayerMessage(window, message, wParam, lParam, &result)) return result;
     return CallSavedPlayerProc(window, message, wParam, lParam);
@@ -353,8 +353,10 @@ win::INT_PTR SplashDialogProc(win::HWND dialog, win::UINT message, win::WPARAM w
         }
         win::BITMAP bm;
         win::GetObject(gSplashBitmap, sizeof bm, &bm);
-        int w = bm.bmWidth + 2 * (win::GetSystemMetrics(win::SM_CXFIXEDFRAME) + win::GetSystemMetrics(win::SM_CXBORDER));
-        int h = bm.bmHeight + 2 * (win::GetSystemMetrics(win::SM_CYFIXEDFRAME) + win::GetSystemMetrics(win::SM_CYBORDER));
+        int w =
+            bm.bmWidth + 2 * (win::GetSystemMetrics(win::SM_CXFIXEDFRAME) + win::GetSystemMetrics(win::SM_CXBORDER));
+        int h =
+            bm.bmHeight + 2 * (win::GetSystemMetrics(win::SM_CYFIXEDFRAME) + win::GetSystemMetrics(win::SM_CYBORDER));
         win::MoveWindow(dialog, (win::GetSystemMetrics(win::SM_CXSCREEN) - w) / 2,
                         (win::GetSystemMetrics(win::SM_CYSCREEN) - h) / 2, w, h, win::FALSE);
         win::SetTimer(dialog, kSplashTimerId, win::UINT(lParam), nullptr);

@@ -50,10 +50,8 @@ int IsPlayerAttached();
 
 // The procedure put on the player window: the main handler first, then the
 // browser's saved procedure for what the handler did not consume.
-win::LRESULT PlayerSubclassProc(win::HWND window, win::UINT message, win::WPARAM wParam,
-                                win::LPARAM lParam);
-win::LRESULT CallSavedPlayerProc(win::HWND window, win::UINT message, win::WPARAM wParam,
-                                 win::LPARAM lParam);
+win::LRESULT PlayerSubclassProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+win::LRESULT CallSavedPlayerProc(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
 void SetCardSize(int width, int height, int depth);
 void FitWindowToCard(int width, int height);

@@ -47,7 +47,7 @@ struct StreamFile {
     // Held while the file is the instance's: it tells other processes that
     // the file is not a leftover.
     win::HFILE lock = win::HFILE_ERROR;
-    bool failed = false;                 // a block did not reach the file
+    bool failed = false;  // a block did not reach the file
 };
 
 // Per instance: the file being written, then the files the stack reader
@@ -252,9 +252,7 @@ NP_EXPORT NPError NP_GetValue(void*, NPPVariable variable, void* value) {
     case NPPVpluginNameString:
         *static_cast<const char**>(value) = kPluginVersionData.fileDescription;
         return NPERR_NO_ERROR;
-    case NPPVpluginDescriptionString:
-        *static_cast<const char**>(value) = description.c_str();
-        return NPERR_NO_ERROR;
+    case NPPVpluginDescriptionString: *static_cast<const char**>(value) = description.c_str(); return NPERR_NO_ERROR;
     }
     return NPERR_INVALID_PARAM;
 }
@@ -263,8 +261,8 @@ NPError NPP_Initialize() { return NPERR_NO_ERROR; }
 
 void NPP_Shutdown() {}
 
-NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc, char* argn[],
-                char* argv[], NPSavedData* saved) {
+NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc, char* argn[], char* argv[],
+                NPSavedData* saved) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     auto* record = static_cast<PluginInstanceData*>(NPN_MemAlloc(kInstanceRecordSize));
     if (!record) return NPERR_OUT_OF_MEMORY_ERROR;
@@ -383,8 +381,10 @@ NPError NPP_DestroyStream(NPP instance, NPStream* stream, NPReason reason) {
     current = StreamFile{};
     // Before the instance has a window the player may not run yet; the
     // stack is opened when the window comes.
-    if (IsPlayerStarted()) OpenStreamedStack(*files);
-    else files->openWhenAttached = true;
+    if (IsPlayerStarted())
+        OpenStreamedStack(*files);
+    else
+        files->openWhenAttached = true;
     return NPERR_NO_ERROR;
 }
 
@@ -416,8 +416,7 @@ NPError NPN_GetURL(NPP instance, const char* url, const char* target) {
     return call ? call(instance, url, target) : NPERR_INVALID_FUNCTABLE_ERROR;
 }
 
-NPError NPN_PostURL(NPP instance, const char* url, const char* target, uint32_t len, const char* buf,
-                    NPBool file) {
+NPError NPN_PostURL(NPP instance, const char* url, const char* target, uint32_t len, const char* buf, NPBool file) {
     auto call = BROWSER_SLOT(posturl);
     return call ? call(instance, url, target, len, buf, file) : NPERR_INVALID_FUNCTABLE_ERROR;
 }

@@ -20,8 +20,8 @@ NP_EXPORT NPError NP_GetValue(void* future, NPPVariable variable, void* value);
 
 NPError NPP_Initialize();
 void NPP_Shutdown();
-NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc, char* argn[],
-                char* argv[], NPSavedData* saved);
+NPError NPP_New(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc, char* argn[], char* argv[],
+                NPSavedData* saved);
 NPError NPP_Destroy(NPP instance, NPSavedData** save);
 NPError NPP_SetWindow(NPP instance, NPWindow* window);
 NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream* stream, NPBool seekable, uint16_t* stype);
@@ -69,8 +69,7 @@ extern const PluginVersionData kPluginVersionData;
 // not reach answers as if the call failed.
 void NPN_Version(int* pluginMajor, int* pluginMinor, int* browserMajor, int* browserMinor);
 NPError NPN_GetURL(NPP instance, const char* url, const char* target);
-NPError NPN_PostURL(NPP instance, const char* url, const char* target, uint32_t len, const char* buf,
-                    NPBool file);
+NPError NPN_PostURL(NPP instance, const char* url, const char* target, uint32_t len, const char* buf, NPBool file);
 NPError NPN_RequestRead(NPStream* stream, NPByteRange* rangeList);
 NPError NPN_NewStream(NPP instance, NPMIMEType type, const char* target, NPStream** stream);
 int32_t NPN_Write(NPP instance, NPStream* stream, int32_t len, void* buffer);

@@ -76,13 +76,26 @@ struct Shortcut {
 };
 
 constexpr Shortcut kShortcuts[] = {
-    {win::VK_DELETE, 154, true, false}, {'1', 202, true, false},   {'9', 205, true, false},
-    {'A', 106, false, true},            {'C', 152, false, false},  {'E', 105, false, false},
-    {'F', 207, false, false},           {'H', 201, false, false},  {'J', 206, false, false},
-    {'N', 155, false, true},            {'O', 101, false, false},  {'P', 108, false, false},
-    {'S', 102, false, false},           {'V', 153, false, false},  {'X', 151, false, false},
-    {'Z', 150, false, false},           {kVkSemicolon, 651, true, false}, {kVkComma, 203, false, false},
-    {kVkPeriod, 204, false, false},     {kVkBackQuote, 200, false, false},
+    {win::VK_DELETE, 154, true, false},
+    {'1', 202, true, false},
+    {'9', 205, true, false},
+    {'A', 106, false, true},
+    {'C', 152, false, false},
+    {'E', 105, false, false},
+    {'F', 207, false, false},
+    {'H', 201, false, false},
+    {'J', 206, false, false},
+    {'N', 155, false, true},
+    {'O', 101, false, false},
+    {'P', 108, false, false},
+    {'S', 102, false, false},
+    {'V', 153, false, false},
+    {'X', 151, false, false},
+    {'Z', 150, false, false},
+    {kVkSemicolon, 651, true, false},
+    {kVkComma, 203, false, false},
+    {kVkPeriod, 204, false, false},
+    {kVkBackQuote, 200, false, false},
 };
 
 bool KeyHeld(int vk) { return win::GetKeyState(vk) < 0; }
@@ -181,15 +194,15 @@ void ActivateOtherInstance(win::HINSTANCE module, const char* className) {
     }
 }
 
-win::HWND CreatePlayerWindows(win::HINSTANCE module, int backgroundRegistered, const char* className,
-                              win::HWND* framed, win::HWND* frameless, win::HWND* background) {
+win::HWND CreatePlayerWindows(win::HINSTANCE module, int backgroundRegistered, const char* className, win::HWND* framed,
+                              win::HWND* frameless, win::HWND* background) {
     const int w = win::GetSystemMetrics(win::SM_CXSCREEN);
     const int h = win::GetSystemMetrics(win::SM_CYSCREEN);
     win::HWND f = win::CreateWindowEx(0, className, "",
-                                      win::WS_CAPTION | win::WS_SYSMENU | win::WS_MINIMIZEBOX | win::WS_CLIPCHILDREN,
-                                      0, 0, w, h, 0, 0, module, nullptr);
-    win::HWND p = win::CreateWindowEx(0, className, "", win::WS_POPUP | win::WS_CLIPCHILDREN, 0, 0, w, h, 0, 0,
-                                      module, nullptr);
+                                      win::WS_CAPTION | win::WS_SYSMENU | win::WS_MINIMIZEBOX | win::WS_CLIPCHILDREN, 0,
+                                      0, w, h, 0, 0, module, nullptr);
+    win::HWND p =
+        win::CreateWindowEx(0, className, "", win::WS_POPUP | win::WS_CLIPCHILDREN, 0, 0, w, h, 0, 0, module, nullptr);
     win::HWND b = CreateBackgroundWindow(module, backgroundRegistered);
     if (b) {
         win::SetWindowPos(b, win::HWND_BOTTOM, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);

@@ -22,8 +22,8 @@ extern int gSingleInstanceRule;
 int CheckSingleInstance(win::HINSTANCE module, int showCommand, const char* className);
 void ActivateOtherInstance(win::HINSTANCE module, const char* className);
 // The framed window when all three were made, else 0.
-win::HWND CreatePlayerWindows(win::HINSTANCE module, int backgroundRegistered, const char* className,
-                              win::HWND* framed, win::HWND* frameless, win::HWND* background);
+win::HWND CreatePlayerWindows(win::HINSTANCE module, int backgroundRegistered, const char* className, win::HWND* framed,
+                              win::HWND* frameless, win::HWND* background);
 // The create case of the player windows' handler: the framed window starts
 // the player's window state (0), -1 when it cannot draw.
 win::LRESULT OnPlayerCreate(win::HWND window, win::LPARAM createData);

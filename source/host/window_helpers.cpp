@@ -44,8 +44,7 @@ win::INT_PTR DoDialog(win::HWND owner, win::DLGPROC proc, const char* templateNa
     return DoDialogParam(owner, proc, templateName, 0);
 }
 
-win::INT_PTR DoDialogParam(win::HWND owner, win::DLGPROC proc, const char* templateName,
-                           win::LPARAM param) {
+win::INT_PTR DoDialogParam(win::HWND owner, win::DLGPROC proc, const char* templateName, win::LPARAM param) {
     return win::DialogBoxParam(gInstance, templateName, owner, proc, param);
 }
 
@@ -131,8 +130,7 @@ void DrawMiniCaption(win::HWND hwnd) {
         LineTo(dc, x1, y1);
     };
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
-    fill(RECT{0, 0, client.right, h},
-         GetSysColor(GetFocus() == hwnd ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    fill(RECT{0, 0, client.right, h}, GetSysColor(GetFocus() == hwnd ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
     line(0, h, client.right, h);
     // The close box, with its bar over a shadow one pixel down and right.
     fill(RECT{0, 0, box, h}, RGB(192, 192, 192));
@@ -160,9 +158,7 @@ int HitMiniCaption(win::HWND hwnd, win::LPARAM screenPoint, int closeBoxOnly) {
 }
 
 void RegisterFileNameOKMsg() { gFileNameOKMsg = win::RegisterWindowMessage("commdlg_FileNameOK"); }
-void RegisterLBSelChangedMsg() {
-    gLBSelChangedMsg = win::RegisterWindowMessage("commdlg_LBSelChangedNotify");
-}
+void RegisterLBSelChangedMsg() { gLBSelChangedMsg = win::RegisterWindowMessage("commdlg_LBSelChangedNotify"); }
 win::UINT GetFileNameOKMsg() { return gFileNameOKMsg; }
 win::UINT GetLBSelChangedMsg() { return gLBSelChangedMsg; }
 
@@ -179,8 +175,7 @@ void FilterNumberedFiles(win::HWND listBox) {
     }
 }
 
-win::LRESULT NumberedListBoxProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam,
-                                 win::LPARAM lParam) {
+win::LRESULT NumberedListBoxProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam) {
     using namespace win;
     if ((msg == LB_ADDSTRING || msg == LB_INSERTSTRING) && gFileListFilterMode == 1 &&
         !IsNumberedName(reinterpret_cast<const char*>(lParam)))

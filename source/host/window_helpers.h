@@ -17,8 +17,7 @@ struct WaitCursor {
 
 // Modal dialog from the library's resources; its result.
 win::INT_PTR DoDialog(win::HWND owner, win::DLGPROC proc, const char* templateName);
-win::INT_PTR DoDialogParam(win::HWND owner, win::DLGPROC proc, const char* templateName,
-                           win::LPARAM param);
+win::INT_PTR DoDialogParam(win::HWND owner, win::DLGPROC proc, const char* templateName, win::LPARAM param);
 void CenterWindowOnScreen(win::HWND hwnd);
 // Centred over its parent (or owner), same size, z-order kept.
 void CenterWindowOnParent(win::HWND hwnd);
@@ -57,8 +56,7 @@ win::UINT GetLBSelChangedMsg();
 extern int gFileListFilterMode;
 void FilterNumberedFiles(win::HWND listBox);
 // A list-box subclass that refuses such names in mode 1.
-win::LRESULT NumberedListBoxProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam,
-                                 win::LPARAM lParam);
+win::LRESULT NumberedListBoxProc(win::HWND hwnd, win::UINT msg, win::WPARAM wParam, win::LPARAM lParam);
 
 // Bits per pixel of the display, asked once and cached.
 int GetScreenDepth();

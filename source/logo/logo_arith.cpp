@@ -93,8 +93,8 @@ LogoRef PrimDifference(LogoRef* in) {
         return 0;
     }
     if (IsIntNode(in[0]) && IsIntNode(in[1]))
-        return NewIntNode(static_cast<int32_t>(static_cast<uint32_t>(IntValue(in[0])) -
-                                               static_cast<uint32_t>(IntValue(in[1]))));
+        return NewIntNode(
+            static_cast<int32_t>(static_cast<uint32_t>(IntValue(in[0])) - static_cast<uint32_t>(IntValue(in[1]))));
     double a = GetRealArg(in[0], kPrim_DIFFERENCE);
     return Real(a - GetRealArg(in[1], kPrim_DIFFERENCE));
 }
@@ -155,11 +155,21 @@ LogoRef PrimSqrt(LogoRef* in) {
     return Real(std::sqrt(x));
 }
 
-LogoRef PrimExp(LogoRef* in) { return RealOf(in[0], kPrim_EXP, [](double x) { return std::exp(x); }); }
-LogoRef PrimLn(LogoRef* in) { return RealOf(in[0], kPrim_LN, [](double x) { return std::log(x); }); }
-LogoRef PrimSin(LogoRef* in) { return RealOf(in[0], kPrim_SIN, [](double x) { return std::sin(x * kToRadians); }); }
-LogoRef PrimCos(LogoRef* in) { return RealOf(in[0], kPrim_COS, [](double x) { return std::cos(x * kToRadians); }); }
-LogoRef PrimTan(LogoRef* in) { return RealOf(in[0], kPrim_TAN, [](double x) { return std::tan(x * kToRadians); }); }
+LogoRef PrimExp(LogoRef* in) {
+    return RealOf(in[0], kPrim_EXP, [](double x) { return std::exp(x); });
+}
+LogoRef PrimLn(LogoRef* in) {
+    return RealOf(in[0], kPrim_LN, [](double x) { return std::log(x); });
+}
+LogoRef PrimSin(LogoRef* in) {
+    return RealOf(in[0], kPrim_SIN, [](double x) { return std::sin(x * kToRadians); });
+}
+LogoRef PrimCos(LogoRef* in) {
+    return RealOf(in[0], kPrim_COS, [](double x) { return std::cos(x * kToRadians); });
+}
+LogoRef PrimTan(LogoRef* in) {
+    return RealOf(in[0], kPrim_TAN, [](double x) { return std::tan(x * kToRadians); });
+}
 LogoRef PrimArcsin(LogoRef* in) {
     return RealOf(in[0], kPrim_ARCSIN, [](double x) { return std::asin(x) * kToDegrees; });
 }

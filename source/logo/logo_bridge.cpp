@@ -398,10 +398,22 @@ LogoRef PrimCallzeb(LogoRef* in) {
 
 // Cards.
 
-LogoRef PrimMovetofirst(LogoRef*) { MoveCard(1); return 0; }
-LogoRef PrimMovetolast(LogoRef*) { MoveCard(2); return 0; }
-LogoRef PrimMoveprev(LogoRef*) { MoveCard(3); return 0; }
-LogoRef PrimMovenext(LogoRef*) { MoveCard(4); return 0; }
+LogoRef PrimMovetofirst(LogoRef*) {
+    MoveCard(1);
+    return 0;
+}
+LogoRef PrimMovetolast(LogoRef*) {
+    MoveCard(2);
+    return 0;
+}
+LogoRef PrimMoveprev(LogoRef*) {
+    MoveCard(3);
+    return 0;
+}
+LogoRef PrimMovenext(LogoRef*) {
+    MoveCard(4);
+    return 0;
+}
 
 LogoRef PrimMovetocard(LogoRef* in) {
     SetParam(1, 0);
@@ -424,9 +436,18 @@ LogoRef PrimSettransition(LogoRef* in) {
     return 0;
 }
 
-LogoRef PrimRedrawcard(LogoRef*) { Call(6); return 0; }
-LogoRef PrimSetbkgddirty(LogoRef*) { Call(70); return 0; }
-LogoRef PrimQuit(LogoRef*) { Call(57); return 0; }
+LogoRef PrimRedrawcard(LogoRef*) {
+    Call(6);
+    return 0;
+}
+LogoRef PrimSetbkgddirty(LogoRef*) {
+    Call(70);
+    return 0;
+}
+LogoRef PrimQuit(LogoRef*) {
+    Call(57);
+    return 0;
+}
 
 LogoRef PrimFindtext(LogoRef* in) {
     SetParam(1, KeepCounted(ParamSlot(1), ValueToCString(in[0])));

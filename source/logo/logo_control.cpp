@@ -122,16 +122,22 @@ LogoRef PrimIf(LogoRef* cursor) {
     auto reportShape = [&] {
         if (reported) return;
         reported = true;
-        if (!IsTrue(condition) && !IsFalse(condition)) LogoError(25, 0, condition);
-        else LogoPrimError(41, kPrim_IF, *cursor);
+        if (!IsTrue(condition) && !IsFalse(condition))
+            LogoError(25, 0, condition);
+        else
+            LogoPrimError(41, kPrim_IF, *cursor);
     };
     LogoRef thenList = 0, elseList = 0;
-    if (*cursor && IsListNode(ListElem(*cursor))) thenList = ListElem(*cursor);
-    else reportShape();
+    if (*cursor && IsListNode(ListElem(*cursor)))
+        thenList = ListElem(*cursor);
+    else
+        reportShape();
     if (*cursor) *cursor = ListRest(*cursor);
     if (*cursor) {
-        if (IsListNode(ListElem(*cursor))) elseList = ListElem(*cursor);
-        else reportShape();
+        if (IsListNode(ListElem(*cursor)))
+            elseList = ListElem(*cursor);
+        else
+            reportShape();
         *cursor = ListRest(*cursor);
     }
     if (IsTrue(condition)) return thenList ? RunList(thenList) : 0;
@@ -143,9 +149,12 @@ LogoRef PrimIf(LogoRef* cursor) {
 LogoRef PrimTest(LogoRef* in) {
     if (!InProcedure()) return 0;
     LogoRef v = in[0];
-    if (IsTrue(v)) Node(FrameTestCell(gCurrentFrame)).b = kLogoTrue;
-    else if (IsFalse(v)) Node(FrameTestCell(gCurrentFrame)).b = kLogoFalse;
-    else LogoError(25, 0, v);
+    if (IsTrue(v))
+        Node(FrameTestCell(gCurrentFrame)).b = kLogoTrue;
+    else if (IsFalse(v))
+        Node(FrameTestCell(gCurrentFrame)).b = kLogoFalse;
+    else
+        LogoError(25, 0, v);
     return 0;
 }
 
@@ -279,8 +288,10 @@ LogoRef PrimCatch(LogoRef* in) {
 LogoRef PrimThrow(LogoRef* in) {
     if (!CheckWordArg(in[0], kPrim_THROW)) return 0;
     LogoRef f = FindCatch(in[0]);
-    if (f) UnwindTo(f);
-    else LogoError(21, 0, in[0]);
+    if (f)
+        UnwindTo(f);
+    else
+        LogoError(21, 0, in[0]);
     return 0;
 }
 
@@ -343,8 +354,7 @@ LogoRef PrimWait(LogoRef* in) {
 }
 
 LogoRef PrimDate(LogoRef*) {
-    static const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday",
-                                        "Saturday"};
+    static const char* const kDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
     static const char* const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                           "July",    "August",   "September", "October", "November", "December"};
     std::tm tm = LocalNow();

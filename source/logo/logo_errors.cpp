@@ -72,44 +72,44 @@ void SetLogoErrorBoxProc(LogoErrorBoxProc proc) { gErrorBoxProc = proc ? proc : 
 std::string LogoErrorMessage(int number, const std::string& p, LogoRef value) {
     auto v = [&] { return QuoteValueText(value, 0); };
     switch (number) {
-        case 6: return v() + " is a primitive";
-        case 7: return "Can't find the label " + v();
-        case 9: return v() + " is undefined";
-        case 13: return "Can't divide by 0";
-        case 19: return "Too few items in " + p;
-        case 20: return "Too many files are open";
-        case 21: return "Can't find catch for " + v();
-        case 23: return "Out of space";
-        case 25: return v() + " is not TRUE or FALSE";
-        case 29: return "Not enough inputs to " + p;
-        case 30: return "Too many inputs to " + p;
-        case 33: return "Can only do that in a procedure";
-        case 34: return "Turtle out of bounds";
-        case 35: return "I don't know how to " + p;
-        case 38: return "You didn't say what to do with " + v();
-        case 41: return p + " doesn't like " + v() + " as input";
-        case 45: return p + " is not open";
-        case 57: return "Can't write to " + v();
-        case 58: return "Can't read from " + v();
-        case 59: return "A sound channel could not be started";
-        case 60: return "Not enough memory to run Logo";
-        case 61: return "Property lists must have an even number of elements";
-        case 62: return "The directory " + p + " is not valid, or is not available";
-        case 63: return "Disk IO Error";
-        case 64: return "POFile can only print text files";
-        case 65: return p + " wants a reader file";
-        case 66: return p + " needs a text file";
-        case 67: return p + " could not find a window";
-        case 68: return p + " could not find the window " + v();
-        case 69: return "Out of stack space";
-        case 71: return "You used a TO without an END";
-        case 73: return p + " wants a writer file";
-        case 74: return "Math operations don't like " + ValueToMsgText(value, 0) + " as input";
-        case 75: return p + " cannot be used in a procedure";
-        case 76: return p + " cannot be used in a script";
-        case kLogoErrorUnavailable: return p + " is not available in this player";
-        case 99: return p + " is a reserved primitive for future expansion";
-        default: return "Unimplemented error";
+    case 6: return v() + " is a primitive";
+    case 7: return "Can't find the label " + v();
+    case 9: return v() + " is undefined";
+    case 13: return "Can't divide by 0";
+    case 19: return "Too few items in " + p;
+    case 20: return "Too many files are open";
+    case 21: return "Can't find catch for " + v();
+    case 23: return "Out of space";
+    case 25: return v() + " is not TRUE or FALSE";
+    case 29: return "Not enough inputs to " + p;
+    case 30: return "Too many inputs to " + p;
+    case 33: return "Can only do that in a procedure";
+    case 34: return "Turtle out of bounds";
+    case 35: return "I don't know how to " + p;
+    case 38: return "You didn't say what to do with " + v();
+    case 41: return p + " doesn't like " + v() + " as input";
+    case 45: return p + " is not open";
+    case 57: return "Can't write to " + v();
+    case 58: return "Can't read from " + v();
+    case 59: return "A sound channel could not be started";
+    case 60: return "Not enough memory to run Logo";
+    case 61: return "Property lists must have an even number of elements";
+    case 62: return "The directory " + p + " is not valid, or is not available";
+    case 63: return "Disk IO Error";
+    case 64: return "POFile can only print text files";
+    case 65: return p + " wants a reader file";
+    case 66: return p + " needs a text file";
+    case 67: return p + " could not find a window";
+    case 68: return p + " could not find the window " + v();
+    case 69: return "Out of stack space";
+    case 71: return "You used a TO without an END";
+    case 73: return p + " wants a writer file";
+    case 74: return "Math operations don't like " + ValueToMsgText(value, 0) + " as input";
+    case 75: return p + " cannot be used in a procedure";
+    case 76: return p + " cannot be used in a script";
+    case kLogoErrorUnavailable: return p + " is not available in this player";
+    case 99: return p + " is a reserved primitive for future expansion";
+    default: return "Unimplemented error";
     }
 }
 
@@ -130,9 +130,7 @@ void LogoError(int number, LogoRef name, LogoRef value) {
     LogoErrorCStr(number, p.c_str(), value);
 }
 
-void LogoPrimError(int number, int primIndex, LogoRef value) {
-    LogoError(number, PrimNameWord(primIndex), value);
-}
+void LogoPrimError(int number, int primIndex, LogoRef value) { LogoError(number, PrimNameWord(primIndex), value); }
 
 void LogoErrorBox(const std::string& text, const std::string& where) {
     std::string box = "Logo Error: " + text;
@@ -142,10 +140,17 @@ void LogoErrorBox(const std::string& text, const std::string& where) {
 
 int IsSpecialChar(char c) {
     switch (c) {
-        case '(': case ')': case '*': case '+': case '-': case '<': case '=': case '>': case '[': case ']':
-            return 1;
-        default:
-            return 0;
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case '-':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case ']': return 1;
+    default: return 0;
     }
 }
 

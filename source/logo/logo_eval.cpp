@@ -31,10 +31,15 @@ char OperatorChar(LogoRef v) {
     const char* ch = ChunkChars(v);
     if (ch[1] != 0) return 0;
     switch (ch[0]) {
-        case '+': case '-': case '*': case '/': case '<': case '>': case '=': case '(':
-            return ch[0];
-        default:
-            return 0;
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '<':
+    case '>':
+    case '=':
+    case '(': return ch[0];
+    default: return 0;
     }
 }
 
@@ -175,8 +180,10 @@ LogoRef EvalProduct(LogoRef* cursor) {
         if (!right) break;
         if (op == '*') {
             if (IsIntNode(left) && IsIntNode(right)) {
-                left = IntOrReal(true, static_cast<int64_t>(static_cast<uint32_t>(IntValue(left)) *
-                                                            static_cast<uint32_t>(IntValue(right))), 0);
+                left = IntOrReal(true,
+                                 static_cast<int64_t>(static_cast<uint32_t>(IntValue(left)) *
+                                                      static_cast<uint32_t>(IntValue(right))),
+                                 0);
             } else {
                 double l = GetRealArg(left, kPrim_TIMES);
                 left = IntOrReal(false, 0, l * GetRealArg(right, kPrim_TIMES));

@@ -148,31 +148,21 @@ void ArcPoints(const win::RECT& r, int32_t start, int32_t arc, int* xs, int* ys,
 LogoRef PrimErasearc(LogoRef* in) { return ShapePrimitive(in, kPrim_ERASEARC, Shape::Arc, ShapeOp::Erase); }
 LogoRef PrimEraseoval(LogoRef* in) { return ShapePrimitive(in, kPrim_ERASEOVAL, Shape::Oval, ShapeOp::Erase); }
 LogoRef PrimEraserect(LogoRef* in) { return ShapePrimitive(in, kPrim_ERASERECT, Shape::Rect, ShapeOp::Erase); }
-LogoRef PrimEraserrect(LogoRef* in) {
-    return ShapePrimitive(in, kPrim_ERASERRECT, Shape::RoundRect, ShapeOp::Erase);
-}
+LogoRef PrimEraserrect(LogoRef* in) { return ShapePrimitive(in, kPrim_ERASERRECT, Shape::RoundRect, ShapeOp::Erase); }
 LogoRef PrimFramearc(LogoRef* in) { return ShapePrimitive(in, kPrim_FRAMEARC, Shape::Arc, ShapeOp::Frame); }
 LogoRef PrimFrameoval(LogoRef* in) { return ShapePrimitive(in, kPrim_FRAMEOVAL, Shape::Oval, ShapeOp::Frame); }
 LogoRef PrimFramerect(LogoRef* in) { return ShapePrimitive(in, kPrim_FRAMERECT, Shape::Rect, ShapeOp::Frame); }
-LogoRef PrimFramerrect(LogoRef* in) {
-    return ShapePrimitive(in, kPrim_FRAMERRECT, Shape::RoundRect, ShapeOp::Frame);
-}
+LogoRef PrimFramerrect(LogoRef* in) { return ShapePrimitive(in, kPrim_FRAMERRECT, Shape::RoundRect, ShapeOp::Frame); }
 LogoRef PrimInvertarc(LogoRef* in) { return ShapePrimitive(in, kPrim_INVERTARC, Shape::Arc, ShapeOp::Invert); }
-LogoRef PrimInvertoval(LogoRef* in) {
-    return ShapePrimitive(in, kPrim_INVERTOVAL, Shape::Oval, ShapeOp::Invert);
-}
-LogoRef PrimInvertrect(LogoRef* in) {
-    return ShapePrimitive(in, kPrim_INVERTRECT, Shape::Rect, ShapeOp::Invert);
-}
+LogoRef PrimInvertoval(LogoRef* in) { return ShapePrimitive(in, kPrim_INVERTOVAL, Shape::Oval, ShapeOp::Invert); }
+LogoRef PrimInvertrect(LogoRef* in) { return ShapePrimitive(in, kPrim_INVERTRECT, Shape::Rect, ShapeOp::Invert); }
 LogoRef PrimInvertrrect(LogoRef* in) {
     return ShapePrimitive(in, kPrim_INVERTRRECT, Shape::RoundRect, ShapeOp::Invert);
 }
 LogoRef PrimPaintarc(LogoRef* in) { return ShapePrimitive(in, kPrim_PAINTARC, Shape::Arc, ShapeOp::Paint); }
 LogoRef PrimPaintoval(LogoRef* in) { return ShapePrimitive(in, kPrim_PAINTOVAL, Shape::Oval, ShapeOp::Paint); }
 LogoRef PrimPaintrect(LogoRef* in) { return ShapePrimitive(in, kPrim_PAINTRECT, Shape::Rect, ShapeOp::Paint); }
-LogoRef PrimPaintrrect(LogoRef* in) {
-    return ShapePrimitive(in, kPrim_PAINTRRECT, Shape::RoundRect, ShapeOp::Paint);
-}
+LogoRef PrimPaintrrect(LogoRef* in) { return ShapePrimitive(in, kPrim_PAINTRRECT, Shape::RoundRect, ShapeOp::Paint); }
 
 LogoRef PrimSetbackcolor(LogoRef* in) { return SetTextColour(in[0], kPrim_SETBACKCOLOR, &TurtleRecord::textBackColor); }
 LogoRef PrimSetforecolor(LogoRef* in) { return SetTextColour(in[0], kPrim_SETFORECOLOR, &TurtleRecord::textColor); }

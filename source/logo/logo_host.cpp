@@ -85,7 +85,8 @@ win::INT_PTR AskDialogProc(win::HWND dialog, win::UINT message, win::WPARAM wPar
         win::MoveWindow(dialog, r.left, r.top, w, h, win::TRUE);
         win::MoveWindow(win::GetDlgItem(dialog, win::IDOK), w - 110, h - 61, 88, 23, win::TRUE);
         win::MoveWindow(win::GetDlgItem(dialog, kAskEdit), 23, h - 93, std::max(0, w - 46), 23, win::TRUE);
-        win::MoveWindow(win::GetDlgItem(dialog, kAskPrompt), 23, 10, std::max(0, w - 46), std::max(0, h - 103), win::TRUE);
+        win::MoveWindow(win::GetDlgItem(dialog, kAskPrompt), 23, 10, std::max(0, w - 46), std::max(0, h - 103),
+                        win::TRUE);
         if (gAsk.prompt) win::SetDlgItemText(dialog, kAskPrompt, gAsk.prompt);
         win::SetFocus(win::GetDlgItem(dialog, kAskEdit));
         return win::FALSE;
@@ -224,8 +225,7 @@ void BeginTurtleText(win::HDC dc) {
     gText.mapMode = win::SetMapMode(dc, win::MM_TWIPS);
     int32_t points = std::clamp(t->fontSize, -kMaxFontPoints, kMaxFontPoints);
     gText.made = win::CreateFont(-(points * 20), 0, 0, 0, (t->fontStyle & 1) ? win::FW_BOLD : win::FW_NORMAL,
-                                 (t->fontStyle & 2) ? 1 : 0, (t->fontStyle & 4) ? 1 : 0, 0, 0, 0, 0, 0, 0,
-                                 t->fontFace);
+                                 (t->fontStyle & 2) ? 1 : 0, (t->fontStyle & 4) ? 1 : 0, 0, 0, 0, 0, 0, 0, t->fontFace);
     gText.font = win::SelectObject(dc, gText.made);
     gText.text = win::SetTextColor(dc, t->textColor);
     gText.back = win::SetBkColor(dc, t->textBackColor);

@@ -122,11 +122,20 @@ void InitLogoIO() {
 int ChunkCharNeedsEscape(char c, int first) {
     if (first && ((c >= '0' && c <= '9') || c == '.' || c == '[' || c == ' ')) return 1;
     switch (c) {
-        case ' ': case '(': case ')': case '*': case '+': case '-': case ';': case '<': case '=': case '>':
-        case '[': case '\\': case ']':
-            return 1;
-        default:
-            return 0;
+    case ' ':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case '-':
+    case ';':
+    case '<':
+    case '=':
+    case '>':
+    case '[':
+    case '\\':
+    case ']': return 1;
+    default: return 0;
     }
 }
 
@@ -206,9 +215,7 @@ LogoRef AskInputLine() {
     return w;
 }
 
-char* LogoAskDialog(const int32_t rect[4], const char* prompt) {
-    return gAskProc ? gAskProc(rect, prompt) : nullptr;
-}
+char* LogoAskDialog(const int32_t rect[4], const char* prompt) { return gAskProc ? gAskProc(rect, prompt) : nullptr; }
 
 LogoRef ReadLineWord(int fromText) {
     if (gLoadFile) {

@@ -153,8 +153,10 @@ void DropDeadShiftLinks() {
     for (size_t r = 0; r < gShiftLinks.size(); r++) {
         LogoRef to = gShiftLinks[r];
         if (!to) continue;
-        if (Node(static_cast<LogoRef>(r)).flags == 0 || Node(to).flags == 0) gShiftLinks[r] = 0;
-        else any = true;
+        if (Node(static_cast<LogoRef>(r)).flags == 0 || Node(to).flags == 0)
+            gShiftLinks[r] = 0;
+        else
+            any = true;
     }
     gAnyShiftLink = any;
 }
@@ -283,9 +285,7 @@ void NewNodeBlock() {
     if (!block) return;
     gNodeTable.push_back(block);
     LogoRef base = static_cast<LogoRef>(gNodeTable.size() - 1) * kNodesPerBlock;
-    for (uint32_t i = 0; i < kNodesPerBlock; i++) {
-        block[i].a = (i + 1 < kNodesPerBlock) ? base + i + 1 : gFreeList;
-    }
+    for (uint32_t i = 0; i < kNodesPerBlock; i++) { block[i].a = (i + 1 < kNodesPerBlock) ? base + i + 1 : gFreeList; }
     gFreeList = base;
     gFreeCount += kNodesPerBlock;
 }
@@ -432,8 +432,10 @@ void AddWordChar(char c) {
             gBuilder.reported = true;  // NewNode has reported it
             return;
         }
-        if (gBuilder.current) Node(gBuilder.current).a = chunk;
-        else gBuilder.first = chunk;
+        if (gBuilder.current)
+            Node(gBuilder.current).a = chunk;
+        else
+            gBuilder.first = chunk;
         gBuilder.current = chunk;
         gBuilder.index = 0;
     }
@@ -471,8 +473,10 @@ LogoRef MakeWord(std::string_view text) {
         size_t take = std::min<size_t>(4, text.size() - pos);
         std::memcpy(ChunkChars(chunk), text.data() + pos, take);
         pos += take;
-        if (last) Node(last).a = chunk;
-        else first = chunk;
+        if (last)
+            Node(last).a = chunk;
+        else
+            first = chunk;
         last = chunk;
     } while (pos < text.size());
     return first;
@@ -573,8 +577,10 @@ LogoRef WordButFirstOr(LogoRef word, LogoRef empty) {
         std::memcpy(out, at.Chars() + 1, k - 1);
         at.Next();
         if (k == 4 && at.count) out[3] = at.Chars()[0];
-        if (last) Node(last).a = chunk;
-        else first = chunk;
+        if (last)
+            Node(last).a = chunk;
+        else
+            first = chunk;
         last = chunk;
         if (k < 4 || !out[3]) break;
     }
@@ -603,8 +609,10 @@ void WordAppender::Add(char c) {
             failed = true;
             return;
         }
-        if (last) Node(last).a = chunk;
-        else first = chunk;
+        if (last)
+            Node(last).a = chunk;
+        else
+            first = chunk;
         last = chunk;
         fill = 0;
     }
@@ -754,8 +762,10 @@ bool IsNumericText(std::string_view t) {
 
 int CheckWordArg(LogoRef v, int index) {
     if (IsWordNode(v)) return 1;
-    if (!v) LogoPrimError(29, index, v);
-    else LogoPrimError(41, index, v);
+    if (!v)
+        LogoPrimError(29, index, v);
+    else
+        LogoPrimError(41, index, v);
     return 0;
 }
 
@@ -772,9 +782,12 @@ int CheckNumber(LogoRef v, int index) {
     if (IsNumberNode(v)) return 1;
     if (IsWordNode(v) && MayBeNumeric(v) && IsNumericText(WordText(v))) return 1;
     if (index == kSilentArg) return 0;
-    if (index == kMathArg) LogoError(74, 0, v);
-    else if (!v) LogoPrimError(29, index, v);
-    else LogoPrimError(41, index, v);
+    if (index == kMathArg)
+        LogoError(74, 0, v);
+    else if (!v)
+        LogoPrimError(29, index, v);
+    else
+        LogoPrimError(41, index, v);
     return 0;
 }
 

@@ -15,10 +15,10 @@ using LogoRef = uint32_t;
 
 struct LogoNode {
     uint8_t flags;
-    uint8_t spare;   // word chunk: kChunkBounded, kChunkRoom; else nothing
+    uint8_t spare;  // word chunk: kChunkBounded, kChunkRoom; else nothing
     uint16_t unused;
-    uint32_t a;      // list: rest; word: next chunk; integer: value; free: next free
-    uint32_t b;      // list: element; word: four characters
+    uint32_t a;  // list: rest; word: next chunk; integer: value; free: next free
+    uint32_t b;  // list: element; word: four characters
 };
 
 constexpr uint8_t kNodeList = 0x01;
@@ -79,7 +79,9 @@ double RealValue(LogoRef r);
 // The empty list: the static node or any cell with no element and no rest.
 inline bool IsEmptyListNode(LogoRef r) { return IsListNode(r) && !ListElem(r) && !ListRest(r); }
 // Drops the held bit of one node that a rooted structure now keeps.
-inline void Unhold(LogoRef r) { if (r >= kNodesPerBlock) Node(r).flags &= ~kNodeHeld; }
+inline void Unhold(LogoRef r) {
+    if (r >= kNodesPerBlock) Node(r).flags &= ~kNodeHeld;
+}
 
 // Allocation and collection.
 int InitLogoMemory();
@@ -100,7 +102,10 @@ void LogoAddRoots(LogoRef* slots, size_t count);
 // Values in flight: native code that keeps a value across an allocation puts
 // it on this stack; a scope gives back everything pushed inside it.
 extern std::vector<LogoRef> gValueRoots;
-inline LogoRef PushRoot(LogoRef v) { gValueRoots.push_back(v); return v; }
+inline LogoRef PushRoot(LogoRef v) {
+    gValueRoots.push_back(v);
+    return v;
+}
 inline size_t RootMark() { return gValueRoots.size(); }
 inline void RootRestore(size_t mark) { gValueRoots.resize(mark); }
 struct LogoRootScope {
@@ -138,7 +143,7 @@ struct WordChunks {
         if (chunk) Load(Node(chunk));
     }
 
-  private:
+private:
     const char* chars = nullptr;
     LogoRef next = 0;
     void Load(const LogoNode& n) {

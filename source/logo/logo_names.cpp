@@ -29,7 +29,8 @@ bool SameName(LogoRef key, LogoRef word, int skip) {
         for (;;) {
             char a = ka.Next();
             char b = wb.Next();
-            if (std::toupper(static_cast<unsigned char>(a)) != std::toupper(static_cast<unsigned char>(b))) return false;
+            if (std::toupper(static_cast<unsigned char>(a)) != std::toupper(static_cast<unsigned char>(b)))
+                return false;
             if (a == 0) return true;
         }
     }
@@ -326,8 +327,10 @@ LogoRef PrimUnburyname(LogoRef* in) {
 LogoRef PrimPon(LogoRef* in) {
     ForNameOrList(in[0], kPrim_PON, [](LogoRef name) {
         LogoRef entry = FindName(name, 7);
-        if (entry) PrintNameLine(entry);
-        else LogoError(9, 0, name);
+        if (entry)
+            PrintNameLine(entry);
+        else
+            LogoError(9, 0, name);
     });
     return 0;
 }
@@ -392,8 +395,10 @@ LogoRef PrimRemprop(LogoRef* in) {
         return 0;
     }
     LogoRef after = ListRest(ListRest(pair));
-    if (before) Node(before).a = after;
-    else Node(ListRest(entry)).b = after;
+    if (before)
+        Node(before).a = after;
+    else
+        Node(ListRest(entry)).b = after;
     if (!PlistOf(entry)) RemovePlist(name);
     return 0;
 }
@@ -402,8 +407,10 @@ LogoRef PrimSetplist(LogoRef* in) {
     LogoRef name = in[0], list = in[1];
     if (!CheckWordArg(name, kPrim_SETPLIST) || !CheckPropList(list, kPrim_SETPLIST)) return 0;
     LogoRef entry = FindPlist(name, gLoadMode ? 2 : 6);
-    if (entry) Node(ListRest(entry)).b = list;
-    else if (!(gLoadMode && FindPlist(name, 4))) NewPlist(name, list);
+    if (entry)
+        Node(ListRest(entry)).b = list;
+    else if (!(gLoadMode && FindPlist(name, 4)))
+        NewPlist(name, list);
     return 0;
 }
 
@@ -413,8 +420,7 @@ LogoRef PrimErprops(LogoRef*) {
 }
 
 LogoRef PrimBuryplist(LogoRef* in) {
-    ForNameOrList(in[0], kPrim_BURYPLIST,
-                  [](LogoRef name) { MoveEntry(&gPlists, &gBuriedPlists, name, false, true); });
+    ForNameOrList(in[0], kPrim_BURYPLIST, [](LogoRef name) { MoveEntry(&gPlists, &gBuriedPlists, name, false, true); });
     return 0;
 }
 

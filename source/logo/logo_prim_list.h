@@ -324,4 +324,3 @@
     X(XCOR, "XCOR", 0, PrimXcor) \
     X(YCOR, "YCOR", 0, PrimYcor) \
     X(ZCOR, "ZCOR", 0, PrimZcor)
-

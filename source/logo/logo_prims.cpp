@@ -19,7 +19,7 @@ const PrimitiveEntry gPrimitiveTable[kPrimCount] = {
 #define LOGO_PRIM_ENTRY(id, name, count, handler) {name, count, handler},
     LOGO_PRIMITIVES(LOGO_PRIM_ENTRY)
 #undef LOGO_PRIM_ENTRY
-    {"+", 0, nullptr},
+        {"+", 0, nullptr},
     {"-", 0, nullptr},
     {"<", 0, nullptr},
     {">", 0, nullptr},
@@ -348,8 +348,10 @@ LogoRef PrimTo(LogoRef* cursor) {
             gDefiningProc = 0;
             return 0;
         }
-        if (inputsTail) Node(inputsTail).a = cell;
-        else Node(inputsCell).b = cell;
+        if (inputsTail)
+            Node(inputsTail).a = cell;
+        else
+            Node(inputsCell).b = cell;
         inputsTail = cell;
         Unhold(cell);
         ReleaseNode(input);
@@ -551,8 +553,10 @@ LogoRef ListEach(LogoRef v, int index, void (*print)(LogoRef)) {
     ForNameOrList(v, index, [&](LogoRef name) {
         LogoRef slot = name;
         LogoRef proc = FindProcedure(&slot);
-        if (proc) print(proc);
-        else LogoError(9, 0, name);
+        if (proc)
+            print(proc);
+        else
+            LogoError(9, 0, name);
     });
     return 0;
 }

@@ -14,7 +14,7 @@ enum LogoPrimIndex : int {
 #define LOGO_PRIM_ENUM(id, name, count, handler) kPrim_##id,
     LOGO_PRIMITIVES(LOGO_PRIM_ENUM)
 #undef LOGO_PRIM_ENUM
-    kPrim_PLUS,
+        kPrim_PLUS,
     kPrim_MINUS,
     kPrim_LESS,
     kPrim_GREATER,

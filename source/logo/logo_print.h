@@ -14,7 +14,7 @@ void ResetLoadSave();
 
 // What TOOT would leave the mouse and keyboard primitives to ask the host.
 struct LogoInputHooks {
-    int (*readChar)() = nullptr;         // next typed character; 0: none will come
+    int (*readChar)() = nullptr;  // next typed character; 0: none will come
     int (*keyPending)() = nullptr;
     int (*mouseButtonDown)() = nullptr;
     void (*mousePos)(int32_t* x, int32_t* y) = nullptr;

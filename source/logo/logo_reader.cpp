@@ -59,7 +59,8 @@ LogoRef ReadNumber() {
 
 LogoRef Negate(LogoRef n) {
     if (!n) return 0;
-    if (IsIntNode(n)) Node(n).a = 0u - Node(n).a;
+    if (IsIntNode(n))
+        Node(n).a = 0u - Node(n).a;
     else {
         LogoRef r = NewRealNode(-RealValue(n));
         Node(n).flags = 0;  // the positive one was never shared
@@ -152,10 +153,18 @@ int IsSpaceChar(char c) { return std::isspace(static_cast<unsigned char>(c)) != 
 
 int IsWordDelimiter(char c) {
     switch (c) {
-        case '[': case ']': case '(': case ')': case '=': case '<': case '>': case '+': case '-': case '*': case 0:
-            return 1;
-        default:
-            return IsSpaceChar(c);
+    case '[':
+    case ']':
+    case '(':
+    case ')':
+    case '=':
+    case '<':
+    case '>':
+    case '+':
+    case '-':
+    case '*':
+    case 0: return 1;
+    default: return IsSpaceChar(c);
     }
 }
 
@@ -174,8 +183,10 @@ LogoRef ParseLine(LogoRef lineWord) {
             levels.pop_back();
             if (levels.empty()) return list;
             LogoRef cell = NewListCell(list, levels.back());
-            if (cell) levels.back() = cell;
-            else gLookahead = 0;
+            if (cell)
+                levels.back() = cell;
+            else
+                gLookahead = 0;
             minusStartsNumber = true;
         } else if (gLookahead == '[') {
             Advance();
@@ -186,8 +197,10 @@ LogoRef ParseLine(LogoRef lineWord) {
         } else {
             LogoRef e = ReadElement(&minusStartsNumber);
             LogoRef cell = e ? NewListCell(e, levels.back()) : 0;
-            if (cell) levels.back() = cell;
-            else gLookahead = 0;
+            if (cell)
+                levels.back() = cell;
+            else
+                gLookahead = 0;
         }
         if (gLookahead && (IsSpaceChar(gLookahead) || gLookahead == ';')) {
             minusStartsNumber = true;

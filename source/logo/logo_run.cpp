@@ -148,8 +148,7 @@ int StartLogo() {
     return 1;
 }
 
-void RunLogoText(const char* text, uint32_t length, LogoReaderProc reader, LogoWriterProc writer,
-                 win::HWND window) {
+void RunLogoText(const char* text, uint32_t length, LogoReaderProc reader, LogoWriterProc writer, win::HWND window) {
     if (!StartLogo()) return;
     size_t mark = RootMark();
     SavedRun outer = SaveRunState();
@@ -192,8 +191,10 @@ void RunLogoText(const char* text, uint32_t length, LogoReaderProc reader, LogoW
             }
         }
         EndLogoRun();
-        if (outermost) ReleaseTurtleContext();
-        else if (gDrewOffscreen && !outerOffscreen) DrawTurtleToScreen();
+        if (outermost)
+            ReleaseTurtleContext();
+        else if (gDrewOffscreen && !outerOffscreen)
+            DrawTurtleToScreen();
     }
     gRunDepth--;
     RootRestore(mark);
@@ -256,7 +257,8 @@ int RunLogoAction(win::HWND window, Handle* text, int, const win::RECT*) {
     gLogoOutputOn = 1;
     gPluginWindow = window;
     uint8_t* data = HLock(*text);
-    if (data) RunLogoText(reinterpret_cast<const char*>(data), GetHandlSize(*text), EmptyInputLine, DiscardOutput, window);
+    if (data)
+        RunLogoText(reinterpret_cast<const char*>(data), GetHandlSize(*text), EmptyInputLine, DiscardOutput, window);
     HUnlock(*text);
     return 0;
 }

@@ -10,7 +10,7 @@
 #include "logo_memory.h"
 #include "platform/win/win_types.h"
 
-using LogoReaderProc = char* (*)();     // a malloc'd line, or null when input has ended
+using LogoReaderProc = char* (*)();  // a malloc'd line, or null when input has ended
 using LogoWriterProc = void (*)(char c);
 
 extern int gLogoStarted;
@@ -23,8 +23,7 @@ struct TurtleRecord;
 extern TurtleRecord* gPluginTurtle;
 
 int StartLogo();
-void RunLogoText(const char* text, uint32_t length, LogoReaderProc reader, LogoWriterProc writer,
-                 win::HWND window);
+void RunLogoText(const char* text, uint32_t length, LogoReaderProc reader, LogoWriterProc writer, win::HWND window);
 void EndLogoRun();
 void ShutdownLogo();
 

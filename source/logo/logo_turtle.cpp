@@ -110,7 +110,9 @@ LogoRef Forward(LogoRef in, int index, int sign) {
     return 0;
 }
 
-bool Outside(const win::RECT& r, int64_t x, int64_t y) { return x < r.left || x > r.right || y < r.top || y > r.bottom; }
+bool Outside(const win::RECT& r, int64_t x, int64_t y) {
+    return x < r.left || x > r.right || y < r.top || y > r.bottom;
+}
 
 // One leg of a move, with the turtle's pen.
 void DrawLeg(int64_t x0, int64_t y0, int64_t z0, int64_t x1, int64_t y1, int64_t z1, bool threeD);
@@ -173,8 +175,8 @@ bool CutToGuard(int64_t& x0, int64_t& y0, int64_t& x1, int64_t& y1) {
 win::HWND gTurtleWindow = 0;
 
 int32_t ClampToInt32(int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
-                                                    std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(
+        std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 void TurtleDefaults(TurtleRecord* t) {
@@ -283,8 +285,10 @@ TurnAngle ReadTurnAngle(LogoRef angle, int primIndex, int sign) {
 }
 
 void TurnTurtle(const TurnAngle& turn, void (*byInt)(int32_t), void (*byReal)(double)) {
-    if (turn.whole) byInt(static_cast<int32_t>(turn.degrees));
-    else byReal(turn.degrees);
+    if (turn.whole)
+        byInt(static_cast<int32_t>(turn.degrees));
+    else
+        byReal(turn.degrees);
 }
 
 void CosSinInt(int32_t degrees, double* c, double* s) { CachedCosSin(Normalize360(degrees), c, s); }

@@ -68,13 +68,17 @@ LogoRef CopyCells(LogoRef list, LogoRef stop, LogoRef last) {
     for (LogoRef c = list; c && c != stop; c = ListRest(c)) {
         LogoRef cell = NewListCell(ListElem(c), 0);
         if (!cell) break;
-        if (tail) Node(tail).a = cell;
-        else first = PushRoot(cell);
+        if (tail)
+            Node(tail).a = cell;
+        else
+            first = PushRoot(cell);
         tail = cell;
     }
     if (last) {
-        if (tail) Node(tail).a = last;
-        else first = last;
+        if (tail)
+            Node(tail).a = last;
+        else
+            first = last;
     }
     return first ? first : kLogoEmptyList;
 }
@@ -189,9 +193,7 @@ LogoRef TypeTest(LogoRef v, bool yes) { return (v && yes) ? kLogoTrue : kLogoFal
 
 bool LogoEqualp(LogoRef a, LogoRef b) { return EqualDepth(a, b, 0); }
 
-LogoRef LogoFput(LogoRef thing, LogoRef list) {
-    return NewListCell(thing, IsEmptyListNode(list) ? 0 : list);
-}
+LogoRef LogoFput(LogoRef thing, LogoRef list) { return NewListCell(thing, IsEmptyListNode(list) ? 0 : list); }
 
 LogoRef PrimFirst(LogoRef* in) { return Selector(in[0], kPrim_FIRST, true); }
 LogoRef PrimLast(LogoRef* in) { return Selector(in[0], kPrim_LAST, false); }
@@ -265,8 +267,10 @@ struct ListBuilder {
     void Add(LogoRef element) {
         LogoRef cell = NewListCell(element, 0);
         if (!cell) return;
-        if (tail) Node(tail).a = cell;
-        else first = PushRoot(cell);
+        if (tail)
+            Node(tail).a = cell;
+        else
+            first = PushRoot(cell);
         tail = cell;
     }
     LogoRef Result() const { return first ? first : kLogoEmptyList; }
@@ -303,24 +307,30 @@ LogoRef PrimWord(LogoRef* cursor) {
                 LogoPrimError(41, kPrim_WORD, v);
                 return;
             }
-            if (n < 8) parts[n] = v;
-            else more.push_back(v);
+            if (n < 8)
+                parts[n] = v;
+            else
+                more.push_back(v);
             n++;
         });
         if (!ok) return 0;
         WordAppender out;
         for (size_t i = 0; i < n; i++) {
             LogoRef v = i < 8 ? parts[i] : more[i - 8];
-            if (IsWordNode(v)) out.Extend(v);
-            else out.AddChars(NumToString(v));
+            if (IsWordNode(v))
+                out.Extend(v);
+            else
+                out.AddChars(NumToString(v));
         }
         return out.FinishWithRoom();
     }
     std::string text;
     bool ok = ForEachFormInput(cursor, kPrim_WORD, 2, [&](LogoRef v) {
         std::string part;
-        if (ThingText(v, &part)) text += part;
-        else LogoPrimError(41, kPrim_WORD, v);
+        if (ThingText(v, &part))
+            text += part;
+        else
+            LogoPrimError(41, kPrim_WORD, v);
     });
     return ok ? MakeWord(text) : 0;
 }

@@ -108,7 +108,8 @@ int FlattenFrames(Handle film, int type) {
     uint8_t* p = HLock(film);
     uint16_t maskMode = GetNative16(p + fr::kMaskMode);
     HUnlock(film);
-    if (maskMode == fr::kMaskModePerFrame && !Picture(film, fr::kMaskPicture) && CollectFilmMasks(film) != 0) return 5407;
+    if (maskMode == fr::kMaskModePerFrame && !Picture(film, fr::kMaskPicture) && CollectFilmMasks(film) != 0)
+        return 5407;
     for (int i = 0; i < 3; ++i) SetHandleField32(film, fr::kBlock1Length + 4 * i, 0);
     const uint32_t slots[3] = {fr::kMainPicture, fr::kSecondPicture, fr::kMaskPicture};
     for (int i = 0; i < 3; ++i) {
@@ -209,7 +210,8 @@ int UnflattenDeltas(Handle film) {
     Handle deltas = 0;
     if (result == 0) {
         deltas = NewHandle(deltaLength);
-        if (!deltas) result = -1;
+        if (!deltas)
+            result = -1;
         else if (deltaLength) {
             std::memcpy(HLock(deltas), p + at + first, deltaLength);
             HUnlock(deltas);
@@ -289,10 +291,10 @@ int UnflattenFilm(Handle film) {
         std::memset(f + 36, 0, 24);
         PutNative16(f + 82, 0);
     }
-    bool whole = GetBE32(p + fr::kTag) == fr::kFilm && GetBE16(p + fr::kKind) <= fr::kKindDelta && entries <= size &&
-                 entries + GetBE32(p + fr::kBlock1Length) + GetBE32(p + fr::kBlock2Length) +
-                         GetBE32(p + fr::kBlock3Length) <=
-                     size;
+    bool whole =
+        GetBE32(p + fr::kTag) == fr::kFilm && GetBE16(p + fr::kKind) <= fr::kKindDelta && entries <= size &&
+        entries + GetBE32(p + fr::kBlock1Length) + GetBE32(p + fr::kBlock2Length) + GetBE32(p + fr::kBlock3Length) <=
+            size;
     if (whole) SwapFilm(p, n);
     HUnlock(film);
     if (!whole || n == 0) return -1;
@@ -305,7 +307,8 @@ uint8_t* LockFilm(Handle film) {
     if (!film) return nullptr;
     for (uint32_t o : {fr::kMainPicture, fr::kMirrorPicture, fr::kMaskPicture})
         WithPicture(Picture(film, o), [](Offscreen* r) { return BeginOffscreen(r), 0; });
-    if (GetFilmKind(film) == 0) WithPicture(Picture(film, fr::kSecondPicture), [](Offscreen* r) { return BeginOffscreen(r), 0; });
+    if (GetFilmKind(film) == 0)
+        WithPicture(Picture(film, fr::kSecondPicture), [](Offscreen* r) { return BeginOffscreen(r), 0; });
     uint8_t* p = HLock(film);
     PutNative32(p + fr::kHandle, film);
     return p;
@@ -315,7 +318,8 @@ void UnlockFilm(Handle film) {
     if (!film) return;
     for (uint32_t o : {fr::kMainPicture, fr::kMirrorPicture, fr::kMaskPicture})
         WithPicture(Picture(film, o), [](Offscreen* r) { return EndOffscreen(r), 0; });
-    if (GetFilmKind(film) == 0) WithPicture(Picture(film, fr::kSecondPicture), [](Offscreen* r) { return EndOffscreen(r), 0; });
+    if (GetFilmKind(film) == 0)
+        WithPicture(Picture(film, fr::kSecondPicture), [](Offscreen* r) { return EndOffscreen(r), 0; });
     HUnlock(film);
 }
 
@@ -341,9 +345,12 @@ void DisposeFilm(Handle film) {
         return;
     }
     bool deltas = GetFilmKind(film) == fr::kKindDelta;
-    for (uint32_t o : {fr::kMainPicture, fr::kMirrorPicture, fr::kMaskPicture}) DisposeOffscreenHandle(Picture(film, o));
-    if (deltas) DisposeHandle(Picture(film, fr::kSecondPicture));
-    else DisposeOffscreenHandle(Picture(film, fr::kSecondPicture));
+    for (uint32_t o : {fr::kMainPicture, fr::kMirrorPicture, fr::kMaskPicture})
+        DisposeOffscreenHandle(Picture(film, o));
+    if (deltas)
+        DisposeHandle(Picture(film, fr::kSecondPicture));
+    else
+        DisposeOffscreenHandle(Picture(film, fr::kSecondPicture));
     uint8_t* p = HLock(film);
     if (GetHandlSize(film) >= fr::kFrames + (uint64_t(Count(p)) + 1) * fr::kFrameSize) DeleteFrameMasks(p);
     HUnlock(film);
@@ -379,8 +386,10 @@ int PrepareFilmMirror(Handle film, int horizontal, int vertical) {
             win::BITMAP bm{};
             win::GetObject(mask, sizeof bm, &bm);
             win::RECT whole{0, 0, bm.bmWidth, bm.bmHeight};
-            if (horizontal) FlipBitmapRect(&whole, 0, &mask, 1), PutNative32(f + ff::kMirrorMaskOrigin, 0);
-            else PutNative32(f + ff::kMirrorMaskOrigin, GetNative32(f + ff::kMaskOrigin));
+            if (horizontal)
+                FlipBitmapRect(&whole, 0, &mask, 1), PutNative32(f + ff::kMirrorMaskOrigin, 0);
+            else
+                PutNative32(f + ff::kMirrorMaskOrigin, GetNative32(f + ff::kMaskOrigin));
             if (vertical) FlipBitmapRect(&whole, 0, &mask, 0);
             if (win::HBITMAP old = GetNative32(f + ff::kMirrorMask)) win::DeleteObject(old);
             PutNative32(f + ff::kMirrorMask, mask);
@@ -496,8 +505,10 @@ int CollectFilmMasks(Handle film) {
 int BuildFilmColorMasks(Handle film, int, const uint16_t* rgb) {
     uint16_t colour[3] = {0, 0, 0};
     Handle main = Picture(film, fr::kMainPicture);
-    if (rgb) std::copy(rgb, rgb + 3, colour);
-    else WithPicture(main, [&](Offscreen* r) { return GetOffscreenPixel(r, {0, 0}, colour), 0; });
+    if (rgb)
+        std::copy(rgb, rgb + 3, colour);
+    else
+        WithPicture(main, [&](Offscreen* r) { return GetOffscreenPixel(r, {0, 0}, colour), 0; });
     int failed = 0;
     uint8_t* p = HLock(film);
     for (uint32_t i = 0, n = Count(p); i < n && !failed; ++i) {
@@ -542,14 +553,14 @@ int DrawFilmFrame(Handle film, uint32_t frame, Offscreen* destination, const win
         // Deltas apply to what the picture shows, so frames go in order from 0.
         uint32_t at = fr::kFrames + (n + 1) * fr::kFrameSize;
         if (frame == 0) {
-            result = WithPicture(main, [&](Offscreen* r) {
-                return UnpackPixPakInto(r, p + at, GetNative32(p + fr::kBlock1Length));
-            });
+            result = WithPicture(
+                main, [&](Offscreen* r) { return UnpackPixPakInto(r, p + at, GetNative32(p + fr::kBlock1Length)); });
         } else {
             const uint8_t* f = FrameAt(p, frame);
             Handle data = GetNative32(p + fr::kSecondPicture);
             uint32_t offset = GetNative32(f + ff::kDeltaOffset), length = GetNative32(f + ff::kDeltaLength);
-            if (uint64_t(offset) + length > GetHandlSize(data)) result = -1;
+            if (uint64_t(offset) + length > GetHandlSize(data))
+                result = -1;
             else {
                 const uint8_t* d = HLock(data);
                 result = WithPicture(main, [&](Offscreen* r) { return ApplyFrameDelta(r, d + offset, length); });

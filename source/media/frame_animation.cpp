@@ -65,8 +65,7 @@ bool ReadHead(const uint8_t* p, uint32_t length, Head* h) {
     h->count = GetNative16(p + fa::kFrameCount);
     h->depth = GetNative16(p + fa::kDepth);
     h->flags = GetNative16(p + fa::kFlags);
-    bool depthOk = h->depth == 1 || h->depth == 2 || h->depth == 4 || h->depth == 8 || h->depth == 16 ||
-                   h->depth == 32;
+    bool depthOk = h->depth == 1 || h->depth == 2 || h->depth == 4 || h->depth == 8 || h->depth == 16 || h->depth == 32;
     return depthOk && h->width > 0 && h->height > 0 && h->width <= fa::kMaxSide && h->height <= fa::kMaxSide;
 }
 
@@ -287,8 +286,7 @@ int DrawAnimationFrame(Handle data, uint16_t frame, const win::RECT* rect, Handl
     HandleLock w(work);
     if (!w) return -1;
     uint8_t* dib = w.get();
-    if (WithFrames(data, h.flags, objectId, [&](const Frames& f) { return BringToFrame(dib, f, frame, h.flags); }) !=
-        0)
+    if (WithFrames(data, h.flags, objectId, [&](const Frames& f) { return BringToFrame(dib, f, frame, h.flags); }) != 0)
         return -1;
     win::HDC dc = win::GetDC(window);
     if (!dc) return 0;
@@ -406,8 +404,8 @@ void RemapFrameAnimation(Handle card, uint32_t objectOffset, win::HPALETTE palet
     {
         HandleLock l(card);
         const uint8_t* record = l ? l.get() + objectOffset : nullptr;
-        if (!record || GetHandlSize(card) < objectOffset + button_record::kHeadSize ||
-            GetNative16(record) != 48 || !(GetNative16(record + button_record::kActionFlags) & button_record::kActAnimation))
+        if (!record || GetHandlSize(card) < objectOffset + button_record::kHeadSize || GetNative16(record) != 48 ||
+            !(GetNative16(record + button_record::kActionFlags) & button_record::kActAnimation))
             return;
     }
     uint32_t actionAt = 0;
@@ -493,8 +491,7 @@ void RemapFrameAnimation(Handle card, uint32_t objectOffset, win::HPALETTE palet
 int MakeFrameDelta(const uint8_t* previous, const uint8_t* next, Handle* out) {
     if (!previous || !next || !out) return -1;
     const int depth = DIBBitCount(next), width = DIBWidth(next), height = DIBHeight(next);
-    if (DIBBitCount(previous) != depth || DIBWidth(previous) != width || DIBHeight(previous) != height)
-        return -1;
+    if (DIBBitCount(previous) != depth || DIBWidth(previous) != width || DIBHeight(previous) != height) return -1;
     const int64_t m = MacRowBytes(depth, width), d = DIBRowBytes(depth, width);
     const int64_t used = m < d ? m : d;
     std::vector<uint8_t> pairs;

@@ -134,7 +134,8 @@ void HideQuickTime(const MovieEntry& e) {
     qtw::SetMovieActive(e.movie, false);
     if (qtw::MCGetVisible(e.controller)) qtw::MCSetVisible(e.controller, false);
     win::RECT bounds{};
-    if (qtw::MCGetControllerBoundsRect(e.controller, &bounds) == 0) win::InvalidateRect(gPlayerWindow, &bounds, win::FALSE);
+    if (qtw::MCGetControllerBoundsRect(e.controller, &bounds) == 0)
+        win::InvalidateRect(gPlayerWindow, &bounds, win::FALSE);
 }
 
 void StopOverlappingMovies(uint32_t index) {
@@ -251,7 +252,9 @@ void FillQuickTime(MovieEntry* e) {
         qtw::MCSetActionFilter(e->controller, MovieActionFilter, 0);
         e->bitmap = SaveMovieScreen(gPlayerWindow, &e->rect);
     }
-    if (!vr) qtw::MCDoAction(e->controller, qtw::mcActionSetLooping, reinterpret_cast<void*>(intptr_t(e->flags & me::kLoop ? 1 : 0)));
+    if (!vr)
+        qtw::MCDoAction(e->controller, qtw::mcActionSetLooping,
+                        reinterpret_cast<void*>(intptr_t(e->flags & me::kLoop ? 1 : 0)));
     win::RECT empty{};
     qtw::MCDoAction(e->controller, qtw::mcActionSetClip, &empty);
     if (!vr) qtw::MCDoAction(e->controller, qtw::mcActionPlay, nullptr);
@@ -378,7 +381,8 @@ int OpenObjectMovie(const uint8_t* action, uint16_t objectId, int, uint32_t medi
     }
     // The action's file: its reference into the movie slot, then found.
     const uint32_t length = GetNative32(action + ar::kLength);
-    if (length < ar::kHeadSize || length > 0xFFFF || !SetFileSlot(kMovieSlot, action + ar::kData, length - ar::kHeadSize))
+    if (length < ar::kHeadSize || length > 0xFFFF ||
+        !SetFileSlot(kMovieSlot, action + ar::kData, length - ar::kHeadSize))
         return 0;
     std::string filter = MovieFilter(mediaCaps);
     FileDialogRequest request;
@@ -532,10 +536,11 @@ int MoviesEvent(win::HWND window, win::UINT message, win::WPARAM wParam, win::LP
             if (IsVr(e)) {
                 if (!qtw::GetMovieActive(e.movie) || GetCurrentTool() != 18) continue;
                 if (e.flags & me::kObjectMovie) {
-                    bool pointerMessage = (message >= win::WM_MOUSEFIRST && message <= win::WM_MOUSELAST) ||
-                                          message == win::WM_SETCURSOR;
+                    bool pointerMessage =
+                        (message >= win::WM_MOUSEFIRST && message <= win::WM_MOUSELAST) || message == win::WM_SETCURSOR;
                     win::POINT pt{win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)};
-                    bool inside = pt.x >= e.rect.left && pt.x < e.rect.right && pt.y >= e.rect.top && pt.y < e.rect.bottom;
+                    bool inside =
+                        pt.x >= e.rect.left && pt.x < e.rect.right && pt.y >= e.rect.top && pt.y < e.rect.bottom;
                     if (pointerMessage && !inside && message != win::WM_LBUTTONUP) continue;
                 }
             }
@@ -595,7 +600,8 @@ void DrawMoviePoster(uint16_t objectId, win::HDC hdc) {
         AviPoster(e, hdc);
         return;
     }
-    qtw::PicHandle picture = (e.flags & me::kObjectMovie) ? qtw::GetMoviePosterPict(e.movie) : qtw::GetMoviePict(e.movie, 0);
+    qtw::PicHandle picture =
+        (e.flags & me::kObjectMovie) ? qtw::GetMoviePosterPict(e.movie) : qtw::GetMoviePict(e.movie, 0);
     if (!picture) return;
     win::HGLOBAL g = qtw::PictureToDIB(picture);
     StretchGlobal(hdc, g, r);
@@ -679,7 +685,13 @@ win::HBITMAP SaveMovieScreen(win::HWND window, const win::RECT* rect) {
 
 int MovieActionFilter(uint32_t, int16_t action, void*, long) {
     switch (action) {
-    case 8: case 12: case 21: case 23: case 29: case 34: case 40: return 1;
+    case 8:
+    case 12:
+    case 21:
+    case 23:
+    case 29:
+    case 34:
+    case 40: return 1;
     default: return 0;
     }
 }

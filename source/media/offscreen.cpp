@@ -16,7 +16,6 @@ namespace {
 int Width(const win::RECT* r) { return r->right - r->left; }
 int Height(const win::RECT* r) { return r->bottom - r->top; }
 
-
 // Where the mask is white the source shows; where black the destination
 // stays: d := s ^ ((d ^ s) & ~mask), three passes over the destination.
 void CopyOffscreenMasked(Offscreen* s, Offscreen* d, const win::RECT* sourceRect, const win::RECT* destRect,
@@ -24,7 +23,8 @@ void CopyOffscreenMasked(Offscreen* s, Offscreen* d, const win::RECT* sourceRect
     int mx = 0, my = 0;
     if (sourceRect == destRect || win::EqualRect(sourceRect, destRect)) mx = sourceRect->left, my = sourceRect->top;
     // Only the part inside the destination is worked on.
-    win::RECT dest{destRect->left, destRect->top, destRect->left + Width(sourceRect), destRect->top + Height(sourceRect)};
+    win::RECT dest{destRect->left, destRect->top, destRect->left + Width(sourceRect),
+                   destRect->top + Height(sourceRect)};
     win::RECT bounds{0, 0, d->info.bmWidth, d->info.bmHeight}, inside;
     if (!win::IntersectRect(&inside, &dest, &bounds)) return;
     int cutX = inside.left - dest.left, cutY = inside.top - dest.top;
@@ -243,8 +243,7 @@ void CopyOffscreenRect(Offscreen* s, Offscreen* d, const win::RECT* sr, const wi
     CopyOffscreenBits(s, d, sr, dr, mask, 0);
 }
 
-void CopyOffscreenBits(Offscreen* s, Offscreen* d, const win::RECT* sr, const win::RECT* dr, win::HBITMAP mask,
-                       int) {
+void CopyOffscreenBits(Offscreen* s, Offscreen* d, const win::RECT* sr, const win::RECT* dr, win::HBITMAP mask, int) {
     if (!s || !d || !s->bitmap || !d->bitmap || !s->dc || !d->dc) return;
     if (mask) {
         CopyOffscreenMasked(s, d, sr, dr, mask);

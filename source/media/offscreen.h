@@ -18,12 +18,12 @@ struct OffscreenBitmap {
 };
 
 struct Offscreen {
-    uint16_t depth = 0;              // 1, 8 or 16 as asked, else 32
+    uint16_t depth = 0;  // 1, 8 or 16 as asked, else 32
     win::HBITMAP bitmap = 0;
-    win::HPALETTE palette = 0;       // 8-bit records only
+    win::HPALETTE palette = 0;  // 8-bit records only
     OffscreenBitmap info{};
     win::HDC dc = 0;
-    win::HWND window = 0;            // a window-based record
+    win::HWND window = 0;  // a window-based record
     uint8_t ownsPalette = 0;
     uint8_t selected = 0;
     win::HGDIOBJ oldBitmap = 0;

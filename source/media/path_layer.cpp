@@ -103,7 +103,9 @@ void DisposePath(Handle path) {
     DisposeHandle(path);
 }
 
-void RetainPath(Handle path) { SetField16(path, path_record::kRefCount, uint16_t(Field16(path, path_record::kRefCount) + 1)); }
+void RetainPath(Handle path) {
+    SetField16(path, path_record::kRefCount, uint16_t(Field16(path, path_record::kRefCount) + 1));
+}
 void ReleasePath(Handle path) { DisposePath(path); }
 uint8_t* LockPath(Handle path) { return path ? HLock(path) : nullptr; }
 void UnlockPath(Handle path) {
@@ -250,18 +252,24 @@ void AppendLayerSprite(Handle layer, Handle sprite) {
     Handle last = HandleField32(layer, layer_record::kLast);
     SetHandleField32(sprite, sprite_record::kNextInLayer, 0);
     SetHandleField32(sprite, sprite_record::kPreviousInLayer, last);
-    if (last) SetHandleField32(last, sprite_record::kNextInLayer, sprite);
-    else SetHandleField32(layer, layer_record::kFirst, sprite);
+    if (last)
+        SetHandleField32(last, sprite_record::kNextInLayer, sprite);
+    else
+        SetHandleField32(layer, layer_record::kFirst, sprite);
     SetHandleField32(layer, layer_record::kLast, sprite);
 }
 
 void RemoveLayerSprite(Handle layer, Handle sprite) {
     Handle next = HandleField32(sprite, sprite_record::kNextInLayer);
     Handle previous = HandleField32(sprite, sprite_record::kPreviousInLayer);
-    if (previous) SetHandleField32(previous, sprite_record::kNextInLayer, next);
-    else if (HandleField32(layer, layer_record::kFirst) == sprite) SetHandleField32(layer, layer_record::kFirst, next);
-    if (next) SetHandleField32(next, sprite_record::kPreviousInLayer, previous);
-    else if (HandleField32(layer, layer_record::kLast) == sprite) SetHandleField32(layer, layer_record::kLast, previous);
+    if (previous)
+        SetHandleField32(previous, sprite_record::kNextInLayer, next);
+    else if (HandleField32(layer, layer_record::kFirst) == sprite)
+        SetHandleField32(layer, layer_record::kFirst, next);
+    if (next)
+        SetHandleField32(next, sprite_record::kPreviousInLayer, previous);
+    else if (HandleField32(layer, layer_record::kLast) == sprite)
+        SetHandleField32(layer, layer_record::kLast, previous);
     SetHandleField32(sprite, sprite_record::kNextInLayer, 0);
     SetHandleField32(sprite, sprite_record::kPreviousInLayer, 0);
 }
@@ -292,7 +300,8 @@ Handle NextLayerSprite(Handle layer, Handle sprite) {
 Handle FindLayerSpriteBack(Handle layer, Handle start, uint32_t keyType, uint32_t keyValue) {
     for (Handle s = start ? start : HandleField32(layer, layer_record::kLast); s;
          s = HandleField32(s, sprite_record::kPreviousInLayer))
-        if (HandleField32(s, sprite_record::kKeyType) == keyType && HandleField32(s, sprite_record::kKeyValue) == keyValue)
+        if (HandleField32(s, sprite_record::kKeyType) == keyType &&
+            HandleField32(s, sprite_record::kKeyValue) == keyValue)
             return s;
     return 0;
 }
@@ -301,7 +310,8 @@ int IsLayerEmpty(Handle layer) { return HandleField32(layer, layer_record::kFirs
 
 int CountLayerSprites(Handle layer) {
     int n = 0;
-    for (Handle s = HandleField32(layer, layer_record::kFirst); s; s = HandleField32(s, sprite_record::kNextInLayer)) ++n;
+    for (Handle s = HandleField32(layer, layer_record::kFirst); s; s = HandleField32(s, sprite_record::kNextInLayer))
+        ++n;
     return n;
 }
 

@@ -82,7 +82,8 @@ DIBHandle RecordToDIB(Offscreen* r) {
                 uint32_t colour = win::RGB(px[2], px[1], px[0]);
                 auto it = found.find(colour);
                 if (it == found.end())
-                    it = found.emplace(colour, uint8_t(palette ? win::GetNearestPaletteIndex(palette, colour) : 0)).first;
+                    it = found.emplace(colour, uint8_t(palette ? win::GetNearestPaletteIndex(palette, colour) : 0))
+                             .first;
                 to[size_t(y) * size_t(outRow) + size_t(x)] = it->second;
             }
     }
@@ -99,8 +100,7 @@ void SwapPixPakHeader(uint8_t* h) {
 
 bool PixPakIsWhole(const uint8_t* h, uint32_t length) {
     using namespace pixpak;
-    if (length < kHeaderSize || GetNative32(h + kTag) != kPPak || GetNative32(h + kTotalLength) != length)
-        return false;
+    if (length < kHeaderSize || GetNative32(h + kTag) != kPPak || GetNative32(h + kTotalLength) != length) return false;
     uint32_t w = GetNative16(h + kWidth), ht = GetNative16(h + kHeight), d = GetNative16(h + kDepth);
     if (w == 0 || ht == 0 || w > kMaxSide || ht > kMaxSide) return false;
     if (d != 1 && d != 8 && d != 16 && d != 32) return false;
@@ -295,8 +295,8 @@ int ApplyFrameDelta(Offscreen* r, const uint8_t* delta, uint32_t length) {
             FlipDIB(p);
             ReorderPixels(p);
             win::BITMAPINFO info;
-            if (!InfoOf(p, &info) ||
-                win::SetDIBits(r->dc, r->bitmap, 0, win::UINT(height), DIBBits(p), &info, win::DIB_RGB_COLORS) != height)
+            if (!InfoOf(p, &info) || win::SetDIBits(r->dc, r->bitmap, 0, win::UINT(height), DIBBits(p), &info,
+                                                    win::DIB_RGB_COLORS) != height)
                 result = -1;
         }
     }

@@ -515,18 +515,10 @@ int ReadSoundFile(const char* path, Handle* out, SoundInfo* info) {
     }
     Handle result = 0;
     switch (GetFileTypeIndex(path)) {
-    case kTypeWav:
-        result = ParseWav(h, info) ? h : 0;
-        break;
-    case kTypeAiff:
-        result = AiffToWav(h, info);
-        break;
-    case kTypeAu:
-        result = AuToWav(h, info);
-        break;
-    default:
-        SoundAlert(kStrSoundUnreadable);
-        break;
+    case kTypeWav: result = ParseWav(h, info) ? h : 0; break;
+    case kTypeAiff: result = AiffToWav(h, info); break;
+    case kTypeAu: result = AuToWav(h, info); break;
+    default: SoundAlert(kStrSoundUnreadable); break;
     }
     if (result != h) DisposeHandle(h);
     *out = result;
@@ -552,17 +544,10 @@ Handle ImportSoundFile(int slot, int reportErrors) {
     }
     Handle result = 0;
     switch (GetFileTypeIndex(gFileSlots[slot].path)) {
-    case kTypeWav:
-        result = WavToSnd(h);
-        break;
-    case kTypeAiff:
-        result = AiffToSnd(h);
-        break;
-    case kTypeAu:
-        result = AuToSnd(h);
-        break;
-    default:
-        break;
+    case kTypeWav: result = WavToSnd(h); break;
+    case kTypeAiff: result = AiffToSnd(h); break;
+    case kTypeAu: result = AuToSnd(h); break;
+    default: break;
     }
     if (result != h) DisposeHandle(h);
     return result;

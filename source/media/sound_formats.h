@@ -15,9 +15,9 @@
 #include "host/handles.h"
 
 struct SoundInfo {
-    uint16_t bits = 0;       // 8 or 16
-    uint16_t channels = 0;   // 1 or 2
-    uint32_t rate = 0;       // whole hertz
+    uint16_t bits = 0;      // 8 or 16
+    uint16_t channels = 0;  // 1 or 2
+    uint32_t rate = 0;      // whole hertz
     uint32_t frames = 0;
     uint32_t dataBytes = 0;  // the sample data's length
     uint32_t bigEndian = 0;  // 1 for every Macintosh-born format

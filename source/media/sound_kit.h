@@ -29,7 +29,7 @@ void CloseSoundKit();
 uint16_t ChooseOutputRate(const SoundInfo& info, uint16_t* rate);
 
 // Player state the player's calls share.
-extern int gSoundHardware;   // detected, never cleared
+extern int gSoundHardware;  // detected, never cleared
 extern int gSoundKitStarted;
 extern uint16_t gSoundStartRate;
 extern Handle gSilenceTail;

@@ -136,8 +136,7 @@ void PlayWav(win::HWND window, Handle wav, const SoundInfo& info, int16_t volume
 
 }  // namespace
 
-void StartSound(win::HWND window, const char* path, int keepResource, Handle resource, int16_t volume,
-                uint16_t flags) {
+void StartSound(win::HWND window, const char* path, int keepResource, Handle resource, int16_t volume, uint16_t flags) {
     if (!gSoundHardware) return;
     PurgeFinishedSounds(0);
     DisposeSoundOnlyMovies();

@@ -11,12 +11,12 @@
 
 constexpr int kSoundSlotCount = 10;
 // Sound flags of a sound action.
-constexpr uint16_t kSoundPlaysOn = 0x0002;     // survives a partial stop
-constexpr uint16_t kSoundOnlyStops = 0x8000;   // a resource action that only stops
+constexpr uint16_t kSoundPlaysOn = 0x0002;    // survives a partial stop
+constexpr uint16_t kSoundOnlyStops = 0x8000;  // a resource action that only stops
 
 struct SoundSlot {
-    uint16_t number = 0;     // the kit's sound number, 0 = free
-    win::HGLOBAL memory = 0; // locked global memory holding the kit's form
+    uint16_t number = 0;      // the kit's sound number, 0 = free
+    win::HGLOBAL memory = 0;  // locked global memory holding the kit's form
     uint16_t flags = 0;
 };
 extern SoundSlot gSoundSlots[kSoundSlotCount];
@@ -38,8 +38,7 @@ int PlaySoundResource(uint16_t id, uint16_t flags, uint16_t volume);
 int PlaySoundFile(uint16_t flags, uint16_t volume);
 // One sound: the file at path, or the resource handle (kept as it was when
 // keepResource is set).
-void StartSound(win::HWND window, const char* path, int keepResource, Handle resource, int16_t volume,
-                uint16_t flags);
+void StartSound(win::HWND window, const char* path, int keepResource, Handle resource, int16_t volume, uint16_t flags);
 
 int AddSoundSlot(uint16_t number, win::HGLOBAL memory, uint16_t flags);
 void FreeSoundSlot(int index);

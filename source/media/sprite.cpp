@@ -130,9 +130,9 @@ int UnflattenSprite(Handle sprite) {
     uint32_t a = GetNative32(p + sr::kBlockALength), pl = GetNative32(p + sr::kPathLength);
     uint32_t fl = GetNative32(p + sr::kFilmLength);
     // Runtime fields carry nothing from the stored form.
-    for (uint32_t o : {sr::kHandle, sr::kNextInLayer, sr::kPreviousInLayer, sr::kNextChanged, sr::kFrameEntry,
-                       sr::kBlockAHandle, sr::kBlockAHandle + 4, sr::kFilmHandle, sr::kFilm, sr::kPathHandle,
-                       sr::kPath})
+    for (uint32_t o :
+         {sr::kHandle, sr::kNextInLayer, sr::kPreviousInLayer, sr::kNextChanged, sr::kFrameEntry, sr::kBlockAHandle,
+          sr::kBlockAHandle + 4, sr::kFilmHandle, sr::kFilm, sr::kPathHandle, sr::kPath})
         PutNative32(p + o, 0);
     std::memset(p + sr::kProcedures, 0, 4 * sr::kProcedureCount);
     win::RECT key{int16_t(GetNative16(p + 10)), int16_t(GetNative16(p + 12)), int16_t(GetNative16(p + 14)),
@@ -145,13 +145,17 @@ int UnflattenSprite(Handle sprite) {
     if (result == 0) result = CopyOut(sprite, sr::kSize + a + pl, fl, &film);
     SetSprite32(sprite, sr::kBlockAHandle, blockA);
     if (result == 0 && path) {
-        if (UnflattenPath(path) != 0) DisposeHandle(path), path = 0, result = -1;
-        else SetPathRect2(path, &key);
+        if (UnflattenPath(path) != 0)
+            DisposeHandle(path), path = 0, result = -1;
+        else
+            SetPathRect2(path, &key);
     }
     SetSprite32(sprite, sr::kPathHandle, path);
     if (result == 0 && film) {
-        if (UnflattenFilm(film) != 0) DisposeFilm(film), film = 0, result = -1;
-        else SetFilmRect2(film, &key);
+        if (UnflattenFilm(film) != 0)
+            DisposeFilm(film), film = 0, result = -1;
+        else
+            SetFilmRect2(film, &key);
     } else if (film) {
         // Never rebuilt: its stored runtime fields name nothing to dispose.
         DisposeHandle(film), film = 0;
@@ -184,9 +188,9 @@ int FlattenSprite(Handle sprite) {
     uint32_t size = 0;
     if (AnimEvenHandleSize(sprite, &size) != 0) return -1;
     WithRecord(sprite, [&](uint8_t* p) {
-        for (uint32_t o : {sr::kHandle, sr::kNextInLayer, sr::kPreviousInLayer, sr::kNextChanged, sr::kFrameEntry,
-                           sr::kBlockAHandle, sr::kBlockAHandle + 4, sr::kFilmHandle, sr::kFilm, sr::kPathHandle,
-                           sr::kPath})
+        for (uint32_t o :
+             {sr::kHandle, sr::kNextInLayer, sr::kPreviousInLayer, sr::kNextChanged, sr::kFrameEntry, sr::kBlockAHandle,
+              sr::kBlockAHandle + 4, sr::kFilmHandle, sr::kFilm, sr::kPathHandle, sr::kPath})
             PutNative32(p + o, 0);
         std::memset(p + sr::kProcedures, 0, 4 * sr::kProcedureCount);
         PutNative32(p + sr::kStoredLength, size);
@@ -372,8 +376,10 @@ int StartSprite(win::HWND window, Offscreen* backdrop, win::HBITMAP objectMask, 
         newStage = true;
     }
     if (AddSpriteToStage(CurrentStage(), data) != 0) return StopAndDispose(data, false);
-    if (newStage) LockStage(CurrentStage());
-    else LockSprite(data);
+    if (newStage)
+        LockStage(CurrentStage());
+    else
+        LockSprite(data);
     PlaceAtStart(data);
     if (Sprite16(data, sr::kFrameTiming) == sr::kTimingTimer)
         SetAnimTimer(data, sr::kFrameTimer, Sprite32(data, sr::kCurrentFrameInterval));

@@ -12,10 +12,29 @@ using namespace sprite_slot;
 namespace {
 
 enum Proc : uint32_t {
-    kNone, kForEver, kSeconds, kFrameLoops, kPathLoops, kOnStopProc, kDrawFilm, kDrawEmpty,
-    kFrameForward, kFrameBackward, kFrameUnbounded, kFrameHold, kFrameRearm,
-    kPathForward, kPathBackward, kPathBackAndForth, kPathWrap, kPathRearm, kPointRearm,
-    kPathWithFrame, kClearFrameFired, kEndAction0, kProcCount = kEndAction0 + 7,
+    kNone,
+    kForEver,
+    kSeconds,
+    kFrameLoops,
+    kPathLoops,
+    kOnStopProc,
+    kDrawFilm,
+    kDrawEmpty,
+    kFrameForward,
+    kFrameBackward,
+    kFrameUnbounded,
+    kFrameHold,
+    kFrameRearm,
+    kPathForward,
+    kPathBackward,
+    kPathBackAndForth,
+    kPathWrap,
+    kPathRearm,
+    kPointRearm,
+    kPathWithFrame,
+    kClearFrameFired,
+    kEndAction0,
+    kProcCount = kEndAction0 + 7,
 };
 
 uint32_t Slot(Handle s, int slot) { return Sprite32(s, sr::kProcedures + 4 * uint32_t(slot)); }
@@ -109,8 +128,10 @@ void PathStep(Handle s, int mode) {
         AddPathLoop(s);
         current = SpriteContinues(s) == 1 ? limit - 1 : current - increment;
     } else if (mode == 4) {
-        if (increment >= 0 && current >= limit) current = first, AddPathLoop(s);
-        else if (increment < 0 && current < first) current = limit - 1, AddPathLoop(s);
+        if (increment >= 0 && current >= limit)
+            current = first, AddPathLoop(s);
+        else if (increment < 0 && current < first)
+            current = limit - 1, AddPathLoop(s);
     }
     StoreIndex(s, sr::kCurrentPoint, current);
     MoveToCurrent(s);

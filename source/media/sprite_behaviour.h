@@ -12,7 +12,7 @@
 namespace sprite_slot {
 constexpr int kContinue = 0, kOnStop = 1, kDraw = 2, kFrameStep = 4, kFrameTimer = 5, kPathStepInner = 6;
 constexpr int kPathStep = 7, kPathTimer = 8, kEndAction = 11;
-}
+}  // namespace sprite_slot
 
 int InstallSpriteBehaviour(Handle sprite);
 // Whether the slot holds a procedure.

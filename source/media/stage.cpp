@@ -121,7 +121,8 @@ void FindObjectCells(Stage* s) {
 bool MeetsObjects(const Stage* s, const win::RECT& r) {
     if (s->objectCells.empty()) return s->objectMask != 0;
     for (int cy = std::max(0, int(r.top) / kCell); cy <= std::min(s->cellRows - 1, int(r.bottom - 1) / kCell); ++cy)
-        for (int cx = std::max(0, int(r.left) / kCell); cx <= std::min(s->cellColumns - 1, int(r.right - 1) / kCell); ++cx)
+        for (int cx = std::max(0, int(r.left) / kCell); cx <= std::min(s->cellColumns - 1, int(r.right - 1) / kCell);
+             ++cx)
             if (s->objectCells[size_t(cy) * size_t(s->cellColumns) + size_t(cx)]) return true;
     return false;
 }
@@ -181,8 +182,8 @@ void CompositeStage(Stage* s) {
     });
     for (size_t i = 0; i < collected.size(); ++i) {
         Handle sprite = collected[i];
-        bool plain = SpriteByte(sprite, sr::kInFront) || SpriteByte(sprite, sr::kHiddenAtTurn) ||
-                     !MeetsObjects(s, unions[i]);
+        bool plain =
+            SpriteByte(sprite, sr::kInFront) || SpriteByte(sprite, sr::kHiddenAtTurn) || !MeetsObjects(s, unions[i]);
         if (!win::IsRectEmpty(&unions[i]))
             CopyOffscreenBits(work, s->window, &unions[i], &unions[i], plain ? 0 : s->objectMask, 0);
         win::RECT current;
@@ -230,8 +231,10 @@ int NewStage(Stage** out, win::HWND window, Offscreen* backdrop, win::HBITMAP ob
               DuplicateOffscreen(backdrop, &work) == 0;
     if (ok) {
         s->workHandle = NewOffscreenHandle(&work);
-        if (!s->workHandle) DisposeOffscreen(&work), ok = false;
-        else GetOffscreenRect(&work, &s->workRect);
+        if (!s->workHandle)
+            DisposeOffscreen(&work), ok = false;
+        else
+            GetOffscreenRect(&work, &s->workRect);
     }
     if (!ok) {
         DisposeStage(s);
@@ -361,17 +364,23 @@ void RedrawStage(Stage* s) {
 void AppendStageLayer(Stage* s, Handle layer) {
     SetHandleField32(layer, lr::kNext, 0);
     SetHandleField32(layer, lr::kPrevious, s->lastLayer);
-    if (s->lastLayer) SetHandleField32(s->lastLayer, lr::kNext, layer);
-    else s->firstLayer = layer;
+    if (s->lastLayer)
+        SetHandleField32(s->lastLayer, lr::kNext, layer);
+    else
+        s->firstLayer = layer;
     s->lastLayer = layer;
 }
 
 void RemoveStageLayer(Stage* s, Handle layer) {
     Handle next = HandleField32(layer, lr::kNext), previous = HandleField32(layer, lr::kPrevious);
-    if (previous) SetHandleField32(previous, lr::kNext, next);
-    else if (s->firstLayer == layer) s->firstLayer = next;
-    if (next) SetHandleField32(next, lr::kPrevious, previous);
-    else if (s->lastLayer == layer) s->lastLayer = previous;
+    if (previous)
+        SetHandleField32(previous, lr::kNext, next);
+    else if (s->firstLayer == layer)
+        s->firstLayer = next;
+    if (next)
+        SetHandleField32(next, lr::kPrevious, previous);
+    else if (s->lastLayer == layer)
+        s->lastLayer = previous;
     SetHandleField32(layer, lr::kNext, 0);
     SetHandleField32(layer, lr::kPrevious, 0);
 }

@@ -129,11 +129,14 @@ void BroadcastZEBMessage(int message) {
 int ZEBEventFilter(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     if (GetCurrentTool() != kBrowseTool || !IsPlayerEnabled()) return 0;
     switch (message) {
-    case win::WM_KEYDOWN: case win::WM_CHAR: case win::WM_COMMAND: case win::WM_TIMER:
-    case win::WM_MOUSEMOVE: case win::WM_LBUTTONDOWN: case win::WM_LBUTTONUP:
-        break;
-    default:
-        return 0;
+    case win::WM_KEYDOWN:
+    case win::WM_CHAR:
+    case win::WM_COMMAND:
+    case win::WM_TIMER:
+    case win::WM_MOUSEMOVE:
+    case win::WM_LBUTTONDOWN:
+    case win::WM_LBUTTONUP: break;
+    default: return 0;
     }
     if (message == win::WM_TIMER) {
         uint32_t now = win::GetTickCount();

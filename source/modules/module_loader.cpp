@@ -38,7 +38,9 @@ uint32_t HostCreatePen(int32_t style, int32_t width, uint32_t colour) { return w
 uint32_t HostSelectObject(uint32_t dc, uint32_t object) { return win::SelectObject(dc, object); }
 int32_t HostMoveTo(uint32_t dc, int32_t x, int32_t y) { return win::MoveToEx(dc, x, y, nullptr); }
 int32_t HostLineTo(uint32_t dc, int32_t x, int32_t y) { return win::LineTo(dc, x, y); }
-int32_t HostRectangle(uint32_t dc, int32_t l, int32_t t, int32_t r, int32_t b) { return win::Rectangle(dc, l, t, r, b); }
+int32_t HostRectangle(uint32_t dc, int32_t l, int32_t t, int32_t r, int32_t b) {
+    return win::Rectangle(dc, l, t, r, b);
+}
 int32_t HostBitBlt(uint32_t dc, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t source, int32_t sx, int32_t sy,
                    uint32_t rop) {
     return win::BitBlt(dc, x, y, w, h, source, sx, sy, rop);
@@ -48,9 +50,9 @@ int32_t HostTextOut(uint32_t dc, int32_t x, int32_t y, const char* text, int32_t
     return win::TextOut(dc, x, y, text, int(strnlen(text, size_t(length))));
 }
 
-const ZEBHost kHost = {sizeof(ZEBHost), ZEB_VERSION, HostCall,       HostLend,         HostDeref,
+const ZEBHost kHost = {sizeof(ZEBHost),  ZEB_VERSION,   HostCall,         HostLend,   HostDeref,
                        HostDeleteObject, HostCreatePen, HostSelectObject, HostMoveTo, HostLineTo,
-                       HostRectangle,   HostBitBlt,     HostTextOut};
+                       HostRectangle,    HostBitBlt,    HostTextOut};
 
 bool HostPathOfSlot(int slot, char* host, size_t size) {
     if (!gFileSlots || slot < 0 || slot >= kFileSlotCount) return false;

@@ -141,7 +141,8 @@ std::string Place(const char* name) {
     std::string found;
     if (IsBareModuleName(name, kFileNameSize)) {
         std::string library = SlotFolder(kProgramSlot), zebs;
-        bool ok = !library.empty() && FindEntry(library, "ZEBs", true, &zebs) && FindModuleIn(zebs + "\\", name, &found);
+        bool ok =
+            !library.empty() && FindEntry(library, "ZEBs", true, &zebs) && FindModuleIn(zebs + "\\", name, &found);
         // Never beside a stack a web page sent.
         if (!ok && gFileSlots && gFileSlots[1].path[0] && !IsStreamedStack()) {
             std::string stack = SlotFolder(1);

@@ -186,11 +186,26 @@ int32_t CurrentNamesService() {
     return 0;
 }
 
-int32_t HideService() { SetFlags(object_record::kFlagHidden, 0, true); return 0; }
-int32_t ShowService() { SetFlags(0, object_record::kFlagHidden, true); return 0; }
-int32_t MarkService() { SetFlags(kFlagMarked, 0, false); return 0; }
-int32_t UnmarkService() { SetFlags(0, kFlagMarked, false); return 0; }
-int32_t DeleteService() { SetFlags(object_record::kFlagDeleted, 0, true); return 0; }
+int32_t HideService() {
+    SetFlags(object_record::kFlagHidden, 0, true);
+    return 0;
+}
+int32_t ShowService() {
+    SetFlags(0, object_record::kFlagHidden, true);
+    return 0;
+}
+int32_t MarkService() {
+    SetFlags(kFlagMarked, 0, false);
+    return 0;
+}
+int32_t UnmarkService() {
+    SetFlags(0, kFlagMarked, false);
+    return 0;
+}
+int32_t DeleteService() {
+    SetFlags(object_record::kFlagDeleted, 0, true);
+    return 0;
+}
 
 int32_t MoveService() {
     int32_t rect[4];
@@ -215,7 +230,10 @@ int32_t SetIconService() {
     return 0;
 }
 
-int32_t RedrawService() { RedrawObjectFromBlock(); return 0; }
+int32_t RedrawService() {
+    RedrawObjectFromBlock();
+    return 0;
+}
 
 int32_t PressService() {
     SetParam(2, kLookupButton);
@@ -310,8 +328,10 @@ int32_t WriteFieldService() {
     // Both handles are the host's from here, whatever happens.
     Handle text = Param(2), styles = Param(5);
     for (Handle* h : {&text, &styles}) {
-        if (IsCallerHandle(*h)) ForgetCallerHandle(*h);
-        else *h = 0;
+        if (IsCallerHandle(*h))
+            ForgetCallerHandle(*h);
+        else
+            *h = 0;
     }
     SetParam(2, kLookupField);
     SavedBlock saved;
@@ -359,8 +379,10 @@ int32_t WriteFieldService() {
         UnlockNode(handle);
     } else {
         if (!styles) styles = GetFieldFirstStyle(RecordOf(f), cardId);
-        if (styles) StoreFieldText(f.card, f.offset, text, styles, cardId);
-        else DisposeHandle(text);
+        if (styles)
+            StoreFieldText(f.card, f.offset, text, styles, cardId);
+        else
+            DisposeHandle(text);
     }
     SaveCardFieldText(gCurCard);
     RestoreCallBackBlock(saved);
@@ -419,8 +441,10 @@ int32_t ScrollFieldService() {
     uint32_t a = Param(5);
     // The engine's scroll verbs stop at a line or a page: the start is a value.
     if (a & 0x40000000u) pgSetScrollValues(box, 0, 0, 0, mode);
-    if (a & 0x80000000u) pgScroll(box, 0, -1, mode);
-    else pgScrollPixels(box, 0, -int16_t(a), mode);
+    if (a & 0x80000000u)
+        pgScroll(box, 0, -1, mode);
+    else
+        pgScrollPixels(box, 0, -int16_t(a), mode);
     if (field) UpdateFieldScrollBar(field);
     int16_t h = 0, v = 0, maxH = 0, maxV = 0;
     pgGetScrollValues(box, &h, &v, &maxH, &maxV);
@@ -444,9 +468,7 @@ int32_t NewBoxService() {
         return 0;
     }
     // Inset by the box's margin, held to the 32-bit range a module can name.
-    auto inset = [](int32_t v, int d) {
-        return int32_t(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX));
-    };
+    auto inset = [](int32_t v, int d) { return int32_t(std::clamp<int64_t>(int64_t(v) + d, INT32_MIN, INT32_MAX)); };
     pg_rect r;
     r.top_left.h = inset(rect[0], 3);
     r.top_left.v = inset(rect[1], 3);
@@ -546,7 +568,8 @@ win::HBITMAP StoredMask(const uint8_t* record, uint16_t kind) {
         const uint8_t* action = nullptr;
         if (shape >= 5 && shape <= 7 && FindAction(record, length, kMaskAction, &action) && action) {
             uint32_t n = GetNative32(action + action_record::kLength);
-            if (n > action_record::kData) UnpackMask(action + action_record::kData, n - action_record::kData, &mask, &x, &y);
+            if (n > action_record::kData)
+                UnpackMask(action + action_record::kData, n - action_record::kData, &mask, &x, &y);
         }
     }
     return mask;

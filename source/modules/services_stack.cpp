@@ -65,12 +65,33 @@ struct TransitionName {
     unsigned stringId;
     int code;
 };
-constexpr TransitionName kTransitionNames[] = {
-    {kStrTransLeftToRight, 1}, {kStrTransRightToLeft, 2}, {kStrTransFastest, 3}, {kStrTransBottomToTop, 4},
-    {2754, 11}, {kStrTransFadeToBlack, 5}, {kStrTransFadeToWhite, 6}, {kStrTransBlocks, 7},
-    {kStrTransDiagonalRight, 8}, {kStrTransDiagonalLeft, 9}, {2760, 10}, {2761, 12}, {2762, 13}, {2763, 14},
-    {2764, 15}, {2765, 16}, {2766, 20}, {2767, 19}, {2768, 18}, {2769, 17}, {2770, 26}, {2771, 25},
-    {2772, 24}, {2773, 23}, {2774, 22}, {2775, 21}, {kStrTransFadeToButtonColor, 27}};
+constexpr TransitionName kTransitionNames[] = {{kStrTransLeftToRight, 1},
+                                               {kStrTransRightToLeft, 2},
+                                               {kStrTransFastest, 3},
+                                               {kStrTransBottomToTop, 4},
+                                               {2754, 11},
+                                               {kStrTransFadeToBlack, 5},
+                                               {kStrTransFadeToWhite, 6},
+                                               {kStrTransBlocks, 7},
+                                               {kStrTransDiagonalRight, 8},
+                                               {kStrTransDiagonalLeft, 9},
+                                               {2760, 10},
+                                               {2761, 12},
+                                               {2762, 13},
+                                               {2763, 14},
+                                               {2764, 15},
+                                               {2765, 16},
+                                               {2766, 20},
+                                               {2767, 19},
+                                               {2768, 18},
+                                               {2769, 17},
+                                               {2770, 26},
+                                               {2771, 25},
+                                               {2772, 24},
+                                               {2773, 23},
+                                               {2774, 22},
+                                               {2775, 21},
+                                               {kStrTransFadeToButtonColor, 27}};
 
 std::string IndString(unsigned id) {
     char text[256];
@@ -106,10 +127,22 @@ Handle CardNamed(uint32_t token) {
 
 // Navigation.
 
-int32_t GoFirstService() { GoFirstCard(Low(Param(1)), Low(Param(2))); return 0; }
-int32_t GoLastService() { GoLastCard(Low(Param(1)), Low(Param(2))); return 0; }
-int32_t GoPrevService() { GoPrevCard(Low(Param(1)), Low(Param(2))); return 0; }
-int32_t GoNextService() { GoNextCard(Low(Param(1)), Low(Param(2))); return 0; }
+int32_t GoFirstService() {
+    GoFirstCard(Low(Param(1)), Low(Param(2)));
+    return 0;
+}
+int32_t GoLastService() {
+    GoLastCard(Low(Param(1)), Low(Param(2)));
+    return 0;
+}
+int32_t GoPrevService() {
+    GoPrevCard(Low(Param(1)), Low(Param(2)));
+    return 0;
+}
+int32_t GoNextService() {
+    GoNextCard(Low(Param(1)), Low(Param(2)));
+    return 0;
+}
 
 int32_t GoToCardService() {
     int transition = Low(Param(2)), speed = Low(Param(2) >> 16);
@@ -127,7 +160,10 @@ int32_t GoToCardService() {
     return 0;
 }
 
-int32_t FlushCardService() { FlushCard(0); return 0; }
+int32_t FlushCardService() {
+    FlushCard(0);
+    return 0;
+}
 
 int32_t SetHomeService() {
     gHomeCardID = gCurCardID;
@@ -142,8 +178,10 @@ int32_t MarkedCardService() {
     const uint8_t* c = DerefHandle(found.card);
     if (!c || !(GetNative16(c + card_record::kFlags) & kMarkedFlag)) return 0;
     gMarkedCardID = GetCardID(found.card);
-    if (gStackHasFile) CopyFileSlot(1, 10);
-    else SetSlotPath(10, "");
+    if (gStackHasFile)
+        CopyFileSlot(1, 10);
+    else
+        SetSlotPath(10, "");
     return 0;
 }
 
@@ -152,13 +190,16 @@ int32_t MarkedCardService() {
 int32_t StackNameService() {
     const char* name = GetStackName();
     bool has = gStackHasFile && name && name[0];
-    SetParam(1, has ? HostBufferToken(kBufStackName, const_cast<char*>(name), uint32_t(std::strlen(name) + 1),
-                                      kTokenRead)
-                    : 0);
+    SetParam(
+        1,
+        has ? HostBufferToken(kBufStackName, const_cast<char*>(name), uint32_t(std::strlen(name) + 1), kTokenRead) : 0);
     return 0;
 }
 
-int32_t LockStateService() { SetParam(1, 0x80000000u + (gStackLocked ? 1 : 0)); return 0; }
+int32_t LockStateService() {
+    SetParam(1, 0x80000000u + (gStackLocked ? 1 : 0));
+    return 0;
+}
 
 int32_t HostVersionService() {
     SetParam(1, 5);
@@ -177,7 +218,10 @@ int32_t StackFileService() {
     return 0;
 }
 
-int32_t CardCountService() { SetParam(1, uint32_t(CountCards())); return 0; }
+int32_t CardCountService() {
+    SetParam(1, uint32_t(CountCards()));
+    return 0;
+}
 
 int32_t StackRecordsService() {
     SetParam(1, gStackHeader);
@@ -186,8 +230,8 @@ int32_t StackRecordsService() {
 }
 
 int32_t FileSlotsService() {
-    SetParam(1, gFileSlots ? HostBufferToken(kBufFileSlots, gFileSlots, sizeof(FileSlot) * kFileSlotCount, kTokenRead)
-                           : 0);
+    SetParam(
+        1, gFileSlots ? HostBufferToken(kBufFileSlots, gFileSlots, sizeof(FileSlot) * kFileSlotCount, kTokenRead) : 0);
     return 0;
 }
 
@@ -256,8 +300,14 @@ int32_t TransitionByName() {
     return 0;
 }
 
-int32_t ReservedService() { SetParam(1, 0); return 0; }
-int32_t PaletteService() { SetParam(1, MainPalette); return 0; }
+int32_t ReservedService() {
+    SetParam(1, 0);
+    return 0;
+}
+int32_t PaletteService() {
+    SetParam(1, MainPalette);
+    return 0;
+}
 
 int32_t RedrawModeService() {
     int32_t mode = int32_t(Param(1));
@@ -265,12 +315,21 @@ int32_t RedrawModeService() {
     return 0;
 }
 
-int32_t SaveBackgroundService() { SaveBackground(); return 0; }
-int32_t MacStackService() { SetParam(1, uint32_t(IsMacStack())); return 0; }
+int32_t SaveBackgroundService() {
+    SaveBackground();
+    return 0;
+}
+int32_t MacStackService() {
+    SetParam(1, uint32_t(IsMacStack()));
+    return 0;
+}
 
 // Cards and object records.
 
-int32_t FirstCardRecordService() { SetParam(1, GetCardByIndex(1)); return 0; }
+int32_t FirstCardRecordService() {
+    SetParam(1, GetCardByIndex(1));
+    return 0;
+}
 
 int32_t CurrentCardService() {
     SetParam(1, gCurCard);
@@ -285,8 +344,14 @@ int32_t NextCardRecordService() {
     return 0;
 }
 
-int32_t CardByIdService() { SetParam(1, GetCardByID(Low(Param(1)))); return 0; }
-int32_t CardByIndexService() { SetParam(1, Low(Param(1)) ? GetCardByIndex(Low(Param(1))) : 0); return 0; }
+int32_t CardByIdService() {
+    SetParam(1, GetCardByID(Low(Param(1))));
+    return 0;
+}
+int32_t CardByIndexService() {
+    SetParam(1, Low(Param(1)) ? GetCardByIndex(Low(Param(1))) : 0);
+    return 0;
+}
 
 int32_t FirstObjectService() {
     Handle card = Param(1);
@@ -330,8 +395,14 @@ int32_t SwapCardsService() {
     return 0;
 }
 
-int32_t StackChangedService() { SetStackDirty(); return 0; }
-int32_t CardChangedService() { SetCardChanged(); return 0; }
+int32_t StackChangedService() {
+    SetStackDirty();
+    return 0;
+}
+int32_t CardChangedService() {
+    SetCardChanged();
+    return 0;
+}
 
 // Memory.
 
@@ -361,7 +432,10 @@ int32_t LockService() {
     return 0;
 }
 
-int32_t UnlockService() { ReleaseLocks(Param(1), false); return 0; }
+int32_t UnlockService() {
+    ReleaseLocks(Param(1), false);
+    return 0;
+}
 
 void ReleaseHandleLocks(Handle h) { ReleaseLocks(h, true); }
 
@@ -382,7 +456,10 @@ int32_t ResizeService() {
     return 0;
 }
 
-int32_t SizeService() { SetParam(1, GetHandlSize(Param(1))); return 0; }
+int32_t SizeService() {
+    SetParam(1, GetHandlSize(Param(1)));
+    return 0;
+}
 
 int32_t BlockFlagsService() {
     if (win::HGLOBAL block = IsHandleValid(Param(1)) ? GetHandleGlobal(Param(1)) : 0)
@@ -390,7 +467,10 @@ int32_t BlockFlagsService() {
     return 0;
 }
 
-int32_t PurgedService() { SetParam(1, uint32_t(IsHandlePurged(Param(1)))); return 0; }
+int32_t PurgedService() {
+    SetParam(1, uint32_t(IsHandlePurged(Param(1))));
+    return 0;
+}
 
 // Player window and messages.
 
@@ -440,8 +520,14 @@ int32_t DispatchService() {
     return 0;
 }
 
-int32_t OneEventService() { ProcessOneEvent(); return 0; }
-int32_t CloseService() { win::PostMessage(gPlayerWindow, win::WM_CLOSE, 0, 0); return 0; }
+int32_t OneEventService() {
+    ProcessOneEvent();
+    return 0;
+}
+int32_t CloseService() {
+    win::PostMessage(gPlayerWindow, win::WM_CLOSE, 0, 0);
+    return 0;
+}
 
 void ResetStackServices() {
     LockedHandles().clear();

@@ -14,11 +14,11 @@ constexpr uint16_t kSoundFile = 82, kSoundResource = 83, kMovie = 89, kLaserdisc
 // Kind 130: the data is the MaskBlock of a button of shape 5 to 7.
 constexpr uint16_t kButtonMask = 130;
 // Kind-specific head fields.
-constexpr uint32_t kModuleID = 16;                              // 51
+constexpr uint32_t kModuleID = 16;                             // 51
 constexpr uint32_t kLaunchOptions = 16, kLaunchFirstRef = 18;  // 59
-constexpr uint32_t kSoundID = 16, kSoundFlags = 24;             // 82, 83
-constexpr uint32_t kMovieOptions = 16, kMovieVolume = 20;       // 89
-constexpr uint32_t kLaserFlags = 24;                            // 119
+constexpr uint32_t kSoundID = 16, kSoundFlags = 24;            // 82, 83
+constexpr uint32_t kMovieOptions = 16, kMovieVolume = 20;      // 89
+constexpr uint32_t kLaserFlags = 24;                           // 119
 // The fields each kind converts beyond its kind and length (numbers are
 // big-endian when stored), with whether it has a rectangle at 4.
 struct KindSwap {

@@ -119,12 +119,16 @@ void FireTimers(win::HWND window) {
         if (e.id && e.secondsLeft == 0) {
             uint16_t id = uint16_t(e.id);
             uint32_t isAction = e.isAction;
-            if (e.repeat) e.secondsLeft = e.reload;
-            else e.id = 0;
+            if (e.repeat)
+                e.secondsLeft = e.reload;
+            else
+                e.id = 0;
             // A card change in here rebuilds the table and starts the index
             // again; the pass goes on over the new table.
-            if (isAction) DoNamedAction(id, 0, 0, 0);
-            else DoButtonById(window, id, 0);
+            if (isAction)
+                DoNamedAction(id, 0, 0, 0);
+            else
+                DoButtonById(window, id, 0);
         }
         gTimerIndex = int16_t((gTimerIndex + 1) % kTimerCount);
     }

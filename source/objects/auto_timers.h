@@ -11,11 +11,11 @@
 constexpr int kTimerCount = 20;
 
 struct TimerEntry {
-    uint32_t id;           // the button's or the 'Actn' record's id; 0 = free
-    uint32_t isAction;     // 1 for an 'Actn' resource, 0 for a button
+    uint32_t id;        // the button's or the 'Actn' record's id; 0 = free
+    uint32_t isAction;  // 1 for an 'Actn' resource, 0 for a button
     int32_t secondsLeft;
-    int32_t reload;        // the record's seconds
-    uint32_t repeat;       // mode 2
+    int32_t reload;   // the record's seconds
+    uint32_t repeat;  // mode 2
 };
 
 extern TimerEntry TimerTable[kTimerCount];

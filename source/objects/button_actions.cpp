@@ -52,12 +52,11 @@ win::COLORREF gButtonColor = 0;
 
 // What the calls are at start; tests put recorders in their place.
 const ButtonActionCalls kButtonActionCalls = {
-    RecordAnswer,      PlaySoundResource, PlaySoundFile,     OpenObjectMovie,      IsSpriteData,
-    PlaySpriteAction,  StartFrameAnimation, PlayLaserSequence, PlayMovie,          StartButtonStepping,
-    SendZEBMessage,    RunLogoAction,     StopLaserPlayer,   LaunchApplication,    SoundIdle,
-    StepFrameAnimations, AnimTimerProc,   SpriteIdle,        IsSpriteRunning,      MoviesEvent,
-    QueryZEBsBusy,     MovieDone,         FrameAnimationDone, KillFrameAnimations, KillSprites,
-    DisposeAllMovies,
+    RecordAnswer,        PlaySoundResource, PlaySoundFile, OpenObjectMovie,     IsSpriteData,       PlaySpriteAction,
+    StartFrameAnimation, PlayLaserSequence, PlayMovie,     StartButtonStepping, SendZEBMessage,     RunLogoAction,
+    StopLaserPlayer,     LaunchApplication, SoundIdle,     StepFrameAnimations, AnimTimerProc,      SpriteIdle,
+    IsSpriteRunning,     MoviesEvent,       QueryZEBsBusy, MovieDone,           FrameAnimationDone, KillFrameAnimations,
+    KillSprites,         DisposeAllMovies,
 };
 ButtonActionCalls gButtonActionCalls = kButtonActionCalls;
 
@@ -112,8 +111,7 @@ template <typename F>
 bool WithAction(Handle record, uint32_t recordOffset, uint16_t kind, F f) {
     HandleLock l(record);
     const uint8_t* action = nullptr;
-    if (!FindAction(RecordAt(l, record, recordOffset), Available(record, recordOffset), kind, &action))
-        return false;
+    if (!FindAction(RecordAt(l, record, recordOffset), Available(record, recordOffset), kind, &action)) return false;
     f(action);
     return true;
 }
@@ -130,8 +128,7 @@ int ActionRefToSlot(Handle record, uint32_t recordOffset, uint16_t kind, int slo
 
 win::COLORREF MainPaletteColour(int16_t fillColour) {
     win::PALETTEENTRY e;
-    if (!MainPalette || fillColour < 1 ||
-        win::GetPaletteEntries(MainPalette, win::UINT(fillColour - 1), 1, &e) != 1)
+    if (!MainPalette || fillColour < 1 || win::GetPaletteEntries(MainPalette, win::UINT(fillColour - 1), 1, &e) != 1)
         return win::RGB(0, 0, 0);
     return win::RGB(e.peRed, e.peGreen, e.peBlue);
 }
@@ -213,8 +210,7 @@ bool RunModule(Handle record, uint32_t* recordOffset, uint16_t objectId, int* mo
     } else {
         AlertById(kNoMemory);
     }
-    return IsHandleValid(record) && GetHandlSize(record) == size &&
-           ButtonStillExists(record, objectId, recordOffset);
+    return IsHandleValid(record) && GetHandlSize(record) == size && ButtonStillExists(record, objectId, recordOffset);
 }
 
 // The StackLogo step; false when the program removed the button.
@@ -230,8 +226,8 @@ bool RunLogo(win::HWND window, Handle record, uint32_t* recordOffset, uint16_t o
         AlertById(kNoMemory);
         return true;
     }
-    bool menuShown = (win::GetKeyState(win::VK_MENU) & 0x8000) && !StackHeaderWord(stack_header::kLocked) &&
-                     !HasMenuBar();
+    bool menuShown =
+        (win::GetKeyState(win::VK_MENU) & 0x8000) && !StackHeaderWord(stack_header::kLocked) && !HasMenuBar();
     if (menuShown) ToggleMenuBarIfUnlocked(gStackHeader);
     gButtonActionCalls.runLogoAction(window, &text, 0, &rect);
     DisposeHandle(text);
@@ -241,8 +237,7 @@ bool RunLogo(win::HWND window, Handle record, uint32_t* recordOffset, uint16_t o
 
 void DropWaitingClicks() {
     win::MSG m;
-    while (win::PeekMessage(&m, 0, win::WM_LBUTTONDOWN, win::WM_MBUTTONDBLCLK, win::PM_REMOVE)) {
-    }
+    while (win::PeekMessage(&m, 0, win::WM_LBUTTONDOWN, win::WM_MBUTTONDBLCLK, win::PM_REMOVE)) {}
 }
 
 }  // namespace
@@ -312,8 +307,8 @@ int ButtonStillExists(Handle record, uint16_t buttonId, uint32_t* recordOffset) 
     return 1;
 }
 
-int DoButtonActions(win::HWND window, Handle record, uint32_t recordOffset, uint16_t objectId, int,
-                    int waitAtEnd, const char* answerText) {
+int DoButtonActions(win::HWND window, Handle record, uint32_t recordOffset, uint16_t objectId, int, int waitAtEnd,
+                    const char* answerText) {
     int16_t destination = 0, answer = 0;
     uint16_t transition = 0, flags = 0, speed = 0;
     {
@@ -448,9 +443,8 @@ void WaitForActionsToFinish(int animationStarted, int movieStarted, int moduleSt
         for (;;) {
             calls.soundIdle();
             win::MSG m;
-            bool inputWaiting =
-                win::PeekMessage(&m, 0, win::WM_LBUTTONDOWN, win::WM_MBUTTONDBLCLK, win::PM_NOREMOVE) ||
-                win::PeekMessage(&m, 0, win::WM_KEYDOWN, kKeyLast, win::PM_NOREMOVE);
+            bool inputWaiting = win::PeekMessage(&m, 0, win::WM_LBUTTONDOWN, win::WM_MBUTTONDBLCLK, win::PM_NOREMOVE) ||
+                                win::PeekMessage(&m, 0, win::WM_KEYDOWN, kKeyLast, win::PM_NOREMOVE);
             calls.stepFrameAnimations(gPlayerWindow, GetClipRegion());
             calls.animTimerProc(gPlayerWindow, win::WM_TIMER, 0, win::GetTickCount());
             calls.spriteIdle();
@@ -462,8 +456,7 @@ void WaitForActionsToFinish(int animationStarted, int movieStarted, int moduleSt
                 inputWaiting = false;
             }
             if (moduleStarted) moduleBusy = calls.queryZEBsBusy();
-            if (calls.movieDone(objectId) && calls.frameAnimationDone(objectId) && !spriteRunning &&
-                moduleBusy != 1)
+            if (calls.movieDone(objectId) && calls.frameAnimationDone(objectId) && !spriteRunning && moduleBusy != 1)
                 break;
             if (inputWaiting) break;
             win::WaitTick();

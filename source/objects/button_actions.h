@@ -31,8 +31,8 @@ int FindActionById(uint16_t objectId, uint16_t kind, Handle* h, uint32_t* offset
 // when memory is short.
 Handle GetActionData(const uint8_t* action);
 
-int DoButtonActions(win::HWND window, Handle record, uint32_t recordOffset, uint16_t objectId,
-                    int ignored, int waitAtEnd, const char* answerText);
+int DoButtonActions(win::HWND window, Handle record, uint32_t recordOffset, uint16_t objectId, int ignored,
+                    int waitAtEnd, const char* answerText);
 // 0 when the stack has no button of that id.
 int DoButtonById(win::HWND window, uint16_t id, int flag);
 // While a button runs (gRunningButton): whether it is still on the card
@@ -85,8 +85,7 @@ struct ButtonActionCalls {
     void (*recordAnswer)(int16_t answer, const char* text);
     int (*playSoundResource)(uint16_t id, uint16_t flags, uint16_t volume);
     int (*playSoundFile)(uint16_t flags, uint16_t volume);
-    int (*openObjectMovie)(const uint8_t* action, uint16_t objectId, int beforeTransition,
-                           uint32_t mediaCaps);
+    int (*openObjectMovie)(const uint8_t* action, uint16_t objectId, int beforeTransition, uint32_t mediaCaps);
     int (*isSpriteData)(Handle data);
     int (*playSpriteAction)(Handle data, uint16_t objectId);
     int (*startFrameAnimation)(Handle head, const win::RECT* rect, uint16_t objectId);
@@ -103,8 +102,7 @@ struct ButtonActionCalls {
     void (*animTimerProc)(win::HWND window, win::UINT message, win::UINT_PTR id, win::DWORD time);
     void (*spriteIdle)();
     int (*isSpriteRunning)(uint16_t objectId);
-    int (*moviesEvent)(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam,
-                       uint32_t mediaCaps);
+    int (*moviesEvent)(win::HWND window, win::UINT message, win::WPARAM wParam, win::LPARAM lParam, uint32_t mediaCaps);
     int (*queryZEBsBusy)();
     int (*movieDone)(uint16_t objectId);
     int (*frameAnimationDone)(uint16_t objectId);

@@ -76,8 +76,10 @@ void DrawShadowRect(win::HDC hdc, const win::RECT& r) {
 
 // Shapes 2 and 3, the same in the picture and in the mask.
 void DrawRectFrame(win::HDC hdc, uint16_t style, const win::RECT& r) {
-    if (style == 2) win::Rectangle(hdc, r.left, r.top, r.right, r.bottom);
-    else if (style == 3) DrawShadowRect(hdc, r);
+    if (style == 2)
+        win::Rectangle(hdc, r.left, r.top, r.right, r.bottom);
+    else if (style == 3)
+        DrawShadowRect(hdc, r);
 }
 
 // Frames of transparent buttons show only while editing on the card itself.
@@ -90,8 +92,10 @@ void DrawIconAtItsPlace(win::HDC hdc, const DataBaseNode* node, int lineHeight, 
     int iconWidth = 0, iconHeight = 0;
     ButtonIconLayout(node, lineHeight, &iconTop, &iconWidth, &iconHeight);
     int x = CentreX(node->rect) - iconWidth / 2;
-    if (mask) DrawIconMask(hdc, node->button.icon, x, int(iconTop));
-    else DrawIconImage(hdc, node->button.icon, x, int(iconTop));
+    if (mask)
+        DrawIconMask(hdc, node->button.icon, x, int(iconTop));
+    else
+        DrawIconImage(hdc, node->button.icon, x, int(iconTop));
 }
 
 }  // namespace
@@ -105,8 +109,7 @@ int ButtonLineHeight(win::HDC hdc) {
     return size.cy;
 }
 
-double ButtonIconLayout(const DataBaseNode* node, int lineHeight, double* iconTop, int* iconWidth,
-                        int* iconHeight) {
+double ButtonIconLayout(const DataBaseNode* node, int lineHeight, double* iconTop, int* iconWidth, int* iconHeight) {
     const ButtonNodeData& b = node->button;
     const win::RECT& r = node->rect;
     *iconTop = r.top;
@@ -144,9 +147,7 @@ void DrawButton(win::HDC hdc, DataBaseNode* node, win::HWND targetWindow) {
     int lineHeight = m.cy;
     int corner = lineHeight;
     switch (b.style) {
-    case 0:
-        DrawShadowRoundRect(hdc, r.left, r.top, r.right, r.bottom, corner);
-        break;
+    case 0: DrawShadowRoundRect(hdc, r.left, r.top, r.right, r.bottom, corner); break;
     case 1: {
         win::HPEN border = win::CreatePen(win::PS_SOLID, 4, win::GetSysColor(win::COLOR_WINDOWFRAME));
         win::HGDIOBJ oldPen = border ? win::SelectObject(hdc, border) : 0;
@@ -159,9 +160,7 @@ void DrawButton(win::HDC hdc, DataBaseNode* node, win::HWND targetWindow) {
         break;
     }
     case 2:
-    case 3:
-        DrawRectFrame(hdc, b.style, r);
-        break;
+    case 3: DrawRectFrame(hdc, b.style, r); break;
     case 4:
         if (ShowsEditingFrame(targetWindow)) {
             win::SelectObject(hdc, win::GetStockObject(win::HOLLOW_BRUSH));
@@ -194,15 +193,9 @@ void DrawButtonMask(win::HDC hdc, DataBaseNode* node) {
     const win::RECT& r = node->rect;
     int corner = ButtonLineHeight(hdc);
     switch (node->button.style) {
-    case 0:
-        win::RoundRect(hdc, r.left, r.top, r.right, r.bottom, corner, corner);
-        break;
-    case 1:
-        win::RoundRect(hdc, r.left + 2, r.top + 2, r.right - 2, r.bottom - 2, corner, corner);
-        break;
-    default:
-        DrawRectFrame(hdc, node->button.style, r);
-        break;
+    case 0: win::RoundRect(hdc, r.left, r.top, r.right, r.bottom, corner, corner); break;
+    case 1: win::RoundRect(hdc, r.left + 2, r.top + 2, r.right - 2, r.bottom - 2, corner, corner); break;
+    default: DrawRectFrame(hdc, node->button.style, r); break;
     }
     if (DrawsIcon(node->button)) DrawIconAtItsPlace(hdc, node, corner, true);
 }

@@ -19,8 +19,7 @@ void InvertButtonOutline(DataBaseNode* node, win::HDC hdc);
 // Where the icon and the name go: the icon's top, width and height from the
 // icon's size, and the name's top as the answer (without an icon, the name
 // centred in the rectangle).
-double ButtonIconLayout(const DataBaseNode* node, int lineHeight, double* iconTop, int* iconWidth,
-                        int* iconHeight);
+double ButtonIconLayout(const DataBaseNode* node, int lineHeight, double* iconTop, int* iconWidth, int* iconHeight);
 // The height of "M" in the object-text font on the context.
 int ButtonLineHeight(win::HDC hdc);
 void DrawShadowRoundRect(win::HDC hdc, int left, int top, int right, int bottom, int corner);

@@ -74,8 +74,10 @@ void StartButtonStepping(Handle list) {
 }
 
 void StepToNextButton(Handle list, uint16_t* index) {
-    if (*index < kNoStepButton) HiliteStepButton(gStepName);
-    else *index = 0;
+    if (*index < kNoStepButton)
+        HiliteStepButton(gStepName);
+    else
+        *index = 0;
     HandleLock l(list);
     const uint32_t size = l ? GetHandlSize(list) : 0;
     uint8_t name[kStepNameMax + 2];

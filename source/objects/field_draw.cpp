@@ -116,10 +116,9 @@ void DrawField(win::HDC hdc, DataBaseHandle handle) {
         pgSetDevicePalette(f.text, palette);
     }
     win::HBRUSH fill = transparent ? 0 : win::CreateSolidBrush(IndexToColorRef(f.fillColour));
-    win::HGDIOBJ oldBrush =
-        win::SelectObject(hdc, transparent ? win::GetStockObject(win::NULL_BRUSH) : fill);
-    win::HGDIOBJ oldPen = win::SelectObject(
-        hdc, win::GetStockObject((f.fieldFlags & fr::kFieldFrame) ? win::BLACK_PEN : win::NULL_PEN));
+    win::HGDIOBJ oldBrush = win::SelectObject(hdc, transparent ? win::GetStockObject(win::NULL_BRUSH) : fill);
+    win::HGDIOBJ oldPen =
+        win::SelectObject(hdc, win::GetStockObject((f.fieldFlags & fr::kFieldFrame) ? win::BLACK_PEN : win::NULL_PEN));
     win::Rectangle(hdc, node->rect.left, node->rect.top, node->rect.right, node->rect.bottom);
     if (f.fieldFlags & fr::kFieldScrollBar) {
         DrawFieldArrows(hdc, node);
@@ -154,8 +153,7 @@ void TransparentFieldHook(pg_ref pg, const pg_rect* area, int32_t verb) {
     win::HDC window = 0, screen = 0, source = GetSaveGfileDC();
     if (!source && gDrawingToWindow) source = window = win::GetDC(gPlayerWindow);
     if (!source) source = screen = GetScreenDC(0);
-    if (source)
-        win::BitBlt(target, 0, 0, r.right - r.left, r.bottom - r.top, source, r.left, r.top, win::SRCCOPY);
+    if (source) win::BitBlt(target, 0, 0, r.right - r.left, r.bottom - r.top, source, r.left, r.top, win::SRCCOPY);
     if (window) win::ReleaseDC(gPlayerWindow, window);
     if (screen) ReleaseScreenDC(screen);
 }
@@ -166,7 +164,9 @@ void ReinstallFieldHooks(DataBaseNode* node) {
     pgGetHooks(node->field.text, &hooks);
     if (hooks.erase_proc && hooks.erase_proc != TransparentFieldHook) gEngineEraseHook = hooks.erase_proc;
     node->field.hook = gEngineEraseHook ? 1 : 0;
-    if (node->field.objectFlags & fr::kFlagTransparent) hooks.erase_proc = TransparentFieldHook;
-    else if (gEngineEraseHook) hooks.erase_proc = gEngineEraseHook;
+    if (node->field.objectFlags & fr::kFlagTransparent)
+        hooks.erase_proc = TransparentFieldHook;
+    else if (gEngineEraseHook)
+        hooks.erase_proc = gEngineEraseHook;
     pgSetHooks(node->field.text, &hooks);
 }

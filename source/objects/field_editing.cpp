@@ -48,7 +48,7 @@ win::POINT gAutoScrollPoint{};
 
 // Hot-spot offsets of the field cursors 28016 + 16k.
 constexpr int8_t kCursorOffsets[23][2] = {
-    {-1, 8}, {-8, -1}, {8, -1}, {0, -8}, {0, 8}, {-8, 0}, {8, 0}, {0, -8}, {0, 8}, {8, 0}, {-8, 0}, {0, -8},
+    {-1, 8}, {-8, -1}, {8, -1}, {0, -8}, {0, 8}, {-8, 0}, {8, 0}, {0, -8}, {0, 8},  {8, 0}, {-8, 0}, {0, -8},
     {0, 8},  {8, 0},   {-8, 0}, {0, 0},  {0, 0}, {0, 0},  {0, 0}, {3, -8}, {3, -8}, {0, 0}, {0, -8},
 };
 
@@ -94,9 +94,7 @@ void NoteFieldName(const DataBaseNode* n) {
     CurrentFieldName[0] = length;
 }
 
-bool InColumn(const DataBaseNode* n, int x) {
-    return x >= n->rect.right - GetScrollBarWidth() && x < n->rect.right;
-}
+bool InColumn(const DataBaseNode* n, int x) { return x >= n->rect.right - GetScrollBarWidth() && x < n->rect.right; }
 
 int ThumbTop(const DataBaseNode* n) { return n->rect.top + SystemArrowHeight() + n->field.scroll; }
 
@@ -338,8 +336,10 @@ void FieldScrollTick() {
     }
     const bool inside = win::PtInRect(&r, p) != 0;
     if (gAutoScroll) {
-        if (inside) gAutoScroll = 0;
-        else FieldMouseMove(gAutoScrollPoint.x, gAutoScrollPoint.y);
+        if (inside)
+            gAutoScroll = 0;
+        else
+            FieldMouseMove(gAutoScrollPoint.x, gAutoScrollPoint.y);
         return;
     }
     if (!gFieldPressed) return;
@@ -608,8 +608,10 @@ void FieldEditCommand(int menuId) {
                     win::GlobalUnlock(g);
                     if (win::OpenClipboard(gPlayerWindow)) {
                         win::EmptyClipboard();
-                        if (win::SetClipboardData(win::CF_TEXT, g)) gScrapText = put;
-                        else win::GlobalFree(g);
+                        if (win::SetClipboardData(win::CF_TEXT, g))
+                            gScrapText = put;
+                        else
+                            win::GlobalFree(g);
                         win::CloseClipboard();
                     } else {
                         win::GlobalFree(g);

@@ -11,8 +11,15 @@
 extern uint8_t CurrentFieldName[32];
 
 // Tracked parts.
-enum : int { kPartNone = 0, kPartUp = 1, kPartDown = 2, kPartThumb = 3, kPartText = 4, kPartPageUp = 5,
-             kPartPageDown = 6 };
+enum : int {
+    kPartNone = 0,
+    kPartUp = 1,
+    kPartDown = 2,
+    kPartThumb = 3,
+    kPartText = 4,
+    kPartPageUp = 5,
+    kPartPageDown = 6
+};
 // Edit commands.
 enum : int { kEditCut = 151, kEditCopy = 152, kEditClear = 154 };
 

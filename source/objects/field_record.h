@@ -10,7 +10,7 @@ constexpr uint32_t kFieldFlags = 26, kFillColour = 30, kJustify = 66, kName = 72
 constexpr uint32_t kNameSize = 32, kNewStyle = 90, kNewStyleSize = 12, kActionID = 102;
 constexpr uint32_t kCursorID = 104, kHeadSize = 128, kFirstText = 128;
 // The head's fields that are numbers: big-endian when stored.
-inline constexpr uint32_t kSwap16[] = {20, 24, 26, 28, 30, 32, 34, 36, 38, 44, 50,
+inline constexpr uint32_t kSwap16[] = {20, 24, 26, 28, 30, 32, 34, 36, 38, 44,  50,
                                        56, 58, 60, 62, 64, 66, 68, 70, 88, 102, 104};
 inline constexpr uint32_t kSwap32[] = {16, 40, 46, 52};
 // A head with one empty sub-record.

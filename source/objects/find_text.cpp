@@ -63,9 +63,12 @@ win::INT_PTR FindTextProc(win::HWND dialog, win::UINT message, win::WPARAM wPara
                 std::memcpy(rec + fk::kString, text, sizeof text);
                 rec[fk::kString + fk::kStringSize - 1] = 0;
                 uint16_t flags = 0;
-                if (IsDlgButtonChecked(dialog, kAll)) flags |= fk::kAllFields;
-                else if (IsDlgButtonChecked(dialog, kEditableButton)) flags |= fk::kEditable;
-                else flags |= fk::kReadOnly;
+                if (IsDlgButtonChecked(dialog, kAll))
+                    flags |= fk::kAllFields;
+                else if (IsDlgButtonChecked(dialog, kEditableButton))
+                    flags |= fk::kEditable;
+                else
+                    flags |= fk::kReadOnly;
                 if (IsDlgButtonChecked(dialog, kCase)) flags |= fk::kCaseSensitive;
                 if (IsDlgButtonChecked(dialog, kWrapBox)) flags |= fk::kWrap;
                 PutNative16(rec + fk::kFlags, flags);
@@ -205,8 +208,10 @@ int SearchFields(uint8_t* rec, int currentCard, int cardCount) {
     PutNative16(rec + fk::kFieldID, m.fieldId);
     PutNative32(rec + fk::kOffset, uint32_t(m.offset));
     PutNative32(rec + fk::kSearched, uint32_t(m.searched));
-    if (matchCard == gCurCard) DeactivateField();
-    else GoToCardID(cardId, 3, 8);
+    if (matchCard == gCurCard)
+        DeactivateField();
+    else
+        GoToCardID(cardId, 3, 8);
     const int32_t n = int32_t(strnlen(string, fk::kStringSize - 1));
     return SelectFieldText(m.fieldId, m.fieldFlags, m.offset, m.offset + n);
 }
@@ -220,8 +225,10 @@ int DoFindText(win::HWND window, int currentCard, int cardCount, int fromKey) {
         uint16_t flags = RecFlags(rec);
         const bool shift = (win::GetKeyState(win::VK_SHIFT) & 0x8000) != 0;
         const bool alt = (win::GetKeyState(win::VK_MENU) & 0x8000) != 0;
-        if (fromKey && shift && !alt && rec[fk::kString]) flags |= fk::kAgain;
-        else flags = uint16_t(flags & ~fk::kAgain);
+        if (fromKey && shift && !alt && rec[fk::kString])
+            flags |= fk::kAgain;
+        else
+            flags = uint16_t(flags & ~fk::kAgain);
         PutNative16(rec + fk::kFlags, flags);
     }
     uint16_t flags = 0;

@@ -183,8 +183,10 @@ void WaitMilliseconds(uint32_t ms) {
 
 void FlashHotLink(pg_ref pg, int locked, int32_t start, int32_t end) {
     int32_t keptStart = 0, keptEnd = 0;
-    if (locked) pgSetHiliteStates(pg, kPgActivate, 0, 1);
-    else pgGetSelection(pg, &keptStart, &keptEnd);
+    if (locked)
+        pgSetHiliteStates(pg, kPgActivate, 0, 1);
+    else
+        pgGetSelection(pg, &keptStart, &keptEnd);
     pgSetSelection(pg, end, end, 0, 1);
     pgSetSelection(pg, start, end, 0, 1);
     WaitMilliseconds(kFlashMs);
@@ -193,8 +195,10 @@ void FlashHotLink(pg_ref pg, int locked, int32_t start, int32_t end) {
     pgSetSelection(pg, start, end, 0, 1);
     WaitMilliseconds(kFlashMs);
     pgSetSelection(pg, end, end, 0, 1);
-    if (locked) pgSetHiliteStates(pg, kPgDeactivate, 0, 1);
-    else pgSetSelection(pg, keptStart, keptEnd, 0, 1);
+    if (locked)
+        pgSetHiliteStates(pg, kPgDeactivate, 0, 1);
+    else
+        pgSetSelection(pg, keptStart, keptEnd, 0, 1);
 }
 
 int RunHotLink(uint16_t linkId, int waitAtEnd) {

@@ -18,10 +18,10 @@ int FieldMouseUp(int x, int y, int ctrlKey, int* fieldTracking);
 // The link under the point (or the selection) of the field run; 0 when none
 // matched.
 int CheckHotLink(DataBaseHandle node, const win::POINT* point);
-int FindHotLink(const DataBaseNode* node, int locked, uint16_t fieldId, const win::POINT* point,
-                int32_t* start, int32_t* end);
-int MatchHotLink(Handle link, uint16_t textId, int locked, pg_ref pg, const win::POINT* point,
-                 int32_t* start, int32_t* end);
+int FindHotLink(const DataBaseNode* node, int locked, uint16_t fieldId, const win::POINT* point, int32_t* start,
+                int32_t* end);
+int MatchHotLink(Handle link, uint16_t textId, int locked, pg_ref pg, const win::POINT* point, int32_t* start,
+                 int32_t* end);
 // The offset of the character under the point; -1 when it is over no text.
 int32_t PointToTextOffset(pg_ref pg, const win::POINT* point);
 // The text from offset from to offset to, a zero after it; 0 when empty.

@@ -54,8 +54,7 @@ void SetCountedName(uint8_t* counted, const char* name) {
 
 bool ColourUniform(const pg_color& mask) { return mask.red || mask.green || mask.blue; }
 
-void SetColour(pg_ref pg, const win::COLORREF* colour, const select_pair* range, int16_t redraw,
-               bool text) {
+void SetColour(pg_ref pg, const win::COLORREF* colour, const select_pair* range, int16_t redraw, bool text) {
     if (!colour) return;
     style_info info = Cleared<style_info>(), mask = Cleared<style_info>();
     pg_color c;
@@ -109,8 +108,7 @@ int GetPgFont(pg_ref pg, win::LOGFONT* font) {
     style_info style, smask;
     pgGetFontInfo(pg, nullptr, 0, &info, &fmask);
     pgGetStyleInfo(pg, nullptr, 0, &style, &smask);
-    if (!fmask.name[0] || !smask.styles[pg_bold] || !smask.styles[pg_italic] || !smask.styles[pg_underline])
-        return 0;
+    if (!fmask.name[0] || !smask.styles[pg_bold] || !smask.styles[pg_italic] || !smask.styles[pg_underline]) return 0;
     if (!font) return 1;
     *font = win::LOGFONT{};
     size_t n = std::min<size_t>(info.name[0], win::LF_FACESIZE - 1);
@@ -199,8 +197,8 @@ void SetPgBackColor(pg_ref pg, const win::COLORREF* colour, const select_pair* r
 int GetPgTextColor(pg_ref pg, win::COLORREF* colour) { return GetColour(pg, colour, true); }
 int GetPgBackColor(pg_ref pg, win::COLORREF* colour) { return GetColour(pg, colour, false); }
 
-void SetFieldAttributes(const int16_t* styleCodes, int count, int16_t size, int16_t width,
-                        int16_t textColourIndex, int16_t fillColourIndex, char justification) {
+void SetFieldAttributes(const int16_t* styleCodes, int count, int16_t size, int16_t width, int16_t textColourIndex,
+                        int16_t fillColourIndex, char justification) {
     DataBaseHandle node = GetActiveField();
     DataBaseNode* n = LockNode(node);
     if (!n || n->kind != kFieldKind) {
@@ -261,8 +259,8 @@ int16_t GetTextSize() { return gDefaults.size; }
 int16_t GetTextColorIndex() { return gDefaults.colourIndex; }
 void SetTextColorIndex(int16_t index) { gDefaults.colourIndex = index; }
 
-void NoteTextStyle(int16_t whiteIndex, const style_info* style, const style_info* mask,
-                   const uint8_t* fontName, int16_t* justification, int* justificationValid) {
+void NoteTextStyle(int16_t whiteIndex, const style_info* style, const style_info* mask, const uint8_t* fontName,
+                   int16_t* justification, int* justificationValid) {
     if (!style || !mask) return;
     TextSettings& s = gDefaults.settings;
     s.styleCount = 0;

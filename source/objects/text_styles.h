@@ -11,13 +11,24 @@
 
 // Face bits of the Macintosh style byte.
 enum : int16_t {
-    kFaceBold = 1, kFaceItalic = 2, kFaceUnderline = 4, kFaceOutline = 8,
-    kFaceShadow = 16, kFaceCondense = 32, kFaceExtend = 64,
+    kFaceBold = 1,
+    kFaceItalic = 2,
+    kFaceUnderline = 4,
+    kFaceOutline = 8,
+    kFaceShadow = 16,
+    kFaceCondense = 32,
+    kFaceExtend = 64,
 };
 // Style codes of the text settings.
 enum : int16_t {
-    kStylePlain = 55, kStyleBold = 56, kStyleItalic = 57, kStyleUnderline = 58,
-    kStyleOutline = 59, kStyleShadow = 60, kStyleCondense = 61, kStyleExtend = 62,
+    kStylePlain = 55,
+    kStyleBold = 56,
+    kStyleItalic = 57,
+    kStyleUnderline = 58,
+    kStyleOutline = 59,
+    kStyleShadow = 60,
+    kStyleCondense = 61,
+    kStyleExtend = 62,
 };
 constexpr int kFontNameMax = 63;
 
@@ -36,8 +47,8 @@ int GetPgTextColor(pg_ref pg, win::COLORREF* colour);
 int GetPgBackColor(pg_ref pg, win::COLORREF* colour);
 
 // On the active field, else on the field selected for editing.
-void SetFieldAttributes(const int16_t* styleCodes, int count, int16_t size, int16_t width,
-                        int16_t textColourIndex, int16_t fillColourIndex, char justification);
+void SetFieldAttributes(const int16_t* styleCodes, int count, int16_t size, int16_t width, int16_t textColourIndex,
+                        int16_t fillColourIndex, char justification);
 int SetActiveFieldBackColor(int16_t colourIndex);
 
 // The text defaults.
@@ -47,8 +58,8 @@ win::HFONT GetTextFontHandle();
 int16_t GetTextSize();
 int16_t GetTextColorIndex();
 void SetTextColorIndex(int16_t index);
-void NoteTextStyle(int16_t whiteIndex, const style_info* style, const style_info* mask,
-                   const uint8_t* fontName, int16_t* justification, int* justificationValid);
+void NoteTextStyle(int16_t whiteIndex, const style_info* style, const style_info* mask, const uint8_t* fontName,
+                   int16_t* justification, int* justificationValid);
 int16_t NearestFontSize(int16_t size);
 uint32_t GetInstalledFontValue(const char* name);
 int IsInstalledFont(const char* name);

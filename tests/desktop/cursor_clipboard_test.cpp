@@ -129,14 +129,14 @@ TEST(DesktopClipboard, TextConvertsBetweenTheCodePageWithCrLfAndUtf8WithLf) {
 
 // An X server of our own for the test, on a display it picks.
 class Xvfb {
-  public:
+public:
     Xvfb() {
         int fds[2];
         if (pipe(fds) != 0) return;
         const std::string fd = std::to_string(fds[1]);
         // SDL looks at the server and leaves before it connects: no reset then.
-        const char* argv[] = {"Xvfb",   "-displayfd", fd.c_str(), "-nolisten",  "tcp",
-                              "-noreset", "-screen",  "0",        "640x480x24", nullptr};
+        const char* argv[] = {"Xvfb",     "-displayfd", fd.c_str(), "-nolisten",  "tcp",
+                              "-noreset", "-screen",    "0",        "640x480x24", nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -169,7 +169,7 @@ class Xvfb {
     }
     const std::string& display() const { return display_; }
 
-  private:
+private:
     pid_t pid_ = 0;
     int reader_ = -1;
     std::string display_;
@@ -178,7 +178,7 @@ class Xvfb {
 // The desktop on an X server: what the offscreen driver lacks (the
 // system's clipboard, cursors) is real here.
 class DesktopOnX : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         if (server_.display().empty()) GTEST_SKIP() << "Xvfb is not available (tools/setup.sh installs it)";
         setenv("DISPLAY", server_.display().c_str(), 1);
@@ -201,7 +201,9 @@ TEST_F(DesktopOnX, ClipboardTextRoundTripsThroughTheXClipboard) {
     EXPECT_TRUE(backend::Current().setClipboardText(text));
     char* seen = SDL_GetClipboardText();
     ASSERT_NE(seen, nullptr);
-    EXPECT_STREQ(seen, "Caf\xC3\xA9 \xE2\x82\xAC" "9\nSecond line \xE2\x80\x9Cquoted\xE2\x80\x9D");
+    EXPECT_STREQ(seen,
+                 "Caf\xC3\xA9 \xE2\x82\xAC"
+                 "9\nSecond line \xE2\x80\x9Cquoted\xE2\x80\x9D");
     SDL_free(seen);
     std::string back;
     EXPECT_TRUE(backend::Current().getClipboardText(&back));

@@ -64,7 +64,7 @@ TEST(DesktopStart, WithoutADisplayTheDesktopDoesNotStartAndHeadlessStays) {
 }
 
 class Desktop : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         UseOffscreenDrivers();
         win::testing::ResetWindowSystem();
@@ -86,8 +86,8 @@ class Desktop : public ::testing::Test {
     HWND MakeTop(int w, int h, DWORD style = WS_OVERLAPPEDWINDOW | WS_VISIBLE, HWND owner = 0) {
         RECT r{0, 0, w, h};
         AdjustWindowRectEx(&r, style, FALSE, 0);
-        HWND hwnd = CreateWindowEx(0, "DesktopRecorder", "Card", style, 40, 30, r.right - r.left,
-                                   r.bottom - r.top, owner, 0, 0, nullptr);
+        HWND hwnd = CreateWindowEx(0, "DesktopRecorder", "Card", style, 40, 30, r.right - r.left, r.bottom - r.top,
+                                   owner, 0, 0, nullptr);
         EXPECT_NE(hwnd, 0u);
         return hwnd;
     }
@@ -303,9 +303,9 @@ TEST_F(Desktop, KeysBecomeVirtualKeysAndTextComesOnceInTheCodePage) {
     Push(Key(SDL_KEYDOWN, SDLK_RETURN));
     Push(Key(SDL_KEYUP, SDLK_RETURN));
     Push(Key(SDL_KEYDOWN, SDLK_F5));
-    Push(Text("\xC3\xA9"));          // é
-    Push(Text("\xE2\x82\xAC!"));     // € and !
-    Push(Text("\xE4\xB8\xAD"));      // outside the code page: dropped
+    Push(Text("\xC3\xA9"));       // é
+    Push(Text("\xE2\x82\xAC!"));  // € and !
+    Push(Text("\xE4\xB8\xAD"));   // outside the code page: dropped
     Pump();
     std::vector<WPARAM> keys, chars;
     for (const Received& r : Of(WM_KEYDOWN)) keys.push_back(r.wParam);

@@ -26,7 +26,7 @@ namespace {
 LRESULT Plain(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProc(hwnd, msg, wp, lp); }
 
 class ScreenSurface : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         UseOffscreenDrivers();
         ResetPlayer();
@@ -67,9 +67,9 @@ class ScreenSurface : public ::testing::Test {
         SDL_Surface* s = SDL_GetWindowSurface(desktop::ScreenWindow());
         if (!s || x >= s->w || y >= s->h) return 0xFF000000;
         uint32_t p = 0;
-        SDL_ConvertPixels(1, 1, s->format->format, static_cast<uint8_t*>(s->pixels) + y * s->pitch +
-                                                         x * s->format->BytesPerPixel,
-                          s->pitch, SDL_PIXELFORMAT_RGB888, &p, 4);
+        SDL_ConvertPixels(1, 1, s->format->format,
+                          static_cast<uint8_t*>(s->pixels) + y * s->pitch + x * s->format->BytesPerPixel, s->pitch,
+                          SDL_PIXELFORMAT_RGB888, &p, 4);
         return p & 0xFFFFFF;
     }
 

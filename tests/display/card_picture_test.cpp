@@ -162,7 +162,8 @@ TEST_F(CardPictureTest, PackedPictureComesBackByteForByte) {
                 return y < 3 || y > 6 ? uint8_t(7) : uint8_t(rng() % 4 + x);
             });
             Bytes table = MacColorTable(16);
-            Handle block = BuildCardPictureBlock(pic.data(), uint32_t(pic.size()), table.data(), uint32_t(table.size()));
+            Handle block =
+                BuildCardPictureBlock(pic.data(), uint32_t(pic.size()), table.data(), uint32_t(table.size()));
             ASSERT_NE(block, 0u);
             Bytes b = HandleBytes(block);
             EXPECT_EQ(GetNative16(b.data()), kCardPictureType);
@@ -171,9 +172,7 @@ TEST_F(CardPictureTest, PackedPictureComesBackByteForByte) {
             EXPECT_EQ(GetNative32(b.data() + 16), table.size());
             // The pad byte makes every block even.
             EXPECT_EQ(b.size() % 2, 0u);
-            if (GetNative16(b.data() + 10) & kPictureFlagPad) {
-                EXPECT_EQ(b.back(), 0);
-            }
+            if (GetNative16(b.data() + 10) & kPictureFlagPad) { EXPECT_EQ(b.back(), 0); }
             EXPECT_TRUE(std::equal(table.begin(), table.end(), b.begin() + 24));
             EXPECT_GT(GetNative32(b.data() + 24 + table.size() + 4), 0u);  // a head run was found
 

@@ -28,9 +28,7 @@ Bytes Sample(std::mt19937& rng, size_t size) {
         case 0:
             for (size_t k = 0; k < n; ++k) b[i + k] = uint8_t(rng());
             break;
-        case 1:
-            std::memset(&b[i], int(rng() & 0xFF), n);
-            break;
+        case 1: std::memset(&b[i], int(rng() & 0xFF), n); break;
         case 2: {
             size_t period = 2 + rng() % 15;
             for (size_t k = 0; k < n; ++k) b[i + k] = uint8_t((k % period) * 37);
@@ -176,12 +174,8 @@ TEST_F(PictureDecoderReferenceTest, OneMoveRunsDecodeAsRunByRun) {
         ASSERT_FALSE(stream.empty());
         size_t total = size_t(MacRowBytes(bpp, width)) * size_t(height);
         switch (round % 3) {
-        case 1:
-            stream = RandomRuns(rng, total);
-            break;
-        case 2:
-            stream = Damage(rng, stream);
-            break;
+        case 1: stream = RandomRuns(rng, total); break;
+        case 2: stream = Damage(rng, stream); break;
         }
         // Each decoder into pictures first filled with 0x00 and with 0xFF:
         // where the two plain results differ, the plain decoder never wrote.

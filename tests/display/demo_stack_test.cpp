@@ -60,7 +60,7 @@ TEST_F(DemoStackTest, CardsListTheirObjects) {
     EXPECT_EQ(FindObjectAt(100, 100, 0, 0), FindDataBaseObject(kGraphicKind, 30));
     EXPECT_EQ(FindObjectAt(62, 62, 0, 0), 0u);
     EXPECT_EQ(FindObjectAt(305, 140, 0, 0), FindDataBaseObject(kGraphicKind, 31));
-    EXPECT_EQ(FindObjectAt(340, 140, 0, 0), 0u);  // the ring's hole
+    EXPECT_EQ(FindObjectAt(340, 140, 0, 0), 0u);   // the ring's hole
     EXPECT_EQ(WindowColour(70, 100), 0x1428C8u);   // the diamond's blue half
     EXPECT_EQ(WindowColour(130, 100), 0x1EAA3Cu);  // and its green half
 }

@@ -32,8 +32,8 @@ protected:
     }
     // A card of its own background, width x height stored, holding the rows.
     static Handle Card(const Bytes& macRows, const Bytes& table, int16_t width, int16_t height, int depth) {
-        Handle block = BuildCardPictureBlock(macRows.data(), uint32_t(macRows.size()), table.data(),
-                                             uint32_t(table.size()));
+        Handle block =
+            BuildCardPictureBlock(macRows.data(), uint32_t(macRows.size()), table.data(), uint32_t(table.size()));
         Bytes record(96, 0);
         PutNative16(record.data(), 1);
         PutNative16(record.data() + 6, 1);

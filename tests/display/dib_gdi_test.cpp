@@ -148,9 +148,9 @@ TEST_P(DrawingTest, EightBitRoundTripThroughTheMainPalette) {
     DIBHandle source = MakeDIB(5, 2, 8, [](uint32_t i) { return i % 3; });
     {
         HandleLock l(source);
-        for (int i = 0; i < 3; ++i) PutLE32(l.get() + 40 + 4 * i, win::GetRValue(colours[i]) << 16 |
-                                                                      win::GetGValue(colours[i]) << 8 |
-                                                                      win::GetBValue(colours[i]));
+        for (int i = 0; i < 3; ++i)
+            PutLE32(l.get() + 40 + 4 * i,
+                    win::GetRValue(colours[i]) << 16 | win::GetGValue(colours[i]) << 8 | win::GetBValue(colours[i]));
     }
     DIBHandle device = DIBToDeviceDIB(source);
     ASSERT_NE(device, 0u);
@@ -234,7 +234,8 @@ TEST_P(DrawingTest, StretchRepeatsPixels) {
         EXPECT_EQ(DIBBitCount(l.get()), GetParam());
     }
     for (int32_t y = 0; y < 6; ++y)
-        for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(ColourAt(big, x, y), kColours[2 + x / 2 + 2 * (y / 3)]) << x << "," << y;
+        for (int32_t x = 0; x < 4; ++x)
+            EXPECT_EQ(ColourAt(big, x, y), kColours[2 + x / 2 + 2 * (y / 3)]) << x << "," << y;
     HandleLock l(source);
     EXPECT_EQ(StretchDIBHandle(l.get(), 0, 6), 0u);
 }
@@ -274,19 +275,19 @@ TEST_P(DrawingTest, DevicePixelOfAColour) {
     uint32_t pixel32 = 0xFFFFFFFF;
     ColorToDevicePixel(GetParam(), 255, 0, 0, &pixel16, &pixel32);
     switch (GetParam()) {
-        case 8: {
-            // Four pixels, each the index of red in the palette read through
-            // (without a main palette, the default one).
-            uint32_t index = win::GetNearestPaletteIndex(win::HPALETTE(win::GetStockObject(win::DEFAULT_PALETTE)),
-                                                         win::RGB(255, 0, 0));
-            EXPECT_EQ(pixel32, index * 0x01010101u);
-            break;
-        }
-        case 16: EXPECT_EQ(pixel16, 0x7C00); break;
-        case 32:
-            EXPECT_EQ(pixel32, GetNative32(Bytes{0, 0, 255, 0}.data()));
-            EXPECT_EQ(pixel16, 0xFFFF);
-            break;
+    case 8: {
+        // Four pixels, each the index of red in the palette read through
+        // (without a main palette, the default one).
+        uint32_t index =
+            win::GetNearestPaletteIndex(win::HPALETTE(win::GetStockObject(win::DEFAULT_PALETTE)), win::RGB(255, 0, 0));
+        EXPECT_EQ(pixel32, index * 0x01010101u);
+        break;
+    }
+    case 16: EXPECT_EQ(pixel16, 0x7C00); break;
+    case 32:
+        EXPECT_EQ(pixel32, GetNative32(Bytes{0, 0, 255, 0}.data()));
+        EXPECT_EQ(pixel16, 0xFFFF);
+        break;
     }
 }
 
@@ -344,9 +345,7 @@ TEST_P(DrawingTest, ExactReductionToEightBits) {
     // black (entry 4: the first of the equal black entries).
     const win::COLORREF row[] = {win::RGB(255, 0, 0), win::RGB(17, 34, 51), win::RGB(0, 0, 255),
                                  win::RGB(255, 255, 255), win::RGB(0, 0, 0)};
-    DIBHandle source = MakeColourDIB(5, 2, [&](int32_t x, int32_t y) {
-        return y == 0 ? row[x] : win::RGB(0, 255, 0);
-    });
+    DIBHandle source = MakeColourDIB(5, 2, [&](int32_t x, int32_t y) { return y == 0 ? row[x] : win::RGB(0, 255, 0); });
     DIBHandle device = DIBToDeviceDIB(source);
     ASSERT_NE(device, 0u);
     if (GetParam() == 8) {
@@ -398,10 +397,11 @@ TEST_P(DrawingTest, EightBitCardColoursAreTheNearest) {
     uint8_t table[1024];
     FillTable(table, 256, {win::RGB(0, 0, 0), win::RGB(255, 0, 0), win::RGB(0, 0, 255), win::RGB(255, 255, 255)});
     for (int i = 4; i < 256; ++i) PutLE32(table + 4 * i, 0);
-    win::HPALETTE palette = MakePalette({win::RGB(0, 0, 0), win::RGB(255, 0, 0), win::RGB(0, 0, 255),
-                                         win::RGB(255, 255, 255)});
+    win::HPALETTE palette =
+        MakePalette({win::RGB(0, 0, 0), win::RGB(255, 0, 0), win::RGB(0, 0, 255), win::RGB(255, 255, 255)});
     DIBHandle source = MakeColourDIB(4, 1, [](int32_t x, int32_t) {
-        const win::COLORREF c[] = {win::RGB(255, 255, 255), win::RGB(255, 0, 0), win::RGB(0, 0, 255), win::RGB(0, 0, 0)};
+        const win::COLORREF c[] = {win::RGB(255, 255, 255), win::RGB(255, 0, 0), win::RGB(0, 0, 255),
+                                   win::RGB(0, 0, 0)};
         return c[x];
     });
     DIBHandle reduced = DIBTo8BitColorsWith(table, palette, source);
@@ -491,8 +491,8 @@ TEST_P(DrawingTest, PointsInMasks) {
     struct Case {
         int32_t x, y;
         int inside;
-    } cases[] = {{0, 0, 1}, {1, 0, 0}, {1, 1, 1}, {2, 2, 1}, {0, 3, 1}, {2, 3, 0},
-                 {3, 0, 0}, {0, 4, 0}, {-1, 0, 0}, {0, -1, 0}};
+    } cases[] = {{0, 0, 1}, {1, 0, 0}, {1, 1, 1}, {2, 2, 1},  {0, 3, 1},
+                 {2, 3, 0}, {3, 0, 0}, {0, 4, 0}, {-1, 0, 0}, {0, -1, 0}};
     for (const Case& c : cases) EXPECT_EQ(PtInMask(0, mask, c.x, c.y), c.inside) << c.x << "," << c.y;
     EXPECT_EQ(PtInMask(0, 0, 0, 0), 0);
     win::DeleteObject(mask);
@@ -510,9 +510,8 @@ TEST_P(DrawingTest, OutlineMarksBandsAlongEdges) {
     };
     // From a one-bit mask and from a colour picture of the same shape.
     win::HBITMAP mono = MonoBitmap(shape);
-    DIBHandle colour = MakeColourDIB(8, 6, [&](int32_t x, int32_t y) {
-        return shape[5 - y][x] == '#' ? win::RGB(0, 0, 255) : win::RGB(0, 0, 0);
-    });
+    DIBHandle colour = MakeColourDIB(
+        8, 6, [&](int32_t x, int32_t y) { return shape[5 - y][x] == '#' ? win::RGB(0, 0, 255) : win::RGB(0, 0, 0); });
     win::HBITMAP picture = BitmapOf(colour);
     for (win::HBITMAP source : {mono, picture})
         for (const Case& c : cases) {
@@ -556,7 +555,7 @@ TEST_P(DrawingTest, OutlinesFollowTheRunRule) {
             } else {
                 colour = MakeColourDIB(w, h, [&](int32_t x, int32_t y) {
                     return shape[size_t(h - 1 - y)][size_t(x)] == '#' ? kColours[1 + (x + y) % (kColourCount - 1)]
-                                                                     : kColours[0];
+                                                                      : kColours[0];
                 });
                 source = BitmapOf(colour);
             }
@@ -577,15 +576,17 @@ TEST_P(DrawingTest, OutlinesFollowTheRunRule) {
                 }
             };
             for (int32_t y = 0; y < h; ++y)
-                runs(w, [&](int32_t x) { return shape[size_t(y)][size_t(x)] == '#'; },
-                     [&](int32_t x) { expected[size_t(y)][size_t(x)] = '#'; });
+                runs(
+                    w, [&](int32_t x) { return shape[size_t(y)][size_t(x)] == '#'; },
+                    [&](int32_t x) { expected[size_t(y)][size_t(x)] = '#'; });
             for (int32_t x = 0; x < w; ++x)
-                runs(h, [&](int32_t y) { return shape[size_t(y)][size_t(x)] == '#'; },
-                     [&](int32_t y) { expected[size_t(y)][size_t(x)] = '#'; });
+                runs(
+                    h, [&](int32_t y) { return shape[size_t(y)][size_t(x)] == '#'; },
+                    [&](int32_t y) { expected[size_t(y)][size_t(x)] = '#'; });
             win::HBITMAP outline = CreateOutlineMask(source, width);
             ASSERT_NE(outline, 0u);
-            ASSERT_EQ(Picture(outline), expected) << depth << " bits, " << (mono ? "one bit" : "colour") << ", "
-                                                  << w << " x " << h << ", width " << width;
+            ASSERT_EQ(Picture(outline), expected) << depth << " bits, " << (mono ? "one bit" : "colour") << ", " << w
+                                                  << " x " << h << ", width " << width;
             win::DeleteObject(outline);
             win::DeleteObject(source);
             if (colour) DisposeHandle(colour);
@@ -616,8 +617,8 @@ TEST_P(DrawingTest, FillMaskCoversTheConnectedArea) {
     ASSERT_EQ(CreateFillMask(picture, 0, 1, &mask, &r), 1);
     EXPECT_EQ(r.left, 0);
     EXPECT_EQ(r.right, 8);
-    EXPECT_EQ(Picture(mask), (std::vector<std::string>{"########", "#....###", "#....###", "#....###",
-                                                        "#####.##", "########"}));
+    EXPECT_EQ(Picture(mask),
+              (std::vector<std::string>{"########", "#....###", "#....###", "#....###", "#####.##", "########"}));
     win::DeleteObject(mask);
 
     // Seeds outside the picture: nothing.
@@ -633,8 +634,8 @@ TEST_P(DrawingTest, FillMaskCoversTheConnectedArea) {
 // A card record (head, then the picture block the system's packer makes) of
 // top-down Macintosh rows.
 Bytes CardRecord(const Bytes& macRows, const Bytes& table) {
-    Handle block = BuildCardPictureBlock(macRows.data(), uint32_t(macRows.size()), table.data(),
-                                         uint32_t(table.size()));
+    Handle block =
+        BuildCardPictureBlock(macRows.data(), uint32_t(macRows.size()), table.data(), uint32_t(table.size()));
     Bytes record(96, 0);
     PutNative16(record.data() + 6, 1);
     {
@@ -763,7 +764,8 @@ TEST_P(CardDrawingTest, GraphicPicturesInBothStoredForms) {
         ASSERT_NE(bm, 0u) << flags;
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < 5; ++x)
-                EXPECT_EQ(win::testing::SurfaceColor(bm, x, y), kCardColours[(x * y) % 4]) << flags << " " << x << "," << y;
+                EXPECT_EQ(win::testing::SurfaceColor(bm, x, y), kCardColours[(x * y) % 4])
+                    << flags << " " << x << "," << y;
         win::DeleteObject(bm);
         // A record cut inside its picture gives none.
         Bytes cut(record.begin(), record.begin() + 82);

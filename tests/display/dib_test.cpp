@@ -26,7 +26,12 @@ TEST_F(DIBTest, ColourCounts) {
         uint32_t infoColors;
     };
     const Case cases[] = {
-        {1, 0, 2, 2}, {4, 0, 16, 16}, {8, 0, 256, 256}, {8, 20, 20, 20}, {16, 0, 0, 0}, {24, 0, 0, 0},
+        {1, 0, 2, 2},
+        {4, 0, 16, 16},
+        {8, 0, 256, 256},
+        {8, 20, 20, 20},
+        {16, 0, 0, 0},
+        {24, 0, 0, 0},
         // Only the low 16 bits count for the info-header form.
         {8, 0x10005, 0x10005, 5},
     };
@@ -90,8 +95,12 @@ TEST_F(DIBTest, DIBIsWholeRefusesForeignHeaders) {
         int width;  // 2 or 4 bytes
     };
     const Case cases[] = {
-        {"core header", 0, 12, 4},      {"negative width", 4, 0xFFFFFFFF, 4}, {"zero height", 8, 0, 4},
-        {"12 bits", 14, 12, 2},         {"compressed", 16, 1, 4},             {"huge table", 32, 100000, 4},
+        {"core header", 0, 12, 4},
+        {"negative width", 4, 0xFFFFFFFF, 4},
+        {"zero height", 8, 0, 4},
+        {"12 bits", 14, 12, 2},
+        {"compressed", 16, 1, 4},
+        {"huge table", 32, 100000, 4},
         {"table past the block", 32, 255, 4},
     };
     for (const Case& c : cases) {
@@ -148,8 +157,10 @@ TEST_F(DIBTest, FlipsMatchAPlainRowReversal) {
         {
             HandleLock l(d);
             before.assign(DIBBits(l.get()), DIBBits(l.get()) + DIBImageSize(l.get()));
-            if (remap) FlipDIBAndRemapWith(l.get(), map);
-            else FlipDIB(l.get());
+            if (remap)
+                FlipDIBAndRemapWith(l.get(), map);
+            else
+                FlipDIB(l.get());
             after.assign(DIBBits(l.get()), DIBBits(l.get()) + DIBImageSize(l.get()));
         }
         Bytes expected(before.size());
@@ -180,9 +191,7 @@ TEST_F(DIBTest, AvoidStaticColorsNeverLeavesAStaticEntry) {
     Bytes p = Pixels(d);
     for (int i = 0; i < 256; ++i) {
         EXPECT_TRUE(p[i] >= 10 && p[i] <= 245) << i << " -> " << int(p[i]);
-        if (i >= 10 && i <= 245) {
-            EXPECT_EQ(p[i], i);
-        }
+        if (i >= 10 && i <= 245) { EXPECT_EQ(p[i], i); }
     }
     EXPECT_EQ(p[250], 100);
 }

@@ -30,8 +30,7 @@ void DisplayTest::StartDisplay(int depth, int width, int height) {
     wc.lpfnWndProc = PlainProc;
     wc.lpszClassName = "DisplayTestWindow";
     win::RegisterClass(&wc);
-    window_ = win::CreateWindowEx(0, "DisplayTestWindow", "card", win::WS_POPUP, 0, 0, width, height, 0, 0,
-                                  0, nullptr);
+    window_ = win::CreateWindowEx(0, "DisplayTestWindow", "card", win::WS_POPUP, 0, 0, width, height, 0, 0, 0, nullptr);
     ASSERT_NE(window_, 0u);
     gPlayerWindow = window_;
     ASSERT_EQ(InitDataBase(window_, width, height, depth, 0), 1);

@@ -268,9 +268,8 @@ TEST_P(CursorTest, OnlyTheTwentyThreeObjectCursorsLoad) {
 
 INSTANTIATE_TEST_SUITE_P(Ids, CursorTest,
                          ::testing::Values(CursorCase{0, false}, CursorCase{28000, false}, CursorCase{28016, true},
-                                           CursorCase{28017, false}, CursorCase{28192, true},
-                                           CursorCase{28368, true}, CursorCase{28384, false},
-                                           CursorCase{65535, false}, CursorCase{1, false}));
+                                           CursorCase{28017, false}, CursorCase{28192, true}, CursorCase{28368, true},
+                                           CursorCase{28384, false}, CursorCase{65535, false}, CursorCase{1, false}));
 
 TEST(CursorCache, AfterDestroyingTheCacheCursorsLoadAgain) {
     ASSERT_NE(LoadObjectCursor(28016), 0u);

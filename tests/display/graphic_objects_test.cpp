@@ -42,7 +42,9 @@ stack_builder::Stack WhiteCard(const std::vector<pb::Colour>& colours = Colours(
 }
 
 // A 16 x 16 picture, green.
-pb::Bytes Green16() { return pb::Rows8(16, 16, [](int, int) { return uint8_t(2); }); }
+pb::Bytes Green16() {
+    return pb::Rows8(16, 16, [](int, int) { return uint8_t(2); });
+}
 
 // A 16 x 16 mask block, set in the square of columns and rows 2..13.
 pb::Bytes SquareMask() {
@@ -107,20 +109,38 @@ struct FrameCase {
 };
 
 const FrameCase kFrames[] = {
-    {"WidthOneHugsTheRect", 32, {{Rect{20, 20, 36, 36}, false, false, 1, 3 + 1, 0}},
-     {{20, 20, kBlue}, {36, 20, kBlue}, {20, 36, kBlue}, {36, 36, kBlue}, {28, 36, kBlue},
-      {21, 21, kGreen}, {37, 28, kWhite}, {19, 28, kWhite}}},
-    {"WideFrameIsInsetByHalfItsWidth", 32, {{Rect{20, 20, 52, 52}, false, false, 4, 1 + 1, 16}},
+    {"WidthOneHugsTheRect",
+     32,
+     {{Rect{20, 20, 36, 36}, false, false, 1, 3 + 1, 0}},
+     {{20, 20, kBlue},
+      {36, 20, kBlue},
+      {20, 36, kBlue},
+      {36, 36, kBlue},
+      {28, 36, kBlue},
+      {21, 21, kGreen},
+      {37, 28, kWhite},
+      {19, 28, kWhite}}},
+    {"WideFrameIsInsetByHalfItsWidth",
+     32,
+     {{Rect{20, 20, 52, 52}, false, false, 4, 1 + 1, 16}},
      {{36, 36, kGreen}, {22, 36, kRed}, {36, 22, kRed}, {30, 30, kGreen}, {19, 36, kWhite}}},
-    {"MaskedFrameIsAnOutline", 32, {{Rect{10, 10, 26, 26}, true, false, 1, 1 + 1, 0}},
-     {{10 + 2, 10 + 8, kRed}, {10 + 13, 10 + 8, kRed}, {10 + 8, 10 + 2, kRed}, {10 + 8, 10 + 13, kRed},
-      {10 + 8, 10 + 8, kGreen}, {10 + 1, 10 + 8, kWhite}}},
-    {"MaskedWithoutFrameHasNoOutline", 32, {{Rect{10, 10, 26, 26}, true, false, 0, 1 + 1, 0}},
+    {"MaskedFrameIsAnOutline",
+     32,
+     {{Rect{10, 10, 26, 26}, true, false, 1, 1 + 1, 0}},
+     {{10 + 2, 10 + 8, kRed},
+      {10 + 13, 10 + 8, kRed},
+      {10 + 8, 10 + 2, kRed},
+      {10 + 8, 10 + 13, kRed},
+      {10 + 8, 10 + 8, kGreen},
+      {10 + 1, 10 + 8, kWhite}}},
+    {"MaskedWithoutFrameHasNoOutline",
+     32,
+     {{Rect{10, 10, 26, 26}, true, false, 0, 1 + 1, 0}},
      {{10 + 2, 10 + 8, kGreen}}},
-    {"EightBitDisplayShowsTheSameColours", 8,
+    {"EightBitDisplayShowsTheSameColours",
+     8,
      {{Rect{10, 10, 26, 26}, true, true, 1, 1 + 1, 0}, {Rect{60, 10, 76, 26}, false, false, 1, 3 + 1, 0}},
-     {{10 + 8, 10 + 8, kGreen}, {10 + 2, 10 + 8, kRed}, {10 + 1, 10 + 8, kWhite}, {68, 18, kGreen},
-      {60, 18, kBlue}}},
+     {{10 + 8, 10 + 8, kGreen}, {10 + 2, 10 + 8, kRed}, {10 + 1, 10 + 8, kWhite}, {68, 18, kGreen}, {60, 18, kBlue}}},
 };
 
 class GraphicFrameTest : public GraphicTest, public ::testing::WithParamInterface<FrameCase> {};
@@ -133,8 +153,7 @@ TEST_P(GraphicFrameTest, FramePixels) {
         s.cards[0].Add(pb::GraphicObject(id++, o.rect, Green16(), o.lzrw1Rows, o.masked ? SquareMask() : pb::Bytes{},
                                          o.frameWidth, o.frameColour, o.pictureWidth));
     Show(s, c.depth);
-    for (const FrameProbe& p : c.probes)
-        EXPECT_EQ(WindowColour(p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
+    for (const FrameProbe& p : c.probes) EXPECT_EQ(WindowColour(p.x, p.y), p.colour) << "at " << p.x << ", " << p.y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, GraphicFrameTest, ::testing::ValuesIn(kFrames),
@@ -150,9 +169,9 @@ TEST_F(GraphicTest, MaskedPictureShowsOnlyInsideItsMask) {
     auto plus = [](int x, int y) { return (x >= 4 && x < 12) || (y >= 4 && y < 12); };
     s.cards[0].Add(pb::GraphicObject(5, Rect{10, 10, 26, 26}, blackPicture, true, pb::MaskBlock(16, 16, plus), 0, 0));
     Show(s);
-    EXPECT_EQ(WindowColour(10 + 0, 10 + 0), kWhite);   // corner, outside the mask
+    EXPECT_EQ(WindowColour(10 + 0, 10 + 0), kWhite);  // corner, outside the mask
     EXPECT_EQ(WindowColour(10 + 15, 10 + 15), kWhite);
-    EXPECT_EQ(WindowColour(10 + 5, 10 + 0), kBlack);   // inside, black picture pixel
+    EXPECT_EQ(WindowColour(10 + 5, 10 + 0), kBlack);  // inside, black picture pixel
     EXPECT_EQ(WindowColour(10 + 12, 10 + 8), kGreen);
     EXPECT_EQ(WindowColour(10 + 0, 10 + 8), kBlack);
     DataBaseHandle node = FindDataBaseObject(16, 5);

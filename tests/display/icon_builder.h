@@ -33,9 +33,8 @@ inline void Put32(Bytes& b, size_t at, uint32_t v) {
 // pixel(x, y) is the value of the pixel counted from the top row;
 // transparent(x, y) sets its mask bit.
 inline Bytes Icon(int width, int height, int bits, const std::vector<Colour>& table,
-                  const std::function<uint32_t(int, int)>& pixel,
-                  const std::function<bool(int, int)>& transparent, Layout* layout = nullptr,
-                  uint16_t images = 1) {
+                  const std::function<uint32_t(int, int)>& pixel, const std::function<bool(int, int)>& transparent,
+                  Layout* layout = nullptr, uint16_t images = 1) {
     size_t header = 6 + 16 * size_t(images);
     size_t rowBytes = ((size_t(width) * bits + 31) / 32) * 4;
     size_t maskRow = ((size_t(width) + 31) / 32) * 4;
@@ -71,19 +70,14 @@ inline Bytes Icon(int width, int height, int bits, const std::vector<Colour>& ta
             case 1:
                 if (v) b[row + x / 8] |= uint8_t(0x80 >> (x % 8));
                 break;
-            case 4:
-                b[row + x / 2] |= uint8_t(x % 2 ? (v & 15) : (v & 15) << 4);
-                break;
-            case 8:
-                b[row + x] = uint8_t(v);
-                break;
+            case 4: b[row + x / 2] |= uint8_t(x % 2 ? (v & 15) : (v & 15) << 4); break;
+            case 8: b[row + x] = uint8_t(v); break;
             case 24:
                 b[row + 3 * x] = uint8_t(v);
                 b[row + 3 * x + 1] = uint8_t(v >> 8);
                 b[row + 3 * x + 2] = uint8_t(v >> 16);
                 break;
-            default:
-                break;
+            default: break;
             }
             if (transparent(x, y)) b[mrow + x / 8] |= uint8_t(0x80 >> (x % 8));
         }

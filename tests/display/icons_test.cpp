@@ -28,8 +28,7 @@ const std::vector<ib::Colour> kColours = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {
 // half transparent.
 ib::Bytes HalfIcon(ib::Layout* layout = nullptr) {
     return ib::Icon(
-        16, 16, 4, kColours, [](int, int y) { return y < 8 ? 1u : 0u; }, [](int x, int) { return x >= 8; },
-        layout);
+        16, 16, 4, kColours, [](int, int y) { return y < 8 ? 1u : 0u; }, [](int x, int) { return x >= 8; }, layout);
 }
 
 Handle ToHandle(const ib::Bytes& bytes) {
@@ -79,13 +78,15 @@ TEST_P(IconTest, FourBitValuesBeyondTheTableTakeItsLastColourWhenItHasBlack) {
     Start();
     // Three colours (black, red, green); value 9 names none of them.
     std::vector<ib::Colour> three(kColours.begin(), kColours.begin() + 3);
-    Handle icon = ToHandle(ib::Icon(8, 8, 4, three, [](int, int) { return 9u; }, [](int, int) { return false; }));
+    Handle icon = ToHandle(ib::Icon(
+        8, 8, 4, three, [](int, int) { return 9u; }, [](int, int) { return false; }));
     DrawIconImage(dc_, icon, 0, 0);
     EXPECT_EQ(WindowColour(3, 3), 0x00FF00u);
     DisposeHandle(icon);
     // Without black in the table the values are drawn as they are.
     std::vector<ib::Colour> noBlack = {{255, 255, 255}, {255, 0, 0}, {0, 255, 0}};
-    icon = ToHandle(ib::Icon(8, 8, 4, noBlack, [](int, int) { return 9u; }, [](int, int) { return false; }));
+    icon = ToHandle(ib::Icon(
+        8, 8, 4, noBlack, [](int, int) { return 9u; }, [](int, int) { return false; }));
     DrawIconImage(dc_, icon, 20, 0);
     EXPECT_NE(WindowColour(23, 3), 0x00FF00u);
     DisposeHandle(icon);
@@ -112,10 +113,12 @@ TEST_P(IconTest, MaskSetsTheOpaquePixelsOfAOneBitBitmap) {
 INSTANTIATE_TEST_SUITE_P(Depths, IconTest, ::testing::Values(8, 32));
 
 TEST_F(DisplayTest, IconSizeIsTheFirstImagesOwnHeightAndWidth) {
-    Handle icon = ToHandle(ib::Icon(32, 32, 4, kColours, [](int, int) { return 0u; }, [](int, int) { return false; }));
+    Handle icon = ToHandle(ib::Icon(
+        32, 32, 4, kColours, [](int, int) { return 0u; }, [](int, int) { return false; }));
     EXPECT_EQ(GetIconSize(icon), (32u << 16) | 32u);
     DisposeHandle(icon);
-    icon = ToHandle(ib::Icon(24, 10, 8, kColours, [](int, int) { return 0u; }, [](int, int) { return false; }));
+    icon = ToHandle(ib::Icon(
+        24, 10, 8, kColours, [](int, int) { return 0u; }, [](int, int) { return false; }));
     EXPECT_EQ(GetIconSize(icon), (10u << 16) | 24u);
     DisposeHandle(icon);
     EXPECT_EQ(GetIconSize(0), 0u);
@@ -126,7 +129,6 @@ struct Damage {
     const char* name;
     std::function<void(ib::Bytes&, const ib::Layout&)> apply;
 };
-
 
 // Each damage leaves the icon undrawn and without a size.
 TEST_F(DisplayTest, DamagedIconsAreNeitherDrawnNorMeasured) {
@@ -267,9 +269,10 @@ protected:
         s.AddCard(1);
         // Icon k is k + 1 pixels wide, so its size names it.
         for (int k = 0; k < icons; ++k)
-            s.resources.push_back({kIconType, uint16_t(100 + k), "", 0,
-                                   ib::Icon(
-                                       k + 1, 8, 4, kColours, [](int, int) { return 1u; }, [](int, int) { return false; })});
+            s.resources.push_back(
+                {kIconType, uint16_t(100 + k), "", 0,
+                 ib::Icon(
+                     k + 1, 8, 4, kColours, [](int, int) { return 1u; }, [](int, int) { return false; })});
         StartDisplay(32);
         LoadStack(s);
         std::vector<uint8_t> t = PickerTemplate();
@@ -285,7 +288,8 @@ protected:
 
 TEST_F(PickerTest, TheCurrentIconIsChosenWithOK) {
     Open(3);
-    win::headless::PushDialogScript("ICONSDLG", [](win::HWND d) { win::SendMessage(d, win::WM_COMMAND, win::IDOK, 0); });
+    win::headless::PushDialogScript("ICONSDLG",
+                                    [](win::HWND d) { win::SendMessage(d, win::WM_COMMAND, win::IDOK, 0); });
     Handle icon = 0;
     EXPECT_EQ(RunIconPicker(window_, &icon, 101), kIconPickerOK);
     EXPECT_EQ(GetIconSize(icon), (8u << 16) | 2u);

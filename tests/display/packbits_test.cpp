@@ -41,7 +41,8 @@ TEST_F(PackBitsTest, EncodesRunsAsThePackerWritesThem) {
     };
     const Case cases[] = {
         {"all equal", Bytes(16, 9), {0xF1, 9, 0}},
-        {"two equal bytes are a repeat run", {4, 4, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16},
+        {"two equal bytes are a repeat run",
+         {4, 4, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16},
          {0xFF, 4, 13, 1, 2, 3, 5, 6, 7, 8, 10, 11, 12, 13, 14, 15, 16, 0}},
         {"literal then repeat", {1, 2, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3}, {1, 1, 2, 0xF3, 3, 0}},
     };
@@ -83,7 +84,7 @@ TEST_F(PackBitsTest, RowFillIsEncodedAsZero) {
 TEST_F(PackBitsTest, DecodesAcrossRowsAndDropsRowFill) {
     // Width 5 at 8 bits: each Macintosh row is 16 bytes, the bitmap row 8;
     // columns 8-15 are dropped.
-    Bytes stream = {4, 1, 2, 3, 4, 5, 0xF4, 0x77 /* 13 bytes: columns 5-15, then 2 of row 2 */,
+    Bytes stream = {4, 1,  2,  3,  4,    5,   0xF4, 0x77 /* 13 bytes: columns 5-15, then 2 of row 2 */,
                     2, 13, 14, 15, 0xF6, 0x55};
     Bytes image;
     ASSERT_EQ(Unpack(5, 2, 8, stream, &image), 0);

@@ -44,9 +44,8 @@ TEST_F(PaletteTest, DefaultPaletteFromTheResource) {
     HGLOBAL block = MakeDefaultPalette();
     ASSERT_NE(block, 0u);
     std::vector<PALETTEENTRY> e = Record(block);
-    const COLORREF first[16] = {0xFFFFFF, 0x05F3FC, 0x0264FF, 0x0608DD, 0x7368FF, 0xA50046,
-                                0xD40000, 0xEAAB02, 0x14B71F, 0x116400, 0x052C56, 0x3A7190,
-                                0xC0C0C0, 0x808080, 0x404040, 0x010101};
+    const COLORREF first[16] = {0xFFFFFF, 0x05F3FC, 0x0264FF, 0x0608DD, 0x7368FF, 0xA50046, 0xD40000, 0xEAAB02,
+                                0x14B71F, 0x116400, 0x052C56, 0x3A7190, 0xC0C0C0, 0x808080, 0x404040, 0x010101};
     for (int i = 0; i < 16; ++i) EXPECT_EQ(C(e[i]), first[i]) << i;
     EXPECT_EQ(C(e[16]), RGB(0xFF, 0x99, 0x99));
     EXPECT_EQ(C(e[47]), RGB(0xFF, 0, 0));
@@ -132,8 +131,8 @@ TEST_F(PaletteTest, IndexColoursPreferTheCardPalette) {
 
 TEST_F(PaletteTest, SystemPaletteMatchesOnlyMattersAtEightBits) {
     HDC screen = GetDC(0);
-    HPALETTE odd = Make({PALETTEENTRY{9, 9, 9, 0}, PALETTEENTRY{9, 9, 9, 0}, PALETTEENTRY{9, 9, 9, 0},
-                         PALETTEENTRY{9, 9, 9, 0}});
+    HPALETTE odd =
+        Make({PALETTEENTRY{9, 9, 9, 0}, PALETTEENTRY{9, 9, 9, 0}, PALETTEENTRY{9, 9, 9, 0}, PALETTEENTRY{9, 9, 9, 0}});
     SetDisplayDepth(24);
     EXPECT_EQ(SystemPaletteMatches(screen, odd), 1);
     EXPECT_EQ(SystemPaletteMatches(screen, 0), 1);

@@ -55,8 +55,8 @@ protected:
     }
     static Handle PackedCard(const Bytes& macRows, int width, int height, int depth) {
         Bytes table = MacTable(kColours);
-        Handle block = BuildCardPictureBlock(macRows.data(), uint32_t(macRows.size()), table.data(),
-                                             uint32_t(table.size()));
+        Handle block =
+            BuildCardPictureBlock(macRows.data(), uint32_t(macRows.size()), table.data(), uint32_t(table.size()));
         Bytes bytes = HandleBytes(block);
         DisposeHandle(block);
         return CardAround(bytes, width, height, depth);
@@ -120,7 +120,8 @@ protected:
         int best = 1 << 30;
         for (int i = 0; i < 256; ++i) {
             const uint8_t* e = l.get() + 40 + 4 * i;
-            int dr = int(e[2]) - win::GetRValue(c), dg = int(e[1]) - win::GetGValue(c), db = int(e[0]) - win::GetBValue(c);
+            int dr = int(e[2]) - win::GetRValue(c), dg = int(e[1]) - win::GetGValue(c),
+                db = int(e[0]) - win::GetBValue(c);
             best = std::min(best, dr * dr + dg * dg + db * db);
         }
         return best;
@@ -149,9 +150,7 @@ const DeepCase kDeep[] = {
          p[0] = 0, p[1] = win::GetRValue(c), p[2] = win::GetGValue(c), p[3] = win::GetBValue(c);
      }},
     {"Windows24", 24,
-     [](uint8_t* p, win::COLORREF c) {
-         p[0] = win::GetBValue(c), p[1] = win::GetGValue(c), p[2] = win::GetRValue(c);
-     }},
+     [](uint8_t* p, win::COLORREF c) { p[0] = win::GetBValue(c), p[1] = win::GetGValue(c), p[2] = win::GetRValue(c); }},
     {"Mac16", 16,
      [](uint8_t* p, win::COLORREF c) {
          PutBE16(p, uint16_t((win::GetRValue(c) >> 3) << 10 | (win::GetGValue(c) >> 3) << 5 | win::GetBValue(c) >> 3));
@@ -166,7 +165,8 @@ Bytes DeepRows(const DeepCase& c, int width, int height) {
     size_t row = size_t(MacRowBytes(c.depth, width)), pixel = size_t(c.depth / 8);
     Bytes rows(row * size_t(height));
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) c.put(&rows[row * size_t(y) + pixel * size_t(x)], kNear[size_t(x / (width / 4))]);
+        for (int x = 0; x < width; ++x)
+            c.put(&rows[row * size_t(y) + pixel * size_t(x)], kNear[size_t(x / (width / 4))]);
     return rows;
 }
 
@@ -287,12 +287,14 @@ TEST_F(PictureConversionTest, DamagedJPEGBlocksLeaveTheCardWhite) {
         {"description longer than the block", JPEGBlock(jpeg, uint32_t(kJPEGImageDescSize + jpeg.size() + 1))},
         {"description length huge", JPEGBlock(jpeg, 0xFFFFFFF0u)},
         {"description length zero", JPEGBlock(jpeg, 0)},
-        {"block longer than the record", [&] {
+        {"block longer than the record",
+         [&] {
              Bytes b = JPEGBlock(jpeg);
              PutNative32(b.data() + 12, uint32_t(b.size() + 64));
              return b;
          }()},
-        {"colour table longer than the block", [&] {
+        {"colour table longer than the block",
+         [&] {
              Bytes b = JPEGBlock(jpeg);
              PutNative32(b.data() + 16, uint32_t(b.size()));
              return b;

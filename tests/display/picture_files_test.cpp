@@ -56,8 +56,8 @@ struct GifSpec {
     bool endCode = true, trailer = true;
     int codeSize = 8;
     int images = 1;
-    bool oddExtension = false;   // a label other than the four known ones
-    int badCodeAt = -1;          // a code past the table's next at this pixel
+    bool oddExtension = false;  // a label other than the four known ones
+    int badCodeAt = -1;         // a code past the table's next at this pixel
 };
 
 uint8_t Pixel(int x, int y, int image) { return uint8_t((x + 3 * y + 7 * image) % 6); }
@@ -100,7 +100,8 @@ Bytes MakeGif(const GifSpec& s) {
         std::vector<int> order;
         if (s.interlaced) {
             for (int pass = 0; pass < 4; ++pass)
-                for (int y = (int[]){0, 4, 2, 1}[pass]; y < s.height; y += (int[]){8, 8, 4, 2}[pass]) order.push_back(y);
+                for (int y = (int[]){0, 4, 2, 1}[pass]; y < s.height; y += (int[]){8, 8, 4, 2}[pass])
+                    order.push_back(y);
         } else {
             for (int y = 0; y < s.height; ++y) order.push_back(y);
         }
@@ -143,7 +144,8 @@ std::vector<std::vector<int>> Indices(win::HGLOBAL dib) {
     int32_t w = DIBWidth(p), h = DIBHeight(p);
     std::vector<std::vector<int>> rows(static_cast<size_t>(h), std::vector<int>(static_cast<size_t>(w)));
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) rows[size_t(y)][size_t(x)] = DIBBits(p)[size_t(h - 1 - y) * DIBRowBytes(8, w) + size_t(x)];
+        for (int x = 0; x < w; ++x)
+            rows[size_t(y)][size_t(x)] = DIBBits(p)[size_t(h - 1 - y) * DIBRowBytes(8, w) + size_t(x)];
     win::GlobalUnlock(dib);
     return rows;
 }
@@ -152,7 +154,8 @@ void ExpectPixels(win::HGLOBAL dib, const GifSpec& s, const char* what) {
     auto rows = Indices(dib);
     ASSERT_EQ(int(rows.size()), s.height) << what;
     for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x) ASSERT_EQ(rows[size_t(y)][size_t(x)], Pixel(x, y, 0)) << what << " " << x << "," << y;
+        for (int x = 0; x < s.width; ++x)
+            ASSERT_EQ(rows[size_t(y)][size_t(x)], Pixel(x, y, 0)) << what << " " << x << "," << y;
 }
 
 }  // namespace
@@ -216,8 +219,10 @@ TEST(GifReader, ReadsItsLayoutsAndRefusesDamage) {
         }
         ExpectPixels(dib, c.spec, c.name);
         auto* p = static_cast<const uint8_t*>(win::GlobalLock(dib));
-        if (!c.spec.globalTable && !c.spec.localTable) EXPECT_EQ(p[40 + 4 * 3], 3) << c.name;  // the grey ramp
-        else if (c.spec.localTable) EXPECT_EQ(p[40 + 4 * 1 + 2], 140) << c.name;             // red of entry 1
+        if (!c.spec.globalTable && !c.spec.localTable)
+            EXPECT_EQ(p[40 + 4 * 3], 3) << c.name;  // the grey ramp
+        else if (c.spec.localTable)
+            EXPECT_EQ(p[40 + 4 * 1 + 2], 140) << c.name;  // red of entry 1
         win::GlobalUnlock(dib);
         win::GlobalFree(dib);
     }
@@ -285,7 +290,8 @@ Bytes DeepBmp(int bits, bool fields, bool topDown, uint32_t extraGap = 0) {
     }
     b.insert(b.end(), extraGap, 0xEE);
     // Top row: red, green, blue; bottom row: white, black, white.
-    const int colours[2][3][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}}, {{255, 255, 255}, {0, 0, 0}, {255, 255, 255}}};
+    const int colours[2][3][3] = {{{255, 0, 0}, {0, 255, 0}, {0, 0, 255}},
+                                  {{255, 255, 255}, {0, 0, 0}, {255, 255, 255}}};
     for (int r = 0; r < 2; ++r) {
         int y = topDown ? r : 1 - r;
         for (int x = 0; x < 3; ++x) {
@@ -325,11 +331,11 @@ TEST_F(DeepBmpFiles, SixteenAndThirtyTwoBitFilesEndAsTwentyFourBits) {
         ASSERT_EQ(image.bitsPerPixel, 24) << c.name;
         ASSERT_EQ(image.width, 3) << c.name;
         const uint8_t* top = image.pixels + image.rowBytes * 1;  // bottom-up image: row 1 is the top
-        EXPECT_GE(top[2], 248) << c.name;                      // red
+        EXPECT_GE(top[2], 248) << c.name;                        // red
         EXPECT_LE(top[1], 7) << c.name;
-        EXPECT_GE(top[3 + 1], 248) << c.name;                  // green
-        EXPECT_GE(top[6], 248) << c.name;                      // blue
-        EXPECT_LE(image.pixels[3], 7) << c.name;               // bottom middle black
+        EXPECT_GE(top[3 + 1], 248) << c.name;     // green
+        EXPECT_GE(top[6], 248) << c.name;         // blue
+        EXPECT_LE(image.pixels[3], 7) << c.name;  // bottom middle black
         imagelib::freeimage(&image);
         Bytes cut(c.bytes.begin(), c.bytes.end() - 3);
         std::string shortPath = Write("short.bmp", cut);
@@ -448,7 +454,9 @@ TEST_F(PictureFileTest, AGraphicShowsItsPieceOfAnOutsideFile) {
     // A card of no picture has no palette to match the file's colours to.
     plainCard = true;
     // The file stands beside the stack, where the search looks first.
-    beforeShow = [&] { ASSERT_EQ(imagelib::savebmp((StackFolder() + "/piece.bmp").c_str(), &file, 0), imagelib::IMG_OK); };
+    beforeShow = [&] {
+        ASSERT_EQ(imagelib::savebmp((StackFolder() + "/piece.bmp").c_str(), &file, 0), imagelib::IMG_OK);
+    };
     ShowCard(32);
     imagelib::freeimage(&file);
     for (int dy : {0, 7})

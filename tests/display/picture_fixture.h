@@ -42,17 +42,17 @@ protected:
         const uint8_t* row = DIBBits(p) + size_t(y) * size_t(DIBRowBytes(bpp, DIBWidth(p)));
         auto five = [](unsigned v) { return uint8_t((v << 3) | (v >> 2)); };
         switch (bpp) {
-            case 8: {
-                const uint8_t* e = p + 40 + 4 * row[x];
-                return win::RGB(e[2], e[1], e[0]);
-            }
-            case 16: {
-                unsigned v = GetLE16(row + 2 * x);
-                return win::RGB(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31));
-            }
-            case 24: return win::RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
-            case 32: return win::RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-            default: return win::CLR_INVALID;
+        case 8: {
+            const uint8_t* e = p + 40 + 4 * row[x];
+            return win::RGB(e[2], e[1], e[0]);
+        }
+        case 16: {
+            unsigned v = GetLE16(row + 2 * x);
+            return win::RGB(five((v >> 10) & 31), five((v >> 5) & 31), five(v & 31));
+        }
+        case 24: return win::RGB(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+        case 32: return win::RGB(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+        default: return win::CLR_INVALID;
         }
     }
     // A Macintosh colour table of the colours (16-bit components whose first

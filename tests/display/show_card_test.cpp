@@ -204,8 +204,8 @@ TEST_F(DisplayTest, ShownPictureIsTheBottomUpDIBsPixels) {
         int w, h;
         bool button, paletteChange;
     };
-    const Case cases[] = {{113, 64, false, false}, {128, 64, true, false}, {201, 77, true, true},
-                          {117, 90, false, true}};
+    const Case cases[] = {
+        {113, 64, false, false}, {128, 64, true, false}, {201, 77, true, true}, {117, 90, false, true}};
     struct HookGuard {
         ~HookGuard() { gTransitionFrameHook = nullptr; }
     } guard;
@@ -224,9 +224,8 @@ TEST_F(DisplayTest, ShownPictureIsTheBottomUpDIBsPixels) {
             s.depth = 8;
             stack_builder::Card& c = s.AddCard(1);
             c.bkgndKind = 1;
-            c.picture = pb::CardPicture(
-                pb::Rows8(k.w, k.h, [&](int x, int y) { return pixels[size_t(y) * k.w + x]; }),
-                pb::ColourTable(colours));
+            c.picture = pb::CardPicture(pb::Rows8(k.w, k.h, [&](int x, int y) { return pixels[size_t(y) * k.w + x]; }),
+                                        pb::ColourTable(colours));
             if (k.button) c.Add(stack_builder::Button(1, {4, 30, 70, 200}, "Over"));
             StartDisplay(depth, k.w, k.h);
             LoadStack(s);

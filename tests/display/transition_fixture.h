@@ -99,8 +99,8 @@ protected:
                 uint32_t want = inside ? win::testing::SurfacePixel(source, x, y) : black_;
                 if (win::testing::SurfacePixel(dc, x, y) != want) {
                     win::ReleaseDC(window_, dc);
-                    return ::testing::AssertionFailure() << "pixel " << x << "," << y
-                                                         << (inside ? " inside" : " outside");
+                    return ::testing::AssertionFailure()
+                           << "pixel " << x << "," << y << (inside ? " inside" : " outside");
                 }
             }
         win::ReleaseDC(window_, dc);

@@ -16,8 +16,8 @@ bool Same(const win::RECT& a, const win::RECT& b) {
 ::testing::AssertionResult Box(const win::RECT& got, const win::RECT& want) {
     if (Same(got, want)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "shown " << got.left << "," << got.top << "-" << got.right << ","
-                                         << got.bottom << " not " << want.left << "," << want.top << "-"
-                                         << want.right << "," << want.bottom;
+                                         << got.bottom << " not " << want.left << "," << want.top << "-" << want.right
+                                         << "," << want.bottom;
 }
 
 // What the window shows after the given steps.

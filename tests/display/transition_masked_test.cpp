@@ -25,7 +25,7 @@ using Effect = void (*)(win::HBITMAP);
 // The new picture: four colours in 3 x 2 blocks, none of them white.
 win::COLORREF NewColour(int x, int y) {
     static const win::COLORREF kColours[4] = {win::RGB(255, 0, 0), win::RGB(0, 0, 255), win::RGB(0, 0, 0),
-                                               win::RGB(0, 255, 0)};
+                                              win::RGB(0, 255, 0)};
     return kColours[(x / 3 + y / 2) % 4];
 }
 
@@ -95,7 +95,9 @@ protected:
         return v;
     }
     uint32_t SourcePixel(int x, int y) const { return win::testing::SurfacePixel(source_, x, y); }
-    uint32_t White() const { return win::GetDisplayDepth() == 8 ? 255u : win::GetDisplayDepth() == 16 ? 0x7FFFu : 0xFFFFFFu; }
+    uint32_t White() const {
+        return win::GetDisplayDepth() == 8 ? 255u : win::GetDisplayDepth() == 16 ? 0x7FFFu : 0xFFFFFFu;
+    }
 
     // Pixels of the window that differ from what the rect should show:
     // the new picture inside, white outside.
@@ -115,9 +117,7 @@ protected:
         return wrong;
     }
     // New pixels of the rect, shown now.
-    bool IsNew(win::HDC dc, int x, int y) const {
-        return win::testing::SurfacePixel(dc, x, y) != White();
-    }
+    bool IsNew(win::HDC dc, int x, int y) const { return win::testing::SurfacePixel(dc, x, y) != White(); }
 
     // Runs f after each step, in order.
     void OnFrames(std::vector<std::function<void()>> frames) {
@@ -138,9 +138,9 @@ struct EffectCase {
     Effect effect;
 };
 const EffectCase kEffects[] = {
-    {"Rain", TransitionRain},          {"Dissolve", TransitionDissolve},
+    {"Rain", TransitionRain},           {"Dissolve", TransitionDissolve},
     {"RazorLeft", TransitionRazorLeft}, {"RazorRight", TransitionRazorRight},
-    {"BowTies", TransitionBowTies},    {"DiamondDissolve", TransitionDiamondDissolve},
+    {"BowTies", TransitionBowTies},     {"DiamondDissolve", TransitionDiamondDissolve},
 };
 
 // Every masked effect ends with the new picture inside its rect and the old

@@ -187,8 +187,7 @@ TEST_F(TransitionTest, EightBitFadeInShowsTheNewCardsOwnColours) {
     Start(8, 64, 32);
     win::LOGPALETTE log;
     log.palNumEntries = 256;
-    for (int i = 0; i < 256; ++i)
-        log.palPalEntry[i] = {uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255), 0};
+    for (int i = 0; i < 256; ++i) log.palPalEntry[i] = {uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255), 0};
     MainPalette = win::CreatePalette(&log);
     const win::COLORREF a = win::RGB(40, 215, 24), b = win::RGB(120, 135, 72);  // entries 40 and 120
     win::HDC memory = win::CreateCompatibleDC(0);
@@ -223,8 +222,7 @@ TEST_F(TransitionTest, PreparingForAFadeMovesTheWindowOffTheStaticColoursAt8Bits
         Start(c.depth, 64, 32);
         win::LOGPALETTE log;
         log.palNumEntries = 256;
-        for (int i = 0; i < 256; ++i)
-            log.palPalEntry[i] = {uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255), 0};
+        for (int i = 0; i < 256; ++i) log.palPalEntry[i] = {uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255), 0};
         MainPalette = win::CreatePalette(&log);
         win::HDC dc = win::GetDC(window_);
         win::HPALETTE old = win::SelectPalette(dc, MainPalette, win::FALSE);
@@ -265,7 +263,7 @@ TEST_F(TransitionTest, ZoomsDrawEighteenFramesThenShowThePictureAtOnce) {
             if (frame == 18) last = ShownBox();
         };
         EXPECT_EQ(Run(c.id, c.speed, r), c.ticks) << c.id;
-        EXPECT_EQ(frames_.size(), 18u + 4u);  // the frames, then Fastest's bands
+        EXPECT_EQ(frames_.size(), 18u + 4u);             // the frames, then Fastest's bands
         EXPECT_GT(first.right - first.left, 0) << c.id;  // an outline in white
         EXPECT_EQ(last.right, 0) << c.id;                // every outline drawn twice
         EXPECT_TRUE(SourceInsideOnly(r));
@@ -357,7 +355,7 @@ TEST_F(DissolveMaskTest, PlanesAreRaisedToPowersOfTwoAndFilledToTheLastCell) {
         for (uint32_t i = 0; i < n / 8; ++i) set += size_t(__builtin_popcount(m.bits[i]));
         EXPECT_EQ(set, n / 2);
         EXPECT_EQ(m.bits[0] & 0x80, 0);  // cell 0 waits for the end
-        StepDissolveMask(&m, n);  // more than are left
+        StepDissolveMask(&m, n);         // more than are left
         EXPECT_EQ(m.cellsLeft, 0u);
         for (uint32_t i = 0; i < n / 8; ++i) ASSERT_EQ(m.bits[i], 0xFF) << i;
         DisposeDissolveMask(&m);

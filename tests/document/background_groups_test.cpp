@@ -53,7 +53,8 @@ protected:
             HandleLock l(card);
             std::copy(l.get(), l.get() + bytes.size(), bytes.begin());
         }
-        for (uint32_t p = GetFirstObjOffset(card); uint32_t next = NextObjectOffset(bytes.data(), uint32_t(bytes.size()), p); p = next)
+        for (uint32_t p = GetFirstObjOffset(card);
+             uint32_t next = NextObjectOffset(bytes.data(), uint32_t(bytes.size()), p); p = next)
             ids.push_back(Native16(card, p + object_record::kID));
         return ids;
     }

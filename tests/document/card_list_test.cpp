@@ -117,8 +117,7 @@ TEST_F(CardListTest, BackgroundOwnersAndGroups) {
         int shared, group;
     };
     for (const Case& c : std::vector<Case>{
-             {1, 1, 1, 1}, {2, 1, 0, 1}, {3, 1, 0, 1}, {4, 4, 0, 0}, {5, 7, 0, 1}, {6, 7, 0, 1},
-             {7, 7, 1, 1}}) {
+             {1, 1, 1, 1}, {2, 1, 0, 1}, {3, 1, 0, 1}, {4, 4, 0, 0}, {5, 7, 0, 1}, {6, 7, 0, 1}, {7, 7, 1, 1}}) {
         SCOPED_TRACE(c.card);
         Handle h = GetCardByID(c.card);
         EXPECT_EQ(GetBkgndOwnerID(h), c.owner);

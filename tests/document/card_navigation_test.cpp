@@ -62,8 +62,8 @@ protected:
         wc.lpfnWndProc = PlainProc;
         wc.lpszClassName = "NavigationTestWindow";
         win::RegisterClass(&wc);
-        gPlayerWindow = win::CreateWindowEx(0, "NavigationTestWindow", "", win::WS_POPUP, 0, 0, 512, 342, 0, 0, 0,
-                                            nullptr);
+        gPlayerWindow =
+            win::CreateWindowEx(0, "NavigationTestWindow", "", win::WS_POPUP, 0, 0, 512, 342, 0, 0, 0, nullptr);
         gLog.clear();
         gMarkedCardID = 0;
         gHomeStackKnown = 0;
@@ -130,9 +130,18 @@ TEST_F(CardNavigationTest, LeavingAndArrivingRunInTheirOrder) {
     for (uint16_t id : {31, 32, 33}) AddNamedAction(s, id);
     Open(s);
     GoNextCard(12, 6);
-    std::vector<std::string> want = {"modules 9", "label Leave card action", "action 31", "movies", "sprites",
-                                     "frames", "capture", "text", "show 2 12 6", "modules 10",
-                                     "label Arrive at card action", "action 32"};
+    std::vector<std::string> want = {"modules 9",
+                                     "label Leave card action",
+                                     "action 31",
+                                     "movies",
+                                     "sprites",
+                                     "frames",
+                                     "capture",
+                                     "text",
+                                     "show 2 12 6",
+                                     "modules 10",
+                                     "label Arrive at card action",
+                                     "action 32"};
     EXPECT_EQ(gLog, want);
     EXPECT_EQ(gCurCardID, 2);
     // The stack's arrive action runs only when the stack arrives.
@@ -309,8 +318,8 @@ TEST_F(CardNavigationTest, JumpToCardTakesANumberOrAName) {
         uint16_t to;
         std::vector<int> alerts;
     } cases[] = {
-        {"2", 12, {}},          {"3", 11, {2223}},    {"0", 11, {2223}}, {"SECOND", 12, {}},
-        {"nothing", 11, {2223}}, {"   ", 11, {}},      {"", 11, {}},
+        {"2", 12, {}},           {"3", 11, {2223}}, {"0", 11, {2223}}, {"SECOND", 12, {}},
+        {"nothing", 11, {2223}}, {"   ", 11, {}},   {"", 11, {}},
     };
     sb::Stack s;
     s.AddCard(11).name = "First";
@@ -354,10 +363,10 @@ TEST_F(CardNavigationTest, TheDemoStackIsClickedThroughAndBack) {
         uint16_t card;
         uint16_t transition;
     } steps[] = {
-        {11, 2, 3}, {22, 3, 3}, {33, 4, 7},  // Next three times
-        {36, 1, 22},                         // First
-        {13, 4, 1}, {37, 3, 2}, {32, 2, 3},  // Back the way it came
-        {23, 1, 3}, {14, 4, 19}, {38, 3, 8},  // Previous, round the end
+        {11, 2, 3},  {22, 3, 3},  {33, 4, 7},  // Next three times
+        {36, 1, 22},                           // First
+        {13, 4, 1},  {37, 3, 2},  {32, 2, 3},  // Back the way it came
+        {23, 1, 3},  {14, 4, 19}, {38, 3, 8},  // Previous, round the end
         {34, 2, 10},
     };
     for (const Step& step : steps) {

@@ -57,8 +57,7 @@ TEST_F(ColourTablesTest, DIBColoursAsManyAsBothHold) {
 win::HPALETTE RampPalette() {
     win::LOGPALETTE lp;
     lp.palNumEntries = 256;
-    for (int i = 0; i < 256; ++i)
-        lp.palPalEntry[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
+    for (int i = 0; i < 256; ++i) lp.palPalEntry[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
     return win::CreatePalette(&lp);
 }
 

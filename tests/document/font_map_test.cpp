@@ -108,19 +108,19 @@ TEST_F(FontMapTest, IdsTakenByTheStackAreSkipped) {
 }
 
 TEST_F(FontMapTest, LogicalFontsForIds) {
-    LoadMap(Join({Entry("Geneva", 2000, 1), Entry("Monaco", 2001, 1), Entry("Geneva", 2002), Entry("Helvetica", 2003, 1),
-                  Entry("Courier New", 2004)}));
+    LoadMap(Join({Entry("Geneva", 2000, 1), Entry("Monaco", 2001, 1), Entry("Geneva", 2002),
+                  Entry("Helvetica", 2003, 1), Entry("Courier New", 2004)}));
     struct Case {
         uint16_t id;
         const char* face;
     };
     const Case cases[] = {
-        {2000, "arial"},          // a Macintosh face, substituted
+        {2000, "arial"},  // a Macintosh face, substituted
         {2001, "courier new"},
-        {2002, "Geneva"},         // no marker: kept
+        {2002, "Geneva"},  // no marker: kept
         {2003, "ms sans serif"},
         {2004, "Courier New"},
-        {7, "Arial"},             // no such id
+        {7, "Arial"},  // no such id
         {0, "Arial"},
     };
     for (const Case& c : cases) {

@@ -227,8 +227,10 @@ TEST_F(ObjectPicturesDiffTest, DamagedCardsConvertAlike) {
                 uint32_t size = GetHandlSize(damaged);
                 for (int k = 1 + Pick(rng, 3); k > 0; --k) {
                     uint32_t at = card_record::kHeadSize + uint32_t(Pick(rng, int(size - card_record::kMinSize) + 1));
-                    if (variant % 2) PutNative32(l.get() + (at & ~3u), uint32_t(Pick(rng, 400)));
-                    else l.get()[at] = uint8_t(rng());
+                    if (variant % 2)
+                        PutNative32(l.get() + (at & ~3u), uint32_t(Pick(rng, 400)));
+                    else
+                        l.get()[at] = uint8_t(rng());
                 }
             }
             ExpectSame(damaged, 32);

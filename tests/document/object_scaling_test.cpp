@@ -88,7 +88,8 @@ protected:
             for (int32_t y = 0; y < h; ++y) {
                 rows.emplace_back();
                 const uint8_t* row = DIBBits(l.get()) + y * rb;
-                for (int32_t x = 0; x < w; ++x) rows.back().push_back(bpp == 8 ? row[x] : GetLE32(row + 4 * x) & 0xFFFFFF);
+                for (int32_t x = 0; x < w; ++x)
+                    rows.back().push_back(bpp == 8 ? row[x] : GetLE32(row + 4 * x) & 0xFFFFFF);
             }
         }
         DisposeHandle(dib);
@@ -155,8 +156,8 @@ TEST_F(ObjectScalingTest, DoublingTheCardDoublesRectsPicturesAndMasks) {
     ASSERT_TRUE(FindGraphicMaskBlock(graphic, &maskOffset, &maskLength));
     const uint8_t* mask = graphic + maskOffset;
     EXPECT_EQ(GetNative16(mask), 32);
-    EXPECT_EQ(MaskBlockPixel(mask, 13, 1), 1);   // source (6, 0)
-    EXPECT_EQ(MaskBlockPixel(mask, 16, 0), 0);   // source (8, 0)
+    EXPECT_EQ(MaskBlockPixel(mask, 13, 1), 1);  // source (6, 0)
+    EXPECT_EQ(MaskBlockPixel(mask, 16, 0), 0);  // source (8, 0)
     EXPECT_EQ(GetNative32(graphic + object_record::kLength) % 2, 0u);
 
     // Without the stretch flag only the rectangle moves.

@@ -24,8 +24,7 @@ inline uint32_t Get32(const uint8_t* p) { return GetNative32(p); }
 
 // Puts the in-memory form of a stored reference (pad as asked) in place of
 // the bytes [at, at + oldLength) of h. delta receives the change of size.
-int ReplaceWithHostRef(Handle h, uint32_t at, uint32_t oldLength, int pad, int* padAdded,
-                       int64_t* delta) {
+int ReplaceWithHostRef(Handle h, uint32_t at, uint32_t oldLength, int pad, int* padAdded, int64_t* delta) {
     Handle ref;
     {
         HandleLock l(h);
@@ -45,8 +44,7 @@ int ReplaceWithHostRef(Handle h, uint32_t at, uint32_t oldLength, int pad, int* 
 
 void SetPadFlag(uint8_t* flags, int padded) {
     uint16_t f = Get16(flags);
-    PutNative16(flags, padded ? uint16_t(f | action_record::kFlagPad)
-                              : uint16_t(f & ~action_record::kFlagPad));
+    PutNative16(flags, padded ? uint16_t(f | action_record::kFlagPad) : uint16_t(f & ~action_record::kFlagPad));
 }
 
 // Kind 56: a sprite record is left as stored; a frame animation has its head
@@ -71,8 +69,7 @@ int FlipAnimationData(uint8_t* data, uint32_t length) {
 // Kinds 60, 82 and 89: the reference at 32 becomes the held form, padded.
 int FlipFileRefAction(Handle h, uint32_t a, uint32_t length, int64_t* delta) {
     int padAdded = 0;
-    if (ReplaceWithHostRef(h, a + action_record::kData, length - action_record::kData, 1, &padAdded,
-                           delta) != 0)
+    if (ReplaceWithHostRef(h, a + action_record::kData, length - action_record::kData, 1, &padAdded, delta) != 0)
         return -1;
     HandleLock l(h);
     if (!l) return -1;
@@ -101,7 +98,8 @@ int FlipLaunchAction(Handle h, uint32_t a, uint32_t length, int64_t* delta) {
         if (!l) rc = -1;
         if (rc == 0 && first != 0) {
             Handle r = MacPathToDos(l.get() + a + action_record::kData, first, nullptr, 0);
-            if (!r) rc = -1;
+            if (!r)
+                rc = -1;
             else {
                 firstHeld = GetHandlSize(r);
                 rc = HandAndHand(r, combined);
@@ -109,9 +107,9 @@ int FlipLaunchAction(Handle h, uint32_t a, uint32_t length, int64_t* delta) {
             }
         }
         if (rc == 0 && dataLength > first + padByte) {
-            Handle r = MacPathToDos(l.get() + a + action_record::kData + first, dataLength - first,
-                                    nullptr, 0);
-            if (!r) rc = -1;
+            Handle r = MacPathToDos(l.get() + a + action_record::kData + first, dataLength - first, nullptr, 0);
+            if (!r)
+                rc = -1;
             else {
                 rc = HandAndHand(r, combined);
                 DisposeHandle(r);
@@ -148,8 +146,7 @@ int FlipAction(Handle h, uint32_t a, uint32_t length, int64_t* delta) {
         if (!l) return -1;
         uint8_t* r = l.get() + a;
         kind = Get16(r + action_record::kKind);
-        if (kind == action_record::kButtonMask && length < action_record::kButtonMaskMinSize)
-            return -1;
+        if (kind == action_record::kButtonMask && length < action_record::kButtonMaskMinSize) return -1;
         for (const action_record::KindSwap& k : action_record::kKindSwaps) {
             if (k.kind != kind) continue;
             for (uint32_t o : k.swap16)
@@ -166,21 +163,16 @@ int FlipAction(Handle h, uint32_t a, uint32_t length, int64_t* delta) {
             return -1;
     }
     switch (kind) {
-    case action_record::kLaunch:
-        return FlipLaunchAction(h, a, length, delta);
+    case action_record::kLaunch: return FlipLaunchAction(h, a, length, delta);
     case action_record::kGoStack:
     case action_record::kSoundFile:
-    case action_record::kMovie:
-        return FlipFileRefAction(h, a, length, delta);
-    default:
-        return 0;
+    case action_record::kMovie: return FlipFileRefAction(h, a, length, delta);
+    default: return 0;
     }
 }
 
 // Whether a held-form host path (C:\...) is already there.
-bool HoldsHostPath(const uint8_t* p, uint32_t length) {
-    return length >= 3 && p[1] == ':' && p[2] == '\\';
-}
+bool HoldsHostPath(const uint8_t* p, uint32_t length) { return length >= 3 && p[1] == ':' && p[2] == '\\'; }
 
 }  // namespace
 
@@ -301,9 +293,7 @@ int PlainFlipText(Handle h, uint32_t offset) {
         }
         if (convertRef) {
             int64_t delta = 0;
-            if (ReplaceWithHostRef(h, p + field_text_record::kHeadSize, textLength, 1, nullptr,
-                                   &delta) != 0)
-                return -1;
+            if (ReplaceWithHostRef(h, p + field_text_record::kHeadSize, textLength, 1, nullptr, &delta) != 0) return -1;
             HandleLock l(h);
             if (!l) return -1;
             uint32_t newText = uint32_t(textLength + delta);
@@ -331,8 +321,7 @@ int PlainFlipCardData(Handle card) {
         p = card_record::kHeadSize;
         if (Get16(c + card_record::kBkgndKind) == card_record::kBkgndOwn) {
             // The block head, then the object list's end after the block.
-            if (size - card_record::kTailSize - card_record::kPicture < card_record::kPictureHeadSize)
-                return -1;
+            if (size - card_record::kTailSize - card_record::kPicture < card_record::kPictureHeadSize) return -1;
             uint8_t* b = c + card_record::kPicture;
             SwapPictureBlockHeader(b);
             uint32_t blockLength = Get32(b + picture_block::kLength);
@@ -343,8 +332,7 @@ int PlainFlipCardData(Handle card) {
             if (ctab > blockLength - card_record::kPictureHeadSize) return -1;
             uint8_t* data = b + card_record::kPictureHeadSize + ctab;
             if (Get16(b + picture_block::kFormat) == picture_block::kFormatFilled) {
-                if (blockLength - card_record::kPictureHeadSize - ctab < picture_block::kFillPrefixSize)
-                    return -1;
+                if (blockLength - card_record::kPictureHeadSize - ctab < picture_block::kFillPrefixSize) return -1;
                 Conv32At(data, picture_block::kFillSwap32);
             }
             p += blockLength;
@@ -368,9 +356,12 @@ int PlainFlipCardData(Handle card) {
             if (length < head || length > size - card_record::kTailSize - p) return -1;
         }
         int rc = 0;
-        if (kind == object_record::kGraphic) rc = PlainFlipGraphic(card, p);
-        else if (kind == object_record::kButton) rc = PlainFlipButton(card, p);
-        else if (kind == object_record::kText) rc = PlainFlipText(card, p);
+        if (kind == object_record::kGraphic)
+            rc = PlainFlipGraphic(card, p);
+        else if (kind == object_record::kButton)
+            rc = PlainFlipButton(card, p);
+        else if (kind == object_record::kText)
+            rc = PlainFlipText(card, p);
         if (rc != 0) return -1;
         size = GetHandlSize(card);
         HandleLock l(card);
@@ -378,4 +369,3 @@ int PlainFlipCardData(Handle card) {
         p += Get32(l.get() + p + object_record::kLength);
     }
 }
-

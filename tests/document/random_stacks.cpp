@@ -17,7 +17,7 @@ sb::Rect RandomRect(Rng& rng) {
 
 sb::Bytes RandomRef(Rng& rng) {
     static const char* const kPaths[] = {"C::SOUNDS:BELL.WAV", "Disk:Stacks:Other", "Vol:Apps:Edit",
-                                         "C::DOCS:READ.TXT", "Disk:Art:Dog.bmp", "X"};
+                                         "C::DOCS:READ.TXT",   "Disk:Art:Dog.bmp",  "X"};
     std::string path = kPaths[Pick(rng, 6)];
     return sb::StoredFileRef(path, path.substr(path.rfind(':') + 1));
 }
@@ -34,7 +34,8 @@ sb::Action RandomAction(Rng& rng) {
         break;
     }
     case 56:
-        if (Pick(rng, 2)) a.Data({'S', 'p', 'r', 't', 1, 2});
+        if (Pick(rng, 2))
+            a.Data({'S', 'p', 'r', 't', 1, 2});
         else {
             sb::Bytes head(36, 0);  // a frame head and items: count at 2 of the data
             int count = Pick(rng, 3);
@@ -49,14 +50,9 @@ sb::Action RandomAction(Rng& rng) {
         break;
     case 60:
     case 82:
-    case 89:
-        a.Data(RandomRef(rng));
-        break;
-    case 130:
-        a.Data(sb::Bytes(8));
-        break;
-    default:
-        a.Data(RandomBytes(rng, Pick(rng, 12)));
+    case 89: a.Data(RandomRef(rng)); break;
+    case 130: a.Data(sb::Bytes(8)); break;
+    default: a.Data(RandomBytes(rng, Pick(rng, 12)));
     }
     return a;
 }
@@ -157,6 +153,5 @@ std::vector<sb::Bytes> RandomCards(Rng& rng, int n) {
     }
     return cards;
 }
-
 
 }  // namespace random_stacks

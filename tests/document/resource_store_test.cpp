@@ -198,8 +198,7 @@ TEST_F(ResourceStoreTest, RemoveThenCompact) {
     ASSERT_NE(ref, 0);
     ResFileRec* r = GetResFileRec(ref);
     for (uint16_t id = 1; id <= 3; ++id) {
-        ASSERT_EQ(AddResource(Data(std::vector<uint8_t>(10 * id, uint8_t(id))), 0, kSnd, &id, nullptr),
-                  0);
+        ASSERT_EQ(AddResource(Data(std::vector<uint8_t>(10 * id, uint8_t(id))), 0, kSnd, &id, nullptr), 0);
     }
     long full = HostFileLength(r->slot);
     RemoveResource(kSnd, 2);
@@ -231,9 +230,7 @@ TEST_F(ResourceStoreTest, CompactTowardsTheEndKeepsEveryBlob) {
         ASSERT_NE(ref, 0);
         ResFileRec* r = GetResFileRec(ref);
         for (uint16_t id = 1; id <= 4; ++id)
-            ASSERT_EQ(AddResource(Data(std::vector<uint8_t>(7 * id, uint8_t(0x10 + id))), 0, kSnd, &id,
-                                  nullptr),
-                      0);
+            ASSERT_EQ(AddResource(Data(std::vector<uint8_t>(7 * id, uint8_t(0x10 + id))), 0, kSnd, &id, nullptr), 0);
         RemoveResource(kSnd, 1);
         uint32_t newBase = r->base + 100;
         ASSERT_EQ(CompactResFile(ref, newBase, Buffer(capacity)), 0);

@@ -140,8 +140,8 @@ TEST_F(StackConversionTest, ASmallStackIsEnlargedAtOpenAfterItsPicturesReachTheD
 }
 
 TEST_F(StackConversionTest, ACaptionedWindowGainsItsFrameAndIsCentred) {
-    win::HWND window = win::CreateWindowEx(0, "STATIC", "", win::WS_OVERLAPPED | win::WS_CAPTION, 0, 0, 10, 10, 0, 0, 0,
-                                           nullptr);
+    win::HWND window =
+        win::CreateWindowEx(0, "STATIC", "", win::WS_OVERLAPPED | win::WS_CAPTION, 0, 0, 10, 10, 0, 0, 0, nullptr);
     ASSERT_NE(window, 0u);
     gCardWidth = 50;
     gCardHeight = 50;

@@ -53,7 +53,7 @@ protected:
 
 struct Field {
     uint32_t offset;
-    char form;       // 'w' u16, 'l' u32, 'r' rectangle (left, top, right, bottom), 'b' stored u16
+    char form;  // 'w' u16, 'l' u32, 'r' rectangle (left, top, right, bottom), 'b' stored u16
     int32_t a, b = 0, c = 0, d = 0;
 };
 
@@ -67,24 +67,36 @@ std::vector<ActionCase> ActionCases() {
     sb::Rect r{11, 22, 33, 44};
     std::vector<uint8_t> sprite = {'S', 'p', 'r', 't', 0x12, 0x34};
     return {
-        {"module", sb::Action(51).U16(2, 0x0102).R(4, r).U16(16, 3145).U16(22, 0x0010),
+        {"module",
+         sb::Action(51).U16(2, 0x0102).R(4, r).U16(16, 3145).U16(22, 0x0010),
          {{2, 'w', 0x0102}, {4, 'r', 11, 22, 33, 44}, {16, 'w', 3145}, {22, 'w', 0x0010}}},
-        {"sprite animation", sb::Action(56).R(4, r).U16(22, 0x0008).U16(16, 0x0506).Data(sprite),
+        {"sprite animation",
+         sb::Action(56).R(4, r).U16(22, 0x0008).U16(16, 0x0506).Data(sprite),
          {{4, 'r', 11, 22, 33, 44}, {22, 'w', 0x0008}, {16, 'b', 0x0506}, {36, 'b', 0x1234}}},
-        {"logo", sb::Action(64).U16(2, 7).R(4, r).U16(22, 0x0001).U16(16, 0xABCD).Data({'f', 'd'}),
+        {"logo",
+         sb::Action(64).U16(2, 7).R(4, r).U16(22, 0x0001).U16(16, 0xABCD).Data({'f', 'd'}),
          {{2, 'w', 7}, {4, 'r', 11, 22, 33, 44}, {22, 'w', 0x0001}, {16, 'b', 0xABCD}}},
-        {"sound resource", sb::Action(83).U16(4, 200).U16(16, 128).U16(22, 0x0004).U16(24, 0x8001),
+        {"sound resource",
+         sb::Action(83).U16(4, 200).U16(16, 128).U16(22, 0x0004).U16(24, 0x8001),
          {{4, 'w', 200}, {16, 'w', 128}, {22, 'w', 0x0004}, {24, 'w', 0x8001}, {12, 'l', 32}}},
-        {"laserdisc", sb::Action(119).U16(2, 9).R(4, r).U16(18, 1).U16(20, 2).U16(22, 3).U16(24, 4)
-                          .Data(std::vector<uint8_t>(64, 0x77)),
-         {{2, 'w', 9}, {4, 'r', 11, 22, 33, 44}, {18, 'w', 1}, {20, 'w', 2}, {22, 'w', 3},
-          {24, 'w', 4}, {12, 'l', 96}}},
-        {"plain", sb::Action(129).U16(2, 3).R(4, r).U16(22, 0x0040).Data({1, 2}),
+        {"laserdisc",
+         sb::Action(119).U16(2, 9).R(4, r).U16(18, 1).U16(20, 2).U16(22, 3).U16(24, 4).Data(
+             std::vector<uint8_t>(64, 0x77)),
+         {{2, 'w', 9},
+          {4, 'r', 11, 22, 33, 44},
+          {18, 'w', 1},
+          {20, 'w', 2},
+          {22, 'w', 3},
+          {24, 'w', 4},
+          {12, 'l', 96}}},
+        {"plain",
+         sb::Action(129).U16(2, 3).R(4, r).U16(22, 0x0040).Data({1, 2}),
          {{2, 'w', 3}, {4, 'r', 11, 22, 33, 44}, {22, 'w', 0x0040}}},
-        {"icon picture", sb::Action(130).U16(22, 0).U16(32, 5).U16(34, 6).U16(36, 99).U16(38, 98)
-                             .Data(std::vector<uint8_t>(8)),
+        {"icon picture",
+         sb::Action(130).U16(22, 0).U16(32, 5).U16(34, 6).U16(36, 99).U16(38, 98).Data(std::vector<uint8_t>(8)),
          {{22, 'w', 0}, {32, 'w', 5}, {34, 'w', 6}, {36, 'w', 0}, {38, 'w', 0}}},
-        {"unknown kind", sb::Action(80).U16(2, 0x0102).U16(16, 0x1234).U16(22, 0x0200).Data({9}),
+        {"unknown kind",
+         sb::Action(80).U16(2, 0x0102).U16(16, 0x1234).U16(22, 0x0200).Data({9}),
          {{0, 'w', 80}, {12, 'l', 34}, {2, 'b', 0x0102}, {16, 'b', 0x1234}, {22, 'b', 0x0200}}},
     };
 }
@@ -100,15 +112,9 @@ TEST_F(StackFileTest, ActionFieldsConvertPerKind) {
         for (const Field& f : tc.held) {
             SCOPED_TRACE(f.offset);
             switch (f.form) {
-            case 'w':
-                EXPECT_EQ(Native16(card, a + f.offset), uint16_t(f.a));
-                break;
-            case 'l':
-                EXPECT_EQ(Native32(card, a + f.offset), uint32_t(f.a));
-                break;
-            case 'b':
-                EXPECT_EQ(GetBE16(&bytes[a + f.offset]), uint16_t(f.a));
-                break;
+            case 'w': EXPECT_EQ(Native16(card, a + f.offset), uint16_t(f.a)); break;
+            case 'l': EXPECT_EQ(Native32(card, a + f.offset), uint32_t(f.a)); break;
+            case 'b': EXPECT_EQ(GetBE16(&bytes[a + f.offset]), uint16_t(f.a)); break;
             case 'r':
                 EXPECT_EQ(int16_t(Native16(card, a + f.offset)), f.a);
                 EXPECT_EQ(int16_t(Native16(card, a + f.offset + 2)), f.b);
@@ -213,8 +219,7 @@ TEST_F(StackFileTest, MacPathToDosStaysWithinTheStoredReference) {
     std::strcpy(gFileSlots[1].path, "Z:\\stacks\\a.skx");
     std::vector<uint8_t> ref = sb::StoredFileRef("Disk:A", "A");
     int odd = 0;
-    for (uint32_t n = 0; n < ref.size(); ++n)
-        EXPECT_EQ(MacPathToDos(ref.data(), n, &odd, 1), 0u) << n;
+    for (uint32_t n = 0; n < ref.size(); ++n) EXPECT_EQ(MacPathToDos(ref.data(), n, &odd, 1), 0u) << n;
     Handle h = MacPathToDos(ref.data(), uint32_t(ref.size()), &odd, 0);
     ASSERT_NE(h, 0u);
     // "Z:\A" NUL (5) + pad + 6 + "A" NUL = 14: even, so no pad and odd = 0.
@@ -238,7 +243,7 @@ TEST_F(StackFileTest, GraphicMaskAndFileReference) {
     g.flags = 0x40;
     g.body = sb::StoredFileRef("Disk:Art:Dog.bmp", "Dog.bmp");
     g.mask = std::vector<uint8_t>(24 + 4 * 16 + 1, 0);
-    PutBE16(&g.mask[0], 3);   // width and height both set: replaced by the object's size
+    PutBE16(&g.mask[0], 3);  // width and height both set: replaced by the object's size
     PutBE16(&g.mask[2], 4);
     PutBE16(&g.mask[4], 9);
     PutBE16(&g.mask[6], 9);
@@ -266,7 +271,7 @@ TEST_F(StackFileTest, GraphicMaskAndFileReference) {
     EXPECT_EQ(Native16(card, m + 4), 0);
     EXPECT_EQ(Native16(card, m + 6), 0);
     EXPECT_EQ(bytes[m + 24], 0xF0);
-    EXPECT_EQ(int16_t(Native16(card, o + 30)), 0);   // picture bounds left, top, right, bottom
+    EXPECT_EQ(int16_t(Native16(card, o + 30)), 0);  // picture bounds left, top, right, bottom
     EXPECT_EQ(int16_t(Native16(card, o + 34)), 32);
     uint32_t o2 = o + length;
     uint32_t m2 = o2 + Native32(card, o2 + 12) - Native32(card, o2 + 60);
@@ -401,9 +406,9 @@ TEST_F(StackFileTest, HeadConvertersAreTheirOwnInverse) {
     std::vector<uint8_t> bytes(256);
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7 + 1);
     using Conv = void (*)(uint8_t*);
-    for (Conv f : {Conv(SwapStackHeader), Conv(SwapCardHeader), Conv(SwapPictureBlockHeader),
-                   Conv(FlipRect), Conv(FlipObjectHead), Conv(SwapButtonHead), Conv(SwapGraphicHead),
-                   Conv(SwapTextHead), Conv(SwapTextSubHead), Conv(SwapFrameAnimHead)}) {
+    for (Conv f : {Conv(SwapStackHeader), Conv(SwapCardHeader), Conv(SwapPictureBlockHeader), Conv(FlipRect),
+                   Conv(FlipObjectHead), Conv(SwapButtonHead), Conv(SwapGraphicHead), Conv(SwapTextHead),
+                   Conv(SwapTextSubHead), Conv(SwapFrameAnimHead)}) {
         std::vector<uint8_t> copy = bytes;
         f(copy.data());
         f(copy.data());

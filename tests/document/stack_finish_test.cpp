@@ -47,8 +47,7 @@ protected:
         wc.lpfnWndProc = PlainProc;
         wc.lpszClassName = "StackFinishTestWindow";
         win::RegisterClass(&wc);
-        return win::CreateWindowEx(0, "StackFinishTestWindow", title, win::WS_POPUP, 0, 0, 512, 342, 0, 0, 0,
-                                   nullptr);
+        return win::CreateWindowEx(0, "StackFinishTestWindow", title, win::WS_POPUP, 0, 0, 512, 342, 0, 0, 0, nullptr);
     }
     void StartDisplay(int depth) {
         win::SetDisplayDepth(depth);

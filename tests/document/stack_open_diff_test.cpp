@@ -142,9 +142,12 @@ TEST_F(StackOpenDiffTest, DamagedStacksOpenOrFailAlike) {
             case 2: {  // a length, count or offset field one past what holds it, or anything
                 const sb::LengthField& f = built.lengths[size_t(Pick(rng, int(built.lengths.size())))];
                 uint32_t v = Pick(rng, 2) ? f.pastContainer : uint32_t(rng());
-                if (f.width == 4) PutBE32(&file[f.offset], v);
-                else if (f.width == 2) PutBE16(&file[f.offset], uint16_t(v));
-                else file[f.offset] = uint8_t(v);
+                if (f.width == 4)
+                    PutBE32(&file[f.offset], v);
+                else if (f.width == 2)
+                    PutBE16(&file[f.offset], uint16_t(v));
+                else
+                    file[f.offset] = uint8_t(v);
                 break;
             }
             case 3:  // a resource area offset that names no resource area

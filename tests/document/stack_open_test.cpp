@@ -52,9 +52,7 @@ protected:
     // leaves no stack; nothing left behind either way.
     void ExpectSoundOutcome(int rc, uint32_t handlesBefore, bool mustFail) {
         std::vector<int> alerts = Alerts();
-        if (mustFail) {
-            EXPECT_NE(rc, 0);
-        }
+        if (mustFail) { EXPECT_NE(rc, 0); }
         // A card below the minimum size asks first; the answer is Yes.
         if (!alerts.empty() && alerts[0] == 2334) alerts.erase(alerts.begin());
         if (rc == 0) {
@@ -67,8 +65,7 @@ protected:
                 ObjectScan scan;
                 BeginObjectScan(&scan, GetCardByIndex(i), 1);
                 uint8_t* r;
-                while (NextObject(&scan, &r, 1)) {
-                }
+                while (NextObject(&scan, &r, 1)) {}
                 EndObjectScan(&scan, GetCardByIndex(i));
             }
             for (uint32_t type : {sb::Type("Actn"), sb::Type("Hlnk"), sb::Type("Snd ")})
@@ -261,18 +258,19 @@ TEST_F(StackOpenTest, EveryLengthFieldDamaged) {
         for (uint32_t value : {0u, big, f.pastContainer}) {
             SCOPED_TRACE(f.what + " at " + std::to_string(f.offset) + " = " + std::to_string(value));
             sb::Bytes bytes = built.bytes;
-            if (f.width == 1) bytes[f.offset] = uint8_t(value);
-            else if (f.width == 2) PutBE16(&bytes[f.offset], uint16_t(value));
-            else PutBE32(&bytes[f.offset], value);
+            if (f.width == 1)
+                bytes[f.offset] = uint8_t(value);
+            else if (f.width == 2)
+                PutBE16(&bytes[f.offset], uint16_t(value));
+            else
+                PutBE32(&bytes[f.offset], value);
             // Lengths inside resources only show when the resource is read,
             // and so do a blob's own size and next while its header stays
             // where the walk finds it.
             bool link = f.what.find("hot link") == 0, actn = f.what.find("'Actn'") == 0;
             bool size = f.what == "resource size", next = f.what == "resource next";
             int rc = LoadAgain(bytes);
-            if (size) {
-                EXPECT_EQ(rc, 0);
-            }
+            if (size) { EXPECT_EQ(rc, 0); }
             if ((size || next) && rc == 0) {
                 size_t blob = f.offset - (size ? 44 : 48);
                 if (GetBE32(&bytes[blob + 44]) != 0) ExpectBlobRefused(bytes, blob);
@@ -280,8 +278,7 @@ TEST_F(StackOpenTest, EveryLengthFieldDamaged) {
             if (link || actn) {
                 EXPECT_EQ(rc, 0);
                 if (value != 0) {
-                    EXPECT_EQ(link ? GetResource(sb::Type("Hlnk"), 2) : GetResource(sb::Type("Actn"), 1),
-                              0u);
+                    EXPECT_EQ(link ? GetResource(sb::Type("Hlnk"), 2) : GetResource(sb::Type("Actn"), 1), 0u);
                 }
             }
             ExpectSoundOutcome(rc, handles, value != 0 && !link && !actn && !size && !next);

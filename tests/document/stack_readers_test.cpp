@@ -57,7 +57,6 @@ protected:
     std::vector<std::string> files_;
 };
 
-
 TEST_F(StackReadersTest, ReadCardFromFileFindsByIdOrPosition) {
     sb::Built b = sb::Build(sb::SmallStack());
     SetSlotHostPath(4, Put("other.skx", b.bytes));
@@ -141,7 +140,9 @@ TEST_F(StackReadersTest, HomeStackNamesRunToTheStar) {
     for (int i = 1; (i = GetHomeStackName(i, name)) != 0;) names.push_back(name);
     ASSERT_EQ(names.size(), 24u);
     EXPECT_EQ(names.front(), "Home.skx");
-    EXPECT_EQ(names[13], "In\xED" "cio2.skx");
+    EXPECT_EQ(names[13],
+              "In\xED"
+              "cio2.skx");
     EXPECT_EQ(names.back(), "PilaBase.skx");
     EXPECT_EQ(GetHomeStackName(0, name), 0);
     EXPECT_EQ(GetHomeStackName(25, name), 0);

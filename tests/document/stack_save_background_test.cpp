@@ -137,10 +137,8 @@ sb::Stack ThreeCards(int depth) {
         sb::Card& c = s.AddCard(id);
         if (depth != 8) continue;
         c.bkgndKind = 1;
-        c.picture = pb::CardPicture(pb::Rows8(kWidth, kHeight, [id](int x, int y) {
-                                        return uint8_t(((x / 8 + y / 5) * id) % 7 + 1);
-                                    }),
-                                    table);
+        c.picture = pb::CardPicture(
+            pb::Rows8(kWidth, kHeight, [id](int x, int y) { return uint8_t(((x / 8 + y / 5) * id) % 7 + 1); }), table);
     }
     sb::Card& member = s.AddCard(4);
     member.bkgndKind = 3;
@@ -164,12 +162,13 @@ protected:
         wc.lpfnWndProc = PlainProc;
         wc.lpszClassName = "SaveBackgroundTestWindow";
         win::RegisterClass(&wc);
-        gPlayerWindow = win::CreateWindowEx(0, "SaveBackgroundTestWindow", "", win::WS_POPUP, 0, 0, kWidth,
-                                            kHeight, 0, 0, 0, nullptr);
+        gPlayerWindow = win::CreateWindowEx(0, "SaveBackgroundTestWindow", "", win::WS_POPUP, 0, 0, kWidth, kHeight, 0,
+                                            0, 0, nullptr);
         InitPalette(gPlayerWindow);
         for (int i = 0; i < 256; ++i) gIdentityColorMap2[i] = uint8_t(i);
-        path_ = folder_.Write("stack.skx", std::string(reinterpret_cast<const char*>(sb::Build(ThreeCards(GetParam())).bytes.data()),
-                                                       sb::Build(ThreeCards(GetParam())).bytes.size()));
+        path_ = folder_.Write("stack.skx",
+                              std::string(reinterpret_cast<const char*>(sb::Build(ThreeCards(GetParam())).bytes.data()),
+                                          sb::Build(ThreeCards(GetParam())).bytes.size()));
         ASSERT_EQ(Reopen(), 0);
         ASSERT_TRUE(HasScreenBitmap());
         ASSERT_EQ(gCurCardID, 1);
@@ -242,8 +241,8 @@ TEST_P(SaveBackgroundTest, AnUnpaintedCardIsLeftAsItIs) {
 TEST_P(SaveBackgroundTest, AScreenThatCannotBeStoredIsReportedAndTheCardKept) {
     struct Case {
         const char* name;
-        bool memoryShort;    // nothing can be allocated: the packing fails
-        uint16_t ownerID;    // the group card's owner (a missing one cannot take it)
+        bool memoryShort;  // nothing can be allocated: the packing fails
+        uint16_t ownerID;  // the group card's owner (a missing one cannot take it)
     };
     for (const Case& c : {Case{"packing", true, 1}, Case{"storing", false, 99}}) {
         SCOPED_TRACE(c.name);
@@ -317,7 +316,9 @@ TEST_P(SaveBackgroundTest, PackedPicturesRunFromBothEnds) {
     // 16 x 4: rows of 16 bytes, 64 in all.
     const Case cases[] = {
         {"one colour", [](int, int) { return uint8_t(7); }, 64, 0},
-        {"only the ends equal", [](int x, int y) { return y == 0 ? 3 : y == 3 ? 9 : uint8_t(x * 13 + y); }, 16, 16},
+        {"only the ends equal", [](int x, int y) { return y == 0   ? 3
+                                                          : y == 3 ? 9
+                                                                   : uint8_t(x * 13 + y); }, 16, 16},
         {"nothing equal", [](int x, int y) { return uint8_t(y * 16 + x + 1); }, 4, 4},
     };
     for (const Case& c : cases) {

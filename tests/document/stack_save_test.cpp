@@ -87,8 +87,8 @@ Records Snapshot() {
             if (e.attributes & kResDeleted) continue;
             Handle h = GetResource(e.type, e.id);
             r.resources[{e.type, e.id}] =
-                Resource{e.type, e.id, std::string(reinterpret_cast<const char*>(e.name) + 1, e.name[0]),
-                         e.attributes, HandleBytes(h)};
+                Resource{e.type, e.id, std::string(reinterpret_cast<const char*>(e.name) + 1, e.name[0]), e.attributes,
+                         HandleBytes(h)};
         }
     }
     return r;
@@ -130,14 +130,14 @@ protected:
             wc.lpfnWndProc = PlainProc;
             wc.lpszClassName = "StackSaveTestWindow";
             win::RegisterClass(&wc);
-            gPlayerWindow = win::CreateWindowEx(0, "StackSaveTestWindow", "", win::WS_POPUP, 0, 0, 512, 342, 0,
-                                                0, 0, nullptr);
+            gPlayerWindow =
+                win::CreateWindowEx(0, "StackSaveTestWindow", "", win::WS_POPUP, 0, 0, 512, 342, 0, 0, 0, nullptr);
         }
     }
     // The stack written into the test's folder and opened from there.
     int Open(const sb::Stack& s, const std::string& name = "stack.skx") {
-        path_ = folder_.Write(name, std::string(reinterpret_cast<const char*>(sb::Build(s).bytes.data()),
-                                                sb::Build(s).bytes.size()));
+        path_ = folder_.Write(
+            name, std::string(reinterpret_cast<const char*>(sb::Build(s).bytes.data()), sb::Build(s).bytes.size()));
         SetSlotHostPath(1, path_);
         return LoadStack();
     }
@@ -194,8 +194,8 @@ sb::Stack EveryKindStack() {
     jpeg.picture.format = 3;
     jpeg.picture.data = Bytes(86 + 20, 0);
     PutBE32(jpeg.picture.data.data(), 86);
-    for (uint32_t type : {sb::Type("Icon"), sb::Type("Strk"), sb::Type("ZEBs"), sb::Type("WkSp"),
-                          sb::Type("FntL"), sb::Type("Sprt"), sb::Type("PICT")}) {
+    for (uint32_t type : {sb::Type("Icon"), sb::Type("Strk"), sb::Type("ZEBs"), sb::Type("WkSp"), sb::Type("FntL"),
+                          sb::Type("Sprt"), sb::Type("PICT")}) {
         sb::Resource r;
         r.type = type;
         r.id = uint16_t(300 + (type & 0xFF));
@@ -287,11 +287,17 @@ TEST_F(StackSaveTest, StoredFormIsTheLoadersInverse) {
         if (GetBE16(p + i) == 119 && GetBE32(p + i + 12) == 132 && GetBE16(p + i + 18) == 1) found = true;
     }
     EXPECT_TRUE(found) << "the laserdisc action of 132 bytes";
-    EXPECT_NE(file.find(std::string("\x10" "C::APPS:ONLY.EXE", 17)), std::string::npos);
+    EXPECT_NE(file.find(std::string("\x10"
+                                    "C::APPS:ONLY.EXE",
+                                    17)),
+              std::string::npos);
     EXPECT_EQ(file.find("C:\\"), std::string::npos) << "no reference is stored in its held form";
     // The reserved bytes of a stored reference are zero (the held tag is not
     // written).
-    size_t ref = file.find(std::string("\x08" "BELL.WAV", 9));
+    size_t ref =
+        file.find(std::string("\x08"
+                              "BELL.WAV",
+                              9));
     ASSERT_NE(ref, std::string::npos);
     EXPECT_EQ(file.substr(ref - 6, 6), std::string(6, '\0'));
 }
@@ -642,10 +648,10 @@ TEST_F(StackSaveTest, ResourceRecordFlagsDecideWhatIsWritten) {
         const char* what;
         uint16_t flags;
         Bytes data;
-        int count;          // resources of the type afterwards
+        int count;  // resources of the type afterwards
         uint16_t flagsAfter;
-        Bytes at128;        // the data of id 128 afterwards
-        const char* name;   // of id 128 afterwards
+        Bytes at128;       // the data of id 128 afterwards
+        const char* name;  // of id 128 afterwards
     } cases[] = {
         {"no write flag", 0x00, {9}, 1, 0x00, {1, 2, 3}, "Old"},
         {"the same data", 0x01, {1, 2, 3}, 1, 0x00, {1, 2, 3}, "Old"},
@@ -804,8 +810,10 @@ Bytes WithBlobFiller(const sb::Stack& s, const std::vector<int>& extra) {
         size_t at = built.blobOffsets[i];
         uint32_t next = GetBE32(b.data() + at + 48);
         PutBE32(b.data() + at + 48, uint32_t(int(next) + extra[i]));
-        if (extra[i] > 0) b.insert(b.begin() + long(at + 68 + next), size_t(extra[i]), 0xEE);
-        else b.erase(b.begin() + long(at + 68 + next) + extra[i], b.begin() + long(at + 68 + next));
+        if (extra[i] > 0)
+            b.insert(b.begin() + long(at + 68 + next), size_t(extra[i]), 0xEE);
+        else
+            b.erase(b.begin() + long(at + 68 + next) + extra[i], b.begin() + long(at + 68 + next));
     }
     return b;
 }

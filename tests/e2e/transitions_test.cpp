@@ -4,7 +4,6 @@
 // each move show the frame in progress, and after it the new card.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +51,8 @@ stack_builder::Stack TransitionStack() {
     const uint16_t effects[] = {3, 1, 10, 12, 15, 19, 7, 21, 14, 13, 25, 28};
     for (int i = 0; i < 12; ++i) {
         const int left = 4 + 42 * i;
-        old.Add(demo_stack::GoButton(uint16_t(11 + i), Rect{int16_t(left), 300, int16_t(left + 40), 330}, "Go", 2, effects[i]));
+        old.Add(demo_stack::GoButton(uint16_t(11 + i), Rect{int16_t(left), 300, int16_t(left + 40), 330}, "Go", 2,
+                                     effects[i]));
     }
     old.Add(demo_stack::GoButton(23, Rect{4, 260, 44, 290}, "Fade", 2, 5));
     old.Add(demo_stack::GoButton(24, Rect{46, 260, 86, 290}, "Diagonal", 2, 9));
@@ -85,9 +85,12 @@ Between Compare(const Image& frame, const Image& a, const Image& b) {
         for (int x = 0; x < frame.width; ++x) {
             const uint32_t p = frame.At(x, y);
             if (p == a.At(x, y) && p == b.At(x, y)) continue;
-            if (p == a.At(x, y)) ++n.first;
-            else if (p == b.At(x, y)) ++n.second;
-            else ++n.neither;
+            if (p == a.At(x, y))
+                ++n.first;
+            else if (p == b.At(x, y))
+                ++n.second;
+            else
+                ++n.neither;
         }
     return n;
 }
@@ -104,15 +107,16 @@ int LargestDifference(const Image& a, const Image& b) {
 // own where its pictures land.
 void Play(const swtest::TempFolder& folder, const std::string& script, const std::string& options) {
     static std::vector<std::string> played;
-    const std::string command = "cd '" + folder.MakeFolder(script) + "' && '" SW_SWPLAYER "' --events '" SW_E2E_DIR
-                                "/" + script + "' " + options + " ../transitions.skx";
+    const std::string command = "cd '" + folder.MakeFolder(script) +
+                                "' && '" SW_SWPLAYER "' --events '" SW_E2E_DIR "/" + script + "' " + options +
+                                " ../transitions.skx";
     if (std::find(played.begin(), played.end(), command) != played.end()) return;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     played.push_back(command);
 }
 
 class TransitionsEndToEnd : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() {
         folder_ = new swtest::TempFolder;
         const stack_builder::Built built = stack_builder::Build(TransitionStack());

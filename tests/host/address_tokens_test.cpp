@@ -24,9 +24,9 @@ TEST_F(AddressTokensTest, ResolvesOnlyInsideTheObject) {
         bool inside;
     };
     const Case cases[] = {
-        {0, 16, true},   {15, 1, true},  {16, 0, true},           {0, 0, true},
-        {16, 1, false},  {0, 17, false}, {17, 0, false},          {8, 9, false},
-        {0xFFFFFFFFu, 2, false},         {1, 0xFFFFFFFFu, false},
+        {0, 16, true},           {15, 1, true},           {16, 0, true},  {0, 0, true},
+        {16, 1, false},          {0, 17, false},          {17, 0, false}, {8, 9, false},
+        {0xFFFFFFFFu, 2, false}, {1, 0xFFFFFFFFu, false},
     };
     for (const Case& c : cases) {
         void* p = ResolveAddress(t, c.offset, c.length);

@@ -90,7 +90,10 @@ TEST_F(Alerts, EveryAlertTextFormShowsItsButtonsAndDefault) {
         const char* message;
     } cases[] = {
         {"02Hello~OK", 52, {"OK", nullptr, nullptr}, 52, "Hello"},
-        {"34The file already exists. Do you want to replace it?~Yes~^No", 53, {"Yes", "No", nullptr}, 53,
+        {"34The file already exists. Do you want to replace it?~Yes~^No",
+         53,
+         {"Yes", "No", nullptr},
+         53,
          "The file already exists. Do you want to replace it?"},
         {"00Four~A~B~C~D", 52, {"A", "B", "C"}, 52, "Four"},
         {"00Last~A~B~^C", 54, {"A", "B", "C"}, 54, "Last"},
@@ -108,9 +111,7 @@ TEST_F(Alerts, EveryAlertTextFormShowsItsButtonsAndDefault) {
         EXPECT_EQ(seen.defaultId, c.defaultId);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(seen.visible[i], c.labels[i] != nullptr) << i;
-            if (c.labels[i]) {
-                EXPECT_EQ(seen.labels[i], c.labels[i]) << i;
-            }
+            if (c.labels[i]) { EXPECT_EQ(seen.labels[i], c.labels[i]) << i; }
         }
     }
 }
@@ -145,9 +146,7 @@ TEST_F(Alerts, ParseSplitsTheDigitsAndCountsAtMostThreeLabels) {
         char buf[1000];
         EXPECT_EQ(ParseAlertText(gInstance, 0, &size, &icon, &count, buf, sizeof buf), c.result) << c.text;
         EXPECT_EQ(size, c.size) << c.text;
-        if (c.result) {
-            EXPECT_EQ(icon, c.icon) << c.text;
-        }
+        if (c.result) { EXPECT_EQ(icon, c.icon) << c.text; }
         EXPECT_EQ(count, c.count) << c.text;
         EXPECT_STREQ(buf, c.rest);
     }
@@ -266,8 +265,8 @@ TEST_F(Alerts, ThePlayerWindowKeepsGettingTimerTicksWhileAnAlertIsUp) {
     };
     wc.lpszClassName = "AlertTestPlayer";
     RegisterClass(&wc);
-    gPlayerWindow = CreateWindowEx(0, "AlertTestPlayer", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                   512, 342, 0, 0, 0, nullptr);
+    gPlayerWindow =
+        CreateWindowEx(0, "AlertTestPlayer", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 512, 342, 0, 0, 0, nullptr);
     SetTimer(gPlayerWindow, 1, 55, nullptr);
     headless::PushDialogScript("DOGIEHELP", [](HWND dlg) {
         win::testing::AdvanceClock(110);

@@ -163,10 +163,9 @@ TEST_F(MissingFileTest, SearchOrderNearTheStackThenOnOtherDrives) {
     EXPECT_EQ(FindMissingFile(&request, 4, 1), 0);  // the dialog is cancelled
     const std::vector<std::string>& looked = win::testing::AttributeQueries();
     const std::vector<std::string> expected = {
-        "C:\\st\\dog.bmp",       "C:\\st\\pics\\dog.bmp", "C:\\st\\old\\pics\\dog.bmp",
-        "C:\\dog.bmp",           "C:\\pics\\dog.bmp",     "C:\\old\\pics\\dog.bmp",
-        "D:\\old\\pics\\dog.bmp", "C:\\old\\pics\\dog.bmp", "A:\\old\\pics\\dog.bmp",
-        "B:\\old\\pics\\dog.bmp", "E:\\old\\pics\\dog.bmp", "F:\\old\\pics\\dog.bmp",
+        "C:\\st\\dog.bmp",        "C:\\st\\pics\\dog.bmp",  "C:\\st\\old\\pics\\dog.bmp", "C:\\dog.bmp",
+        "C:\\pics\\dog.bmp",      "C:\\old\\pics\\dog.bmp", "D:\\old\\pics\\dog.bmp",     "C:\\old\\pics\\dog.bmp",
+        "A:\\old\\pics\\dog.bmp", "B:\\old\\pics\\dog.bmp", "E:\\old\\pics\\dog.bmp",     "F:\\old\\pics\\dog.bmp",
         "G:\\old\\pics\\dog.bmp", "H:\\old\\pics\\dog.bmp", "I:\\old\\pics\\dog.bmp",
     };
     EXPECT_EQ(looked, expected);
@@ -191,8 +190,8 @@ TEST_F(MissingFileTest, TheNearestTailWins) {
 }
 
 TEST_F(MissingFileTest, FilesOutsideTheStacksFoldersAreNotTakenWithoutAsking) {
-    disk.Write("dog.bmp");                    // C:\dog.bmp, the stack's parent folder
-    disk.Write("driveD/old/pics/dog.bmp");    // where the reference says
+    disk.Write("dog.bmp");                  // C:\dog.bmp, the stack's parent folder
+    disk.Write("driveD/old/pics/dog.bmp");  // where the reference says
     ASSERT_EQ(FindMissingFile(&request, 4, 1), 0);
     EXPECT_EQ(FileDialogLog().size(), 1u);
     // The user may pick it.

@@ -18,7 +18,7 @@ TEST_F(FileSlotsTest, StartUpFillsTheDefaultFoldersBesideTheLibrary) {
     EXPECT_EQ(Path(0), "C:\\sw\\NPSWW.DLL");
     EXPECT_EQ(Path(6), "C:\\sw\\NPSWW.DLL");
     const std::pair<int, const char*> folders[] = {{4, "SWArt\\"}, {2, "SWSounds\\"}, {14, "Movies\\"},
-                                                   {12, "ZEBs\\"}, {17, "Extras\\"}, {18, "SWAnim\\"}};
+                                                   {12, "ZEBs\\"}, {17, "Extras\\"},  {18, "SWAnim\\"}};
     for (auto [slot, name] : folders) EXPECT_EQ(Path(slot), std::string("C:\\sw\\") + name);
     for (int i = 0; i < kFileSlotCount; ++i) {
         EXPECT_EQ(gFileSlots[i].flag, 0);
@@ -30,8 +30,13 @@ TEST_F(FileSlotsTest, StartUpFillsTheDefaultFoldersBesideTheLibrary) {
 TEST_F(FileSlotsTest, MappingFindsNamesOnDiskInAnyLetterCase) {
     std::string dog = disk.Write("St/Pics/Dog.BMP", "x");
     disk.MakeFolder("sw/ZEBs");
-    disk.Write("In\xc3\xad" "cio.skx");  // UTF-8 on disk, code page 1252 inside
-    struct Case { const char* windows; std::string host; };
+    disk.Write(
+        "In\xc3\xad"
+        "cio.skx");  // UTF-8 on disk, code page 1252 inside
+    struct Case {
+        const char* windows;
+        std::string host;
+    };
     const Case cases[] = {
         {"C:\\st\\PICS\\dog.bmp", dog},
         {"c:/ST/pics/DOG.bmp", dog},
@@ -39,7 +44,10 @@ TEST_F(FileSlotsTest, MappingFindsNamesOnDiskInAnyLetterCase) {
         {"C:\\sw\\ZEBs\\mod.zeb", disk / "sw/ZEBs/mod.zeb"},
         {"C:\\St\\New\\x.txt", disk / "St/New/x.txt"},  // what is not there stays as typed
         {"C:\\st\\..\\..\\St\\.\\Pics\\dog.bmp", dog},  // ".." stops at the drive's root
-        {"C:\\IN\xcd" "CIO.SKX", disk / "In\xc3\xad" "cio.skx"},
+        {"C:\\IN\xcd"
+         "CIO.SKX",
+         disk / "In\xc3\xad"
+                "cio.skx"},
     };
     for (const Case& c : cases) {
         char host[1024];
@@ -55,7 +63,10 @@ TEST_F(FileSlotsTest, MappingFindsNamesOnDiskInAnyLetterCase) {
 
     EXPECT_EQ(Windows(dog), "C:\\St\\Pics\\Dog.BMP");
     EXPECT_EQ(Windows(disk / "sw/"), "C:\\sw\\");
-    EXPECT_EQ(Windows(disk / "In\xc3\xad" "cio.skx"), "C:\\In\xed" "cio.skx");
+    EXPECT_EQ(Windows(disk / "In\xc3\xad"
+                             "cio.skx"),
+              "C:\\In\xed"
+              "cio.skx");
     EXPECT_EQ(Windows("/definitely/not/on/c"), "?");
     char small[8];
     EXPECT_FALSE(MapFromHostPath(dog.c_str(), small, sizeof small));
@@ -95,7 +106,10 @@ TEST_F(FileSlotsTest, PathsAtTheLimitOfTheSlot) {
 }
 
 TEST_F(FileSlotsTest, FileRefPadsAfterAnEvenLengthPathAndRoundTrips) {
-    struct Case { const char* path; uint32_t size; };
+    struct Case {
+        const char* path;
+        uint32_t size;
+    };
     for (const Case& c : {Case{"C:\\a.skx", 8 + 8 + 4 + 1}, Case{"C:\\ab.skx", 9 + 8 + 4}}) {
         Put(5, c.path, "Home");
         gFileSlots[5].refWord = 0x1234;
@@ -300,7 +314,10 @@ TEST_F(FileSlotsTest, BufferedWriter) {
 
 TEST_F(FileSlotsTest, StacksMayNameOnlyTheirFolderAndTheMediaFolders) {
     Put(1, "C:\\st\\a.skx", "a.skx");
-    struct Case { const char* path; bool allowed; };
+    struct Case {
+        const char* path;
+        bool allowed;
+    };
     const Case cases[] = {
         {"C:\\st\\x.bmp", true},
         {"c:\\ST\\sub\\x.bmp", true},
@@ -338,7 +355,9 @@ TEST_F(FileSlotsTest, PreferencesLiveBesideTheLibrary) {
 TEST_F(FileSlotsTest, HomeStackNames) {
     EXPECT_TRUE(IsHomeStackName("HOME.SKX"));
     EXPECT_TRUE(IsHomeStackName("pila base 2"));
-    EXPECT_TRUE(IsHomeStackName("IN\xcd" "CIO.SKX"));
+    EXPECT_TRUE(
+        IsHomeStackName("IN\xcd"
+                        "CIO.SKX"));
     EXPECT_FALSE(IsHomeStackName("Homes.skx"));
     EXPECT_FALSE(IsHomeStackName("*"));
     Put(1, "C:\\st\\home.skx", "home.skx");
@@ -363,7 +382,10 @@ TEST_F(FileSlotsTest, SetSlotFromString) {
 }
 
 TEST_F(FileSlotsTest, QualifyPath) {
-    struct Case { const char* in; const char* out; };
+    struct Case {
+        const char* in;
+        const char* out;
+    };
     for (const Case& c : {Case{"C:\\a\\.\\b\\..\\c.skx", "C:\\a\\c.skx"}, Case{"\\x\\y", "C:\\x\\y"},
                           Case{"c:st", "C:\\st"}, Case{"\\\\server\\share", ""}}) {
         char out[kSlotPathSize];

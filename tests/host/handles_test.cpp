@@ -120,9 +120,7 @@ TEST_F(HandlesTest, RangeOperations) {
         win::HGLOBAL before = GetHandleGlobal(d);
         ASSERT_EQ(ReplaceHandleRange(d, s, c.offset, c.length), 0);
         EXPECT_EQ(HandleBytes(d), c.want);
-        if (c.src.size() == c.length) {
-            EXPECT_EQ(GetHandleGlobal(d), before);
-        }
+        if (c.src.size() == c.length) { EXPECT_EQ(GetHandleGlobal(d), before); }
     }
     Handle h = Make({1, 2, 3, 4, 5});
     Handle cut = CutHandleRange(h, 1, 3);

@@ -37,7 +37,11 @@ TEST(BlockMove, OverlappingMovesMatchACopyThroughATemporary) {
 }
 
 TEST(CountedStrings, EqualPString) {
-    struct Case { const char* a; const char* b; int equal; };
+    struct Case {
+        const char* a;
+        const char* b;
+        int equal;
+    };
     for (const Case& c : {Case{"Card", "CARD", 1}, Case{"Card", "Cards", 0}, Case{"", "", 0},
                           Case{"caf\xe9", "CAF\xc9", 0},  // only A-Z fold
                           Case{"a1", "A1", 1}}) {
@@ -46,9 +50,12 @@ TEST(CountedStrings, EqualPString) {
 }
 
 TEST(CountedStrings, TrimPString) {
-    struct Case { const char* in; const char* out; };
-    for (const Case& c : {Case{"  ab ", "ab"}, Case{" a", " a"}, Case{"   ", "   "}, Case{"", ""},
-                          Case{"a  ", "a"}, Case{"x y", "x y"}}) {
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    for (const Case& c : {Case{"  ab ", "ab"}, Case{" a", " a"}, Case{"   ", "   "}, Case{"", ""}, Case{"a  ", "a"},
+                          Case{"x y", "x y"}}) {
         auto s = P(c.in);
         TrimPString(s.data());
         EXPECT_EQ(S(s.data()), c.out) << "'" << c.in << "'";
@@ -56,7 +63,11 @@ TEST(CountedStrings, TrimPString) {
 }
 
 TEST(CountedStrings, HexPString) {
-    struct Case { uint16_t v; int keep; const char* out; };
+    struct Case {
+        uint16_t v;
+        int keep;
+        const char* out;
+    };
     for (const Case& c : {Case{0x00A5, 0, "A5"}, Case{0x00A5, 1, "00A5"}, Case{0, 0, ""}, Case{0, 1, "0000"},
                           Case{0xF00F, 0, "F00F"}, Case{0x0100, 0, "100"}}) {
         uint8_t out[8];
@@ -102,19 +113,24 @@ TEST(CountedStrings, ConversionsAndConcatStayInBounds) {
 }
 
 TEST(Text, PrintableCharactersFollowCodePage1252WhateverTheLocale) {
-    struct Case { int c; int printable; };
-    for (const Case& c : {Case{'a', 1}, Case{' ', 1}, Case{'~', 1}, Case{0x7F, 0}, Case{'\n', 0},
-                          Case{0xE9, 1}, Case{0x8A, 1}, Case{0x9F, 1}, Case{0xB2, 1}, Case{0xD7, 0},
-                          Case{0xA9, 0}, Case{0x80, 0}, Case{-23, 1}}) {  // -23 is 0xE9 as a signed char
+    struct Case {
+        int c;
+        int printable;
+    };
+    for (const Case& c : {Case{'a', 1}, Case{' ', 1}, Case{'~', 1}, Case{0x7F, 0}, Case{'\n', 0}, Case{0xE9, 1},
+                          Case{0x8A, 1}, Case{0x9F, 1}, Case{0xB2, 1}, Case{0xD7, 0}, Case{0xA9, 0}, Case{0x80, 0},
+                          Case{-23, 1}}) {  // -23 is 0xE9 as a signed char
         EXPECT_EQ(IsPrintableChar(c.c), c.printable) << c.c;
     }
 }
 
 TEST(FileKinds, GetFileTypeIndex) {
-    struct Case { const char* name; int index; };
+    struct Case {
+        const char* name;
+        int index;
+    };
     for (const Case& c : {Case{"DOG.JPG", 2}, Case{"dog", -1}, Case{"dog.", -1}, Case{"a.b.wav", 9},
-                          Case{"C:\\x.y\\tune.AIF", 17}, Case{"pic.wmf", 19}, Case{"x.jpeg", -1},
-                          Case{"t.Tw", 15}}) {
+                          Case{"C:\\x.y\\tune.AIF", 17}, Case{"pic.wmf", 19}, Case{"x.jpeg", -1}, Case{"t.Tw", 15}}) {
         EXPECT_EQ(GetFileTypeIndex(c.name), c.index) << c.name;
     }
     EXPECT_TRUE(IsImageFile("a.tga"));
@@ -210,7 +226,7 @@ TEST(JPEGImageDesc, SixteenBitsAreDescribedAsTwentyFour) {
     EXPECT_EQ(S(d + 50), "Photo - JPEG");
     EXPECT_EQ(GetBE16(d + 82), 24);
     EXPECT_EQ(GetBE16s(d + 84), -1);
-    EXPECT_EQ(d[86], 0xAA);  // nothing written past the description
+    EXPECT_EQ(d[86], 0xAA);          // nothing written past the description
     MakeJPEGImageDesc(d, 10, 3, 8);  // width rounds up to a 16-pixel group
     EXPECT_EQ(GetBE32(d + 44), 16u * 3);
     EXPECT_EQ(GetJPEGImageDescSize(), 86);
@@ -249,8 +265,8 @@ TEST(Platform, ScreenRectToClientMovesBothCorners) {
     wc.lpfnWndProc = win::DefWindowProc;
     wc.lpszClassName = "RectTest";
     win::RegisterClass(&wc);
-    win::HWND w = win::CreateWindowEx(0, "RectTest", "", win::WS_POPUP | win::WS_VISIBLE, 100, 50, 200,
-                                      100, 0, 0, 0, nullptr);
+    win::HWND w =
+        win::CreateWindowEx(0, "RectTest", "", win::WS_POPUP | win::WS_VISIBLE, 100, 50, 200, 100, 0, 0, 0, nullptr);
     win::RECT r{110, 70, 300, 140};
     ScreenRectToClient(w, &r);
     EXPECT_EQ(r.left, 10);
@@ -276,7 +292,7 @@ TEST_F(CursorMasks, TwoBlocksOfTheCursorsSize) {
     SetCursorMaskBit(bits, 0, 0);
     SetCursorMaskBit(bits, 9, 0);
     SetCursorMaskBit(bits, 31, 31);
-    SetCursorMaskBit(bits, 32, 0);   // outside: ignored
+    SetCursorMaskBit(bits, 32, 0);  // outside: ignored
     SetCursorMaskBit(bits, -1, 3);
     SetCursorMaskBit(bits, 0, 32);
     SetCursorMaskBit(nullptr, 1, 1);

@@ -87,8 +87,7 @@ protected:
             RegisterClass(&wc);
             registered = true;
         }
-        window_ = CreateWindowEx(0, "HandlerTestPage", "", WS_POPUP | WS_VISIBLE, 0, 0, 512, 342, 0, 0, 0,
-                                 nullptr);
+        window_ = CreateWindowEx(0, "HandlerTestPage", "", WS_POPUP | WS_VISIBLE, 0, 0, 512, 342, 0, 0, 0, nullptr);
         ASSERT_NE(window_, 0u);
         // The first attach starts the player with its own handle table.
         if (!IsPlayerStarted()) DisposeAllHandles();
@@ -157,8 +156,8 @@ struct MessageCase {
     UINT message;
     WPARAM wParam;
     LPARAM lParam;
-    bool passedOn;     // the browser's procedure sees it
-    LRESULT answer;    // what the window procedure answers when consumed
+    bool passedOn;   // the browser's procedure sees it
+    LRESULT answer;  // what the window procedure answers when consumed
 };
 
 TEST_F(MainHandler, EachMessageIsConsumedOrPassedOnAsTheTableSays) {
@@ -197,9 +196,7 @@ TEST_F(MainHandler, EachMessageIsConsumedOrPassedOnAsTheTableSays) {
         gBrowserSaw.clear();
         LRESULT r = SendMessage(window_, c.message, c.wParam, c.lParam);
         EXPECT_EQ(Saw(c.message), c.passedOn) << c.name;
-        if (!c.passedOn) {
-            EXPECT_EQ(r, c.answer) << c.name;
-        }
+        if (!c.passedOn) { EXPECT_EQ(r, c.answer) << c.name; }
     }
 }
 
@@ -290,9 +287,9 @@ TEST_F(MainHandler, ATickRunsItsStepsInOrderAfterTheIdleWork) {
     SendMessage(window_, WM_TIMER, kPlayerTimerId, 0);
     std::vector<std::string> steps = gSteps;
     steps.erase(std::remove(steps.begin(), steps.end(), "SoundIdle"), steps.end());
-    const std::vector<std::string> expected = {"SpriteIdle",          "MoviesEvent 275", "ZEBEventFilter 275",
-                                               "FieldScrollTick",     "StepFrameAnimations",
-                                               "TimerTick",         "NotifyZEBs 5"};
+    const std::vector<std::string> expected = {"SpriteIdle",      "MoviesEvent 275",     "ZEBEventFilter 275",
+                                               "FieldScrollTick", "StepFrameAnimations", "TimerTick",
+                                               "NotifyZEBs 5"};
     EXPECT_EQ(steps, expected);
 }
 
@@ -302,8 +299,10 @@ TEST_F(MainHandler, TheSoundKitGetsEveryFifthTickOfTheClock) {
     std::vector<int> soundTicks;
     int tick = 0;
     for (const std::string& s : steps) {
-        if (s == "FieldScrollTick") ++tick;
-        else if (s == "SoundIdle") soundTicks.push_back(tick);
+        if (s == "FieldScrollTick")
+            ++tick;
+        else if (s == "SoundIdle")
+            soundTicks.push_back(tick);
     }
     EXPECT_EQ(tick, 11);
     ASSERT_GE(soundTicks.size(), 2u);
@@ -335,11 +334,19 @@ TEST_F(MainHandler, ClicksGoToTheFrontMostObjectOrTheCardAndTheStack) {
         std::vector<std::string> routed;
     } cases[] = {
         {"a button is pressed and released", 60, 30, 0, {"TrackButtonDown 5", "TrackButtonUp"}},
-        {"a field with a go action runs it under its name", 250, 50, 0, {"RunActionResource 40 'Notes'", "TrackButtonUp"}},
+        {"a field with a go action runs it under its name",
+         250,
+         50,
+         0,
+         {"RunActionResource 40 'Notes'", "TrackButtonUp"}},
         // Ctrl keeps the release from ending the field's tracking.
         {"Ctrl on such a field goes to its text", 250, 50, MK_CONTROL, {"FieldMouseDown 6", "TrackButtonUp"}},
         {"a field whose action does nothing goes to its text", 250, 200, 0, {"FieldMouseDown 7"}},
-        {"on no object the card's action runs", 400, 300, 0, {"CardClickAction 77", "StackClickAction 88", "TrackButtonUp"}},
+        {"on no object the card's action runs",
+         400,
+         300,
+         0,
+         {"CardClickAction 77", "StackClickAction 88", "TrackButtonUp"}},
     };
     for (const Case& c : cases) {
         gSteps.clear();
@@ -426,8 +433,7 @@ TEST_F(MainHandler, EnterPressesTheDefaultButtonElseGoesToTheField) {
     DiscardStack();
     Open(s);
     SendMessage(window_, WM_CHAR, 13, 1);
-    EXPECT_EQ(Only(gSteps, {"PressDefaultButton", "FieldKeyChar"}),
-              (std::vector<std::string>{"PressDefaultButton"}));
+    EXPECT_EQ(Only(gSteps, {"PressDefaultButton", "FieldKeyChar"}), (std::vector<std::string>{"PressDefaultButton"}));
 }
 
 // ---- The modal pump step ----
@@ -460,9 +466,9 @@ TEST_F(MainHandler, APumpStepLeavesInputForTheWaiter) {
         UINT message;
         WPARAM wParam;
     } cases[] = {
-        {"mouse down", WM_LBUTTONDOWN, 0},  {"mouse move", WM_MOUSEMOVE, 0},
+        {"mouse down", WM_LBUTTONDOWN, 0},           {"mouse move", WM_MOUSEMOVE, 0},
         {"right double click", WM_RBUTTONDBLCLK, 0}, {"key down", WM_KEYDOWN, 'A'},
-        {"frame click", WM_NCLBUTTONDOWN, 2}, {"first parameter 3", WM_USER, 3},
+        {"frame click", WM_NCLBUTTONDOWN, 2},        {"first parameter 3", WM_USER, 3},
         {"first parameter 5", WM_USER, 5},
     };
     for (const Case& c : cases) {
@@ -492,11 +498,11 @@ TEST_F(MainHandler, AClickActionDoesSomethingByItsKindsOrItsAnswer) {
     s.resources.push_back({sb::Type("Actn"), 43, "", 0, sb::ButtonRecord(launch)});
     Open(s);
     EXPECT_EQ(HasClickActions(0), 0);
-    EXPECT_EQ(HasClickActions(99), 0);      // no such resource
+    EXPECT_EQ(HasClickActions(99), 0);  // no such resource
     EXPECT_EQ(HasClickActions(kGoActn), 1);
     EXPECT_EQ(HasClickActions(kEmptyActn), 0);
-    EXPECT_EQ(HasClickActions(42), 1);      // a test answer
-    EXPECT_EQ(HasClickActions(43), 0);      // a launch alone is not among the kinds
+    EXPECT_EQ(HasClickActions(42), 1);  // a test answer
+    EXPECT_EQ(HasClickActions(43), 0);  // a launch alone is not among the kinds
 }
 
 }  // namespace

@@ -46,8 +46,9 @@ protected:
         win::SetDisplayDepth(8);
         SetScreenDepth(0);
         gConvertDepth = 8;
-        path_ = folder_.Write("menu.skx", std::string(reinterpret_cast<const char*>(sb::Build(sb::SmallStack()).bytes.data()),
-                                                      sb::Build(sb::SmallStack()).bytes.size()));
+        path_ = folder_.Write("menu.skx",
+                              std::string(reinterpret_cast<const char*>(sb::Build(sb::SmallStack()).bytes.data()),
+                                          sb::Build(sb::SmallStack()).bytes.size()));
         SetSlotHostPath(1, path_);
         ASSERT_EQ(LoadStack(), 0);
         gCurCard = GetCardByIndex(1);

@@ -6,7 +6,9 @@ namespace {
 
 // Each handler answers its own number, so the answer names the current one.
 template <int N>
-int32_t Handler(win::UINT, win::WPARAM, win::LPARAM, int32_t) { return N; }
+int32_t Handler(win::UINT, win::WPARAM, win::LPARAM, int32_t) {
+    return N;
+}
 
 // A handler that shows what it was given.
 int32_t Echo(win::UINT message, win::WPARAM wParam, win::LPARAM lParam, int32_t extra) {
@@ -63,8 +65,7 @@ TEST_F(MouseHandlers, WithFiveSavedASixthPushIsRefused) {
 }
 
 TEST_F(MouseHandlers, APlaceFreedByAPopTakesTheNextPush) {
-    for (MouseHandler h : {Handler<1>, Handler<2>, Handler<3>, Handler<4>, Handler<5>, Handler<6>})
-        PushMouseHandler(h);
+    for (MouseHandler h : {Handler<1>, Handler<2>, Handler<3>, Handler<4>, Handler<5>, Handler<6>}) PushMouseHandler(h);
     PopMouseHandler();
     EXPECT_EQ(PushMouseHandler(Handler<8>), 1);
     EXPECT_EQ(Current(), 8);

@@ -64,8 +64,7 @@ TEST_F(PlayerShell, TheEndSplashIsThePictureInAFrame) {
         UpdateWindow(dlg);
         HDC dc = GetDC(dlg);
         for (auto [x, y] : {std::pair{0, 0}, std::pair{6, 6}, std::pair{bm.bmWidth - 1, bm.bmHeight - 1}})
-            EXPECT_EQ(win::testing::SurfaceColor(dc, x, y), win::testing::SurfaceColor(picture, x, y))
-                << x << "," << y;
+            EXPECT_EQ(win::testing::SurfaceColor(dc, x, y), win::testing::SurfaceColor(picture, x, y)) << x << "," << y;
         ReleaseDC(dlg, dc);
         win::testing::AdvanceClock(3000);
     });

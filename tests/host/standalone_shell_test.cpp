@@ -40,8 +40,7 @@ constexpr int kVkBackQuote = 0xC0;
 void Hold(int vk, bool down) {
     win::input::Key(down ? win::WM_KEYDOWN : win::WM_KEYUP, vk);
     win::MSG m;
-    while (win::PeekMessage(&m, 0, win::WM_KEYDOWN, win::WM_KEYUP, win::PM_REMOVE)) {
-    }
+    while (win::PeekMessage(&m, 0, win::WM_KEYDOWN, win::WM_KEYUP, win::PM_REMOVE)) {}
 }
 
 struct Sent {
@@ -113,18 +112,38 @@ TEST_F(StandaloneShell, KeysGiveTheirShortcutsCommands) {
         int locked;
         int command;
     } cases[] = {
-        {win::VK_DELETE, false, 0, 154}, {win::VK_DELETE, true, 0, -1},
-        {'1', false, 0, 202},            {'1', true, 0, -1},
-        {'9', false, 0, 205},            {'9', true, 0, -1},
-        {'A', false, 0, 106},            {'A', false, 1, -1},  {'A', true, 0, 106},
-        {'C', false, 1, 152},            {'E', false, 0, 105}, {'F', false, 0, 207},
-        {'H', false, 0, 201},            {'J', false, 0, 206}, {'N', false, 0, 155},
-        {'N', false, 1, -1},             {'O', false, 1, 101}, {'P', false, 0, 108},
-        {'S', false, 0, 102},            {'S', true, 1, 102},  {'V', false, 0, 153},
-        {'X', false, 0, 151},            {'Z', false, 0, 150}, {kVkSemicolon, false, 0, 651},
-        {kVkSemicolon, true, 0, -1},     {kVkComma, true, 0, 203}, {kVkPeriod, false, 0, 204},
-        {kVkBackQuote, false, 1, 200},   {'B', false, 0, -1},  {'2', false, 0, -1},
-        {win::VK_RETURN, false, 0, -1},  {'a', false, 0, -1},
+        {win::VK_DELETE, false, 0, 154},
+        {win::VK_DELETE, true, 0, -1},
+        {'1', false, 0, 202},
+        {'1', true, 0, -1},
+        {'9', false, 0, 205},
+        {'9', true, 0, -1},
+        {'A', false, 0, 106},
+        {'A', false, 1, -1},
+        {'A', true, 0, 106},
+        {'C', false, 1, 152},
+        {'E', false, 0, 105},
+        {'F', false, 0, 207},
+        {'H', false, 0, 201},
+        {'J', false, 0, 206},
+        {'N', false, 0, 155},
+        {'N', false, 1, -1},
+        {'O', false, 1, 101},
+        {'P', false, 0, 108},
+        {'S', false, 0, 102},
+        {'S', true, 1, 102},
+        {'V', false, 0, 153},
+        {'X', false, 0, 151},
+        {'Z', false, 0, 150},
+        {kVkSemicolon, false, 0, 651},
+        {kVkSemicolon, true, 0, -1},
+        {kVkComma, true, 0, 203},
+        {kVkPeriod, false, 0, 204},
+        {kVkBackQuote, false, 1, 200},
+        {'B', false, 0, -1},
+        {'2', false, 0, -1},
+        {win::VK_RETURN, false, 0, -1},
+        {'a', false, 0, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "key " << c.key << " shift " << c.shift << " locked " << c.locked);
@@ -262,7 +281,8 @@ TEST_F(StandaloneShell, ADisplayDepthThePlayerCannotDrawOnIsRefused) {
         const auto& boxes = win::headless::MessageBoxLog();
         ASSERT_EQ(boxes.size(), drawable ? 0u : 1u);
         if (!drawable) {
-            EXPECT_EQ(boxes[0].text, "Stackwright currently requires that your computer be set to 8, 16 or 24 bit color.");
+            EXPECT_EQ(boxes[0].text,
+                      "Stackwright currently requires that your computer be set to 8, 16 or 24 bit color.");
             EXPECT_EQ(boxes[0].caption, "Stackwright");
             EXPECT_EQ(boxes[0].type & 0xF0u, win::MB_ICONSTOP);
         }
@@ -390,7 +410,7 @@ TEST_F(StandaloneShell, ThePlayerRunsAStackHeadlessUntilTheInputEnds) {
     EXPECT_TRUE(error.empty());
     EXPECT_NE(told, 0u);
     EXPECT_FALSE(win::IsWindow(told));  // all closed at the end
-    EXPECT_FALSE(toldFramed);  // the window the demo plays in
+    EXPECT_FALSE(toldFramed);           // the window the demo plays in
     ASSERT_TRUE(TempFolder::Exists(png));
     std::string bytes = TempFolder::Read(png);
     ASSERT_GE(bytes.size(), 24u);

@@ -54,8 +54,8 @@ protected:
     // The exit status of a run on strings.txt holding table.
     int Run(const std::string& table) {
         dir.Write("res/strings.txt", table);
-        std::string command = "python3 '" + Script() + "' '" + (dir / "res") + "' '" + (dir / "out.cpp") +
-                              "' '" + (dir / "out.h") + "' 2>'" + (dir / "err.txt") + "'";
+        std::string command = "python3 '" + Script() + "' '" + (dir / "res") + "' '" + (dir / "out.cpp") + "' '" +
+                              (dir / "out.h") + "' 2>'" + (dir / "err.txt") + "'";
         return std::system(command.c_str());
     }
     std::string Errors() const { return swtest::TempFolder::Read(dir / "err.txt"); }
@@ -79,8 +79,8 @@ TEST_F(Rescomp, RefusesABadOrRepeatedName) {
         "1:strOne one\n",                  // not kCamelCase
         "1:kstrOne one\n",
         "1:kStr-One one\n",
-        "1: one\n",                        // an empty name
-        "1:kStrOne\n",                     // no text after the name
+        "1: one\n",     // an empty name
+        "1:kStrOne\n",  // no text after the name
     };
     for (const char* table : tables) {
         EXPECT_NE(Run(table), 0) << table;

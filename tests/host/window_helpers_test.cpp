@@ -83,8 +83,10 @@ TEST_F(WindowHelpers, TempFilePathsAreNewFilesInTheTemporaryFolder) {
     setenv("TMPDIR", (tmp.path() + "missing/").c_str(), 1);
     EXPECT_EQ(GetTempFilePath("SWT", a), 0);
     EXPECT_STREQ(a, "");
-    if (saved) setenv("TMPDIR", had.c_str(), 1);
-    else unsetenv("TMPDIR");
+    if (saved)
+        setenv("TMPDIR", had.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST_F(WindowHelpers, TheMiniCaptionIsAThirdOfACaptionPlusFour) {
@@ -94,8 +96,8 @@ TEST_F(WindowHelpers, TheMiniCaptionIsAThirdOfACaptionPlusFour) {
     struct Case {
         int x, y, closeOnly, hit;
     } cases[] = {
-        {0, 0, 0, 1}, {199, h - 1, 0, 1}, {50, h, 0, 0},  {h * 3 / 2 - 1, 2, 1, 1},
-        {h * 3 / 2, 2, 1, 0}, {-1, 2, 0, 0}, {100, -1, 0, 0},
+        {0, 0, 0, 1},         {199, h - 1, 0, 1}, {50, h, 0, 0},   {h * 3 / 2 - 1, 2, 1, 1},
+        {h * 3 / 2, 2, 1, 0}, {-1, 2, 0, 0},      {100, -1, 0, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(HitMiniCaption(w, MAKELPARAM(WORD(100 + c.x), WORD(100 + c.y)), c.closeOnly), c.hit)
@@ -248,16 +250,15 @@ TEST_F(WindowHelpers, TheMiniCaptionStrip) {
             {16, 0, caption}, {99, 9, caption}, {50, 5, caption},  // the strip
             {0, 10, black},   {99, 10, black},                     // the line under it
             {50, 11, white},  {0, 11, white},                      // below: untouched
-            {0, 0, light},    {14, 9, light},  {2, 5, light},      // the close box
+            {0, 0, light},    {14, 9, light},   {2, 5, light},     // the close box
             {15, 0, black},   {15, 9, black},                      // its separating line
-            {4, 3, black},    {10, 3, black},  {4, 5, black},  {10, 5, black},  {7, 3, black},
-            {7, 5, black},    {4, 4, black},   {10, 4, black},                  // the bar's frame
-            {5, 4, white},    {9, 4, white},                                    // inside it
-            {11, 4, grey},    {11, 6, grey},   {5, 6, grey},                    // its shadow
-            {3, 3, light},    {4, 6, light},   {12, 4, light}, {11, 3, light},  // around it
+            {4, 3, black},    {10, 3, black},   {4, 5, black},    {10, 5, black},
+            {7, 3, black},    {7, 5, black},    {4, 4, black},    {10, 4, black},  // the bar's frame
+            {5, 4, white},    {9, 4, white},                                       // inside it
+            {11, 4, grey},    {11, 6, grey},    {5, 6, grey},                      // its shadow
+            {3, 3, light},    {4, 6, light},    {12, 4, light},   {11, 3, light},  // around it
         };
-        for (const auto& p : points)
-            EXPECT_EQ(win::testing::SurfaceColor(dc, p.x, p.y), p.color) << p.x << "," << p.y;
+        for (const auto& p : points) EXPECT_EQ(win::testing::SurfaceColor(dc, p.x, p.y), p.color) << p.x << "," << p.y;
         ReleaseDC(w, dc);
     }
     DrawMiniCaption(0);  // nothing
@@ -269,7 +270,7 @@ TEST_F(WindowHelpers, WindowsKindComesFromTheSystemVersion) {
         bool family95;
         int kind;
     } cases[] = {
-        {5, 0, false, 0}, {4, 0, true, 1}, {4, 0, false, 2}, {3, 95, true, 1},
+        {5, 0, false, 0},  {4, 0, true, 1},  {4, 0, false, 2}, {3, 95, true, 1},
         {3, 95, false, 2}, {3, 10, true, 0}, {6, 1, false, 0},
     };
     for (const auto& c : cases) {

@@ -78,8 +78,8 @@ protected:
         wc.lpfnWndProc = PlainProc;
         wc.lpszClassName = "BridgeTestWindow";
         win::RegisterClass(&wc);
-        window_ = win::CreateWindowEx(0, "BridgeTestWindow", "card", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 512,
-                                      342, 0, 0, 0, nullptr);
+        window_ = win::CreateWindowEx(0, "BridgeTestWindow", "card", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 512, 342, 0,
+                                      0, 0, nullptr);
         ASSERT_NE(window_, 0u);
         gPlayerWindow = window_;
         sb::Stack s;
@@ -226,8 +226,7 @@ TEST_F(BridgeTest, ItemPositionAndRectangleInTurtleCoordinates) {
     EXPECT_EQ(Say("SHOW GETITEMPOS [] \"Lamp \"GRAPHIC SHOW GETITEMRECT [] \"Go \"BUTTON"),
               "[-40 63]\n[-246 151 -146 111]\n");
     // Another card by name; one that does not exist answers the empty rectangle.
-    EXPECT_EQ(Say("SHOW GETITEMPOS \"Second \"Far 2 SHOW GETITEMRECT \"Nowhere \"Far 2"),
-              "[-240 163]\n[0 0 0 0]\n");
+    EXPECT_EQ(Say("SHOW GETITEMPOS \"Second \"Far 2 SHOW GETITEMRECT \"Nowhere \"Far 2"), "[-240 163]\n[0 0 0 0]\n");
 }
 
 TEST_F(BridgeTest, SetItemPosCentresTheItemOnThePoint) {
@@ -383,9 +382,11 @@ TEST_F(BridgeTest, ARunInsideARunLeavesTheDrawingWhereTheOuterRunHadIt) {
         std::vector<Pixel> pixels;
     };
     const Case cases[] = {
-        {"DRAWTOOFFSCREEN\nFD 10", "WAIT 2\nFD 20",
+        {"DRAWTOOFFSCREEN\nFD 10",
+         "WAIT 2\nFD 20",
          {{true, 256, 165, 0}, {false, 256, 165, 0xFFFFFF}, {false, 256, 150, 0}, {true, 256, 150, 0xFFFFFF}}},
-        {"DRAWTOSCREEN\nFD 10", "DRAWTOOFFSCREEN\nWAIT 2\nFD 20",
+        {"DRAWTOSCREEN\nFD 10",
+         "DRAWTOOFFSCREEN\nWAIT 2\nFD 20",
          {{false, 256, 135, 0}, {false, 256, 115, 0}, {true, 256, 115, 0xFFFFFF}}},
     };
     for (const Case& c : cases) {

@@ -17,7 +17,7 @@ void PumpMessages(int32_t) {
 }
 
 class LogoClock : public LogoTest {
-  protected:
+protected:
     void SetUp() override {
         LogoTest::SetUp();
         gFired.clear();

@@ -36,7 +36,8 @@ const LogoCase kControl[] = {
 INSTANTIATE_TEST_SUITE_P(Control, LogoTranscript, LOGO_CASES(kControl));
 
 const LogoCase kProcedures[] = {
-    {"TO SQUARE :SIDE\nREPEAT 4 [TYPE :SIDE]\nEND\nSQUARE 5 PR \"\nPOPS", "5555\nTO SQUARE :SIDE\nREPEAT 4 [TYPE :SIDE]\nEND\n"},
+    {"TO SQUARE :SIDE\nREPEAT 4 [TYPE :SIDE]\nEND\nSQUARE 5 PR \"\nPOPS",
+     "5555\nTO SQUARE :SIDE\nREPEAT 4 [TYPE :SIDE]\nEND\n"},
     {"TO FD\nEND", "!\"FD is a primitive\n"},
     {"to sq\npr 1\nend\nSQ POPS", "1\nTO sq\nPR 1\nEND\n"},
     {"TO P :A :B\nPR :A\nEND\nP 1", "!Not enough inputs to P\n"},

@@ -3,7 +3,6 @@
 // picture the script writes shows what the program drew and printed.
 #include <gtest/gtest.h>
 
-
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -25,7 +24,7 @@ using png_picture::Picture;
 using png_picture::ReadPng;
 
 class DemoLogoCard : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override { ResetPlayer(); }
     void TearDown() override { ResetPlayer(); }
 
@@ -118,7 +117,8 @@ TEST_F(DemoLogoCard, TheScriptTypesIntoTheQuestionBox) {
     stack_builder::Object& button = s.cards[0].objects[0];
     button.actions.clear();
     const std::string program = "CS MAKE \"A READLIST PR :A";
-    button.Add(stack_builder::Action(64).R(4, stack_builder::Rect{20, 20, 120, 50})
+    button.Add(stack_builder::Action(64)
+                   .R(4, stack_builder::Rect{20, 20, 120, 50})
                    .Data(stack_builder::Bytes(program.begin(), program.end())));
     const std::string png = "png " + (folder_ / "shown.png") + "\n";
     Picture typed = Play("wait 300\nclick 70 35\nwait 100\ntype HELLO THERE\nanswer OK\nwait 300\n" + png, s);

@@ -15,7 +15,7 @@ const LogoCase kReader[] = {
     {"SHOW COUNT [3-4]", "3\n"},
     {"SHOW [A-3]", "[A - 3]\n"},
     {"SHOW [A [B C] D", "[A [B C] D]\n"},
-        {"SHOW [[[[A", "[[[[A]]]]\n"},
+    {"SHOW [[[[A", "[[[[A]]]]\n"},
     {"PR 1 ] PR 2", "1\n"},
     {"SHOW 'HELLO THERE'", "HELLO THERE\n"},
     {"SHOW COUNT 'HELLO THERE'", "11\n"},

@@ -14,7 +14,7 @@ namespace logo_test {
 namespace {
 
 class FilesTest : public LogoTest {
-  protected:
+protected:
     void SetUp() override {
         LogoTest::SetUp();
         char pattern[] = "/tmp/logo_filesXXXXXX";
@@ -104,7 +104,9 @@ TEST_P(FilesTest, PositionsNeedAReaderOrWriter) {
     EXPECT_EQ(RunText("SHOW READPOS"), "!READPOS wants a reader file\n\n");
     EXPECT_EQ(RunText("SHOW WRITEPOS"), "!WRITEPOS wants a writer file\n\n");
     EXPECT_EQ(RunText("SETREAD \"NOTOPEN"), "!NOTOPEN is not open\n");
-    EXPECT_EQ(RunText("OPEN \"W SETWRITE \"W TYPE \"ABC SETWRITE [] SETWRITE \"W MAKE \"P WRITEPOS SETWRITE [] SHOW :P"), "3\n");
+    EXPECT_EQ(
+        RunText("OPEN \"W SETWRITE \"W TYPE \"ABC SETWRITE [] SETWRITE \"W MAKE \"P WRITEPOS SETWRITE [] SHOW :P"),
+        "3\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, FilesTest, LOGO_MODES);

@@ -61,8 +61,7 @@ void ResetLogo(bool collectEveryAlloc) {
 
 std::string RunText(const std::string& text, bool interactive) {
     Transcript().clear();
-    RunLogoText(text.data(), static_cast<uint32_t>(text.size()), interactive ? ReadScripted : EmptyInputLine,
-                Write, 0);
+    RunLogoText(text.data(), static_cast<uint32_t>(text.size()), interactive ? ReadScripted : EmptyInputLine, Write, 0);
     return Transcript();
 }
 

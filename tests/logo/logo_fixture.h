@@ -27,7 +27,7 @@ void ResetLogo(bool collectEveryAlloc);
 std::string RunText(const std::string& text, bool interactive = false);
 
 class LogoTest : public ::testing::TestWithParam<bool> {
-  protected:
+protected:
     void SetUp() override { ResetLogo(GetParam()); }
     void TearDown() override { ResetLogo(false); }
 };
@@ -38,7 +38,7 @@ struct LogoCase {
 };
 
 class LogoTranscript : public ::testing::TestWithParam<std::tuple<LogoCase, bool>> {
-  protected:
+protected:
     void SetUp() override { ResetLogo(std::get<1>(GetParam())); }
     void TearDown() override { ResetLogo(false); }
 };
@@ -48,6 +48,6 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<LogoCase, bool>>&
 
 }  // namespace logo_test
 
-#define LOGO_MODES ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) { return logo_test::ModeName(i.param); }
-#define LOGO_CASES(table) \
-    ::testing::Combine(::testing::ValuesIn(table), ::testing::Bool()), logo_test::CaseName
+#define LOGO_MODES \
+    ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& i) { return logo_test::ModeName(i.param); }
+#define LOGO_CASES(table) ::testing::Combine(::testing::ValuesIn(table), ::testing::Bool()), logo_test::CaseName

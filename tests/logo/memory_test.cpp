@@ -38,7 +38,8 @@ TEST_P(MemoryTest, WordsAreChainsOfFourCharacterChunks) {
 
 TEST_P(MemoryTest, NumericWords) {
     ASSERT_EQ(StartLogo(), 1);
-    for (const char* yes : {"-12", "\"3.5", "1E+3", ".5", "."}) EXPECT_TRUE(CheckNumber(MakeWord(yes), kSilentArg)) << yes;
+    for (const char* yes : {"-12", "\"3.5", "1E+3", ".5", "."})
+        EXPECT_TRUE(CheckNumber(MakeWord(yes), kSilentArg)) << yes;
     for (const char* no : {"-", "E5", "12ABC", "1E"}) EXPECT_FALSE(CheckNumber(MakeWord(no), kSilentArg)) << no;
     EXPECT_EQ(GetIntArg(MakeWord("2.7"), kSilentArg), 2);
     EXPECT_EQ(GetIntArg(NewRealNode(2.7), kSilentArg), 2);
@@ -192,9 +193,9 @@ TEST_P(MemoryTest, DeepNestingNeverExhaustsTheMachineStack) {
 void EndlessRecursion(std::string& out) {
     const std::string define = "TO R :N\nR :N + 1\nEND\n";
     out += RunText(define + "R 1\nPR \"NEVER") + "|";
-    for (const char* recursion : {"TO S :N\nS :N + 1 PR :N\nEND\nS 1", "TO S :N\nS (:N + 1)\nEND\nS 1",
-                                  "TO S :N\nS 1 + :N\nEND\nS 1", "TO S :N :M\nS :N + 1 :M\nEND\nS 1 2",
-                                  "TO S :N\nMAKE \"X 1\nS :N + 1\nEND\nS 1"})
+    for (const char* recursion :
+         {"TO S :N\nS :N + 1 PR :N\nEND\nS 1", "TO S :N\nS (:N + 1)\nEND\nS 1", "TO S :N\nS 1 + :N\nEND\nS 1",
+          "TO S :N :M\nS :N + 1 :M\nEND\nS 1 2", "TO S :N\nMAKE \"X 1\nS :N + 1\nEND\nS 1"})
         out += RunText(recursion) + "|";
     out += RunText("CATCH \"ERROR [R 1]\nSHOW ERROR\nPR \"AFTER") + "|";
     out += RunText("R 1") + "|";
@@ -204,8 +205,7 @@ void EndlessRecursion(std::string& out) {
 TEST_P(MemoryTest, EndlessRecursionReportsOutOfStackSpaceOnce) {
     std::string once;
     for (int i = 0; i < 6; i++) once += "!Out of stack space\n|";
-    EXPECT_EQ(OnSmallStack(EndlessRecursion),
-              once + "[69]\nAFTER\n|!Out of stack space\n|!Can't divide by 0\n1\n");
+    EXPECT_EQ(OnSmallStack(EndlessRecursion), once + "[69]\nAFTER\n|!Out of stack space\n|!Can't divide by 0\n1\n");
 }
 
 // Loops whose passes apply no procedure at all.

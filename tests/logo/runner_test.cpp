@@ -139,9 +139,8 @@ TEST_F(RunnerTest, TheQuestionBoxLiesAtItsRectangleAndGivesTheTypedText) {
     EXPECT_EQ(client.bottom - client.top, 131);
     EXPECT_EQ(prompt, "NAME?");
     // Nothing typed, and Escape: the empty word.
-    win::headless::PushDialogScript("#106", [](win::HWND dialog) {
-        win::PostMessage(dialog, win::WM_COMMAND, win::IDCANCEL, 0);
-    });
+    win::headless::PushDialogScript(
+        "#106", [](win::HWND dialog) { win::PostMessage(dialog, win::WM_COMMAND, win::IDCANCEL, 0); });
     Run("MAKE \"ANSWER READWORD");
     EXPECT_EQ(Say("SHOW EMPTYP :ANSWER"), "TRUE\n");
 }
@@ -329,7 +328,7 @@ TEST_F(RunnerTest, NothingIsPrintedWhileAWorkspaceLoads) {
 }
 
 class StreamedWrites : public TurtleTest {
-  protected:
+protected:
     void SetUp() override {
         TurtleTest::SetUp();
         InitFileSlots();

@@ -29,8 +29,8 @@ void TurtleTest::SetUp() {
     wc.lpfnWndProc = PlainProc;
     wc.lpszClassName = "TurtleTestWindow";
     win::RegisterClass(&wc);
-    window_ = win::CreateWindowEx(0, "TurtleTestWindow", "card", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 512, 342,
-                                  0, 0, 0, nullptr);
+    window_ = win::CreateWindowEx(0, "TurtleTestWindow", "card", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 512, 342, 0, 0,
+                                  0, nullptr);
     ASSERT_NE(window_, 0u);
     gPlayerWindow = window_;
     Fill(kWhite);

@@ -18,7 +18,7 @@ struct Pixel {
 };
 
 class TurtleTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override;
     void TearDown() override;
 

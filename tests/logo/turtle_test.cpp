@@ -40,7 +40,8 @@ const PixelCase kPixelCases[] = {
     {"SETBG 4 ERASERECT [-10 10 10 -10]", {{246, 161, kBlue}, {264, 179, kBlue}, {265, 179, kWhite}}, 19 * 19},
     // A closed square filled from inside; its outline stays.
     {"PU SETPOS [-20 20] PD SETPOS [20 20] SETPOS [20 -20] SETPOS [-20 -20] SETPOS [-20 20] PU HOME SETPC 2 FILL",
-     {{256, 171, kRed}, {237, 152, kRed}, {236, 151, kBlack}, {200, 100, kWhite}}, 41 * 41},
+     {{256, 171, kRed}, {237, 152, kRed}, {236, 151, kBlack}, {200, 100, kWhite}},
+     41 * 41},
     // The triangle is drawn over the shape by exclusive-or.
     {"ST PAINTRECT [-50 50 50 -50]", {{256, 159, kWhite}, {250, 171, kWhite}, {240, 171, kBlack}}, -1},
     {"DOT [10 10]", {{266, 161, kBlack}, {267, 162, kWhite}}, 1},
@@ -48,7 +49,8 @@ const PixelCase kPixelCases[] = {
     {"PE FD 100", {}, 0},
     {"PX FD 10 BK 10", {}, 0},
     // Arcs count clockwise from straight up: 0 to 90 is the upper right.
-    {"FRAMEARC [-50 50 50 -50] 0 90", {{305, 170, kBlack}, {257, 121, kBlack}, {206, 171, kWhite}, {256, 220, kWhite}},
+    {"FRAMEARC [-50 50 50 -50] 0 90",
+     {{305, 170, kBlack}, {257, 121, kBlack}, {206, 171, kWhite}, {256, 220, kWhite}},
      -1},
     {"PAINTARC [-50 50 50 -50] 90 90", {{280, 195, kBlack}, {230, 195, kWhite}, {280, 150, kWhite}}, -1},
     {"FRAMERRECT [-50 50 50 -50] 20 20", {{256, 121, kBlack}, {206, 171, kBlack}, {206, 121, kWhite}}, -1},
@@ -72,9 +74,7 @@ TEST_P(PixelTable, DrawsExactly) {
     const PixelCase& c = GetParam();
     EXPECT_EQ(Run(c.program), c.boxes) << c.program;
     for (const Pixel& p : c.pixels) EXPECT_EQ(At(p.x, p.y), p.rgb) << c.program << " at " << p.x << "," << p.y;
-    if (c.changed >= 0) {
-        EXPECT_EQ(CountNot(kWhite), c.changed) << c.program;
-    }
+    if (c.changed >= 0) { EXPECT_EQ(CountNot(kWhite), c.changed) << c.program; }
 }
 
 INSTANTIATE_TEST_SUITE_P(Turtle, PixelTable, ::testing::ValuesIn(kPixelCases));
@@ -135,8 +135,7 @@ const SayCase kSayCases[] = {
     {"FRAMEOVAL 7", "FRAMEOVAL doesn't like 7 as input\n"},
     // Shapes far outside the window cost no more than the window.
     {"PAINTOVAL [-2000000000 2000000000 2000000000 -2000000000] SHOW DOTP [0 0]", "TRUE\n"},
-    {"PAINTRRECT [-2000000000 2000000000 2000000000 -2000000000] 2000000000 2000000000 SHOW DOTP [0 0]",
-     "TRUE\n"},
+    {"PAINTRRECT [-2000000000 2000000000 2000000000 -2000000000] 2000000000 2000000000 SHOW DOTP [0 0]", "TRUE\n"},
     {"WRAP PU SETX 100 PD RT 45 FD 100000 SHOW XCOR < 512", "TRUE\n"},
 };
 
@@ -184,8 +183,8 @@ TEST_F(TurtleTest, FontFamiliesByNumberAndNameAndPenSizes) {
 // Wrapping needs an area: in an empty one the turtle goes where it was sent
 // without drawing, and the run ends.
 TEST_F(TurtleTest, WrapInAnEmptyWindowDrawsNothing) {
-    win::HWND empty = win::CreateWindowEx(0, "TurtleTestWindow", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 0, 0, 0,
-                                          0, 0, nullptr);
+    win::HWND empty =
+        win::CreateWindowEx(0, "TurtleTestWindow", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 0, 0, 0, 0, 0, nullptr);
     std::string text = "WRAP RT 30 FD 100000";
     Handle h = NewHandle(static_cast<uint32_t>(text.size()));
     std::memcpy(HLock(h), text.data(), text.size());

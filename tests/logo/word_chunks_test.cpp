@@ -46,10 +46,10 @@ struct Generator {
 
     std::string Atom() {
         switch (Pick(6)) {
-            case 0: return ":V" + std::to_string(Pick(4));
-            case 1: return std::to_string(Pick(100000) - 500);
-            case 2: return "3.25";
-            default: return Word();
+        case 0: return ":V" + std::to_string(Pick(4));
+        case 1: return std::to_string(Pick(100000) - 500);
+        case 2: return "3.25";
+        default: return Word();
         }
     }
 
@@ -57,18 +57,18 @@ struct Generator {
         if (depth == 0) return Atom();
         std::string a = Expr(depth - 1);
         switch (Pick(12)) {
-            case 0: return "FIRST " + a;
-            case 1: return "LAST " + a;
-            case 2: return "BF " + a;
-            case 3: return "BL " + a;
-            case 4: return "ITEM " + std::to_string(Pick(40)) + " " + a;
-            case 5: return "COUNT " + a;
-            case 6: return "WORD " + a + " " + Expr(depth - 1);
-            case 7: return "(WORD " + a + " " + Expr(depth - 1) + " " + Atom() + ")";
-            case 8: return "BF BF BF BF " + a;
-            case 9: return "ASCII " + a;
-            case 10: return "EQUALP " + a + " " + Expr(depth - 1);
-            default: return "(WORD)";
+        case 0: return "FIRST " + a;
+        case 1: return "LAST " + a;
+        case 2: return "BF " + a;
+        case 3: return "BL " + a;
+        case 4: return "ITEM " + std::to_string(Pick(40)) + " " + a;
+        case 5: return "COUNT " + a;
+        case 6: return "WORD " + a + " " + Expr(depth - 1);
+        case 7: return "(WORD " + a + " " + Expr(depth - 1) + " " + Atom() + ")";
+        case 8: return "BF BF BF BF " + a;
+        case 9: return "ASCII " + a;
+        case 10: return "EQUALP " + a + " " + Expr(depth - 1);
+        default: return "(WORD)";
         }
     }
 };
@@ -80,8 +80,10 @@ TEST_P(WordChunksTest, RandomOperationsPrintAsThePlainForms) {
         for (int v = 0; v < 4; v++) program.push_back("MAKE \"V" + std::to_string(v) + " " + g.Expr(2));
         for (int i = 0; i < 60; i++) {
             std::string e = g.Expr(1 + g.Pick(3));
-            if (g.Pick(4) == 0) program.push_back("MAKE \"V" + std::to_string(g.Pick(4)) + " " + e);
-            else program.push_back("SHOW " + e);
+            if (g.Pick(4) == 0)
+                program.push_back("MAKE \"V" + std::to_string(g.Pick(4)) + " " + e);
+            else
+                program.push_back("SHOW " + e);
             if (g.Pick(10) == 0) program.push_back("RECYCLE");
         }
         // Every kept value must still read as it did when it was made.
@@ -120,8 +122,9 @@ TEST_P(WordChunksTest, SharedShiftsAreNeverChanged) {
     std::string s = RunText(
         "MAKE \"S \"ABCDEFGHIJKLMNOPQRSTUVWXYZ MAKE \"A BF :S MAKE \"B BF :A MAKE \"C BF :B MAKE \"D BF :C "
         "MAKE \"X WORD :D \"! MAKE \"Y WORD :A :D PR :S PR :A PR :D PR :X PR BF :D PR BF BF BF BF BF :S");
-    EXPECT_EQ(s, "ABCDEFGHIJKLMNOPQRSTUVWXYZ\nBCDEFGHIJKLMNOPQRSTUVWXYZ\nEFGHIJKLMNOPQRSTUVWXYZ\n"
-                 "EFGHIJKLMNOPQRSTUVWXYZ!\nFGHIJKLMNOPQRSTUVWXYZ\nFGHIJKLMNOPQRSTUVWXYZ\n");
+    EXPECT_EQ(s,
+              "ABCDEFGHIJKLMNOPQRSTUVWXYZ\nBCDEFGHIJKLMNOPQRSTUVWXYZ\nEFGHIJKLMNOPQRSTUVWXYZ\n"
+              "EFGHIJKLMNOPQRSTUVWXYZ!\nFGHIJKLMNOPQRSTUVWXYZ\nFGHIJKLMNOPQRSTUVWXYZ\n");
     // The fourth shift is the word's own second chunk.
     EXPECT_EQ(RunText("PR EQUALP :D BF BF BF BF :S"), "TRUE\n");
 }
@@ -216,8 +219,7 @@ const RoomCase kRoomCases[] = {
     {"ITEM past the end shows the word's own rest",
      "MAKE \"A WORD \"ABCD \"EF MAKE \"B WORD :A \"XY\nSHOW ITEM 7 :A\nSHOW ITEM 7 :B\nSHOW ITEM 9 :A",
      "!ITEM doesn't like [:A] as input\nEF\nX\n!ITEM doesn't like [:A] as input\n\n"},
-    {"printed in error messages",
-     "MAKE \"A WORD \"ABCD \"EF MAKE \"B WORD :A \"GH FPUT 1 :A",
+    {"printed in error messages", "MAKE \"A WORD \"ABCD \"EF MAKE \"B WORD :A \"GH FPUT 1 :A",
      "!FPUT doesn't like \"ABCDEF as input\n!You didn't say what to do with \"ABCDEF\n"},
     {"read as a line",
      "MAKE \"A (WORD \"ABC CHAR 32 \"DEFGH) MAKE \"B (WORD :A CHAR 32 \"IJ) SHOW PARSE :A SHOW PARSE :B",
@@ -265,20 +267,28 @@ struct RoomGenerator {
     int Pick(int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); }
     std::string Var() { return ":V" + std::to_string(Pick(6)); }
     std::string Piece() {
-        static const char* kPieces[] = {"\"A", "\"BC", "\"DEF", "\"GHIJ", "\"KLMNO", "7", "\"", "FIRST " ":V0"};
+        static const char* kPieces[] = {"\"A",
+                                        "\"BC",
+                                        "\"DEF",
+                                        "\"GHIJ",
+                                        "\"KLMNO",
+                                        "7",
+                                        "\"",
+                                        "FIRST "
+                                        ":V0"};
         return Pick(3) ? kPieces[Pick(8)] : Var();
     }
     std::string Reader(const std::string& v) {
         switch (Pick(9)) {
-            case 0: return "FIRST " + v;
-            case 1: return "LAST " + v;
-            case 2: return "BF " + v;
-            case 3: return "BL " + v;
-            case 4: return "ITEM " + std::to_string(1 + Pick(30)) + " " + v;
-            case 5: return "COUNT " + v;
-            case 6: return "EQUALP " + v + " " + Var();
-            case 7: return "MEMBERP " + Piece() + " " + v;
-            default: return v;
+        case 0: return "FIRST " + v;
+        case 1: return "LAST " + v;
+        case 2: return "BF " + v;
+        case 3: return "BL " + v;
+        case 4: return "ITEM " + std::to_string(1 + Pick(30)) + " " + v;
+        case 5: return "COUNT " + v;
+        case 6: return "EQUALP " + v + " " + Var();
+        case 7: return "MEMBERP " + Piece() + " " + v;
+        default: return v;
         }
     }
 };
@@ -291,21 +301,16 @@ TEST_P(WordRoomTest, RandomGrowthReadsAsThePlainForms) {
         for (int i = 0; i < 120; i++) {
             std::string to = "MAKE \"V" + std::to_string(g.Pick(6)) + " ";
             switch (g.Pick(8)) {
-                case 0: case 1: case 2:
-                    program.push_back(to + "WORD " + g.Var() + " " + g.Piece());
-                    break;
-                case 3:
-                    program.push_back(to + "(WORD " + g.Var() + " " + g.Piece() + " " + g.Piece() + ")");
-                    break;
-                case 4:
-                    program.push_back(to + "BF " + g.Var());
-                    break;
-                case 5:
-                    program.push_back("MAKE \"W " + g.Var() + " REPEAT " + std::to_string(g.Pick(12)) +
-                                      " [MAKE \"W BF :W] SHOW :W");
-                    break;
-                default:
-                    program.push_back("SHOW " + g.Reader(g.Var()));
+            case 0:
+            case 1:
+            case 2: program.push_back(to + "WORD " + g.Var() + " " + g.Piece()); break;
+            case 3: program.push_back(to + "(WORD " + g.Var() + " " + g.Piece() + " " + g.Piece() + ")"); break;
+            case 4: program.push_back(to + "BF " + g.Var()); break;
+            case 5:
+                program.push_back("MAKE \"W " + g.Var() + " REPEAT " + std::to_string(g.Pick(12)) +
+                                  " [MAKE \"W BF :W] SHOW :W");
+                break;
+            default: program.push_back("SHOW " + g.Reader(g.Var()));
             }
             if (g.Pick(12) == 0) program.push_back("RECYCLE");
         }

@@ -153,8 +153,14 @@ TEST_P(FilmTest, DamagedFilmsAreRefusedAndLeaveNothing) {
         {"huge count", [](sb::Film& f) { f.countAdjust = 0x7FFFFFFF; }},
         {"no frames", [](sb::Film& f) { f.frames.clear(); }},
         {"kind 3", [](sb::Film& f) { f.kind = 3; }},
-        {"frame outside the picture", [](sb::Film& f) { f.frames[1].rect = {4, 0, 9, 4}; }},
-        {"empty frame", [](sb::Film& f) { f.frames[0].rect = {2, 2, 2, 4}; }},
+        {"frame outside the picture",
+         [](sb::Film& f) {
+             f.frames[1].rect = {4, 0, 9, 4};
+         }},
+        {"empty frame",
+         [](sb::Film& f) {
+             f.frames[0].rect = {2, 2, 2, 4};
+         }},
         {"damaged picture", [](sb::Film& f) { f.block1[15] = 3; }},
         {"no picture", [](sb::Film& f) { f.block1.clear(); }},
         {"delta past its block", [](sb::Film& f) { f.kind = 2, f.frames[1].deltaLength = 8; }},

@@ -35,7 +35,9 @@ const win::RECT kAt{8, 4, 24, 8};  // a 16 x 4 animation
 constexpr uint32_t kRgb[] = {0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0x000000};
 
 // 8-bit Macintosh rows of 16 x 4 all of one index.
-fb::Bytes Solid(uint8_t index) { return pb::Rows8(16, 4, [=](int, int) { return index; }); }
+fb::Bytes Solid(uint8_t index) {
+    return pb::Rows8(16, 4, [=](int, int) { return index; });
+}
 
 fb::Animation Anim(std::vector<fb::Bytes> frames, uint16_t flags = 0, uint16_t plays = 1) {
     fb::Animation a;
@@ -170,9 +172,10 @@ TEST_F(FrameAnimationTest, RepaintFlagInvalidatesTheRectangleAtTheEnd) {
 // rows (16 bytes here, as the device-independent rows) and crosses 32768.
 TEST_P(FrameAnimationTest, BothDeltaFormsPatchThePicture) {
     // Row 2 pixels 4-5 blue, row 3 pixels 14-15 green.
-    fb::Animation a16 = Anim({fb::FirstFrame(Solid(1)), fb::Delta16({{2 * 16 + 4, 0x0303}, {3 * 16 + 14, 0x0202}})},
-                             fa::kDelta16);
-    fb::Animation a32 = Anim({fb::FirstFrame(Solid(1)), fb::Delta32({{2 * 16 + 4, 0x03030101}, {3 * 16 + 12, 0x01010202}})});
+    fb::Animation a16 =
+        Anim({fb::FirstFrame(Solid(1)), fb::Delta16({{2 * 16 + 4, 0x0303}, {3 * 16 + 14, 0x0202}})}, fa::kDelta16);
+    fb::Animation a32 =
+        Anim({fb::FirstFrame(Solid(1)), fb::Delta32({{2 * 16 + 4, 0x03030101}, {3 * 16 + 12, 0x01010202}})});
     for (const fb::Animation* a : {&a16, &a32}) {
         // In the button, so that an 8-bit display's palette adaptation
         // rewrites the frames with the card.
@@ -218,10 +221,10 @@ TEST_F(FrameAnimationTest, DeltaOutsideThePictureEndsItsAnimation) {
         uint16_t flags;
         fb::Bytes delta;
     } cases[] = {
-        {fa::kDelta16, fb::Delta16({{0, 0x0303}, {64, 0x0303}})},       // 16 x 4 = 64 bytes: one past
-        {fa::kDelta16, fb::Bytes{0xFF, 0xF0, 0x03, 0x03}},                // offset -16
-        {fa::kDelta16, fb::Delta16({{32768 + 4, 0x0303}})},               // the marker's base is past it
-        {0, fb::Delta32({{62, 0x03030303}})},                             // straddles the end
+        {fa::kDelta16, fb::Delta16({{0, 0x0303}, {64, 0x0303}})},  // 16 x 4 = 64 bytes: one past
+        {fa::kDelta16, fb::Bytes{0xFF, 0xF0, 0x03, 0x03}},         // offset -16
+        {fa::kDelta16, fb::Delta16({{32768 + 4, 0x0303}})},        // the marker's base is past it
+        {0, fb::Delta32({{62, 0x03030303}})},                      // straddles the end
         {0, fb::Delta32({{0xFFFFFFFC, 0x03030303}})},
     };
     for (const Case& c : cases) {

@@ -57,8 +57,7 @@ protected:
         wc.lpfnWndProc = PlainProc;
         wc.lpszClassName = "LaunchTestPlayer";
         win::RegisterClass(&wc);
-        gPlayerWindow = win::CreateWindowEx(0, "LaunchTestPlayer", "", win::WS_POPUP, 0, 0, 512, 342, 0, 0, 0,
-                                            nullptr);
+        gPlayerWindow = win::CreateWindowEx(0, "LaunchTestPlayer", "", win::WS_POPUP, 0, 0, 512, 342, 0, 0, 0, nullptr);
         disk.Write("stack/demo.skx", "stack");
         Put(1, "C:\\stack\\demo.skx", "demo.skx");
         // As the button's actions leave them for a launch without either.
@@ -75,8 +74,10 @@ protected:
     void TearDown() override {
         win::testing::WaitForStartedPrograms();
         win::testing::SetMimeQueryProgram(nullptr);
-        if (hadDataHome) setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
-        else unsetenv("XDG_DATA_HOME");
+        if (hadDataHome)
+            setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+        else
+            unsetenv("XDG_DATA_HOME");
         FreeAlertList();
         gPlayerWindow = 0;
         FileSlotsTest::TearDown();
@@ -129,7 +130,8 @@ protected:
     std::vector<std::string> StartedWith(const std::string& programFolder) {
         win::testing::WaitForStartedPrograms();
         std::vector<std::string> lines;
-        std::string text = TempFolder::Exists(programFolder + "argv.txt") ? TempFolder::Read(programFolder + "argv.txt") : "";
+        std::string text =
+            TempFolder::Exists(programFolder + "argv.txt") ? TempFolder::Read(programFolder + "argv.txt") : "";
         size_t start = 0;
         while (start < text.size()) {
             size_t end = text.find('\n', start);

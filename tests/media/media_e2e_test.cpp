@@ -61,12 +61,12 @@ TEST_P(MediaEndToEndTest, PlayerShowsTheFramesDueAtFixedTimes) {
         .write(reinterpret_cast<const char*>(built.bytes.data()), std::streamsize(built.bytes.size()));
     ASSERT_TRUE(movie_clips::CopyClip("clip.avi", folder / "clip.avi"));
     std::ofstream(folder / "script.txt") << "wait 100\n"
-                                            "click 20 80\n"   // the animation
+                                            "click 20 80\n"  // the animation
                                             "wait 250\n"
                                             "png a1.png\n"
                                             "wait 500\n"
                                             "png a2.png\n"
-                                            "click 70 80\n"   // the movie
+                                            "click 70 80\n"  // the movie
                                             "wait 500\n"
                                             "png m1.png\n"
                                             "wait 1000\n"
@@ -99,7 +99,8 @@ TEST_P(MediaEndToEndTest, PlayerShowsTheFramesDueAtFixedTimes) {
     // Inside the button's wait the picture shows the frame due; after the
     // movie the next card has none.
     Picture w1 = ReadPng(folder / "w1.png"), w2 = ReadPng(folder / "w2.png");
-    EXPECT_TRUE(Near(w1.At(kWaited.left + 16, kWaited.top + 12), 0x00FF00)) << std::hex << w1.At(kWaited.left + 16, kWaited.top + 12);
+    EXPECT_TRUE(Near(w1.At(kWaited.left + 16, kWaited.top + 12), 0x00FF00))
+        << std::hex << w1.At(kWaited.left + 16, kWaited.top + 12);
     EXPECT_EQ(w2.At(kWaited.left + 16, kWaited.top + 12), 0xFFFFFFu);
     EXPECT_EQ(w2.At(mx, my), 0xFFFFFFu);
 }

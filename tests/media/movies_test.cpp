@@ -40,7 +40,6 @@ constexpr stack_builder::Rect kMovieRect{8, 8, 40, 32};  // the clip's own size
 constexpr stack_builder::Rect kOverlapRect{24, 16, 56, 40};
 constexpr stack_builder::Rect kApartRect{56, 8, 88, 32};
 
-
 struct MovieButton {
     uint16_t id;
     std::string file;
@@ -397,7 +396,8 @@ TEST_F(MoviesTest, MciWindowAnswersItsMessages) {
     Show({});
     char path[1024] = {};
     ASSERT_TRUE(win::MapFromHostPath((mc::Folder() + "clip.avi").c_str(), path, sizeof path));
-    win::HWND w = win::MCIWndCreate(window_, 0, win::WS_CHILD | win::MCIWNDF_NOTIFYMODE | win::MCIWNDF_NOPLAYBAR, nullptr);
+    win::HWND w =
+        win::MCIWndCreate(window_, 0, win::WS_CHILD | win::MCIWNDF_NOTIFYMODE | win::MCIWNDF_NOPLAYBAR, nullptr);
     ASSERT_NE(w, 0u);
     EXPECT_NE(win::SendMessage(w, win::MCIWNDM_OPEN, 0, reinterpret_cast<win::LPARAM>("C:\\nowhere\\none.avi")), 0);
     ASSERT_EQ(win::SendMessage(w, win::MCIWNDM_OPEN, 0, reinterpret_cast<win::LPARAM>(path)), 0);
@@ -417,8 +417,7 @@ TEST_F(MoviesTest, MciWindowAnswersItsMessages) {
     EXPECT_EQ(win::SendMessage(w, win::MCIWNDM_GETPOSITION, 0, 0), 0);
     // Played to its end: the parent hears the window stopped.
     win::MSG m;
-    while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
-    }
+    while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {}
     win::SendMessage(w, win::MCI_PLAY, 0, 0);
     win::testing::AdvanceClock(3200);
     EXPECT_EQ(win::SendMessage(w, win::MCIWNDM_GETPOSITION, 0, 0), 30);

@@ -32,9 +32,8 @@ uint32_t SceneColour(int x, int y) { return kScene[(x + 2 * y) % 6]; }
 
 // A 5 x 3 picture (odd width, not a whole 16-pixel group) at the depth.
 sb::Bytes ScenePixPak(int depth, uint16_t type, int w = 5, int h = 3) {
-    sb::Bytes rows = sb::Rows(w, h, depth, [&](int x, int y) {
-        return depth == 8 ? uint32_t(SceneIndex(x, y)) : SceneColour(x, y);
-    });
+    sb::Bytes rows = sb::Rows(
+        w, h, depth, [&](int x, int y) { return depth == 8 ? uint32_t(SceneIndex(x, y)) : SceneColour(x, y); });
     return sb::PixPak(w, h, depth, rows, type, depth == 8 ? CardColourTable() : sb::Bytes{});
 }
 

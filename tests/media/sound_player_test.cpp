@@ -113,7 +113,6 @@ protected:
         }
         return n;
     }
-
 };
 
 TEST(SoundRates, ClassesEndAtOnePointOneTimesTheLowerClassAndTheSizeFactorFollows) {
@@ -122,9 +121,9 @@ TEST(SoundRates, ClassesEndAtOnePointOneTimesTheLowerClassAndTheSizeFactorFollow
         uint16_t bits, channels;
         uint16_t rateClass, factor;
     } cases[] = {
-        {8000, 8, 1, 11025, 1},      {12127, 8, 1, 11025, 1},    {12127, 16, 2, 11025, 8},
-        {12128, 8, 1, 22050, 16},    {24255, 16, 1, 22050, 64},  {24255, 8, 2, 22050, 32},
-        {24256, 8, 1, 44100, 256},   {44100, 16, 2, 44100, 2048}, {96000, 8, 2, 44100, 512},
+        {8000, 8, 1, 11025, 1},    {12127, 8, 1, 11025, 1},     {12127, 16, 2, 11025, 8},
+        {12128, 8, 1, 22050, 16},  {24255, 16, 1, 22050, 64},   {24255, 8, 2, 22050, 32},
+        {24256, 8, 1, 44100, 256}, {44100, 16, 2, 44100, 2048}, {96000, 8, 2, 44100, 512},
     };
     for (const Case& c : cases) {
         SoundInfo info;
@@ -346,9 +345,18 @@ TEST_F(SoundPlayerTest, OnlyAStartOfAStopAllNameOfEightCharactersOrMoreStopsEver
         const char* name;
         bool stops;
     } cases[] = {
-        {"Stop All Sounds", true}, {"stop all sounds", true}, {"STOP ALL", true},       {"Stop All Sou", true},
-        {"STOPSNDS.WAV", true},    {"stopsnds", true},        {"Stop Al", false},       {"", false},
-        {"S", false},              {"STOP", false},           {"Stop All Sounds!", false}, {"Bell", false},
+        {"Stop All Sounds", true},
+        {"stop all sounds", true},
+        {"STOP ALL", true},
+        {"Stop All Sou", true},
+        {"STOPSNDS.WAV", true},
+        {"stopsnds", true},
+        {"Stop Al", false},
+        {"", false},
+        {"S", false},
+        {"STOP", false},
+        {"Stop All Sounds!", false},
+        {"Bell", false},
     };
     stack_builder::Stack s = stack_builder::SmallStack();
     s.resources.clear();

@@ -77,20 +77,28 @@ TEST_P(SpriteEndToEnd, TheButtonsSpriteIsWhereItsPathHasItAtEachTime) {
     std::string stack = folder.Write("sprite.skx", "");
     {
         std::vector<uint8_t> bytes = stack_builder::Build(SpriteStack()).bytes;
-        std::ofstream(stack, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        std::ofstream(stack, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
     // The click at 100 ms starts the sprite: its steps fall due 200 ms apart.
     std::string script = folder.Write("play.txt",
                                       "wait 100\n"
                                       "click 135 87\n"
                                       "wait 50\n"
-                                      "png " + folder / "start.png" + "\n"
-                                      "wait 250\n"
-                                      "png " + folder / "one.png" + "\n"
-                                      "wait 250\n"
-                                      "png " + folder / "two.png" + "\n"
-                                      "wait 1000\n"
-                                      "png " + folder / "end.png" + "\n");
+                                      "png " +
+                                          folder / "start.png" +
+                                          "\n"
+                                          "wait 250\n"
+                                          "png " +
+                                          folder / "one.png" +
+                                          "\n"
+                                          "wait 250\n"
+                                          "png " +
+                                          folder / "two.png" +
+                                          "\n"
+                                          "wait 1000\n"
+                                          "png " +
+                                          folder / "end.png" + "\n");
     std::string command = PlayerPath() + " --events " + script + " --depth " + std::to_string(GetParam()) + " " +
                           stack + " > " + folder / "out.txt" + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << swtest::TempFolder::Read(folder / "out.txt");

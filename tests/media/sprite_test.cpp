@@ -29,7 +29,9 @@ protected:
         SpriteTest::SetUp();
         StartCard(GetParam());
     }
-    void Play(const sb::Sprite& s, uint16_t id = 7) { ASSERT_EQ(PlaySpriteAction(ToHandle(sb::BuildSprite(s)), id), 1); }
+    void Play(const sb::Sprite& s, uint16_t id = 7) {
+        ASSERT_EQ(PlaySpriteAction(ToHandle(sb::BuildSprite(s)), id), 1);
+    }
     // Top-left of the first pixel of the colour, or (-1, -1).
     std::pair<int, int> Where(uint32_t colour) {
         for (int y = 0; y < kH; ++y)
@@ -177,8 +179,10 @@ TEST_P(SpriteRunTest, MaskedFramesLetTheCardShowWhereTheirMaskIsBlack) {
     sb::Film film;
     film.maskMode = 2;
     film.frames = {{{0, 0, 8, 8}}, {{8, 0, 16, 8}}};
-    film.block1 = sb::PixPak(16, 8, 8, sb::Rows(16, 8, 8, [](int, int) { return uint32_t(kRed); }), 4, CardColourTable());
-    film.block3 = sb::PixPak(16, 8, 1, sb::Rows(16, 8, 1, [](int x, int y) { return uint32_t(x < 8 ? x < 4 : y < 4); }));
+    film.block1 =
+        sb::PixPak(16, 8, 8, sb::Rows(16, 8, 8, [](int, int) { return uint32_t(kRed); }), 4, CardColourTable());
+    film.block3 =
+        sb::PixPak(16, 8, 1, sb::Rows(16, 8, 1, [](int x, int y) { return uint32_t(x < 8 ? x < 4 : y < 4); }));
     sb::Sprite s;
     s.dest = {20, 20, 28, 28};
     s.film = sb::BuildFilm(film);
@@ -201,8 +205,9 @@ TEST_P(SpriteRunTest, TurnsMirrorByTheTurnSetOfTheStartEnd) {
     sb::Film film;
     film.keepMirror = 1;
     film.frames = {{{0, 0, 8, 8}}};
-    film.block1 = sb::PixPak(8, 8, 8, sb::Rows(8, 8, 8, [](int x, int y) { return uint32_t(x < 4 && y < 4 ? kRed : kBlue); }),
-                             4, CardColourTable());
+    film.block1 =
+        sb::PixPak(8, 8, 8, sb::Rows(8, 8, 8, [](int x, int y) { return uint32_t(x < 4 && y < 4 ? kRed : kBlue); }), 4,
+                   CardColourTable());
     struct TurnCase {
         const char* what;
         uint32_t start;
@@ -366,7 +371,8 @@ TEST_P(SpriteRunTest, DamagedSpriteDataStopThatSpriteOnly) {
         {"first point past the limit", [](sb::Sprite& s) { s.U32(f::kFirstPoint, 3).U32(f::kPointLimit, 2); }},
         {"damaged PixPak", [](sb::Sprite& s) { s.film[242 + 240 + 11] = 0; }},
         // The Film is never rebuilt: what its stored fields name stays.
-        {"damaged Path before a Film naming handles", [](sb::Sprite& s) {
+        {"damaged Path before a Film naming handles",
+         [](sb::Sprite& s) {
              s.path[0] = 'X';
              for (uint32_t o : {134u, 142u, 150u, 158u}) PutNative32(s.film.data() + o, 1);
          }},

@@ -34,9 +34,9 @@ sb::Bytes Bytes(const std::string& s) { return sb::Bytes(s.begin(), s.end()); }
 // One style run (big-endian, as stored) from 0 in font 3, size 12.
 sb::Bytes OneRun() {
     sb::Bytes b(22, 0);
-    b[1] = 1;           // count
-    b[2 + 9] = 3;       // font id
-    b[2 + 13] = 12;     // size
+    b[1] = 1;        // count
+    b[2 + 9] = 3;    // font id
+    b[2 + 13] = 12;  // size
     return b;
 }
 

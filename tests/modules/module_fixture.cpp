@@ -109,8 +109,10 @@ Handle module_test::NewHandleNumbered(Handle disposed) {
     while (!found && others.size() < 100000) {
         Handle h = NewHandle(8);
         if (!h) break;
-        if (h == disposed) found = h;
-        else others.push_back(h);
+        if (h == disposed)
+            found = h;
+        else
+            others.push_back(h);
     }
     for (Handle h : others) DisposeHandle(h);
     return found;

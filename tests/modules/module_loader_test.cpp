@@ -226,8 +226,11 @@ TEST_F(ModuleLoaderTest, TransitionNamesGoOnlyIntoTheCallersOwnHandles) {
     Open(TwoCards({ZEBsResource(77, "PROBE.DLL")}));
     Handle mine = NewHandle(1), theirs = NewHandle(4);
     NoteCallerHandle(mine);
-    Run(77, ProbeRecords({{148, {3, 1, mine}}, {148, {3, 1, theirs}}, {148, {99, 1, mine}},
-                          {148, {0, 0}, 1, "fAsTeSt"}, {148, {0, 0}, 1, "Fast"}}));
+    Run(77, ProbeRecords({{148, {3, 1, mine}},
+                          {148, {3, 1, theirs}},
+                          {148, {99, 1, mine}},
+                          {148, {0, 0}, 1, "fAsTeSt"},
+                          {148, {0, 0}, 1, "Fast"}}));
     std::vector<std::string> lines = Lines();
     ASSERT_EQ(lines.size(), 6u) << Log();
     EXPECT_EQ(lines[1].substr(0, 16), "call 148 -> 3 1 ");
@@ -236,7 +239,11 @@ TEST_F(ModuleLoaderTest, TransitionNamesGoOnlyIntoTheCallersOwnHandles) {
     EXPECT_EQ(lines[4].substr(0, 14), "call 148 -> 3 ");
     EXPECT_EQ(lines[5].substr(0, 23), "call 148 -> 4294967295 ");
     ASSERT_EQ(GetHandlSize(mine), 8u);
-    EXPECT_EQ(std::memcmp(HLock(mine), "\x07" "Fastest", 8), 0);
+    EXPECT_EQ(std::memcmp(HLock(mine),
+                          "\x07"
+                          "Fastest",
+                          8),
+              0);
     HUnlock(mine);
     EXPECT_EQ(GetHandlSize(theirs), 4u);
     EXPECT_EQ(std::memcmp(HLock(theirs), "\0\0\0\0", 4), 0);

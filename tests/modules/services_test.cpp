@@ -68,7 +68,9 @@ protected:
         b.insert(b.end(), s.begin(), s.end());
         return Lend(b);
     }
-    static uint16_t Flags(Handle card, uint32_t offset) { return GetNative16(DerefHandle(card) + offset + object_record::kFlags); }
+    static uint16_t Flags(Handle card, uint32_t offset) {
+        return GetNative16(DerefHandle(card) + offset + object_record::kFlags);
+    }
 
     CardNavigationCalls saved_;
     std::vector<std::vector<uint8_t>> held_;
@@ -79,7 +81,8 @@ TEST_F(ServicesTest, GoingToACardTakesOnlyKnownTransitionsAndSpeeds) {
         uint32_t p2;
         const char* shown;
     };
-    const Case cases[] = {{30, "5 3 8"}, {4 | (8u << 16), "5 4 8"}, {4 | (5u << 16), "5 3 8"}, {14 | (16u << 16), "5 14 16"}};
+    const Case cases[] = {
+        {30, "5 3 8"}, {4 | (8u << 16), "5 4 8"}, {4 | (5u << 16), "5 3 8"}, {14 | (16u << 16), "5 14 16"}};
     for (const Case& c : cases) {
         gShown.clear();
         gCurCard = GetCardByIndex(1);
@@ -329,7 +332,8 @@ TEST_F(ServicesTest, APlainButtonsMaskIsItsWholeRectangle) {
     std::vector<uint8_t> bits(size_t(info.bmWidthBytes) * 40);
     ASSERT_EQ(win::GetBitmapBits(mask, long(bits.size()), bits.data()), long(bits.size()));
     for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 100; ++x) ASSERT_TRUE(bits[size_t(y * info.bmWidthBytes + x / 8)] & (0x80 >> (x % 8))) << x << "," << y;
+        for (int x = 0; x < 100; ++x)
+            ASSERT_TRUE(bits[size_t(y * info.bmWidthBytes + x / 8)] & (0x80 >> (x % 8))) << x << "," << y;
     win::DeleteObject(mask);
     // Not found: nothing made.
     Call(122, {99, 0, 0, 0, 0});
@@ -344,8 +348,9 @@ TEST_F(ServicesTest, MenuCommandsByTheirTexts) {
         const char* item;
         size_t dialogs;  // the Open Stack dialog is shown when its command runs
     };
-    const Case cases[] = {{"file", "open stack...", 1}, {"  File ", "Open Stack", 1}, {"FILE", "open stack.", 1},
-                          {"File", "New Stack", 0},     {"Fil", "Open Stack", 0},    {"File", "Open", 0},
+    const Case cases[] = {{"file", "open stack...", 1}, {"  File ", "Open Stack", 1},
+                          {"FILE", "open stack.", 1},   {"File", "New Stack", 0},
+                          {"Fil", "Open Stack", 0},     {"File", "Open", 0},
                           {"Edit", "Open Stack", 0},    {"", "", 0}};
     for (const Case& c : cases) {
         win::headless::ClearFileDialogScript();
@@ -472,7 +477,11 @@ TEST_F(ServicesTest, TheScoreCountsTheCardsAnswers) {
     EXPECT_EQ(Param(2), 1u);
     const auto* name = static_cast<const uint8_t*>(ResolveRange(Param(3), 0, 4, kTokenRead));
     ASSERT_NE(name, nullptr);
-    EXPECT_EQ(std::memcmp(name, "\x03" "Ann", 4), 0);
+    EXPECT_EQ(std::memcmp(name,
+                          "\x03"
+                          "Ann",
+                          4),
+              0);
     EXPECT_EQ(ResolveRange(Param(3), 0, 1, kTokenWrite), nullptr);
     // A name of the dialog's 32 characters is kept whole.
     std::memset(gUserName, 'n', 32);

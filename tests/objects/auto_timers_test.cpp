@@ -78,12 +78,9 @@ struct FireCase {
 
 TEST_F(TimerTest, EachModeFiresOnItsPasses) {
     const FireCase cases[] = {
-        {"once after 3 seconds", 1, 3, {3}},
-        {"every 3 seconds", 2, 3, {3, 6}},
-        {"once at once", 1, 0, {1}},
-        {"every second", 2, 1, {1, 2, 3, 4, 5, 6, 7}},
-        {"negative seconds never", 1, -2, {}},
-        {"negative seconds repeating never", 2, -1, {}},
+        {"once after 3 seconds", 1, 3, {3}},   {"every 3 seconds", 2, 3, {3, 6}},
+        {"once at once", 1, 0, {1}},           {"every second", 2, 1, {1, 2, 3, 4, 5, 6, 7}},
+        {"negative seconds never", 1, -2, {}}, {"negative seconds repeating never", 2, -1, {}},
     };
     for (const FireCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,8 +203,8 @@ TEST_F(TimerTest, ATimerFiresWhileAnAlertIsUp) {
     };
     wc.lpszClassName = "TimerTestPlayer";
     win::RegisterClass(&wc);
-    gPlayerWindow = win::CreateWindowEx(0, "TimerTestPlayer", "", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 0, 0,
-                                        512, 342, 0, 0, 0, nullptr);
+    gPlayerWindow = win::CreateWindowEx(0, "TimerTestPlayer", "", win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, 0, 0, 512,
+                                        342, 0, 0, 0, nullptr);
     win::SetTimer(gPlayerWindow, 1, 55, nullptr);
     win::headless::ClearScript();
     // The box stays up for a few seconds of the clock; only its modal loop

@@ -183,8 +183,7 @@ TEST_F(ButtonActionEditsTest, PendingEditsGoWhereTheirBoxIsClearOrAllGo) {
     for (int i = 0; i < kPendingActionPieces; ++i) pending.pieces[i] = i == 4 ? 0 : NewHandle(52);
     const uint32_t before = HandleCount();
     DiscardActionEdits(dialog, &pending, 0);
-    for (int i = 0; i < kPendingActionPieces; ++i)
-        EXPECT_EQ(pending.pieces[i] != 0, i % 2 == 1) << i;
+    for (int i = 0; i < kPendingActionPieces; ++i) EXPECT_EQ(pending.pieces[i] != 0, i % 2 == 1) << i;
     EXPECT_EQ(HandleCount(), before - 3);  // pieces 0, 2 and 6; 4 had none
     DiscardActionEdits(dialog, &pending, 1);
     for (Handle h : pending.pieces) EXPECT_EQ(h, 0u);

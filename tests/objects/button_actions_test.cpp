@@ -138,8 +138,7 @@ protected:
         gCardNavigationCalls = savedNav_;
         DisposeCardHistory();
         win::MSG m;
-        while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
-        }
+        while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {}
         DocumentTest::TearDown();
     }
     // Loads the stack and makes its first card current.
@@ -174,7 +173,10 @@ sb::Stack ThreeCards(const sb::Object& button) {
 
 sb::Object GoButton(uint16_t id, int16_t destination, uint16_t flags = br::kActGo) {
     sb::Object b = sb::Button(id, {10, 20, 110, 60}, "Go");
-    b.U16(br::kDestination, uint16_t(destination)).U16(br::kTransition, 7).U16(br::kActionFlags, flags).U16(br::kSpeed, 5);
+    b.U16(br::kDestination, uint16_t(destination))
+        .U16(br::kTransition, 7)
+        .U16(br::kActionFlags, flags)
+        .U16(br::kSpeed, 5);
     return b;
 }
 
@@ -195,9 +197,8 @@ TEST_F(ButtonActionsTest, EveryKindRunsInTheFixedOrderThenTheWaitThenTheMove) {
     Open(ThreeCards(b));
     Press(5);
     std::vector<std::string> want = {
-        "answer 1 Quiz", "sound resource 12 3 200", "sound file BELL.WAV", "open movie A.AVI",
-        "frames 30 flag 1", "laser", "play movie", "module 77 4 size 3", "logo fd 10",
-        "kill frames", "kill sprites", "dispose movies",
+        "answer 1 Quiz", "sound resource 12 3 200", "sound file BELL.WAV", "open movie A.AVI", "frames 30 flag 1",
+        "laser", "play movie", "module 77 4 size 3", "logo fd 10", "kill frames", "kill sprites", "dispose movies",
         // Leaving card 1: every medium stops again.
         "leave: movies", "leave: sprites", "leave: frames", "show 2 9 4"};
     EXPECT_EQ(Steps(), want);
@@ -243,8 +244,7 @@ TEST_F(ButtonActionsTest, TheWaitLastsUntilTheMediaAreDoneOrInputWaits) {
                   (std::vector<std::string>{"kill frames", "kill sprites", "dispose movies"}));
         EXPECT_EQ(steps.back(), "show 3 7 5");
         win::MSG m;
-        while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {
-        }
+        while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {}
     }
 }
 
@@ -264,21 +264,36 @@ TEST_F(ButtonActionsTest, EdgeCases) {
     sb::Object firstWithoutStack = GoButton(5, br::kGoStackFirst);
     sb::Object flagsWithoutEntries = GoButton(5, 2, br::kActGo | br::kActSoundFile | br::kActLogo | br::kActModule);
     Case cases[] = {
-        {"go and launch: the move wins", launchAndGo,
-         {"kill frames", "kill sprites", "dispose movies", "leave: movies", "leave: sprites", "leave: frames", "show 2 7 5"},
-         2, {}},
-        {"a move that started nothing still stops every medium", goesOnly,
-         {"kill frames", "kill sprites", "dispose movies", "leave: movies", "leave: sprites", "leave: frames", "show 3 7 5"},
-         3, {}},
-        {"no card of that id", missingCard,
-         {"kill frames", "kill sprites", "dispose movies", "leave: movies", "leave: sprites", "leave: frames", "show 1 7 5"},
-         1, {2223}},
-        {"the other stack's first card without another stack", firstWithoutStack,
-         {"kill frames", "kill sprites", "dispose movies", "leave: movies", "leave: sprites", "leave: frames", "show 1 7 5"},
-         1, {2223}},
-        {"flags whose entries are missing do nothing", flagsWithoutEntries,
-         {"kill frames", "kill sprites", "dispose movies", "leave: movies", "leave: sprites", "leave: frames", "show 2 7 5"},
-         2, {}},
+        {"go and launch: the move wins",
+         launchAndGo,
+         {"kill frames", "kill sprites", "dispose movies", "leave: movies", "leave: sprites", "leave: frames",
+          "show 2 7 5"},
+         2,
+         {}},
+        {"a move that started nothing still stops every medium",
+         goesOnly,
+         {"kill frames", "kill sprites", "dispose movies", "leave: movies", "leave: sprites", "leave: frames",
+          "show 3 7 5"},
+         3,
+         {}},
+        {"no card of that id",
+         missingCard,
+         {"kill frames", "kill sprites", "dispose movies", "leave: movies", "leave: sprites", "leave: frames",
+          "show 1 7 5"},
+         1,
+         {2223}},
+        {"the other stack's first card without another stack",
+         firstWithoutStack,
+         {"kill frames", "kill sprites", "dispose movies", "leave: movies", "leave: sprites", "leave: frames",
+          "show 1 7 5"},
+         1,
+         {2223}},
+        {"flags whose entries are missing do nothing",
+         flagsWithoutEntries,
+         {"kill frames", "kill sprites", "dispose movies", "leave: movies", "leave: sprites", "leave: frames",
+          "show 2 7 5"},
+         2,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -337,8 +352,11 @@ TEST_F(ButtonActionsTest, ALaunchLeavesClosingThePlayerToTheLauncher) {
     sb::Object b = sb::Button(5);
     b.U16(br::kActionFlags, br::kActLaunch);
     std::vector<uint8_t> doc = sb::StoredFileRef("C::DOCS:READ.TXT", "READ.TXT");
-    b.Add(sb::Action(59).U16(16, action_record::kLaunchClosePlayer).U32(18, uint32_t(doc.size())).Data(doc).Ref(
-        "C::APPS:EDIT.EXE", "EDIT.EXE"));
+    b.Add(sb::Action(59)
+              .U16(16, action_record::kLaunchClosePlayer)
+              .U32(18, uint32_t(doc.size()))
+              .Data(doc)
+              .Ref("C::APPS:EDIT.EXE", "EDIT.EXE"));
     Open(ThreeCards(b));
     Press(5);
     EXPECT_EQ(Steps(), (std::vector<std::string>{"kill frames", "kill sprites", "dispose movies", "stop laser",
@@ -588,7 +606,7 @@ TEST_F(ButtonActionsTest, TheButtonColourComesFromTheMainPaletteAndIsBlackOutsid
         int fill;
         win::COLORREF want;
     } cases[] = {{1, win::RGB(10, 20, 30)}, {3, win::RGB(70, 80, 90)}, {4, win::RGB(1, 2, 3)},
-                 {5, win::RGB(0, 0, 0)}, {0, win::RGB(0, 0, 0)}, {-3, win::RGB(0, 0, 0)}};
+                 {5, win::RGB(0, 0, 0)},    {0, win::RGB(0, 0, 0)},    {-3, win::RGB(0, 0, 0)}};
     win::HPALETTE saved = MainPalette;
     win::LOGPALETTE lp;
     lp.palNumEntries = 4;

@@ -85,19 +85,46 @@ TEST_P(ButtonDrawTest, EachShapeHasItsFrameAndFill) {
     const ShapeCase cases[] = {
         // Rounded: the corners stay card, the edges are black, a shadow line
         // along the bottom and right edges.
-        {0, {{L, T, kGreenRgb}, {L, 30, kBlack}, {70, T, kBlack}, {70, B - 1, kBlack}, {R - 1, 30, kBlack},
-             {70, B - 2, kRedRgb}, {40, 20, kRedRgb}, {R, 30, kGreenRgb}, {L - 1, 30, kGreenRgb}}},
+        {0,
+         {{L, T, kGreenRgb},
+          {L, 30, kBlack},
+          {70, T, kBlack},
+          {70, B - 1, kBlack},
+          {R - 1, 30, kBlack},
+          {70, B - 2, kRedRgb},
+          {40, 20, kRedRgb},
+          {R, 30, kGreenRgb},
+          {L - 1, 30, kGreenRgb}}},
         // The default button: a 4-pixel border, a ring of fill, then shape 0
         // inset by 6.
-        {1, {{L + 1, 30, kBlack}, {L + 3, 30, kBlack}, {L + 5, 30, kRedRgb}, {L + 6, 30, kBlack},
-             {L + 10, 30, kRedRgb}, {70, T + 6, kBlack}, {R - 7, 30, kBlack}, {L - 1, 30, kGreenRgb}}},
-        {2, {{L, T, kBlack}, {R - 1, B - 1, kBlack}, {L + 1, T + 1, kRedRgb}, {R - 2, B - 2, kRedRgb},
-             {R, B, kGreenRgb}, {L - 1, T, kGreenRgb}}},
+        {1,
+         {{L + 1, 30, kBlack},
+          {L + 3, 30, kBlack},
+          {L + 5, 30, kRedRgb},
+          {L + 6, 30, kBlack},
+          {L + 10, 30, kRedRgb},
+          {70, T + 6, kBlack},
+          {R - 7, 30, kBlack},
+          {L - 1, 30, kGreenRgb}}},
+        {2,
+         {{L, T, kBlack},
+          {R - 1, B - 1, kBlack},
+          {L + 1, T + 1, kRedRgb},
+          {R - 2, B - 2, kRedRgb},
+          {R, B, kGreenRgb},
+          {L - 1, T, kGreenRgb}}},
         // The face to right - 2 and bottom - 2, the shadow two pixels wide
         // from 2 pixels in.
-        {3, {{R - 1, T, kGreenRgb}, {R - 1, T + 2, kBlack}, {R - 2, T + 3, kBlack}, {R - 3, T + 3, kBlack},
-             {R - 4, T + 3, kRedRgb}, {L, B - 1, kGreenRgb}, {L + 2, B - 1, kBlack}, {L + 1, B - 4, kRedRgb},
-             {L, T, kBlack}}},
+        {3,
+         {{R - 1, T, kGreenRgb},
+          {R - 1, T + 2, kBlack},
+          {R - 2, T + 3, kBlack},
+          {R - 3, T + 3, kBlack},
+          {R - 4, T + 3, kRedRgb},
+          {L, B - 1, kGreenRgb},
+          {L + 2, B - 1, kBlack},
+          {L + 1, B - 4, kRedRgb},
+          {L, T, kBlack}}},
         // Transparent: nothing at all.
         {4, {{L, T, kGreenRgb}, {L, 30, kGreenRgb}, {70, 30, kGreenRgb}, {R - 1, B - 1, kGreenRgb}}},
     };
@@ -137,8 +164,8 @@ TEST_P(ButtonDrawTest, ColourIndicesOutsideThePaletteDrawBlack) {
     };
     const Case cases[] = {
         {kBlue, kRed, kBlueRgb, kRedRgb},
-        {0, 0, kBlack, kBlack},          // index -1
-        {300, 1000, kBlack, kBlack},     // past the 256 entries
+        {0, 0, kBlack, kBlack},       // index -1
+        {300, 1000, kBlack, kBlack},  // past the 256 entries
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

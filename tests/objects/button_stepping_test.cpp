@@ -103,8 +103,10 @@ TEST_F(ButtonSteppingTest, OnlyKeyDownsWhileSteppingAreTakenAndLeavingTheCardEnd
         win::UINT message;
         win::WPARAM key;
         int taken;
-    } cases[] = {{win::WM_KEYDOWN, win::VK_TAB, 1},  {win::WM_KEYDOWN, win::VK_RETURN, 1},
-                 {win::WM_KEYDOWN, 'A', 0},          {win::WM_KEYUP, win::VK_TAB, 0},
+    } cases[] = {{win::WM_KEYDOWN, win::VK_TAB, 1},
+                 {win::WM_KEYDOWN, win::VK_RETURN, 1},
+                 {win::WM_KEYDOWN, 'A', 0},
+                 {win::WM_KEYUP, win::VK_TAB, 0},
                  {win::WM_CHAR, win::VK_TAB, 0}};
     for (const Case& c : cases) EXPECT_EQ(ButtonStepKey(0, c.message, c.key, 0), c.taken) << c.message;
     // The module event filter offers the key to the stepping and steps on.

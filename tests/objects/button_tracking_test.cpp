@@ -29,7 +29,8 @@ protected:
         gLastRollOver = 65535;
         stack_builder::Stack s = GreenCard();
         stack_builder::Object masked = ShapedButton(kMasked, kMaskedRect, 5);
-        masked.Add(stack_builder::Action(130).Data(picture_builder::MaskBlock(32, 16, [](int x, int) { return x < 16; })));
+        masked.Add(
+            stack_builder::Action(130).Data(picture_builder::MaskBlock(32, 16, [](int x, int) { return x < 16; })));
         stack_builder::Object drop = ShapedButton(kDrop, kDropRect, 2);
         drop.flags = 0x100;
         stack_builder::Object rollA = ShapedButton(kRollA, kRollARect, 2), rollB = ShapedButton(kRollB, kRollBRect, 2);
@@ -56,9 +57,9 @@ protected:
 
 // One step of a press: down on a button, a move, or the release.
 struct Step {
-    char what;         // 'd' down on the button, 'm' move, 'u' up
+    char what;  // 'd' down on the button, 'm' move, 'u' up
     int x, y;
-    bool hilited;      // the button looks pressed afterwards
+    bool hilited;  // the button looks pressed afterwards
 };
 
 struct PressCase {
@@ -66,23 +67,35 @@ struct PressCase {
     uint16_t button;
     Rect rect;
     std::vector<Step> steps;
-    bool runs;         // the release ran the button
+    bool runs;  // the release ran the button
     uint32_t face = kRedRgb;
 };
 
 TEST_P(TrackingTest, HiliteFollowsThePointerAndOnlyAReleaseInsideRuns) {
     const PressCase cases[] = {
-        {"out and back in, released inside", kPlain, kPlainRect,
+        {"out and back in, released inside",
+         kPlain,
+         kPlainRect,
          {{'d', 20, 20, true}, {'m', 55, 20, false}, {'m', 30, 30, true}, {'m', 31, 30, true}, {'u', 0, 0, false}},
          true},
-        {"released outside", kPlain, kPlainRect, {{'d', 20, 20, true}, {'m', 20, 45, false}, {'u', 0, 0, false}}, false},
+        {"released outside",
+         kPlain,
+         kPlainRect,
+         {{'d', 20, 20, true}, {'m', 20, 45, false}, {'u', 0, 0, false}},
+         false},
         {"a drop target cannot be pressed", kDrop, kDropRect, {{'d', 20, 70, false}, {'u', 0, 0, false}}, false},
-        {"without auto-hilite", kNoHilite, kNoHiliteRect,
-         {{'d', 70, 70, false}, {'m', 20, 70, false}, {'m', 70, 70, false}, {'u', 0, 0, false}}, true},
+        {"without auto-hilite",
+         kNoHilite,
+         kNoHiliteRect,
+         {{'d', 70, 70, false}, {'m', 20, 70, false}, {'m', 70, 70, false}, {'u', 0, 0, false}},
+         true},
         // Only the mask's pixels count: its right half is outside.
-        {"masked button", kMasked, kMaskedRect,
+        {"masked button",
+         kMasked,
+         kMaskedRect,
          {{'d', 112, 62, true}, {'m', 135, 62, false}, {'m', 114, 64, true}, {'m', 135, 62, false}, {'u', 0, 0, false}},
-         false, kGreenRgb},
+         false,
+         kGreenRgb},
     };
     for (const PressCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,14 +127,13 @@ TEST_P(TrackingTest, RollOverButtonsRunOncePerEntry) {
         bool runs;
     };
     const Move moves[] = {
-        {70, 20, true},    // onto A
-        {75, 25, false},   // within A
-        {95, 20, true},    // straight onto B
-        {85, 20, true},    // back onto A
-        {86, 21, false},
-        {70, 50, false},   // over no roll-over button: forgotten
-        {70, 20, true},    // onto A again
-        {20, 20, false},   // a plain button is not a roll-over
+        {70, 20, true},                    // onto A
+        {75, 25, false},                   // within A
+        {95, 20, true},                    // straight onto B
+        {85, 20, true},                    // back onto A
+        {86, 21, false}, {70, 50, false},  // over no roll-over button: forgotten
+        {70, 20, true},                    // onto A again
+        {20, 20, false},                   // a plain button is not a roll-over
         {70, 20, true},
     };
     for (const Move& m : moves) {

@@ -23,9 +23,9 @@ class FieldDrawTest : public FieldTest {
 protected:
     void ShowField(stack_builder::Object f, uint8_t cardColour = 0) {
         stack_builder::Stack s = WhiteCard();
-        s.cards[0].picture = picture_builder::CardPicture(
-            picture_builder::Rows8(kW, kH, [cardColour](int, int) { return cardColour; }),
-            picture_builder::ColourTable(Colours()));
+        s.cards[0].picture =
+            picture_builder::CardPicture(picture_builder::Rows8(kW, kH, [cardColour](int, int) { return cardColour; }),
+                                         picture_builder::ColourTable(Colours()));
         s.cards[0].Add(f);
         Show(s);
     }
@@ -39,7 +39,8 @@ protected:
 // column starts at 104, the arrows are 16 high, the track runs from 36 to
 // 84 and the thumb from 36 to 52.
 TEST_F(FieldDrawTest, AFramedFieldWithAScrollBar) {
-    ShowField(TextField(7, {20, 20, 120, 100}, "", {}, field_record::kFieldFrame | field_record::kFieldScrollBar, kRed));
+    ShowField(
+        TextField(7, {20, 20, 120, 100}, "", {}, field_record::kFieldFrame | field_record::kFieldScrollBar, kRed));
     Check({
         {20, 60, kBlackRgb, "frame, left"},
         {60, 20, kBlackRgb, "frame, top"},

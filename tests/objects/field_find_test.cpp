@@ -40,8 +40,8 @@ TEST(FindBytes, SearchBytesFindsTheFirstPlaceAtOrAfterTheOffset) {
     };
     for (const Case& c : cases) {
         int32_t offset = c.from;
-        EXPECT_EQ(SearchBytes(c.string, reinterpret_cast<const uint8_t*>(c.text), &offset,
-                              int32_t(std::strlen(c.text)), c.caseSensitive),
+        EXPECT_EQ(SearchBytes(c.string, reinterpret_cast<const uint8_t*>(c.text), &offset, int32_t(std::strlen(c.text)),
+                              c.caseSensitive),
                   c.found)
             << c.string << " in " << c.text;
         EXPECT_EQ(offset, c.at) << c.string << " in " << c.text;
@@ -210,9 +210,8 @@ TEST_F(FindTest, TheDialogSetsTheStringAndOptionsAndNoMatchIsSaid) {
     });
     EXPECT_EQ(DoFindText(window_, 1, CountCards(), 0), 0);
     EXPECT_EQ(Alerts().size(), 1u);
-    win::headless::PushDialogScript("FIND_TEXT", [](win::HWND d) {
-        win::SendMessage(d, win::WM_COMMAND, win::IDCANCEL, 0);
-    });
+    win::headless::PushDialogScript("FIND_TEXT",
+                                    [](win::HWND d) { win::SendMessage(d, win::WM_COMMAND, win::IDCANCEL, 0); });
     EXPECT_EQ(DoFindText(window_, 1, CountCards(), 0), -1);
 }
 

@@ -126,7 +126,8 @@ protected:
         Handle c = card ? card : gCurCard;
         uint32_t size = GetHandlSize(c);
         HandleLock l(c);
-        for (uint32_t p = GetFirstObjOffset(c); p && IsObjectAt(l.get(), size, p); p = NextObjectOffset(l.get(), size, p))
+        for (uint32_t p = GetFirstObjOffset(c); p && IsObjectAt(l.get(), size, p);
+             p = NextObjectOffset(l.get(), size, p))
             if (GetNative16(l.get() + p) == 96 && GetNative16(l.get() + p + 2) == id)
                 return Bytes(l.get() + p, l.get() + p + GetNative32(l.get() + p + 12));
         return {};

@@ -76,9 +76,7 @@ TEST_F(FieldStylesTest, SizesAndColoursReadBackWhereTheyAreOneThroughout) {
 
 TEST_F(FieldStylesTest, APointSizeKeepsMinusItsFourteenthsBesideIt) {
     ShowText("abcdef");
-    const struct {
-        int16_t points, code;
-    } cases[] = {{28, -2}, {13, 0}, {14, -1}, {41, -2}, {9, 0}, {200, -14}};
+    const struct { int16_t points, code; } cases[] = {{28, -2}, {13, 0}, {14, -1}, {41, -2}, {9, 0}, {200, -14}};
     select_pair all{0, 6};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.points);

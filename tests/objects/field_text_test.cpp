@@ -126,8 +126,8 @@ TEST_F(FieldTextTest, AFieldShowsItsStoredText) {
 TEST_F(FieldTextTest, AStoredTextOfOneControlCharacterLoadsAsThatCharacter) {
     stack_builder::Stack s = WhiteCard();
     for (int16_t c = 0; c < 32; ++c)
-        s.cards[0].Add(TextField(uint16_t(100 + c), {int16_t(2 + 6 * c), 10, int16_t(8 + 6 * c), 40},
-                                 std::string(1, char(c))));
+        s.cards[0].Add(
+            TextField(uint16_t(100 + c), {int16_t(2 + 6 * c), 10, int16_t(8 + 6 * c), 40}, std::string(1, char(c))));
     Show(s);
     for (int c = 0; c < 32; ++c) {
         SCOPED_TRACE(c);

@@ -185,7 +185,8 @@ TEST_F(Backends, ACursorHandleTellsTheBackendWhatToDraw) {
     EXPECT_EQ(n.systemId, 0);
     EXPECT_EQ(n.type, "CURSOR");
     EXPECT_EQ(n.name, "#28016");
-    for (HANDLE bad : {HANDLE(0), HANDLE(LoadCursor(0, IDC_WAIT) + 1000), HANDLE(LoadCursor(kLibraryModule, MAKEINTRESOURCE(28016)) + 1)})
+    for (HANDLE bad : {HANDLE(0), HANDLE(LoadCursor(0, IDC_WAIT) + 1000),
+                       HANDLE(LoadCursor(kLibraryModule, MAKEINTRESOURCE(28016)) + 1)})
         EXPECT_FALSE(backend::DescribePointer(bad, &n)) << bad;
     EXPECT_FALSE(backend::DescribePointer(LoadCursor(0, IDC_WAIT), nullptr));
 }

@@ -23,15 +23,15 @@ protected:
 
     win::HDC Surface(int kind, int w, int h) {
         switch (kind) {
-            case 0: return DeviceDC(w, h, 32);
-            case 1: return DeviceDC(w, h, 8);
-            case 2: return SectionDC(w, h, 8);
-            case 3: return DeviceDC(w, h, 16);
-            case 4: return DeviceDC(w, h, 1);
-            case 5: return SectionDC(w, h, 4);
-            case 6: return SectionDC(w, h, 32);
-            case 7: return SectionDC(w, h, 1, {win::RGB(200, 10, 60), win::RGB(5, 90, 250)});
-            default: return DeviceDC(w, h, 24);
+        case 0: return DeviceDC(w, h, 32);
+        case 1: return DeviceDC(w, h, 8);
+        case 2: return SectionDC(w, h, 8);
+        case 3: return DeviceDC(w, h, 16);
+        case 4: return DeviceDC(w, h, 1);
+        case 5: return SectionDC(w, h, 4);
+        case 6: return SectionDC(w, h, 32);
+        case 7: return SectionDC(w, h, 1, {win::RGB(200, 10, 60), win::RGB(5, 90, 250)});
+        default: return DeviceDC(w, h, 24);
         }
     }
 

@@ -33,11 +33,11 @@ protected:
 
     win::HDC Target(int kind, int w, int h) {
         switch (kind) {
-            case 0: return DeviceDC(w, h, 32);
-            case 1: return DeviceDC(w, h, 8);
-            case 2: return SectionDC(w, h, 8);  // black is entry 0 of its grey ramp
-            case 3: return DeviceDC(w, h, 16);
-            default: return DeviceDC(w, h, 24);
+        case 0: return DeviceDC(w, h, 32);
+        case 1: return DeviceDC(w, h, 8);
+        case 2: return SectionDC(w, h, 8);  // black is entry 0 of its grey ramp
+        case 3: return DeviceDC(w, h, 16);
+        default: return DeviceDC(w, h, 24);
         }
     }
 

@@ -46,9 +46,9 @@ TEST(ColourMatcher, AnswersAsThePlainSearch) {
             for (int k = 0; k < 300; ++k) {
                 win::COLORREF asked;
                 switch (rng() % 3) {
-                    case 0: asked = candidates[rng() % candidates.size()].colour; break;
-                    case 1: asked = candidates[rng() % candidates.size()].colour ^ (1u << (rng() % 24)); break;
-                    default: asked = colour() | (rng() % 2 ? 0x01000000u : 0); break;
+                case 0: asked = candidates[rng() % candidates.size()].colour; break;
+                case 1: asked = candidates[rng() % candidates.size()].colour ^ (1u << (rng() % 24)); break;
+                default: asked = colour() | (rng() % 2 ? 0x01000000u : 0); break;
                 }
                 ASSERT_EQ(m.Match(asked), PlainMatch(candidates, asked))
                     << "round " << round << ", colour " << std::hex << asked;

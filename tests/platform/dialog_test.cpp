@@ -28,8 +28,7 @@ INT_PTR TestDlgProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_COMMAND) {
         int id = LOWORD(wp);
         bool end = (gRule == Ends::OnAnyButton && (id == IDCANCEL || (id >= 52 && id <= 54))) ||
-                   (gRule == Ends::OnCancelOnly && id == IDCANCEL) ||
-                   (gRule == Ends::OnDefaultOnly && id == 52);
+                   (gRule == Ends::OnCancelOnly && id == IDCANCEL) || (gRule == Ends::OnDefaultOnly && id == 52);
         if (end) EndDialog(dlg, id);
         return TRUE;
     }
@@ -114,8 +113,7 @@ TEST_F(Dialogs, DialogItemsAreChildWindowsWithTheirIds) {
         EXPECT_EQ(int(GetDlgItemInt(dlg, 51, &ok, TRUE)), -42);
         EXPECT_TRUE(ok);
         SendMessage(dlg, DM_SETDEFID, 54, 0);
-        EXPECT_EQ(SendDlgItemMessage(dlg, 54, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON,
-                  DLGC_DEFPUSHBUTTON);
+        EXPECT_EQ(SendDlgItemMessage(dlg, 54, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, DLGC_DEFPUSHBUTTON);
         EXPECT_EQ(SendDlgItemMessage(dlg, 52, WM_GETDLGCODE, 0, 0) & DLGC_DEFPUSHBUTTON, 0);
         // Enter presses the default button.
         MSG m;
@@ -149,8 +147,8 @@ TEST_F(Dialogs, ModelessDialogsStayUpUntilEndedOrDestroyed) {
 
 TEST_F(Dialogs, ButtonsNotifyTheirParentWhenPressedUnlessDisabled) {
     HWND parent = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
-    HWND b = CreateWindowEx(0, "button", "Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 50, 20,
-                            parent, HMENU(77), 0, nullptr);
+    HWND b = CreateWindowEx(0, "button", "Go", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 50, 20, parent, HMENU(77),
+                            0, nullptr);
     ASSERT_NE(b, 0u);
     Log().clear();
     SendMessage(b, BM_CLICK, 0, 0);
@@ -178,8 +176,7 @@ TEST_F(Dialogs, ButtonsNotifyTheirParentWhenPressedUnlessDisabled) {
 
 TEST_F(Dialogs, CheckBoxesToggleAndKeepTheirState) {
     HWND parent = MakeWindow();
-    HWND c = CreateWindowEx(0, "BUTTON", "x", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 10, 10, parent,
-                            HMENU(5), 0, nullptr);
+    HWND c = CreateWindowEx(0, "BUTTON", "x", WS_CHILD | BS_AUTOCHECKBOX, 0, 0, 10, 10, parent, HMENU(5), 0, nullptr);
     SendMessage(c, BM_CLICK, 0, 0);
     EXPECT_EQ(SendMessage(c, BM_GETCHECK, 0, 0), 1);
     SendMessage(c, BM_CLICK, 0, 0);
@@ -190,10 +187,9 @@ TEST_F(Dialogs, CheckBoxesToggleAndKeepTheirState) {
 
 TEST_F(Dialogs, ListBoxesSortFindAndNotify) {
     HWND parent = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 300, 300);
-    HWND lb = CreateWindowEx(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_NOTIFY, 0, 0,
-                             100, 160, parent, HMENU(9), 0, nullptr);
-    for (const char* s : {"pear", "Apple", "fig", "banana"})
-        SendMessage(lb, LB_ADDSTRING, 0, LPARAM(s));
+    HWND lb = CreateWindowEx(0, "LISTBOX", "", WS_CHILD | WS_VISIBLE | LBS_SORT | LBS_NOTIFY, 0, 0, 100, 160, parent,
+                             HMENU(9), 0, nullptr);
+    for (const char* s : {"pear", "Apple", "fig", "banana"}) SendMessage(lb, LB_ADDSTRING, 0, LPARAM(s));
     EXPECT_EQ(SendMessage(lb, LB_GETCOUNT, 0, 0), 4);
     const char* order[] = {"Apple", "banana", "fig", "pear"};
     for (int i = 0; i < 4; ++i) {
@@ -220,8 +216,7 @@ TEST_F(Dialogs, ListBoxesSortFindAndNotify) {
 
 TEST_F(Dialogs, EditsTakeCharactersWithinTheirLimit) {
     HWND parent = MakeWindow();
-    HWND e = CreateWindowEx(0, "EDIT", "ab", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, HMENU(3),
-                            0, nullptr);
+    HWND e = CreateWindowEx(0, "EDIT", "ab", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, HMENU(3), 0, nullptr);
     SendMessage(e, EM_SETSEL, 2, 2);
     SendMessage(e, EM_LIMITTEXT, 4, 0);
     for (char c : std::string("cdef")) SendMessage(e, WM_CHAR, WPARAM(c), 0);

@@ -167,8 +167,7 @@ std::function<void(HWND)> gOnPress;
 COLORREF gPaint = RGB(255, 255, 255);
 
 LRESULT ProbeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if ((msg >= WM_KEYDOWN && msg <= WM_CHAR) || (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) ||
-        msg == WM_TIMER)
+    if ((msg >= WM_KEYDOWN && msg <= WM_CHAR) || (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) || msg == WM_TIMER)
         gSeen.push_back({msg, wp, lp, GetTickCount()});
     if ((msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) && gOnPress) gOnPress(hwnd);
     if (msg == WM_PAINT) {
@@ -185,7 +184,7 @@ LRESULT ProbeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 class EventScript : public wintest::WindowTest {
-  protected:
+protected:
     void SetUp() override {
         WindowTest::SetUp();
         win::testing::SetClock(0);
@@ -197,8 +196,7 @@ class EventScript : public wintest::WindowTest {
         wc.lpszClassName = "ScriptProbe";
         wc.style = CS_DBLCLKS;
         RegisterClass(&wc);
-        player = CreateWindowEx(0, "ScriptProbe", "player", WS_POPUP | WS_VISIBLE, 30, 40, 200, 100, 0, 0, 0,
-                                nullptr);
+        player = CreateWindowEx(0, "ScriptProbe", "player", WS_POPUP | WS_VISIBLE, 30, 40, 200, 100, 0, 0, 0, nullptr);
         SetFocus(player);
         script::SetPlayerWindow(player);
         script::SetPathMapper(nullptr);
@@ -230,8 +228,10 @@ TEST_F(EventScript, ACommandIsDueWhenTheWaitsBeforeItAddUp) {
     std::vector<std::pair<UINT, DWORD>> input;
     int timers = 0;
     for (const auto& s : gSeen)
-        if (s.msg == WM_TIMER) ++timers;
-        else input.emplace_back(s.msg, s.at);
+        if (s.msg == WM_TIMER)
+            ++timers;
+        else
+            input.emplace_back(s.msg, s.at);
     const std::vector<std::pair<UINT, DWORD>> expected = {
         {WM_LBUTTONDOWN, 100}, {WM_LBUTTONUP, 100}, {WM_KEYDOWN, 150}, {WM_CHAR, 150}, {WM_KEYUP, 150}};
     EXPECT_EQ(input, expected);
@@ -387,7 +387,7 @@ UINT gBoxType = MB_YESNO;
 void ShowBox(HWND hwnd) { gBoxes.push_back({MessageBox(hwnd, "Go on?", "Question", gBoxType), GetTickCount()}); }
 
 class ScriptAlerts : public EventScript {
-  protected:
+protected:
     void SetUp() override {
         EventScript::SetUp();
         gBoxes.clear();
@@ -416,7 +416,7 @@ TEST_F(ScriptAlerts, ABoxIsAnsweredByButtonNameOrPlace) {
         {MB_YESNOCANCEL, "answer 3", IDCANCEL},
         {MB_YESNOCANCEL | MB_DEFBUTTON2, "answer 4", IDNO},  // no fourth: the default
         {MB_OKCANCEL, "answer cancel", IDCANCEL},
-        {MB_OK, "answer Yes", IDOK},  // a button it does not have: the default
+        {MB_OK, "answer Yes", IDOK},           // a button it does not have: the default
         {MB_YESNO | MB_DEFBUTTON2, "", IDNO},  // nothing more in the script: the default
     };
     for (const auto& c : cases) {
@@ -483,11 +483,11 @@ TEST_F(ScriptAlerts, ADialogIsAnsweredByPlaceLabelOrItsDefault) {
     } cases[] = {
         {"answer 2\n", 53},
         {"answer 1\n", 52},
-        {"answer 3\n", 52},  // the third button is hidden: the default
-        {"answer no\n", 53},  // by its label
+        {"answer 3\n", 52},             // the third button is hidden: the default
+        {"answer no\n", 53},            // by its label
         {"answer Cancel\n", IDCANCEL},  // no such button: Escape
-        {"answer Yes\n", 52},  // no such button: the default
-        {"wait 10\n", 52},  // after the last command: the default
+        {"answer Yes\n", 52},           // no such button: the default
+        {"wait 10\n", 52},              // after the last command: the default
     };
     for (const auto& c : cases) {
         INT_PTR result = 0;
@@ -538,13 +538,14 @@ TEST_F(EventScript, AFileDialogTakesAPendingFileElseWaitsForTheNext) {
     gOnPress = ChooseFile;
     script::SetPathMapper(MapToDrive);
     ::testing::internal::CaptureStderr();
-    Play("file /s/one.skx\nclick 1 1\nwait 10\nclick 1 1\nwait 10\nfile /s/two.skx\nclick 1 1\nanswer Cancel\n"
-         "click 1 1\nfile /unmappable\nclick 1 1\n");
+    Play(
+        "file /s/one.skx\nclick 1 1\nwait 10\nclick 1 1\nwait 10\nfile /s/two.skx\nclick 1 1\nanswer Cancel\n"
+        "click 1 1\nfile /unmappable\nclick 1 1\n");
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("line 10: cannot use the path /unmappable"),
               std::string::npos);
     // The last dialog comes after the last command: it is cancelled.
-    EXPECT_EQ(gChosen, (std::vector<std::string>{"C:\\s\\one.skx", "C:\\s\\two.skx", "(cancel)", "(cancel)",
-                                                 "(cancel)"}));
+    EXPECT_EQ(gChosen,
+              (std::vector<std::string>{"C:\\s\\one.skx", "C:\\s\\two.skx", "(cancel)", "(cancel)", "(cancel)"}));
     EXPECT_EQ(GetTickCount(), 20u);
 }
 

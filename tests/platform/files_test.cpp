@@ -87,7 +87,10 @@ TEST(Files, TempPathFollowsTmpdir) {
     EXPECT_EQ(win::GetTempPath(sizeof out, out), expected.size());
     EXPECT_EQ(std::string(out), expected);
     EXPECT_EQ(win::GetTempPath(3, out), expected.size() + 1);  // too small: the size needed
-    if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST(Files, ARelativeTmpdirIsMadeAbsoluteOnce) {
@@ -107,7 +110,10 @@ TEST(Files, ARelativeTmpdirIsMadeAbsoluteOnce) {
     EXPECT_EQ(std::string(out), first);
     EXPECT_EQ(first, Win(t.path() + "scratch/"));
     ASSERT_EQ(chdir(cwd), 0);
-    if (old) setenv("TMPDIR", saved.c_str(), 1); else unsetenv("TMPDIR");
+    if (old)
+        setenv("TMPDIR", saved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 TEST(Files, ALockIsRefusedToOtherHandlesUntilItsHandleCloses) {

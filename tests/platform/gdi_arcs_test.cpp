@@ -14,7 +14,7 @@ namespace {
 const COLORREF kWhite = RGB(255, 255, 255);
 
 class Arcs : public GdiTest {
-  protected:
+protected:
     HDC Fresh(int w, int h) {
         HDC dc = DeviceDC(w, h, 32);
         PatBlt(dc, 0, 0, w, h, WHITENESS);

@@ -131,9 +131,7 @@ TEST_P(DibRoundTrip, SameDepthBitmapKeepsThePixels) {
         std::vector<uint8_t> back(bits.size(), 0xEE);
         ASSERT_EQ(GetDIBits(screen, bm, 0, h, back.data(), &out, usage), h) << bpp;
         EXPECT_EQ(back, bits) << bpp << " usage " << usage;
-        if (bpp <= 8 && usage == DIB_RGB_COLORS) {
-            EXPECT_EQ(out.bmiColors[1].rgbGreen, 254) << bpp;
-        }
+        if (bpp <= 8 && usage == DIB_RGB_COLORS) { EXPECT_EQ(out.bmiColors[1].rgbGreen, 254) << bpp; }
         DeleteObject(bm);
     }
     SelectPalette(screen, HPALETTE(GetStockObject(DEFAULT_PALETTE)), FALSE);
@@ -148,8 +146,8 @@ using DibPixels = GdiTest;
 TEST_F(DibPixels, BottomUpRowsAndTheColourTable) {
     // 2 x 2 at 8 bits, bottom-up: the first row in memory is the bottom.
     BITMAPINFO info = Info(2, 2, 8);
-    info.bmiColors[1] = RGBQUAD{0, 0, 255, 0};   // red
-    info.bmiColors[2] = RGBQUAD{255, 0, 0, 0};   // blue
+    info.bmiColors[1] = RGBQUAD{0, 0, 255, 0};  // red
+    info.bmiColors[2] = RGBQUAD{255, 0, 0, 0};  // blue
     uint8_t bits[8] = {1, 2, 0, 0, 2, 1, 0, 0};
     HBITMAP bm;
     HDC dc = DeviceDC(2, 2, 32, &bm);

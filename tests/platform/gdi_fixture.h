@@ -31,8 +31,8 @@ protected:
 
     // A memory DC with a top-down DIB section; colours for 8 bits and less
     // (grey ramp by index when none are given).
-    win::HDC SectionDC(int w, int h, int bpp, std::vector<win::COLORREF> colors = {},
-                       win::HBITMAP* bitmap = nullptr, void** bits = nullptr) {
+    win::HDC SectionDC(int w, int h, int bpp, std::vector<win::COLORREF> colors = {}, win::HBITMAP* bitmap = nullptr,
+                       void** bits = nullptr) {
         win::BITMAPINFO info;
         info.bmiHeader.biWidth = w;
         info.bmiHeader.biHeight = -h;
@@ -40,10 +40,10 @@ protected:
         if (bpp <= 8) {
             int n = 1 << bpp;
             for (int i = 0; i < n; ++i) {
-                win::COLORREF c = i < int(colors.size()) ? colors[size_t(i)]
-                                                         : win::RGB(win::BYTE(i * 255 / (n - 1)),
-                                                                    win::BYTE(i * 255 / (n - 1)),
-                                                                    win::BYTE(i * 255 / (n - 1)));
+                win::COLORREF c = i < int(colors.size())
+                                      ? colors[size_t(i)]
+                                      : win::RGB(win::BYTE(i * 255 / (n - 1)), win::BYTE(i * 255 / (n - 1)),
+                                                 win::BYTE(i * 255 / (n - 1)));
                 info.bmiColors[i].rgbRed = win::GetRValue(c);
                 info.bmiColors[i].rgbGreen = win::GetGValue(c);
                 info.bmiColors[i].rgbBlue = win::GetBValue(c);

@@ -54,11 +54,11 @@ TEST_F(EightBitPalette, DeviceCapsAndTheStaticEntries) {
 
 TEST_F(EightBitPalette, ForegroundRealisationFillsTheFreeEntriesAndKeepsTheStatics) {
     std::vector<PALETTEENTRY> entries;
-    entries.push_back(PALETTEENTRY{255, 255, 255, 0});            // collapses onto 255
-    entries.push_back(PALETTEENTRY{10, 20, 30, 0});               // new: 10
-    entries.push_back(PALETTEENTRY{255, 0, 0, PC_NOCOLLAPSE});    // own entry: 11
-    entries.push_back(PALETTEENTRY{10, 20, 30, 0});               // collapses onto 10
-    entries.push_back(PALETTEENTRY{10, 20, 30, PC_RESERVED});     // own entry: 12
+    entries.push_back(PALETTEENTRY{255, 255, 255, 0});          // collapses onto 255
+    entries.push_back(PALETTEENTRY{10, 20, 30, 0});             // new: 10
+    entries.push_back(PALETTEENTRY{255, 0, 0, PC_NOCOLLAPSE});  // own entry: 11
+    entries.push_back(PALETTEENTRY{10, 20, 30, 0});             // collapses onto 10
+    entries.push_back(PALETTEENTRY{10, 20, 30, PC_RESERVED});   // own entry: 12
     HPALETTE pal = MakePalette(entries);
     SelectPalette(screen, pal, FALSE);
     EXPECT_GT(RealizePalette(screen), 0u);
@@ -85,8 +85,8 @@ TEST_F(EightBitPalette, PlainColoursTakeTheNearestStaticColour) {
     EXPECT_EQ(GetNearestColor(screen, PALETTERGB(200, 10, 10)), RGB(200, 10, 10));
     EXPECT_EQ(GetNearestColor(screen, PALETTEINDEX(0)), RGB(200, 10, 10));
     EXPECT_EQ(GetNearestPaletteIndex(pal, RGB(0, 0, 0)), 0u);
-    HPALETTE two = MakePalette({PALETTEENTRY{0, 0, 0, 0}, PALETTEENTRY{250, 250, 250, 0},
-                                PALETTEENTRY{250, 250, 250, 0}});
+    HPALETTE two =
+        MakePalette({PALETTEENTRY{0, 0, 0, 0}, PALETTEENTRY{250, 250, 250, 0}, PALETTEENTRY{250, 250, 250, 0}});
     EXPECT_EQ(GetNearestPaletteIndex(two, RGB(255, 255, 255)), 1u);  // first of equals
     EXPECT_EQ(GetNearestPaletteIndex(two, RGB(20, 0, 0)), 0u);
 }

@@ -13,31 +13,30 @@ struct NamedRop {
 };
 
 const NamedRop kListed[] = {
-    {"SRCCOPY", SRCCOPY},     {"SRCAND", SRCAND},       {"SRCINVERT", SRCINVERT},
-    {"SRCPAINT", SRCPAINT},   {"DSna", 0x00220326},     {"MERGEPAINT", MERGEPAINT},
-    {"PSDPxax", 0x00B8074A},  {"PATCOPY", PATCOPY},     {"DSTINVERT", DSTINVERT},
-    {"BLACKNESS", BLACKNESS}, {"WHITENESS", WHITENESS}, {"PATINVERT", PATINVERT},
-    {"NOTSRCCOPY", NOTSRCCOPY}, {"SRCERASE", SRCERASE}, {"MERGECOPY", MERGECOPY},
+    {"SRCCOPY", SRCCOPY},       {"SRCAND", SRCAND},         {"SRCINVERT", SRCINVERT}, {"SRCPAINT", SRCPAINT},
+    {"DSna", 0x00220326},       {"MERGEPAINT", MERGEPAINT}, {"PSDPxax", 0x00B8074A},  {"PATCOPY", PATCOPY},
+    {"DSTINVERT", DSTINVERT},   {"BLACKNESS", BLACKNESS},   {"WHITENESS", WHITENESS}, {"PATINVERT", PATINVERT},
+    {"NOTSRCCOPY", NOTSRCCOPY}, {"SRCERASE", SRCERASE},     {"MERGECOPY", MERGECOPY},
 };
 
 // What each listed code means, written out as Boolean functions.
 uint32_t Expected(DWORD rop, uint32_t p, uint32_t s, uint32_t d) {
     switch (rop) {
-        case SRCCOPY: return s;
-        case SRCAND: return s & d;
-        case SRCINVERT: return s ^ d;
-        case SRCPAINT: return s | d;
-        case 0x00220326: return d & ~s;
-        case MERGEPAINT: return d | ~s;
-        case 0x00B8074A: return (s & d) | (~s & p);
-        case PATCOPY: return p;
-        case DSTINVERT: return ~d;
-        case BLACKNESS: return 0;
-        case WHITENESS: return ~0u;
-        case PATINVERT: return p ^ d;
-        case NOTSRCCOPY: return ~s;
-        case SRCERASE: return s & ~d;
-        case MERGECOPY: return p & s;
+    case SRCCOPY: return s;
+    case SRCAND: return s & d;
+    case SRCINVERT: return s ^ d;
+    case SRCPAINT: return s | d;
+    case 0x00220326: return d & ~s;
+    case MERGEPAINT: return d | ~s;
+    case 0x00B8074A: return (s & d) | (~s & p);
+    case PATCOPY: return p;
+    case DSTINVERT: return ~d;
+    case BLACKNESS: return 0;
+    case WHITENESS: return ~0u;
+    case PATINVERT: return p ^ d;
+    case NOTSRCCOPY: return ~s;
+    case SRCERASE: return s & ~d;
+    case MERGECOPY: return p & s;
     }
     return 0xDEAD;
 }
@@ -55,7 +54,7 @@ protected:
             SetPixel(dst, k, 0, (k & 1) ? RGB(255, 255, 255) : 0);
             SetPixel(src, k, 0, ((k >> 1) & 1) ? RGB(255, 255, 255) : 0);
         }
-        uint8_t rows[16] = {};  // 8 x 8 one-bit pattern, 16-bit aligned rows
+        uint8_t rows[16] = {};                           // 8 x 8 one-bit pattern, 16-bit aligned rows
         for (int y = 0; y < 8; ++y) rows[2 * y] = 0x0F;  // pixels 4..7 set
         HBITMAP pat = CreateBitmap(8, 8, 1, 1, rows);
         HBRUSH brush = CreatePatternBrush(pat);
@@ -152,8 +151,8 @@ using MonoColour = GdiTest;
 
 TEST_F(MonoColour, OneBitSourceTakesDestinationTextAndBackgroundColours) {
     HDC mono = DeviceDC(2, 1, 1);
-    SetPixel(mono, 0, 0, 0);                    // bit 0
-    SetPixel(mono, 1, 0, RGB(255, 255, 255));   // bit 1
+    SetPixel(mono, 0, 0, 0);                   // bit 0
+    SetPixel(mono, 1, 0, RGB(255, 255, 255));  // bit 1
     ASSERT_EQ(Raw(mono, 0, 0), 0u);
     ASSERT_EQ(Raw(mono, 1, 0), 1u);
     for (int bpp : {8, 16, 24, 32}) {
@@ -233,7 +232,7 @@ TEST_F(MonoColour, MonoPatternBrushUsesTextAndBackgroundColours) {
     SetBkColor(dc, RGB(4, 5, 6));
     SelectObject(dc, brush);
     PatBlt(dc, 0, 0, 8, 2, PATCOPY);
-    EXPECT_EQ(Color(dc, 0, 0), RGB(1, 2, 3));   // 0x55: bit 7 clear
+    EXPECT_EQ(Color(dc, 0, 0), RGB(1, 2, 3));  // 0x55: bit 7 clear
     EXPECT_EQ(Color(dc, 1, 0), RGB(4, 5, 6));
     EXPECT_EQ(Color(dc, 0, 1), RGB(4, 5, 6));
     // The pattern tiles from the brush origin.
@@ -347,8 +346,7 @@ TEST_F(Stretch, UnscaledCopiesMatchThePixelsTheyRead) {
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x) {
                 int fx = x - dx + sx, fy = y - dy + sy;
-                bool inside = x >= dx && x < dx + w && y >= dy && y < dy + h && fx >= 0 && fx < 5 && fy >= 0 &&
-                              fy < 4;
+                bool inside = x >= dx && x < dx + w && y >= dy && y < dy + h && fx >= 0 && fx < 5 && fy >= 0 && fy < 4;
                 COLORREF want = inside ? RGB(BYTE(fx + 1), BYTE(fy + 1), 7) : RGB(255, 255, 255);
                 ASSERT_EQ(Color(dst, x, y), want) << round << ": " << x << "," << y;
             }

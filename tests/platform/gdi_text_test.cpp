@@ -237,10 +237,14 @@ TEST_F(Text, TheCommonFacesAreDrawnWithLiberation) {
         const char* drawn;
     };
     const Case cases[] = {
-        {"Times New Roman", "Liberation Serif"}, {"times", "Liberation Serif"},
-        {"Arial", "Liberation Sans"},             {"HELVETICA", "Liberation Sans"},
-        {"Courier New", "Liberation Mono"},       {"Courier", "Liberation Mono"},
-        {"Geneva", "DejaVu Sans"},                {"Monaco", "DejaVu Sans Mono"},
+        {"Times New Roman", "Liberation Serif"},
+        {"times", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+        {"HELVETICA", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"Courier", "Liberation Mono"},
+        {"Geneva", "DejaVu Sans"},
+        {"Monaco", "DejaVu Sans Mono"},
     };
     for (const Case& c : cases) {
         for (int weight : {FW_NORMAL, FW_BOLD}) {

@@ -23,8 +23,7 @@ protected:
         WindowTest::TearDown();
     }
     HMENU LoadText(const std::string& text) {
-        win::testing::OverrideResource("MENU", "TEST", reinterpret_cast<const uint8_t*>(text.data()),
-                                       text.size());
+        win::testing::OverrideResource("MENU", "TEST", reinterpret_cast<const uint8_t*>(text.data()), text.size());
         return LoadMenu(0, "TEST");
     }
     static std::string Text(HMENU m, UINT item, UINT flags) {
@@ -42,17 +41,38 @@ struct Entry {
 };
 const std::vector<std::pair<const char*, std::vector<Entry>>> kPlayerMenu = {
     {"&File",
-     {{100, "&New Stack"}, {101, "&Open Stack...\tCtrl+O"}, {102, "&Save Stack\tCtrl+S"},
-      {103, "Save Stack &As..."}, {0, "-"}, {105, "&Export Screen...\tCtrl+E"}, {0, "-"},
-      {108, "&Print...\tCtrl+P"}, {107, "Pa&ge Setup..."}, {109, "Print to &Video..."}, {0, "-"},
+     {{100, "&New Stack"},
+      {101, "&Open Stack...\tCtrl+O"},
+      {102, "&Save Stack\tCtrl+S"},
+      {103, "Save Stack &As..."},
+      {0, "-"},
+      {105, "&Export Screen...\tCtrl+E"},
+      {0, "-"},
+      {108, "&Print...\tCtrl+P"},
+      {107, "Pa&ge Setup..."},
+      {109, "Print to &Video..."},
+      {0, "-"},
       {110, "E&xit"}}},
     {"&Edit",
-     {{150, "&Undo\tCtrl+Z"}, {0, "-"}, {151, "Cu&t\tCtrl+X"}, {152, "&Copy\tCtrl+C"},
-      {153, "&Paste\tCtrl+V"}, {154, "C&lear"}, {0, "-"}, {651, "Pre&ferences\tCtrl+;"}}},
+     {{150, "&Undo\tCtrl+Z"},
+      {0, "-"},
+      {151, "Cu&t\tCtrl+X"},
+      {152, "&Copy\tCtrl+C"},
+      {153, "&Paste\tCtrl+V"},
+      {154, "C&lear"},
+      {0, "-"},
+      {651, "Pre&ferences\tCtrl+;"}}},
     {"&Move",
-     {{200, "&Back\tCtrl+~"}, {201, "&Home\tCtrl+H"}, {0, "-"}, {202, "&First Card\tCtrl+1"},
-      {203, "&Previous Card\tCtrl+<"}, {204, "&Next Card\tCtrl+>"}, {205, "&Last Card\tCtrl+9"},
-      {206, "&Jump To Card...\tCtrl+J"}, {0, "-"}, {207, "Find &Text...\tCtrl+F"}}},
+     {{200, "&Back\tCtrl+~"},
+      {201, "&Home\tCtrl+H"},
+      {0, "-"},
+      {202, "&First Card\tCtrl+1"},
+      {203, "&Previous Card\tCtrl+<"},
+      {204, "&Next Card\tCtrl+>"},
+      {205, "&Last Card\tCtrl+9"},
+      {206, "&Jump To Card...\tCtrl+J"},
+      {0, "-"},
+      {207, "Find &Text...\tCtrl+F"}}},
     {"&Help", {{650, "&About Stackwright Player..."}}},
 };
 
@@ -142,18 +162,18 @@ TEST_F(Menus, TheTextForm) {
 
 TEST_F(Menus, MalformedTextLoadsNothingAndLeavesNothing) {
     const char* cases[] = {
-        "POPUP \"Open\"\n",                           // never ended
-        "END\n",                                      // nothing to end
-        "MENUITEM \"A\"\n",                           // no id
-        "MENUITEM \"A\", 65536\n",                    // id too large
-        "MENUITEM \"A\", x\n",                        // id not a number
-        "MENUITEM \"A\", 1, BOLD\n",                  // unknown option
-        "MENUITEM \"A, 1\n",                          // unterminated text
-        "MENUITEM \"A\\q\", 1\n",                     // unknown escape
-        "MENUITEM A, 1\n",                            // text not quoted
-        "MENUITEM \"A\", 1 trailing\n",               // left over
-        "POPUP \"P\", CHECKED\nEND\n",                // popups are not checked
-        "MENUITEMS \"A\", 1\n",                       // not a statement
+        "POPUP \"Open\"\n",              // never ended
+        "END\n",                         // nothing to end
+        "MENUITEM \"A\"\n",              // no id
+        "MENUITEM \"A\", 65536\n",       // id too large
+        "MENUITEM \"A\", x\n",           // id not a number
+        "MENUITEM \"A\", 1, BOLD\n",     // unknown option
+        "MENUITEM \"A, 1\n",             // unterminated text
+        "MENUITEM \"A\\q\", 1\n",        // unknown escape
+        "MENUITEM A, 1\n",               // text not quoted
+        "MENUITEM \"A\", 1 trailing\n",  // left over
+        "POPUP \"P\", CHECKED\nEND\n",   // popups are not checked
+        "MENUITEMS \"A\", 1\n",          // not a statement
         "BUTTON \"A\", 1\n",
         ("POPUP \"1\"\nPOPUP \"2\"\nPOPUP \"3\"\nPOPUP \"4\"\nPOPUP \"5\"\nPOPUP \"6\"\nPOPUP \"7\"\n"
          "POPUP \"8\"\nPOPUP \"9\"\nEND\nEND\nEND\nEND\nEND\nEND\nEND\nEND\nEND\n"),  // too deep

@@ -25,11 +25,11 @@ TEST_F(Messages, PostedMessagesComeInOrderAndSentOnesAtOnce) {
         UINT remove;
         UINT expect;  // 0: none
     } steps[] = {
-        {0, 0, 0, PM_NOREMOVE, WM_USER + 1},            // look without removing
-        {0, 0, 0, PM_NOREMOVE, WM_USER + 1},            // still there
-        {b, 0, 0, PM_NOREMOVE, WM_USER + 2},            // only b's
+        {0, 0, 0, PM_NOREMOVE, WM_USER + 1},                    // look without removing
+        {0, 0, 0, PM_NOREMOVE, WM_USER + 1},                    // still there
+        {b, 0, 0, PM_NOREMOVE, WM_USER + 2},                    // only b's
         {0, WM_USER + 3, WM_USER + 4, PM_REMOVE, WM_USER + 3},  // by range, out of order
-        {HWND_THREAD, 0, 0, PM_REMOVE, WM_USER + 4},   // only messages to no window
+        {HWND_THREAD, 0, 0, PM_REMOVE, WM_USER + 4},            // only messages to no window
         {0, 0, 0, PM_REMOVE, WM_USER + 1},
         {0, 0, 0, PM_REMOVE, WM_USER + 2},
         {0, 0, 0, PM_REMOVE, 0},
@@ -38,9 +38,7 @@ TEST_F(Messages, PostedMessagesComeInOrderAndSentOnesAtOnce) {
         MSG m;
         BOOL got = PeekMessage(&m, s.filter, s.first, s.last, s.remove);
         EXPECT_EQ(got != 0, s.expect != 0);
-        if (got) {
-            EXPECT_EQ(m.message, s.expect);
-        }
+        if (got) { EXPECT_EQ(m.message, s.expect); }
     }
 }
 
@@ -128,9 +126,7 @@ TEST_F(Messages, A55msTimerTicksAbout18TimesASecondOfClock) {
     Pump();
     EXPECT_EQ(CountOf(WM_TIMER, w), 18);
     for (auto& r : Log())
-        if (r.msg == WM_TIMER) {
-            EXPECT_EQ(r.wParam, 1u);
-        }
+        if (r.msg == WM_TIMER) { EXPECT_EQ(r.wParam, 1u); }
     win::testing::AdvanceClock(54);
     EXPECT_EQ(win::testing::QueuedMessageCount(), 1u);  // the 19th at 1045 ms
     win::testing::AdvanceClock(1);

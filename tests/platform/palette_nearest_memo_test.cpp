@@ -31,7 +31,8 @@ win::HPALETTE MakePalette(const Colours& c) {
 std::vector<uint8_t> Mapping(const Colours& c) {
     win::HPALETTE h = MakePalette(c);
     std::vector<uint8_t> out;
-    for (win::UINT i = 0; i < c.size(); ++i) out.push_back(win::gdi::PaletteEntryToSystem(*win::gdi::FindPalette(h), i));
+    for (win::UINT i = 0; i < c.size(); ++i)
+        out.push_back(win::gdi::PaletteEntryToSystem(*win::gdi::FindPalette(h), i));
     win::DeleteObject(h);
     return out;
 }

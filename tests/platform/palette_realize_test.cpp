@@ -23,7 +23,8 @@ TEST(PaletteRealisation, RealisingAgainKeepsTheMapping) {
     info.bmiHeader.biBitCount = 8;
     info.bmiHeader.biClrUsed = 256;
     for (int i = 0; i < 256; ++i)
-        info.bmiColors[i] = win::RGBQUAD{lp.palPalEntry[i].peBlue, lp.palPalEntry[i].peGreen, lp.palPalEntry[i].peRed, 0};
+        info.bmiColors[i] =
+            win::RGBQUAD{lp.palPalEntry[i].peBlue, lp.palPalEntry[i].peGreen, lp.palPalEntry[i].peRed, 0};
     const unsigned char pixel[4] = {250, 0, 0, 0};
     uint32_t first = 0;
     for (int round = 0; round < 3; ++round) {
@@ -33,8 +34,8 @@ TEST(PaletteRealisation, RealisingAgainKeepsTheMapping) {
         uint32_t raw = win::testing::SurfacePixel(b, 0, 0);
         if (round == 0) first = raw;
         EXPECT_EQ(raw, first) << round;
-        EXPECT_EQ(win::testing::SurfaceColor(b, 0, 0), win::RGB(lp.palPalEntry[250].peRed, lp.palPalEntry[250].peGreen,
-                                                               lp.palPalEntry[250].peBlue));
+        EXPECT_EQ(win::testing::SurfaceColor(b, 0, 0),
+                  win::RGB(lp.palPalEntry[250].peRed, lp.palPalEntry[250].peGreen, lp.palPalEntry[250].peBlue));
         win::DeleteObject(b);
         win::SelectPalette(dc, old, win::FALSE);
     }

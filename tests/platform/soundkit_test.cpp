@@ -143,9 +143,9 @@ TEST_F(SoundKitTest, Wav2DwdTakesEightAndSixteenBitMonoAndStereoPcmOnly) {
         uint32_t rate;
         bool taken;
     } cases[] = {
-        {1, 1, 8, 11025, true},  {1, 2, 8, 22050, true},  {1, 1, 16, 44100, true}, {1, 2, 16, 8000, true},
-        {2, 1, 8, 11025, false}, {1, 3, 8, 11025, false}, {1, 1, 12, 11025, false}, {1, 1, 8, 0, false},
-        {1, 0, 8, 11025, false},
+        {1, 1, 8, 11025, true},   {1, 2, 8, 22050, true},  {1, 1, 16, 44100, true},
+        {1, 2, 16, 8000, true},   {2, 1, 8, 11025, false}, {1, 3, 8, 11025, false},
+        {1, 1, 12, 11025, false}, {1, 1, 8, 0, false},     {1, 0, 8, 11025, false},
     };
     const sb::Bytes samples = sb::Ramp(24);
     for (const Case& c : cases) {
@@ -235,12 +235,10 @@ TEST_F(SoundKitTest, ASoundPlaysAtItsOwnRateOrAtThePitchTheKitsRateGives) {
         uint16_t pitch;
         int repeats;  // output frames per source frame
     } cases[] = {
-        {1, 11025, false, 256, 4},     // its own rate, whatever the kit's
-        {256, 22050, false, 256, 2},
-        {16, 11025, true, 512, 4},     // R 22050: half a source frame a frame
-        {16, 22050, true, 256, 2},
-        {256, 44100, true, 1024, 4},   // R 44100, a quarter
-        {1, 11025, true, 128, 2},      // R 11025, two source frames a frame at R
+        {1, 11025, false, 256, 4},                                 // its own rate, whatever the kit's
+        {256, 22050, false, 256, 2}, {16, 11025, true, 512, 4},    // R 22050: half a source frame a frame
+        {16, 22050, true, 256, 2},   {256, 44100, true, 1024, 4},  // R 44100, a quarter
+        {1, 11025, true, 128, 2},                                  // R 11025, two source frames a frame at R
     };
     for (const Case& c : cases) {
         sk::testing::ResetSoundKit();
@@ -253,7 +251,8 @@ TEST_F(SoundKitTest, ASoundPlaysAtItsOwnRateOrAtThePitchTheKitsRateGives) {
         win::testing::AdvanceClock(10);
         const std::vector<int16_t> heard = Heard(0, 8 * size_t(c.repeats) + 1);
         for (size_t i = 0; i < 8 * size_t(c.repeats); ++i)
-            ASSERT_EQ(heard[2 * i], (ramp[i / size_t(c.repeats)] - 128) * 256) << c.sizeFactor << " " << c.rate << " " << i;
+            ASSERT_EQ(heard[2 * i], (ramp[i / size_t(c.repeats)] - 128) * 256)
+                << c.sizeFactor << " " << c.rate << " " << i;
         EXPECT_EQ(heard[16 * size_t(c.repeats)], 0);
     }
 }

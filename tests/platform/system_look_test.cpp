@@ -19,10 +19,10 @@ TEST_F(SystemLook, TheAlertIconsDrawOnlyTheirShapes) {
         int x, y;
         COLORREF color;
     } cases[] = {
-        {IDI_HAND, 16, 16, RGB(255, 255, 255)},       // the cross
-        {IDI_HAND, 16, 4, RGB(255, 0, 0)},            // the disc
-        {IDI_HAND, 16, 1, RGB(128, 0, 0)},            // its rim
-        {IDI_HAND, 0, 0, green},                      // corners keep what was there
+        {IDI_HAND, 16, 16, RGB(255, 255, 255)},  // the cross
+        {IDI_HAND, 16, 4, RGB(255, 0, 0)},       // the disc
+        {IDI_HAND, 16, 1, RGB(128, 0, 0)},       // its rim
+        {IDI_HAND, 0, 0, green},                 // corners keep what was there
         {IDI_HAND, 31, 31, green},
         {IDI_EXCLAMATION, 15, 12, RGB(0, 0, 0)},      // the mark
         {IDI_EXCLAMATION, 15, 25, RGB(0, 0, 0)},      // its dot

@@ -28,8 +28,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
     // A visible top-level window of the recording class.
-    win::HWND MakeWindow(win::DWORD style = win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE,
-                         int x = 10, int y = 20, int w = 300, int h = 200, win::HWND parent = 0);
+    win::HWND MakeWindow(win::DWORD style = win::WS_OVERLAPPEDWINDOW | win::WS_VISIBLE, int x = 10, int y = 20,
+                         int w = 300, int h = 200, win::HWND parent = 0);
     // Dispatches everything queued; answers the number of messages run.
     int Pump();
 };

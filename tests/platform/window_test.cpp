@@ -25,8 +25,7 @@ LRESULT PlayerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 TEST_F(Windows, SubclassChainKeepsThreeDistinctProceduresAndPassesOn) {
     HWND w = MakeWindow();
     gPlayerSaw = 0;
-    gSaved = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtr(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PlayerProc)));
+    gSaved = reinterpret_cast<WNDPROC>(SetWindowLongPtr(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PlayerProc)));
     ASSERT_EQ(gSaved, &wintest::RecorderProc);
     EXPECT_NE(reinterpret_cast<void*>(gSaved), reinterpret_cast<void*>(&PlayerProc));
     EXPECT_NE(reinterpret_cast<void*>(gSaved), reinterpret_cast<void*>(&DefWindowProc));
@@ -88,9 +87,9 @@ TEST_F(Windows, ClientRectLeavesCaptionFrameAndMenu) {
     } cases[] = {
         {WS_POPUP, false, 300, 200},
         {WS_POPUP | WS_BORDER, false, 298, 198},
-        {WS_CAPTION | WS_POPUP, false, 300 - 6, 200 - 6 - 19},     // fixed frame + caption
-        {WS_OVERLAPPEDWINDOW, false, 300 - 8, 200 - 8 - 19},        // sizing frame + caption
-        {WS_OVERLAPPEDWINDOW, true, 300 - 8, 200 - 8 - 19 - 19},    // and a menu bar
+        {WS_CAPTION | WS_POPUP, false, 300 - 6, 200 - 6 - 19},    // fixed frame + caption
+        {WS_OVERLAPPEDWINDOW, false, 300 - 8, 200 - 8 - 19},      // sizing frame + caption
+        {WS_OVERLAPPEDWINDOW, true, 300 - 8, 200 - 8 - 19 - 19},  // and a menu bar
     };
     for (const auto& c : cases) {
         HWND w = MakeWindow(c.style, 0, 0, 300, 200);
@@ -249,9 +248,7 @@ TEST_F(Windows, KeysGoToTheFocusAndBecomeCharacters) {
     Pump();
     ASSERT_EQ(CountOf(WM_CHAR, a), 1);
     for (auto& r : Log())
-        if (r.msg == WM_CHAR) {
-            EXPECT_EQ(r.wParam, WPARAM('Q'));
-        }
+        if (r.msg == WM_CHAR) { EXPECT_EQ(r.wParam, WPARAM('Q')); }
 }
 
 TEST_F(Windows, SystemMetricsModelAHeadlessScreen) {
@@ -306,13 +303,9 @@ TEST_F(Windows, WindowZeroAndUnknownIdsAreSafe) {
         EXPECT_EQ(GetWindowLongPtr(bad, GWL_STYLE), 0);
         EXPECT_EQ(SendMessage(bad, WM_USER, 0, 0), 0);
         EXPECT_EQ(DefWindowProc(bad, WM_GETTEXTLENGTH, 0, 0), 0);
-        if (bad) {
-            EXPECT_FALSE(PostMessage(bad, WM_USER, 0, 0));
-        }
+        if (bad) { EXPECT_FALSE(PostMessage(bad, WM_USER, 0, 0)); }
         EXPECT_FALSE(PeekMessage(&m, bad ? bad : 0xDEADBEEF, 0, 0, PM_REMOVE));
-        if (bad) {
-            EXPECT_EQ(SetTimer(bad, 1, 10, nullptr), 0u);
-        }
+        if (bad) { EXPECT_EQ(SetTimer(bad, 1, 10, nullptr), 0u); }
         EXPECT_FALSE(KillTimer(bad, 1));
         EXPECT_EQ(SetCapture(bad), 0u);
         EXPECT_EQ(GetCapture(), 0u);

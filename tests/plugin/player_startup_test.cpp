@@ -62,12 +62,13 @@ TEST(PlayerStartup, SubsystemsStartInTheirOrder) {
     win::HWND page = NewPage();
     win::HGLOBAL extras = 1;
     InitPlayer(gInstance, page, &extras);
-    const std::vector<std::string> expected = {
-        "InitFileSlots",  "InitPlayerGlobals",  "SetCardSize",           "QtwEnterMovies",
-        "InitFontMap",    "LoadBrowseCursor",   "InitTextEngine",        "InitSystemFont",
-        "InitUndo",       "InitSampleText",     "InitGraphicObjects",    "FlushZEBCache",
-        "InitConvertDepth", "InitClipboard",    "LoadExtrasList",        "LoadHandCursors",
-        "RegisterFileNameOKMsg", "RegisterLBSelChangedMsg", "InitFindText", "InitSoundKit"};
+    const std::vector<std::string> expected = {"InitFileSlots",    "InitPlayerGlobals",     "SetCardSize",
+                                               "QtwEnterMovies",   "InitFontMap",           "LoadBrowseCursor",
+                                               "InitTextEngine",   "InitSystemFont",        "InitUndo",
+                                               "InitSampleText",   "InitGraphicObjects",    "FlushZEBCache",
+                                               "InitConvertDepth", "InitClipboard",         "LoadExtrasList",
+                                               "LoadHandCursors",  "RegisterFileNameOKMsg", "RegisterLBSelChangedMsg",
+                                               "InitFindText",     "InitSoundKit"};
     EXPECT_EQ(gSteps, expected);
     EXPECT_EQ(extras, 0u);  // no Extras list yet
     EXPECT_EQ(gCardWidth, 512);

@@ -15,8 +15,7 @@ const PluginLibrary& Library() {
         l.getEntryPoints = reinterpret_cast<NP_GetEntryPointsFunc>(dlsym(l.handle, "NP_GetEntryPoints"));
         l.initialize = reinterpret_cast<NP_InitializeFunc>(dlsym(l.handle, "NP_Initialize"));
         l.shutdown = reinterpret_cast<NP_ShutdownFunc>(dlsym(l.handle, "NP_Shutdown"));
-        l.getMIMEDescription =
-            reinterpret_cast<NP_GetMIMEDescriptionFunc>(dlsym(l.handle, "NP_GetMIMEDescription"));
+        l.getMIMEDescription = reinterpret_cast<NP_GetMIMEDescriptionFunc>(dlsym(l.handle, "NP_GetMIMEDescription"));
         l.getValue = reinterpret_cast<NP_GetValueFunc>(dlsym(l.handle, "NP_GetValue"));
         return l;
     }();

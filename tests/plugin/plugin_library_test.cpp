@@ -213,7 +213,8 @@ protected:
     }
 
     win::HWND NewWindow() {
-        win::HWND w = win::CreateWindowEx(0, "PluginTestPage", "", win::WS_OVERLAPPEDWINDOW, 0, 0, 540, 400, 0, 0, 0, nullptr);
+        win::HWND w =
+            win::CreateWindowEx(0, "PluginTestPage", "", win::WS_OVERLAPPEDWINDOW, 0, 0, 540, 400, 0, 0, 0, nullptr);
         windows_.push_back(w);
         return w;
     }

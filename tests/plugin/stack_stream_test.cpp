@@ -47,8 +47,8 @@ protected:
         ASSERT_EQ(NP_Initialize(&browser_), NPERR_NO_ERROR);
         char mime[] = "application/swck";
         ASSERT_EQ(NPP_New(mime, &instance_, NP_EMBED, 0, nullptr, nullptr, nullptr), NPERR_NO_ERROR);
-        page_ = win::CreateWindowEx(0, "StackStreamPage", "", win::WS_OVERLAPPEDWINDOW, 0, 0, 540, 400,
-                                    0, 0, 0, nullptr);
+        page_ =
+            win::CreateWindowEx(0, "StackStreamPage", "", win::WS_OVERLAPPEDWINDOW, 0, 0, 540, 400, 0, 0, 0, nullptr);
         NPWindow w{};
         w.window = NPHandleField(page_);
         ASSERT_EQ(NPP_SetWindow(&instance_, &w), NPERR_NO_ERROR);

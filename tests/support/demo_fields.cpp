@@ -43,7 +43,7 @@ struct Style {
     const char* from;  // the run starts at this text
     uint16_t font;
     uint8_t face;
-    uint16_t size;     // pixels
+    uint16_t size;  // pixels
     uint8_t red, green, blue;
 };
 
@@ -67,8 +67,8 @@ Bytes Runs(const std::string& text, const std::vector<Style>& styles) {
     return b;
 }
 
-stack_builder::Object Field(uint16_t id, Rect r, const std::string& name, uint16_t fieldFlags,
-                            const std::string& text, const Bytes& runs) {
+stack_builder::Object Field(uint16_t id, Rect r, const std::string& name, uint16_t fieldFlags, const std::string& text,
+                            const Bytes& runs) {
     stack_builder::Object f = stack_builder::Field(id, r, name);
     f.U16(26, fieldFlags).U16(30, kWhite + 1);
     stack_builder::TextSub sub;
@@ -105,28 +105,17 @@ void AddFieldsCard(stack_builder::Stack& s) {
         "Click the word home to go to the first card.\r"
         "One more line.\rAnd another.\rThe last line of the field.";
     c.Add(Field(100, Rect{20, 20, 300, 150}, "Styled", 0x09, text,
-                Runs(text, {{"Text fields", kArial, 1, 20, 0, 0, 0},
-                            {"This text", kTimes, 0, 16, 0, 0, 0},
-                            {"bold", kTimes, 1, 16, 0, 0, 0},
-                            {", italic", kTimes, 0, 16, 0, 0, 0},
-                            {"italic", kTimes, 2, 16, 0, 0, 0},
-                            {", underlined", kTimes, 0, 16, 0, 0, 0},
-                            {"underlined", kTimes, 4, 16, 0, 0, 0},
-                            {", red", kTimes, 0, 16, 0, 0, 0},
-                            {"red", kTimes, 0, 16, 220, 30, 30},
-                            {", blue", kTimes, 0, 16, 0, 0, 0},
-                            {"blue", kTimes, 0, 16, 20, 40, 200},
-                            {", large", kTimes, 0, 16, 0, 0, 0},
-                            {"large", kTimes, 0, 24, 0, 0, 0},
-                            {" and small", kTimes, 0, 16, 0, 0, 0},
-                            {"small", kTimes, 0, 11, 0, 0, 0},
-                            {", in Times", kTimes, 0, 16, 0, 0, 0},
-                            {"Courier", kCourier, 0, 16, 0, 0, 0},
-                            {" and Arial", kTimes, 0, 16, 0, 0, 0},
-                            {"Arial", kArial, 0, 16, 0, 0, 0},
-                            {".\rDrag", kTimes, 0, 16, 0, 0, 0},
-                            {"home", kTimes, 4, 16, 20, 40, 200},
-                            {" to go", kTimes, 0, 16, 0, 0, 0}})));
+                Runs(text, {{"Text fields", kArial, 1, 20, 0, 0, 0}, {"This text", kTimes, 0, 16, 0, 0, 0},
+                            {"bold", kTimes, 1, 16, 0, 0, 0},        {", italic", kTimes, 0, 16, 0, 0, 0},
+                            {"italic", kTimes, 2, 16, 0, 0, 0},      {", underlined", kTimes, 0, 16, 0, 0, 0},
+                            {"underlined", kTimes, 4, 16, 0, 0, 0},  {", red", kTimes, 0, 16, 0, 0, 0},
+                            {"red", kTimes, 0, 16, 220, 30, 30},     {", blue", kTimes, 0, 16, 0, 0, 0},
+                            {"blue", kTimes, 0, 16, 20, 40, 200},    {", large", kTimes, 0, 16, 0, 0, 0},
+                            {"large", kTimes, 0, 24, 0, 0, 0},       {" and small", kTimes, 0, 16, 0, 0, 0},
+                            {"small", kTimes, 0, 11, 0, 0, 0},       {", in Times", kTimes, 0, 16, 0, 0, 0},
+                            {"Courier", kCourier, 0, 16, 0, 0, 0},   {" and Arial", kTimes, 0, 16, 0, 0, 0},
+                            {"Arial", kArial, 0, 16, 0, 0, 0},       {".\rDrag", kTimes, 0, 16, 0, 0, 0},
+                            {"home", kTimes, 4, 16, 20, 40, 200},    {" to go", kTimes, 0, 16, 0, 0, 0}})));
     const std::string note = "A locked field: click onward for the next card.";
     c.Add(Field(101, Rect{320, 120, 500, 200}, "Locked", 0x0A, note,
                 Runs(note, {{"A locked", kArial, 0, 15, 0, 0, 0},

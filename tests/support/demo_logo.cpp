@@ -40,7 +40,8 @@ void AddLogoCard(stack_builder::Stack& s) {
     draw.U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1).U16(68, kWhite + 1).U16(76, 8);
     draw.U16(20, 0x1000);  // runs its StackLogo text
     const std::string program = "DEMO";
-    draw.Add(stack_builder::Action(64).R(4, stack_builder::Rect{20, 20, 120, 50})
+    draw.Add(stack_builder::Action(64)
+                 .R(4, stack_builder::Rect{20, 20, 120, 50})
                  .Data(stack_builder::Bytes(program.begin(), program.end())));
     card.Add(draw);
     const int size = 32;

@@ -16,11 +16,12 @@ void AddModulesCard(stack_builder::Stack& s) {
     card.bkgndKind = 3;
     card.bkgndCardID = 1;
     const int size = 64;
-    pb::Bytes light = pb::Rows8(size, size, [](int x, int y) { return uint8_t((x / 8 + y / 8) % 2 ? kYellow : kOrange); });
+    pb::Bytes light =
+        pb::Rows8(size, size, [](int x, int y) { return uint8_t((x / 8 + y / 8) % 2 ? kYellow : kOrange); });
     stack_builder::Object lamp = pb::GraphicObject(
         160, stack_builder::Rect{224, 120, 224 + size, 120 + size}, light, false,
-        pb::MaskBlock(size, size, [](int x, int y) { return (x - 32) * (x - 32) + (y - 32) * (y - 32) <= 32 * 32; }),
-        2, kBlack + 1);
+        pb::MaskBlock(size, size, [](int x, int y) { return (x - 32) * (x - 32) + (y - 32) * (y - 32) <= 32 * 32; }), 2,
+        kBlack + 1);
     lamp.name = "Lamp";
     card.Add(lamp);
     stack_builder::Object press = stack_builder::Button(161, stack_builder::Rect{196, 220, 316, 250}, "Lamp on/off");

@@ -60,8 +60,11 @@ void AddMoviesCard(stack_builder::Stack& s) {
     const stack_builder::Rect movie{200, 60, 360, 196};  // 160 x 120 and the play bar
     stack_builder::Object play = GoButton(141, {200, 210, 300, 240}, "Movie", 0);
     play.U16(16, 0).U16(20, 0x100);
-    play.Add(stack_builder::Action(89).R(4, movie).U32(16, 0x01 | 0x04).U16(20, 200).Ref("C::DEMO:demo_movie.avi",
-                                                                                        "demo_movie.avi"));
+    play.Add(stack_builder::Action(89)
+                 .R(4, movie)
+                 .U32(16, 0x01 | 0x04)
+                 .U16(20, 200)
+                 .Ref("C::DEMO:demo_movie.avi", "demo_movie.avi"));
     c.Add(play);
 
     c.Add(GoButton(142, kLeft, "Back", kBack));

@@ -17,9 +17,9 @@ sb::Bytes BallSprite() {
     film.maskMode = 2;
     film.frames = {{{0, 0, 32, 32}}, {{32, 0, 64, 32}}};
     film.block1 = sb::PixPak(64, 32, 32, sb::Rows(64, 32, 32, [](int x, int y) {
-        bool stripe = ((x % 32) / 8 + y / 8) % 2 == 0;
-        return x < 32 ? (stripe ? 0xE02020u : 0xF0D020u) : (stripe ? 0xF0D020u : 0xE02020u);
-    }));
+                                 bool stripe = ((x % 32) / 8 + y / 8) % 2 == 0;
+                                 return x < 32 ? (stripe ? 0xE02020u : 0xF0D020u) : (stripe ? 0xF0D020u : 0xE02020u);
+                             }));
     film.block3 = sb::PixPak(64, 32, 1, sb::Rows(64, 32, 1, [&](int x, int y) { return uint32_t(disc(x, y)); }));
     std::vector<sb::Point> points;
     for (int i = 0; i <= 24; ++i) {

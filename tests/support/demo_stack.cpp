@@ -13,11 +13,11 @@ namespace {
 
 std::vector<pb::Colour> Palette() {
     std::vector<pb::Colour> c(256);
-    static const pb::Colour kStatic[20] = {
-        {0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},   {0, 0, 128},
-        {128, 0, 128},   {0, 128, 128},   {192, 192, 192}, {192, 220, 192}, {166, 202, 240},
-        {255, 251, 240}, {160, 160, 164}, {128, 128, 128}, {255, 0, 0},     {0, 255, 0},
-        {255, 255, 0},   {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
+    static const pb::Colour kStatic[20] = {{0, 0, 0},       {128, 0, 0},     {0, 128, 0},     {128, 128, 0},
+                                           {0, 0, 128},     {128, 0, 128},   {0, 128, 128},   {192, 192, 192},
+                                           {192, 220, 192}, {166, 202, 240}, {255, 251, 240}, {160, 160, 164},
+                                           {128, 128, 128}, {255, 0, 0},     {0, 255, 0},     {255, 255, 0},
+                                           {0, 0, 255},     {255, 0, 255},   {0, 255, 255},   {255, 255, 255}};
     for (int i = 0; i < 10; ++i) {
         c[size_t(i)] = kStatic[i];
         c[size_t(246 + i)] = kStatic[10 + i];
@@ -63,17 +63,21 @@ uint8_t Checks(int x, int y) {
     return ((x / 32 + y / 32) & 1) ? uint8_t(kGreyFirst + 40) : uint8_t(kGreyFirst + 90);
 }
 
-
 }  // namespace
 
 // Destinations: a card id, or -1 next, -2 previous, -4 Back. The buttons the
 // demo walk uses keep "Fastest" (3), so that its pictures after short waits
 // show whole cards; the others show the effects at speed 8.
-stack_builder::Object GoButton(uint16_t id, Rect r, const std::string& name, int16_t destination,
-                               uint16_t transition) {
+stack_builder::Object GoButton(uint16_t id, Rect r, const std::string& name, int16_t destination, uint16_t transition) {
     stack_builder::Object b = stack_builder::Button(id, r, name);
-    b.U16(16, uint16_t(destination)).U16(18, transition).U16(20, 0x20).U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1)
-        .U16(68, kWhite + 1).U16(76, 8);
+    b.U16(16, uint16_t(destination))
+        .U16(18, transition)
+        .U16(20, 0x20)
+        .U16(60, 2)
+        .U16(64, 0x08)
+        .U16(66, kBlack + 1)
+        .U16(68, kWhite + 1)
+        .U16(76, 8);
     return b;
 }
 
@@ -115,10 +119,11 @@ stack_builder::Stack DemoStack() {
     sky.picture = pb::CardPicture(pb::Rows8(kWidth, kHeight, Landscape), table);
     {
         const int size = 64;
-        pb::Bytes sun = pb::Rows8(size, size, [](int x, int y) { return uint8_t((x + y) % 16 < 8 ? kYellow : kOrange); });
-        stack_builder::Object o = pb::GraphicObject(10, Rect{400, 40, 400 + size, 40 + size}, sun, true,
-                                                    pb::MaskBlock(size, size, [](int x, int y) { return InCircle(x, y, size); }),
-                                                    2, kRed + 1);
+        pb::Bytes sun =
+            pb::Rows8(size, size, [](int x, int y) { return uint8_t((x + y) % 16 < 8 ? kYellow : kOrange); });
+        stack_builder::Object o = pb::GraphicObject(
+            10, Rect{400, 40, 400 + size, 40 + size}, sun, true,
+            pb::MaskBlock(size, size, [](int x, int y) { return InCircle(x, y, size); }), 2, kRed + 1);
         o.flags = 0x10;
         o.name = "Sun";
         sky.Add(o);

@@ -17,8 +17,19 @@ constexpr int kHeight = 342;
 // colours at both ends, as a stack painted on an 8-bit display does, so an
 // 8-bit player shows the demo in its own colours.
 enum : uint8_t {
-    kBlack = 0, kRed = 10, kGreen = 11, kBlue = 12, kYellow = 13, kOrange = 14, kGrass = 15,
-    kBrown = 16, kPurple = 17, kSkyTop = 18, kSkyBottom = 145, kGreyFirst = 146, kGreyLast = 245,
+    kBlack = 0,
+    kRed = 10,
+    kGreen = 11,
+    kBlue = 12,
+    kYellow = 13,
+    kOrange = 14,
+    kGrass = 15,
+    kBrown = 16,
+    kPurple = 17,
+    kSkyTop = 18,
+    kSkyBottom = 145,
+    kGreyFirst = 146,
+    kGreyLast = 245,
     kWhite = 255,
 };
 
@@ -32,12 +43,12 @@ stack_builder::Bytes ColourTable();
 // (demo_<kind>.cpp). Their cards stand between card 3 and the last card, in
 // this order; each takes card ids and object ids from its own range so that
 // they never meet.
-void AddSoundButtons(stack_builder::Card& first);   // objects 40-59
-void AddFieldsCard(stack_builder::Stack& s);        // card 5, objects 100-119
-void AddSpritesCard(stack_builder::Stack& s);       // card 6, objects 120-139
-void AddMoviesCard(stack_builder::Stack& s);        // card 7, objects 140-159
-void AddModulesCard(stack_builder::Stack& s);       // card 8, objects 160-179
-void AddLogoCard(stack_builder::Stack& s);          // card 9, objects 180-199
+void AddSoundButtons(stack_builder::Card& first);  // objects 40-59
+void AddFieldsCard(stack_builder::Stack& s);       // card 5, objects 100-119
+void AddSpritesCard(stack_builder::Stack& s);      // card 6, objects 120-139
+void AddMoviesCard(stack_builder::Stack& s);       // card 7, objects 140-159
+void AddModulesCard(stack_builder::Stack& s);      // card 8, objects 160-179
+void AddLogoCard(stack_builder::Stack& s);         // card 9, objects 180-199
 
 // Buttons the media pages share with the first three cards.
 stack_builder::Object GoButton(uint16_t id, stack_builder::Rect r, const std::string& name, int16_t destination,

@@ -25,8 +25,8 @@ void Put32(Bytes& b, uint32_t v, bool host) {
 
 Bytes Build(const Animation& a, bool hostOrder) {
     Bytes b;
-    for (uint16_t v : {uint16_t(a.width), uint16_t(a.height), a.delay, a.plays, uint16_t(a.frames.size()), a.depth,
-                       a.flags})
+    for (uint16_t v :
+         {uint16_t(a.width), uint16_t(a.height), a.delay, a.plays, uint16_t(a.frames.size()), a.depth, a.flags})
         Put16(b, v, hostOrder);
     b.insert(b.end(), 4, 0);
     uint16_t n = 1;

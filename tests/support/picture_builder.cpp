@@ -130,8 +130,10 @@ stack_builder::Picture CardPicture(const Bytes& rows, const Bytes& colourTable) 
     p.format = 2;
     p.colourTable = colourTable;
     size_t units = rows.size() / 4;
-    auto unit = [&](size_t u) { return uint32_t(rows[4 * u]) << 24 | uint32_t(rows[4 * u + 1]) << 16 |
-                                       uint32_t(rows[4 * u + 2]) << 8 | rows[4 * u + 3]; };
+    auto unit = [&](size_t u) {
+        return uint32_t(rows[4 * u]) << 24 | uint32_t(rows[4 * u + 1]) << 16 | uint32_t(rows[4 * u + 2]) << 8 |
+               rows[4 * u + 3];
+    };
     size_t head = 0;
     while (head < units && unit(head) == unit(0)) ++head;
     size_t tail = 0;
@@ -163,9 +165,8 @@ Bytes MaskBlock(int width, int height, const std::function<bool(int, int)>& insi
     return b;
 }
 
-stack_builder::Object GraphicObject(uint16_t id, stack_builder::Rect rect, const Bytes& rows8,
-                                    bool lzrw1Rows, const Bytes& mask, uint16_t frameWidth,
-                                    uint16_t frameColour, int pictureWidth) {
+stack_builder::Object GraphicObject(uint16_t id, stack_builder::Rect rect, const Bytes& rows8, bool lzrw1Rows,
+                                    const Bytes& mask, uint16_t frameWidth, uint16_t frameColour, int pictureWidth) {
     stack_builder::Object o = stack_builder::Graphic(id, rect);
     int width = pictureWidth ? pictureWidth : rect.right - rect.left;
     int height = int(rows8.size()) / MacRowBytes(8, width);

@@ -46,8 +46,7 @@ Bytes MaskBlock(int width, int height, const std::function<bool(int, int)>& insi
 // A graphic object of an 8-bit picture pictureWidth wide (the rectangle's
 // width when 0); lzrw1Rows selects the row-block form (else PackBits); with
 // a mask the picture flag 0x02 is set.
-stack_builder::Object GraphicObject(uint16_t id, stack_builder::Rect rect, const Bytes& rows8,
-                                    bool lzrw1Rows, const Bytes& mask, uint16_t frameWidth,
-                                    uint16_t frameColour, int pictureWidth = 0);
+stack_builder::Object GraphicObject(uint16_t id, stack_builder::Rect rect, const Bytes& rows8, bool lzrw1Rows,
+                                    const Bytes& mask, uint16_t frameWidth, uint16_t frameColour, int pictureWidth = 0);
 
 }  // namespace picture_builder

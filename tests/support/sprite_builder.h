@@ -61,9 +61,18 @@ struct Sprite {
     Bytes blockA, path, film;
     int64_t lengthAdjust[3] = {0, 0, 0};  // added to the stored lengths (damage)
 
-    Sprite& U8(int o, uint8_t v) { u8[o] = v; return *this; }
-    Sprite& U16(int o, uint16_t v) { u16[o] = v; return *this; }
-    Sprite& U32(int o, uint32_t v) { u32[o] = v; return *this; }
+    Sprite& U8(int o, uint8_t v) {
+        u8[o] = v;
+        return *this;
+    }
+    Sprite& U16(int o, uint16_t v) {
+        u16[o] = v;
+        return *this;
+    }
+    Sprite& U32(int o, uint32_t v) {
+        u32[o] = v;
+        return *this;
+    }
 };
 Bytes BuildSprite(const Sprite& sprite);
 

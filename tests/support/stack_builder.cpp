@@ -74,9 +74,7 @@ void PutFields(W& w, const std::map<int, uint16_t>& u16, const std::map<int, uin
     for (auto& [o, r] : rects) w.atRect(o, r);
 }
 
-bool IsSprite(const Bytes& d) {
-    return d.size() >= 4 && d[0] == 'S' && d[1] == 'p' && d[2] == 'r' && d[3] == 't';
-}
+bool IsSprite(const Bytes& d) { return d.size() >= 4 && d[0] == 'S' && d[1] == 'p' && d[2] == 'r' && d[3] == 't'; }
 
 Bytes ActionBytes(const Action& a, Lengths* lf) {
     W w;
@@ -321,8 +319,8 @@ Card& Stack::AddCard(uint16_t id) {
 
 Bytes ButtonRecord(const Object& button) { return ObjectBytes(button, nullptr); }
 
-Bytes HotLinkData(uint16_t f0, uint16_t f2, const std::string& word, const std::string& second,
-                  const Object* button, Lengths* lengths) {
+Bytes HotLinkData(uint16_t f0, uint16_t f2, const std::string& word, const std::string& second, const Object* button,
+                  Lengths* lengths) {
     W w;
     w.zeros(24);
     w.at16(0, f0);

@@ -34,15 +34,27 @@ struct Action {
     std::map<int, uint16_t> u16;
     std::map<int, uint32_t> u32;
     std::map<int, Rect> rects;
-    Bytes data;                 // from offset 32
-    bool padOdd = true;         // odd data gets a pad byte and flag 0x200
-    int lengthAdjust = 0;       // added to the stored length (damage)
+    Bytes data;            // from offset 32
+    bool padOdd = true;    // odd data gets a pad byte and flag 0x200
+    int lengthAdjust = 0;  // added to the stored length (damage)
 
     explicit Action(uint16_t k) : kind(k) {}
-    Action& U16(int offset, uint16_t v) { u16[offset] = v; return *this; }
-    Action& U32(int offset, uint32_t v) { u32[offset] = v; return *this; }
-    Action& R(int offset, Rect r) { rects[offset] = r; return *this; }
-    Action& Data(const Bytes& b) { data.insert(data.end(), b.begin(), b.end()); return *this; }
+    Action& U16(int offset, uint16_t v) {
+        u16[offset] = v;
+        return *this;
+    }
+    Action& U32(int offset, uint32_t v) {
+        u32[offset] = v;
+        return *this;
+    }
+    Action& R(int offset, Rect r) {
+        rects[offset] = r;
+        return *this;
+    }
+    Action& Data(const Bytes& b) {
+        data.insert(data.end(), b.begin(), b.end());
+        return *this;
+    }
     Action& Ref(const std::string& storedPath, const std::string& name) {
         return Data(StoredFileRef(storedPath, name));
     }
@@ -52,7 +64,7 @@ struct TextSub {
     uint16_t cardID = 0;
     uint32_t flags = 0;
     Bytes text;
-    Bytes styles;               // after the text, stored as given
+    Bytes styles;  // after the text, stored as given
 };
 
 struct Object {
@@ -64,16 +76,25 @@ struct Object {
     std::map<int, uint16_t> u16;
     std::map<int, uint32_t> u32;
     std::map<int, Rect> rects;
-    std::vector<Action> actions;   // buttons
-    std::vector<TextSub> texts;    // text fields
-    Bytes body;                    // graphic: picture or stored file reference
-    Bytes mask;                    // graphic: whole mask block (its length goes at 60)
-    Bytes extra;                   // graphic: data after the mask (its length at 64)
-    bool pad = false;              // graphic: a pad byte at the end, flag 0x200
+    std::vector<Action> actions;  // buttons
+    std::vector<TextSub> texts;   // text fields
+    Bytes body;                   // graphic: picture or stored file reference
+    Bytes mask;                   // graphic: whole mask block (its length goes at 60)
+    Bytes extra;                  // graphic: data after the mask (its length at 64)
+    bool pad = false;             // graphic: a pad byte at the end, flag 0x200
 
-    Object& U16(int offset, uint16_t v) { u16[offset] = v; return *this; }
-    Object& U32(int offset, uint32_t v) { u32[offset] = v; return *this; }
-    Object& Add(const Action& a) { actions.push_back(a); return *this; }
+    Object& U16(int offset, uint16_t v) {
+        u16[offset] = v;
+        return *this;
+    }
+    Object& U32(int offset, uint32_t v) {
+        u32[offset] = v;
+        return *this;
+    }
+    Object& Add(const Action& a) {
+        actions.push_back(a);
+        return *this;
+    }
 };
 
 Object Button(uint16_t id, Rect r = {10, 20, 110, 60}, const std::string& name = "");
@@ -103,17 +124,20 @@ struct Card {
     std::string name;
     uint16_t depth = 8, width = 512, height = 342;
     uint16_t arrive = 0, leave = 0, click = 0, cursor = 0;
-    Picture picture;                 // written when bkgndKind is 1
+    Picture picture;  // written when bkgndKind is 1
     std::vector<Object> objects;
     // Resources its objects use, written after the stack's own.
     std::vector<Resource> resources;
 
-    Card& Add(const Object& o) { objects.push_back(o); return *this; }
+    Card& Add(const Object& o) {
+        objects.push_back(o);
+        return *this;
+    }
 };
 
 constexpr uint32_t Type(const char (&s)[5]) {
-    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) |
-           (uint32_t(uint8_t(s[2])) << 8) | uint32_t(uint8_t(s[3]));
+    return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
+           uint32_t(uint8_t(s[3]));
 }
 
 struct Stack {
@@ -124,8 +148,8 @@ struct Stack {
     uint16_t cardWidth = 512, cardHeight = 342;
     uint32_t lastResID = 0;
     uint16_t arrive = 0, leave = 0, cursor = 0, click = 0;
-    int cardCount = -1;              // -1: the number of cards
-    long resCount = -1;              // -1: the number of resources
+    int cardCount = -1;  // -1: the number of cards
+    long resCount = -1;  // -1: the number of resources
     std::vector<Card> cards;
     std::vector<Resource> resources;
 
@@ -134,8 +158,8 @@ struct Stack {
 
 // A length, count or offset field of the built file, for damage tests.
 struct LengthField {
-    size_t offset;        // in the file
-    int width;            // 1, 2 or 4
+    size_t offset;           // in the file
+    int width;               // 1, 2 or 4
     uint32_t pastContainer;  // a value that reaches one byte past what holds it
     std::string what;
 };
@@ -153,8 +177,8 @@ Built Build(const Stack& s);
 // 'Hlnk' data in stored form: 24-byte head (fields at 0, 2, 4, 6 and the
 // flag word at 8), the link word from 23, the second string from
 // 24 + word length, then the button record when one is given.
-Bytes HotLinkData(uint16_t f0, uint16_t f2, const std::string& word, const std::string& second,
-                  const Object* button, std::vector<LengthField>* lengths = nullptr);
+Bytes HotLinkData(uint16_t f0, uint16_t f2, const std::string& word, const std::string& second, const Object* button,
+                  std::vector<LengthField>* lengths = nullptr);
 // A button record alone in stored form ('Actn' data).
 Bytes ButtonRecord(const Object& button);
 

@@ -31,8 +31,8 @@ TempFolder::~TempFolder() {
     std::error_code ec;
     // Read-only files made by tests must not stop the clean-up.
     for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec))
-        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
     std::filesystem::remove_all(path_, ec);
 }
 
@@ -66,8 +66,10 @@ ScopedTmpdir::ScopedTmpdir() {
 }
 
 ScopedTmpdir::~ScopedTmpdir() {
-    if (had_) setenv("TMPDIR", saved_.c_str(), 1);
-    else unsetenv("TMPDIR");
+    if (had_)
+        setenv("TMPDIR", saved_.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
 }
 
 }  // namespace swtest

@@ -12,9 +12,8 @@ namespace {
 
 // GIF is read by the picture files' own reader; BIF has no header to ask.
 const Format kFormats[] = {
-    {"bmp", BmpInfo, BmpLoad, BmpSave}, {"tif", TiffInfo, TiffLoad, nullptr},
-    {"jpg", JpegInfo, JpegLoad, JpegSave}, {"gif", nullptr, nullptr, GifSave},
-    {"pcx", PcxInfo, PcxLoad, PcxSave}, {"bif", nullptr, BifLoad, BifSave},
+    {"bmp", BmpInfo, BmpLoad, BmpSave}, {"tif", TiffInfo, TiffLoad, nullptr}, {"jpg", JpegInfo, JpegLoad, JpegSave},
+    {"gif", nullptr, nullptr, GifSave}, {"pcx", PcxInfo, PcxLoad, PcxSave},   {"bif", nullptr, BifLoad, BifSave},
     {"tga", TgaInfo, TgaLoad, TgaSave}, {"png", nullptr, nullptr, PngSave},
 };
 
@@ -93,9 +92,7 @@ int loadtga(const char* path, ImageDes* image) { return LoadFile("tga", path, im
 int savebmp(const char* path, const ImageDes* image, int compression) {
     return SaveFile("bmp", path, image, compression);
 }
-int savejpg(const char* path, const ImageDes* image, int quality) {
-    return SaveFile("jpg", path, image, quality);
-}
+int savejpg(const char* path, const ImageDes* image, int quality) { return SaveFile("jpg", path, image, quality); }
 int savetga(const char* path, const ImageDes* image, int compression) {
     return SaveFile("tga", path, image, compression);
 }
@@ -104,13 +101,9 @@ int savepcx(const char* path, const ImageDes* image) { return SaveFile("pcx", pa
 int savebif(const char* path, const ImageDes* image) { return SaveFile("bif", path, image, 0); }
 int savepng(const char* path, const ImageDes* image) { return SaveFile("png", path, image, 0); }
 
-int jpeginfofrombuffer(const uint8_t* bytes, size_t size, ImageInfo* info) {
-    return JpegInfo(bytes, size, info);
-}
+int jpeginfofrombuffer(const uint8_t* bytes, size_t size, ImageInfo* info) { return JpegInfo(bytes, size, info); }
 
-int loadjpgfrombuffer(const uint8_t* bytes, size_t size, ImageDes* image) {
-    return JpegLoad(bytes, size, image);
-}
+int loadjpgfrombuffer(const uint8_t* bytes, size_t size, ImageDes* image) { return JpegLoad(bytes, size, image); }
 
 int savejpgtobuffer(win::HGLOBAL* out, const ImageDes* image, int quality) {
     if (!out) return IMG_BADARG;

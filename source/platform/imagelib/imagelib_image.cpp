@@ -24,34 +24,32 @@ void ReadRowRGB(const ImageDes& im, int y, uint8_t* rgb) {
     const uint8_t* row = im.pixels + im.rowBytes * size_t(y);
     for (int x = 0; x < im.width; ++x, rgb += 3) {
         switch (im.bitsPerPixel) {
-            case 1:
-            case 4:
-            case 8: {
-                int shift = 8 - im.bitsPerPixel - (x * im.bitsPerPixel) % 8;
-                int bit = x * im.bitsPerPixel;
-                unsigned v = (row[bit / 8] >> shift) & ((1u << im.bitsPerPixel) - 1);
-                win::RGBQUAD q = im.palette && int(v) < im.colors
-                                     ? im.palette[v]
-                                     : win::RGBQUAD{};
-                rgb[0] = q.rgbRed;
-                rgb[1] = q.rgbGreen;
-                rgb[2] = q.rgbBlue;
-                break;
-            }
-            case 16: {
-                unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
-                auto expand = [](unsigned n) { return uint8_t((n << 3) | (n >> 2)); };
-                rgb[0] = expand((v >> 10) & 31);
-                rgb[1] = expand((v >> 5) & 31);
-                rgb[2] = expand(v & 31);
-                break;
-            }
-            default: {
-                const uint8_t* p = row + size_t(x) * (im.bitsPerPixel / 8);
-                rgb[0] = p[2];
-                rgb[1] = p[1];
-                rgb[2] = p[0];
-            }
+        case 1:
+        case 4:
+        case 8: {
+            int shift = 8 - im.bitsPerPixel - (x * im.bitsPerPixel) % 8;
+            int bit = x * im.bitsPerPixel;
+            unsigned v = (row[bit / 8] >> shift) & ((1u << im.bitsPerPixel) - 1);
+            win::RGBQUAD q = im.palette && int(v) < im.colors ? im.palette[v] : win::RGBQUAD{};
+            rgb[0] = q.rgbRed;
+            rgb[1] = q.rgbGreen;
+            rgb[2] = q.rgbBlue;
+            break;
+        }
+        case 16: {
+            unsigned v = row[2 * x] | (row[2 * x + 1] << 8);
+            auto expand = [](unsigned n) { return uint8_t((n << 3) | (n >> 2)); };
+            rgb[0] = expand((v >> 10) & 31);
+            rgb[1] = expand((v >> 5) & 31);
+            rgb[2] = expand(v & 31);
+            break;
+        }
+        default: {
+            const uint8_t* p = row + size_t(x) * (im.bitsPerPixel / 8);
+            rgb[0] = p[2];
+            rgb[1] = p[1];
+            rgb[2] = p[0];
+        }
         }
     }
 }
@@ -59,8 +57,8 @@ void ReadRowRGB(const ImageDes& im, int y, uint8_t* rgb) {
 int allocimage(ImageDes* image, int width, int height, int bitsPerPixel) {
     if (!image) return IMG_BADARG;
     if (!SizeAllowed(width, height)) return IMG_BADARG;
-    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 &&
-        bitsPerPixel != 24 && bitsPerPixel != 32)
+    if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 &&
+        bitsPerPixel != 32)
         return IMG_BADARG;
     auto* buf = new (std::nothrow) ImageBuffer;
     if (!buf) return IMG_NOMEM;

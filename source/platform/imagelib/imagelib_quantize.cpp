@@ -28,8 +28,7 @@ int convertrgbtopal(int colors, const ImageDes* source, ImageDes* dest) {
     if (!ValidImage(source) || !dest || colors < 2 || colors > 256) return IMG_BADARG;
     int w = source->width, h = source->height;
     if (dest->pixels) {
-        if (!ValidImage(dest) || dest->bitsPerPixel != 8 || dest->width != w || dest->height != h)
-            return IMG_BADARG;
+        if (!ValidImage(dest) || dest->bitsPerPixel != 8 || dest->width != w || dest->height != h) return IMG_BADARG;
     } else if (int r = allocimage(dest, w, h, 8)) {
         return r;
     }
@@ -70,8 +69,7 @@ int convertrgbtopal(int colors, const ImageDes* source, ImageDes* dest) {
     if (!q.image || liq_image_quantize(q.image, q.attr, &q.result) != LIQ_OK) return IMG_NOMEM;
     liq_set_dithering_level(q.result, 0);
     std::vector<uint8_t> indices(size_t(w) * size_t(h));
-    if (liq_write_remapped_image(q.result, q.image, indices.data(), indices.size()) != LIQ_OK)
-        return IMG_NOMEM;
+    if (liq_write_remapped_image(q.result, q.image, indices.data(), indices.size()) != LIQ_OK) return IMG_NOMEM;
     const liq_palette* pal = liq_get_palette(q.result);
     int n = int(std::min<unsigned>(pal->count, 256));
     for (int i = 0; i < n; ++i)

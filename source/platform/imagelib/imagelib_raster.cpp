@@ -121,11 +121,11 @@ int BmpLoad(const uint8_t* b, size_t size, ImageDes* image) {
         uint8_t* d = Row(out, y);
         for (int x = 0; x < h.width; ++x) {
             switch (h.bits) {
-                case 1: d[x] = (s[x / 8] >> (7 - x % 8)) & 1; break;
-                case 4: d[x] = (s[x / 2] >> (x % 2 ? 0 : 4)) & 15; break;
-                case 8: d[x] = s[x]; break;
-                case 24: std::memcpy(d + 3 * x, s + 3 * x, 3); break;
-                default: std::memcpy(d + 3 * x, s + 4 * x, 3); break;
+            case 1: d[x] = (s[x / 8] >> (7 - x % 8)) & 1; break;
+            case 4: d[x] = (s[x / 2] >> (x % 2 ? 0 : 4)) & 15; break;
+            case 8: d[x] = s[x]; break;
+            case 24: std::memcpy(d + 3 * x, s + 3 * x, 3); break;
+            default: std::memcpy(d + 3 * x, s + 4 * x, 3); break;
             }
         }
     }
@@ -335,7 +335,8 @@ int ParseTga(const uint8_t* b, size_t size, TgaHead* h) {
     const int base = h->type & 7;
     if ((h->type & ~8) < 1 || (h->type & ~8) > 3) return IMG_UNSUPPORTED;
     if (!SizeAllowed(h->width, h->height)) return IMG_BADFILE;
-    if (base == 1 && (h->bits != 8 || h->mapType != 1 || (h->mapBits != 24 && h->mapBits != 32))) return IMG_UNSUPPORTED;
+    if (base == 1 && (h->bits != 8 || h->mapType != 1 || (h->mapBits != 24 && h->mapBits != 32)))
+        return IMG_UNSUPPORTED;
     if (base == 2 && h->bits != 24 && h->bits != 32) return IMG_UNSUPPORTED;
     if (base == 3 && h->bits != 8) return IMG_UNSUPPORTED;
     const uint64_t map = h->mapType == 1 ? uint64_t(h->mapLength) * ((h->mapBits + 7) / 8) : 0;
@@ -407,8 +408,10 @@ int TgaLoad(const uint8_t* b, size_t size, ImageDes* image) {
         const uint8_t* s = &data[size_t(h.topDown ? h.height - 1 - y : y) * size_t(h.width) * pixel];
         uint8_t* d = Row(out, y);
         for (int x = 0; x < h.width; ++x)
-            if (base == 2) std::memcpy(d + 3 * x, s + size_t(x) * pixel, 3);
-            else d[x] = s[x];
+            if (base == 2)
+                std::memcpy(d + 3 * x, s + size_t(x) * pixel, 3);
+            else
+                d[x] = s[x];
     }
     *image = out;
     return IMG_OK;

@@ -78,9 +78,7 @@ int TiffLoad(const uint8_t* bytes, size_t size, ImageDes* image) {
     if (r == IMG_OK) {
         try {
             rgba.resize(size_t(w) * size_t(h));
-        } catch (const std::bad_alloc&) {
-            r = IMG_NOMEM;
-        }
+        } catch (const std::bad_alloc&) { r = IMG_NOMEM; }
     }
     // Bottom row first, as the image's rows are.
     if (r == IMG_OK && !TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_BOTLEFT, 0)) r = IMG_BADFILE;

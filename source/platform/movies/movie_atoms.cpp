@@ -10,10 +10,12 @@ constexpr uint32_t Code(const char (&s)[5]) {
     return (uint32_t(uint8_t(s[0])) << 24) | (uint32_t(uint8_t(s[1])) << 16) | (uint32_t(uint8_t(s[2])) << 8) |
            uint32_t(uint8_t(s[3]));
 }
-constexpr int kMaxAtoms = 4096;             // at any one level
-constexpr uint64_t kMaxItem = 1u << 20;     // bytes of one user data item
+constexpr int kMaxAtoms = 4096;          // at any one level
+constexpr uint64_t kMaxItem = 1u << 20;  // bytes of one user data item
 
-uint32_t Be32(const uint8_t* p) { return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]; }
+uint32_t Be32(const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
 
 struct Atom {
     uint32_t type = 0;

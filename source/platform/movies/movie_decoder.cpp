@@ -57,7 +57,8 @@ struct Decoder::State {
 
     int64_t Ms(int64_t pts, AVRational base) const {
         if (pts == AV_NOPTS_VALUE) return 0;
-        int64_t start = format->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(format->start_time, AV_TIME_BASE_Q, base);
+        int64_t start =
+            format->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(format->start_time, AV_TIME_BASE_Q, base);
         return av_rescale_q(pts - start, base, AVRational{1, 1000});
     }
 
@@ -209,11 +210,11 @@ std::unique_ptr<Decoder> Decoder::Open(const std::string& hostPath) {
             swr_free(&s->resample);
     }
     if (!info.hasVideo && !info.hasAudio) return nullptr;
-    if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0)
-        info.durationMs = s->format->duration / 1000;
+    if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0) info.durationMs = s->format->duration / 1000;
     if (info.hasVideo) {
         AVStream* st = s->format->streams[v];
-        if (st->duration != AV_NOPTS_VALUE && st->duration > 0) info.durationMs = av_rescale_q(st->duration, st->time_base, {1, 1000});
+        if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+            info.durationMs = av_rescale_q(st->duration, st->time_base, {1, 1000});
         info.frameCount = int64_t(double(info.durationMs) * info.framesPerSecond / 1000.0 + 0.5);
         if (st->nb_frames > 0) info.frameCount = st->nb_frames;
     }
@@ -287,7 +288,8 @@ bool Decoder::PackedFrame(std::vector<uint8_t>* out) {
     put(12, 1, 2);
     put(14, 32, 2);
     put(20, uint32_t(row * size_t(h)), 4);
-    for (int y = 0; y < h; ++y) std::memcpy(out->data() + 40 + size_t(h - 1 - y) * row, top.data() + size_t(y) * row, row);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(out->data() + 40 + size_t(h - 1 - y) * row, top.data() + size_t(y) * row, row);
     return true;
 }
 

@@ -297,9 +297,7 @@ long MCDoAction(MovieController controller, int16_t action, void* parameter) {
         return 0;
     }
     case mcActionSetVolume: p->volume = int(reinterpret_cast<intptr_t>(parameter)); return 0;
-    case mcActionSetLooping:
-        m->looping = p->looping = parameter != nullptr;
-        return 0;
+    case mcActionSetLooping: m->looping = p->looping = parameter != nullptr; return 0;
     default: return 0;
     }
 }

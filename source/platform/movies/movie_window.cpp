@@ -83,8 +83,8 @@ void DrawPicture(win::HWND window, win::HDC dc, Player& p) {
         ok = p.decoder->Convert8(w, h, p.lookup, bits.data(), rowBytes);
         info.bmiHeader.biClrUsed = win::DWORD(p.lookup.entries.size());
         for (size_t i = 0; i < p.lookup.entries.size(); ++i)
-            info.bmiColors[i] = win::RGBQUAD{p.lookup.entries[i].peBlue, p.lookup.entries[i].peGreen,
-                                             p.lookup.entries[i].peRed, 0};
+            info.bmiColors[i] =
+                win::RGBQUAD{p.lookup.entries[i].peBlue, p.lookup.entries[i].peGreen, p.lookup.entries[i].peRed, 0};
         if (p.palette) {
             old = win::SelectPalette(dc, p.palette, win::TRUE);
             win::RealizePalette(dc);
@@ -206,8 +206,7 @@ void CatchUp(win::HWND window, bool force) {
     const int64_t index = p->decoder->DecodeTo(at);
     win::RECT client{};
     win::GetClientRect(window, &client);
-    if (!force && index == p->drawnIndex && client.right == p->drawnWidth && client.bottom == p->drawnHeight &&
-        !p->bar)
+    if (!force && index == p->drawnIndex && client.right == p->drawnWidth && client.bottom == p->drawnHeight && !p->bar)
         return;
     p->drawnIndex = index;
     p->drawnWidth = client.right;

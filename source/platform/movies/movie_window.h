@@ -22,9 +22,9 @@ struct Player {
     bool playing = false;
     bool looping = false;
     bool bar = false;
-    int64_t startMs = 0;      // position when play started
+    int64_t startMs = 0;       // position when play started
     win::DWORD startTick = 0;  // the clock then
-    int64_t stoppedMs = 0;    // position while stopped
+    int64_t stoppedMs = 0;     // position while stopped
     int volume = 256;
     win::HPALETTE palette = 0;
     PaletteLookup lookup;

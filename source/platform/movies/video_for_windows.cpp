@@ -128,7 +128,6 @@ HWND MCIWndCreate(HWND parent, HINSTANCE, DWORD style, const char* path) {
     return w;
 }
 
-
 void AVIFileInit() {}
 void AVIFileExit() {
     gFiles.clear();

@@ -125,27 +125,25 @@ inline void* NPHandleField(uint32_t id) { return reinterpret_cast<void*>(uintptr
 extern "C" {
 
 // Plug-in side.
-using NPP_NewProcPtr = NPError (*)(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc,
-                                   char* argn[], char* argv[], NPSavedData* saved);
+using NPP_NewProcPtr = NPError (*)(NPMIMEType pluginType, NPP instance, uint16_t mode, int16_t argc, char* argn[],
+                                   char* argv[], NPSavedData* saved);
 using NPP_DestroyProcPtr = NPError (*)(NPP instance, NPSavedData** save);
 using NPP_SetWindowProcPtr = NPError (*)(NPP instance, NPWindow* window);
-using NPP_NewStreamProcPtr = NPError (*)(NPP instance, NPMIMEType type, NPStream* stream,
-                                         NPBool seekable, uint16_t* stype);
+using NPP_NewStreamProcPtr = NPError (*)(NPP instance, NPMIMEType type, NPStream* stream, NPBool seekable,
+                                         uint16_t* stype);
 using NPP_DestroyStreamProcPtr = NPError (*)(NPP instance, NPStream* stream, NPReason reason);
 using NPP_StreamAsFileProcPtr = void (*)(NPP instance, NPStream* stream, const char* fname);
 using NPP_WriteReadyProcPtr = int32_t (*)(NPP instance, NPStream* stream);
-using NPP_WriteProcPtr = int32_t (*)(NPP instance, NPStream* stream, int32_t offset, int32_t len,
-                                     void* buffer);
+using NPP_WriteProcPtr = int32_t (*)(NPP instance, NPStream* stream, int32_t offset, int32_t len, void* buffer);
 using NPP_PrintProcPtr = void (*)(NPP instance, NPPrint* platformPrint);
 using NPP_HandleEventProcPtr = int16_t (*)(NPP instance, void* event);
 
 // Browser side.
 using NPN_GetURLProcPtr = NPError (*)(NPP instance, const char* url, const char* window);
-using NPN_PostURLProcPtr = NPError (*)(NPP instance, const char* url, const char* window, uint32_t len,
-                                       const char* buf, NPBool file);
+using NPN_PostURLProcPtr = NPError (*)(NPP instance, const char* url, const char* window, uint32_t len, const char* buf,
+                                       NPBool file);
 using NPN_RequestReadProcPtr = NPError (*)(NPStream* stream, NPByteRange* rangeList);
-using NPN_NewStreamProcPtr = NPError (*)(NPP instance, NPMIMEType type, const char* window,
-                                         NPStream** stream);
+using NPN_NewStreamProcPtr = NPError (*)(NPP instance, NPMIMEType type, const char* window, NPStream** stream);
 using NPN_WriteProcPtr = int32_t (*)(NPP instance, NPStream* stream, int32_t len, void* buffer);
 using NPN_DestroyStreamProcPtr = NPError (*)(NPP instance, NPStream* stream, NPReason reason);
 using NPN_StatusProcPtr = void (*)(NPP instance, const char* message);
@@ -194,8 +192,7 @@ struct NPNetscapeFuncs {
 // The smallest tables a plug-in accepts: up to the end of the event slot,
 // and of the reload slot.
 constexpr size_t kMinPluginFuncsSize = offsetof(NPPluginFuncs, event) + sizeof(NPP_HandleEventProcPtr);
-constexpr size_t kMinNetscapeFuncsSize =
-    offsetof(NPNetscapeFuncs, reloadplugins) + sizeof(NPN_ReloadPluginsProcPtr);
+constexpr size_t kMinNetscapeFuncsSize = offsetof(NPNetscapeFuncs, reloadplugins) + sizeof(NPN_ReloadPluginsProcPtr);
 
 // The three entry points the browser looks up by name.
 extern "C" {

@@ -216,8 +216,7 @@ bool ReadWave(const uint8_t* wav, uint32_t length, Wave* w) {
             w->channels = GetLE16(chunk + 10);
             w->rate = GetLE32(chunk + 12);
             w->bits = GetLE16(chunk + 22);
-            if ((w->channels != 1 && w->channels != 2) || (w->bits != 8 && w->bits != 16) || w->rate == 0)
-                return false;
+            if ((w->channels != 1 && w->channels != 2) || (w->bits != 8 && w->bits != 16) || w->rate == 0) return false;
             blockAlign = uint32_t(w->channels) * w->bits / 8;
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {

@@ -49,9 +49,9 @@ constexpr size_t kPlayAfter = 12;   // u16: the sound this one follows
 constexpr size_t kPlayNumber = 14;  // u16: the kit's number of the sound
 constexpr size_t kPlayLeft = 16;    // u16 volumes
 constexpr size_t kPlayRight = 18;
-constexpr size_t kPlayPitch = 20;   // u16, 256 unchanged
-constexpr size_t kPlayWindow = 24;  // u32 window to notify
-constexpr size_t kPlayMessage = 28; // u32 notify message
+constexpr size_t kPlayPitch = 20;    // u16, 256 unchanged
+constexpr size_t kPlayWindow = 24;   // u32 window to notify
+constexpr size_t kPlayMessage = 28;  // u32 notify message
 
 constexpr uint32_t kFlagSound = 0x80000000u;
 constexpr uint32_t kFlagCount = 0x40000000u;

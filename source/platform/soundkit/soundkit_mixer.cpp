@@ -26,8 +26,11 @@ const Voice* FindVoice(const Mixer& m, uint16_t number) {
 struct Stepper {
     uint64_t at, rest, whole, part, per;
     Stepper(uint64_t first, uint64_t step, uint64_t perFrames)
-        : at(uint64_t(u128(first) * step / perFrames)), rest(uint64_t(u128(first) * step % perFrames)),
-          whole(step / perFrames), part(step % perFrames), per(perFrames) {}
+        : at(uint64_t(u128(first) * step / perFrames)),
+          rest(uint64_t(u128(first) * step % perFrames)),
+          whole(step / perFrames),
+          part(step % perFrames),
+          per(perFrames) {}
     void Next() {
         at += whole;
         rest += part;

@@ -157,7 +157,8 @@ void DrawLine(const Document& doc, Canvas& c, const Line& line, int ox, int oy) 
             }
             if (fill) c.Fill(x0 + cx, top, x0 + cx + width, bottom, PixelOf(s.info.bg_color));
             // Pieces wholly outside the offscreen are skipped.
-            if (x0 + cx < c.w && x0 + cx + width + 4 > 0) DrawPiece(doc, c, style, chars, dx, width, x0 + cx, line, top);
+            if (x0 + cx < c.w && x0 + cx + width + 4 > 0)
+                DrawPiece(doc, c, style, chars, dx, width, x0 + cx, line, top);
             cx += width;
         }
     }
@@ -238,8 +239,10 @@ void Display(pg_ref pg, Document& doc, win::HDC target, const pg_rect* clip, int
     doc.offscreen = c.dc;
     doc.offscreen_bits = c.bits;
     doc.offscreen_area = area;
-    if (draw_mode == kPgDrawTransparent && doc.hooks.erase_proc) doc.hooks.erase_proc(pg, &area, 0);
-    else DefaultErase(pg, &area, 0);
+    if (draw_mode == kPgDrawTransparent && doc.hooks.erase_proc)
+        doc.hooks.erase_proc(pg, &area, 0);
+    else
+        DefaultErase(pg, &area, 0);
 
     win::SetBkMode(c.dc, win::TRANSPARENT);
     win::SetTextAlign(c.dc, win::TA_BASELINE);
@@ -288,8 +291,8 @@ void DrawInMode(pg_ref pg, Document& doc, int16_t draw_mode) {
 
 }  // namespace textengine
 
-void pgDisplay(pg_ref pg, const pg_device* device, shape_ref vis_target, shape_ref wrap_target,
-               const pg_point* offset, int16_t draw_mode) {
+void pgDisplay(pg_ref pg, const pg_device* device, shape_ref vis_target, shape_ref wrap_target, const pg_point* offset,
+               int16_t draw_mode) {
     textengine::Document* doc = textengine::FindDocument(pg);
     if (!doc || draw_mode == kPgDrawNone) return;
     doc->last_draw_mode = draw_mode == kPgDrawTransparent ? kPgDrawTransparent : kPgDrawOpaque;

@@ -50,8 +50,10 @@ void ShiftForInsert(int32_t& offset, int32_t position, int32_t length) {
 // Offsets inside or after a removed range move back to its start or by its
 // length.
 void ShiftForDelete(int32_t& offset, int32_t begin, int32_t end) {
-    if (offset >= end) offset -= end - begin;
-    else if (offset > begin) offset = begin;
+    if (offset >= end)
+        offset -= end - begin;
+    else if (offset > begin)
+        offset = begin;
 }
 
 int InsertAt(Document& doc, const uint8_t* data, int32_t length, int32_t position) {
@@ -59,9 +61,7 @@ int InsertAt(Document& doc, const uint8_t* data, int32_t length, int32_t positio
     if (int64_t(TextLength(doc)) + length > INT32_MAX) return 0;
     try {
         doc.text.insert(doc.text.begin() + position, data, data + length);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    } catch (const std::bad_alloc&) { return 0; }
     StylesInsert(doc, position, length);
     NoteInsert(doc, position, length);
     return 1;
@@ -160,8 +160,10 @@ void pgShutdown(pg_globals* globals) {
     if (!globals || !globals->started) return;
     auto& docs = textengine::gDocuments.items;
     for (auto it = docs.begin(); it != docs.end();) {
-        if (it->second->globals == globals) it = docs.erase(it);
-        else ++it;
+        if (it->second->globals == globals)
+            it = docs.erase(it);
+        else
+            ++it;
     }
     globals->started = 0;
 }
@@ -251,8 +253,8 @@ void pgSetAttributes(pg_ref pg, int32_t attributes) {
     if (Document* doc = FindDocument(pg)) doc->attributes = attributes;
 }
 
-int pgInsert(pg_ref pg, const uint8_t* data, int32_t length, int32_t position, int16_t insert_mode,
-             int16_t modifiers, int16_t draw_mode) {
+int pgInsert(pg_ref pg, const uint8_t* data, int32_t length, int32_t position, int16_t insert_mode, int16_t modifiers,
+             int16_t draw_mode) {
     Document* doc = FindDocument(pg);
     if (!doc || length < 0 || (length > 0 && !data)) return 0;
     if (length == 1 && position < 0 && textengine::ControlKey(*doc, data[0])) {
@@ -302,9 +304,7 @@ memory_ref pgCopyText(pg_ref pg, const select_pair* range, int16_t data_type) {
     textengine::MemoryBlock block;
     try {
         block.data.assign(doc->text.begin() + r.begin, doc->text.begin() + r.end);
-    } catch (const std::bad_alloc&) {
-        return 0;
-    }
+    } catch (const std::bad_alloc&) { return 0; }
     return textengine::gMemory.Add(std::move(block));
 }
 
@@ -404,7 +404,8 @@ void pgPaste(pg_ref pg, pg_ref scrap, int32_t position, int16_t text_only, int16
     at = textengine::Clamp(*doc, at);
     if (!textengine::InsertAt(*doc, from->text.data(), n, at)) return;
     if (!text_only) textengine::CopyStyles(*doc, at, *from, 0, n);
-    if (position < 0) doc->selection.begin = doc->selection.end = at + n;
+    if (position < 0)
+        doc->selection.begin = doc->selection.end = at + n;
     else {
         textengine::ShiftForInsert(doc->selection.begin, at, n);
         textengine::ShiftForInsert(doc->selection.end, at, n);

@@ -177,8 +177,8 @@ void pgSetAttributes(pg_ref pg, int32_t attributes);
 // Draw modes of pgInsert, pgDelete and pgPaste: 0 none, 1 opaque, 5
 // transparent; other calls take a redraw flag and draw as the document was
 // last displayed.
-int pgInsert(pg_ref pg, const uint8_t* data, int32_t length, int32_t position, int16_t insert_mode,
-             int16_t modifiers, int16_t draw_mode);
+int pgInsert(pg_ref pg, const uint8_t* data, int32_t length, int32_t position, int16_t insert_mode, int16_t modifiers,
+             int16_t draw_mode);
 int pgDelete(pg_ref pg, const select_pair* range, int16_t draw_mode);
 int32_t pgTextSize(pg_ref pg);
 // A memory block with the range's text (data type 1: plain text).
@@ -212,8 +212,8 @@ void pgInitDevice(const pg_globals* globals, win::HDC hdc, pg_device* device);
 void pgCloseDevice(const pg_globals* globals, pg_device* device);
 win::HDC pgSetDrawingDevice(pg_ref pg, win::HDC hdc);
 void pgReleaseDrawingDevice(pg_ref pg, win::HDC previous);
-void pgDisplay(pg_ref pg, const pg_device* device, shape_ref vis_target, shape_ref wrap_target,
-               const pg_point* offset, int16_t draw_mode);
+void pgDisplay(pg_ref pg, const pg_device* device, shape_ref vis_target, shape_ref wrap_target, const pg_point* offset,
+               int16_t draw_mode);
 // The offscreen device of the display in progress (for the erase hook), 0
 // outside a display.
 win::HDC pgGetOffscreenDevice(pg_ref pg);
@@ -228,11 +228,9 @@ void pgScroll(pg_ref pg, int16_t h_verb, int16_t v_verb, int16_t draw_mode);
 void pgScrollPixels(pg_ref pg, int32_t h, int32_t v, int16_t draw_mode);
 int pgGetScrollValues(pg_ref pg, int16_t* h, int16_t* v, int16_t* max_h, int16_t* max_v);
 void pgSetScrollValues(pg_ref pg, int16_t h, int16_t v, int16_t align, int16_t draw_mode);
-void pgGetScrollParams(pg_ref pg, int16_t* unit_h, int16_t* unit_v, int16_t* append_h,
-                       int16_t* append_v);
+void pgGetScrollParams(pg_ref pg, int16_t* unit_h, int16_t* unit_v, int16_t* append_h, int16_t* append_v);
 void pgPaginateNow(pg_ref pg, int32_t offset, int16_t use_best_guess);
-int pgScrollToView(pg_ref pg, int32_t offset, int16_t h_extra, int16_t v_extra, int16_t align,
-                   int16_t draw_mode);
+int pgScrollToView(pg_ref pg, int32_t offset, int16_t h_extra, int16_t v_extra, int16_t align, int16_t draw_mode);
 
 // Hit testing and lines. pgPtToChar answers the character under the point
 // (past a line's end: its end); lines are numbered from 1.
@@ -250,12 +248,10 @@ void pgPaste(pg_ref pg, pg_ref scrap, int32_t position, int16_t text_only, int16
 // Styles, fonts and paragraphs. Mask words not 0: uniform over the range
 // (get) or to be set (set). An empty range gets and sets the look the next
 // insertion there takes. Justification covers whole paragraphs.
-void pgGetStyleInfo(pg_ref pg, const select_pair* range, int16_t set_any, style_info* info,
-                    style_info* mask);
-void pgSetStyleInfo(pg_ref pg, const select_pair* range, const style_info* info,
-                    const style_info* mask, int16_t draw_mode);
-void pgGetFontInfo(pg_ref pg, const select_pair* range, int16_t set_any, font_info* info,
-                   font_info* mask);
+void pgGetStyleInfo(pg_ref pg, const select_pair* range, int16_t set_any, style_info* info, style_info* mask);
+void pgSetStyleInfo(pg_ref pg, const select_pair* range, const style_info* info, const style_info* mask,
+                    int16_t draw_mode);
+void pgGetFontInfo(pg_ref pg, const select_pair* range, int16_t set_any, font_info* info, font_info* mask);
 void pgSetFontInfo(pg_ref pg, const select_pair* range, const font_info* info, const font_info* mask,
                    int16_t draw_mode);
 void QDStyleToPaige(int16_t qd_style, style_info* info);
@@ -264,8 +260,7 @@ void pgOSToPgColor(win::COLORREF os_color, pg_color* color);
 win::COLORREF pgColorToOS(const pg_color* color);
 void pgSetPageColor(pg_ref pg, const pg_color* color);
 void pgGetPageColor(pg_ref pg, pg_color* color);
-void pgSetParInfo(pg_ref pg, const select_pair* range, const par_info* info, const par_info* mask,
-                  int16_t draw_mode);
+void pgSetParInfo(pg_ref pg, const select_pair* range, const par_info* info, const par_info* mask, int16_t draw_mode);
 void pgGetParInfo(pg_ref pg, int32_t offset, par_info* info);
 int32_t pgRoundFixed(int32_t fixed);
 int32_t pgComputePointSize(pg_ref pg, int32_t point);

@@ -81,8 +81,8 @@ struct Document {
 
     std::vector<Style> styles;
     std::unordered_map<std::string, int32_t> style_index;  // look -> its index
-    std::vector<StyleRun> runs;  // never empty; the first starts at 0
-    std::vector<ParRun> pars;    // never empty; the first starts at 0
+    std::vector<StyleRun> runs;                            // never empty; the first starts at 0
+    std::vector<ParRun> pars;                              // never empty; the first starts at 0
     // A look set on an empty selection, taken by the next insertion there.
     int32_t pending_style = -1;
     int32_t pending_at = 0;

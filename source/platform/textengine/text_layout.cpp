@@ -26,9 +26,7 @@ int32_t Below(int32_t top, int32_t height) { return int32_t(std::min<int64_t>(in
 
 bool IsBlank(uint8_t c) { return c == ' ' || c == '\t'; }
 
-int32_t PageWidth(const Document& doc) {
-    return std::max(1, doc.page.bot_right.h - doc.page.top_left.h);
-}
+int32_t PageWidth(const Document& doc) { return std::max(1, doc.page.bot_right.h - doc.page.top_left.h); }
 
 // Steps through the runs with the text, keeping the measures of the run at
 // hand.
@@ -246,7 +244,8 @@ void EnsureLayout(Document& doc) {
         int32_t top = i == 0 ? 0 : old[i].top;
         size_t join = LayoutFrom(doc, start, top, old, i + 1, doc.damage_end, fresh, &end_top);
         int32_t shift = join < old.size() ? end_top - old[join].top : 0;
-        for (size_t k = join; k < old.size(); ++k) old[k].top = int32_t(std::clamp<int64_t>(int64_t(old[k].top) + shift, 0, kMaxTop));
+        for (size_t k = join; k < old.size(); ++k)
+            old[k].top = int32_t(std::clamp<int64_t>(int64_t(old[k].top) + shift, 0, kMaxTop));
         old.erase(old.begin() + ptrdiff_t(i), old.begin() + ptrdiff_t(join));
         old.insert(old.begin() + ptrdiff_t(i), fresh.begin(), fresh.end());
     }
@@ -259,7 +258,8 @@ void EnsureLayout(Document& doc) {
 int32_t LineIndexAt(const Document& doc, int32_t offset, bool line_end_has_precedence) {
     const std::vector<Line>& lines = doc.lines;
     if (lines.empty()) return 0;
-    auto it = std::upper_bound(lines.begin(), lines.end(), offset, [](int32_t o, const Line& l) { return o < l.start; });
+    auto it =
+        std::upper_bound(lines.begin(), lines.end(), offset, [](int32_t o, const Line& l) { return o < l.start; });
     int32_t i = it == lines.begin() ? 0 : int32_t(it - lines.begin()) - 1;
     if (line_end_has_precedence && i > 0 && lines[size_t(i)].start == offset) {
         const Line& prev = lines[size_t(i) - 1];
@@ -272,9 +272,9 @@ int32_t LineX(const Document& doc, const Line& line) {
     int32_t room = PageWidth(doc) - line.width;
     if (room <= 0) return 0;
     switch (ParAt(doc, line.start).justification) {
-        case 1: return room / 2;
-        case 2: return room;
-        default: return 0;
+    case 1: return room / 2;
+    case 2: return room;
+    default: return 0;
     }
 }
 
@@ -304,7 +304,8 @@ int32_t OffsetAtPoint(Document& doc, const pg_point& point, bool under) {
     EnsureLayout(doc);
     if (doc.lines.empty()) return 0;
     int32_t y = point.v - doc.page.top_left.v + doc.scroll_v;
-    auto it = std::upper_bound(doc.lines.begin(), doc.lines.end(), y, [](int32_t v, const Line& l) { return v < l.top; });
+    auto it =
+        std::upper_bound(doc.lines.begin(), doc.lines.end(), y, [](int32_t v, const Line& l) { return v < l.top; });
     const Line& line = it == doc.lines.begin() ? doc.lines.front() : *(it - 1);
     int32_t x = point.h - doc.page.top_left.h - LineX(doc, line);
     int32_t result = -1;
@@ -353,7 +354,8 @@ int32_t LineScrollTarget(const Document& doc, int dir) {
         }
         return target;
     }
-    auto it = std::upper_bound(lines.begin(), lines.end(), doc.scroll_v, [](int32_t v, const Line& l) { return v < l.top; });
+    auto it =
+        std::upper_bound(lines.begin(), lines.end(), doc.scroll_v, [](int32_t v, const Line& l) { return v < l.top; });
     return it == lines.end() ? doc.scroll_v : it->top;
 }
 
@@ -361,11 +363,11 @@ int ScrollBy(pg_ref pg, Document& doc, int16_t v_verb, int16_t draw_mode) {
     EnsureLayout(doc);
     int32_t v = doc.scroll_v;
     switch (v_verb) {
-        case 1:
-        case -1: v = LineScrollTarget(doc, v_verb); break;
-        case 2: v -= ViewHeight(doc); break;
-        case -2: v += ViewHeight(doc); break;
-        default: return 0;
+    case 1:
+    case -1: v = LineScrollTarget(doc, v_verb); break;
+    case 2: v -= ViewHeight(doc); break;
+    case -2: v += ViewHeight(doc); break;
+    default: return 0;
     }
     return SetScroll(pg, doc, v, draw_mode);
 }
@@ -377,8 +379,10 @@ select_pair WordAt(const Document& doc, int32_t offset) {
     const std::vector<uint8_t>& t = doc.text;
     int32_t at = offset;
     if (at >= length || !IsWordChar(t[size_t(at)])) {
-        if (at > 0 && IsWordChar(t[size_t(at) - 1])) --at;
-        else return select_pair{offset, std::min(offset + 1, length)};
+        if (at > 0 && IsWordChar(t[size_t(at) - 1]))
+            --at;
+        else
+            return select_pair{offset, std::min(offset + 1, length)};
     }
     int32_t b = at, e = at;
     while (b > 0 && IsWordChar(t[size_t(b) - 1])) --b;
@@ -400,8 +404,10 @@ int pgDragSelect(pg_ref pg, const pg_point* point, int16_t verb, int16_t modifie
     int scrolled = 0;
     if (verb == 1 && auto_scroll) {
         // Leaving the view drags the text after the mouse a line at a time.
-        if (point->v < doc->view.top_left.v) scrolled = textengine::ScrollBy(pg, *doc, 1, 0);
-        else if (point->v >= doc->view.bot_right.v) scrolled = textengine::ScrollBy(pg, *doc, -1, 0);
+        if (point->v < doc->view.top_left.v)
+            scrolled = textengine::ScrollBy(pg, *doc, 1, 0);
+        else if (point->v >= doc->view.bot_right.v)
+            scrolled = textengine::ScrollBy(pg, *doc, -1, 0);
     }
     int32_t offset = textengine::OffsetAtPoint(*doc, *point, false);
     if (verb == 0) {
@@ -412,7 +418,7 @@ int pgDragSelect(pg_ref pg, const pg_point* point, int16_t verb, int16_t modifie
             // The end of the selection farther from the click stays.
             int32_t keep = offset <= sel.begin ? sel.end
                            : offset >= sel.end ? sel.begin
-                           : (offset - sel.begin < sel.end - offset ? sel.end : sel.begin);
+                                               : (offset - sel.begin < sel.end - offset ? sel.end : sel.begin);
             drag.anchor = select_pair{keep, keep};
         } else if (drag.word) {
             drag.anchor = textengine::WordAt(*doc, offset);
@@ -485,8 +491,7 @@ void pgSetScrollValues(pg_ref pg, int16_t h, int16_t v, int16_t align, int16_t d
     textengine::SetScroll(pg, *doc, int32_t(v) * textengine::ScrollUnit(*doc), draw_mode);
 }
 
-void pgGetScrollParams(pg_ref pg, int16_t* unit_h, int16_t* unit_v, int16_t* append_h,
-                       int16_t* append_v) {
+void pgGetScrollParams(pg_ref pg, int16_t* unit_h, int16_t* unit_v, int16_t* append_h, int16_t* append_v) {
     Document* doc = FindDocument(pg);
     int32_t unit = 1;
     if (doc) {
@@ -503,8 +508,7 @@ void pgPaginateNow(pg_ref pg, int32_t offset, int16_t use_best_guess) {
     if (Document* doc = FindDocument(pg)) EnsureLayout(*doc);
 }
 
-int pgScrollToView(pg_ref pg, int32_t offset, int16_t h_extra, int16_t v_extra, int16_t align,
-                   int16_t draw_mode) {
+int pgScrollToView(pg_ref pg, int32_t offset, int16_t h_extra, int16_t v_extra, int16_t align, int16_t draw_mode) {
     Document* doc = FindDocument(pg);
     if (!doc) return 0;
     EnsureLayout(*doc);
@@ -514,9 +518,12 @@ int pgScrollToView(pg_ref pg, int32_t offset, int16_t h_extra, int16_t v_extra, 
     const int32_t view = textengine::ViewHeight(*doc);
     const int32_t top = line.top, bottom = line.top + line.height;
     int32_t v = doc->scroll_v;
-    if (top < v) v = std::max(top - v_extra, bottom - view);
-    else if (bottom > v + view) v = std::min(bottom - view + v_extra, top);
-    else return 0;
+    if (top < v)
+        v = std::max(top - v_extra, bottom - view);
+    else if (bottom > v + view)
+        v = std::min(bottom - view + v_extra, top);
+    else
+        return 0;
     return textengine::SetScroll(pg, *doc, v, draw_mode);
 }
 
@@ -596,8 +603,10 @@ void MoveCaret(Document& doc, uint8_t arrow) {
     int32_t caret = sel.end;
     if (arrow == g->left_arrow_char || arrow == g->right_arrow_char) {
         bool left = arrow == g->left_arrow_char;
-        if (sel.begin != sel.end) caret = left ? sel.begin : sel.end;
-        else caret = std::clamp(sel.begin + (left ? -1 : 1), 0, length);
+        if (sel.begin != sel.end)
+            caret = left ? sel.begin : sel.end;
+        else
+            caret = std::clamp(sel.begin + (left ? -1 : 1), 0, length);
         doc.goal_x = -1;
     } else {
         bool up = arrow == g->up_arrow_char;
@@ -606,8 +615,10 @@ void MoveCaret(Document& doc, uint8_t arrow) {
         const Line& line = doc.lines[size_t(i)];
         if (doc.goal_x < 0) doc.goal_x = OffsetX(doc, line, from);
         int32_t j = i + (up ? -1 : 1);
-        if (j < 0) caret = 0;
-        else if (j >= int32_t(doc.lines.size())) caret = length;
+        if (j < 0)
+            caret = 0;
+        else if (j >= int32_t(doc.lines.size()))
+            caret = length;
         else {
             const Line& to = doc.lines[size_t(j)];
             pg_point p{doc.page.top_left.v - doc.scroll_v + to.top, doc.page.top_left.h + doc.goal_x};

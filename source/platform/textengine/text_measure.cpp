@@ -50,9 +50,9 @@ win::LOGFONT LogFontOf(const Document& doc, const Style& s) {
 std::string KeyOf(const win::LOGFONT& lf) {
     std::string key;
     for (const char* p = lf.lfFaceName; *p; ++p) key += char(std::tolower(static_cast<unsigned char>(*p)));
-    key += '|' + std::to_string(lf.lfHeight) + '|' + std::to_string(lf.lfWeight) + '|' +
-           std::to_string(lf.lfItalic) + '|' + std::to_string(lf.lfUnderline) + '|' +
-           std::to_string(lf.lfPitchAndFamily) + '|' + std::to_string(lf.lfCharSet);
+    key += '|' + std::to_string(lf.lfHeight) + '|' + std::to_string(lf.lfWeight) + '|' + std::to_string(lf.lfItalic) +
+           '|' + std::to_string(lf.lfUnderline) + '|' + std::to_string(lf.lfPitchAndFamily) + '|' +
+           std::to_string(lf.lfCharSet);
     return key;
 }
 

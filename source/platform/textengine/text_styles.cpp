@@ -199,15 +199,17 @@ void StylesDelete(Document& doc, int32_t begin, int32_t end) {
     std::vector<StyleRun> out;
     out.reserve(doc.runs.size() + 1);
     for (const StyleRun& r : doc.runs) {
-        if (r.start < begin) out.push_back(r);
-        else if (r.start > end) out.push_back(StyleRun{r.start - (end - begin), r.style});
+        if (r.start < begin)
+            out.push_back(r);
+        else if (r.start > end)
+            out.push_back(StyleRun{r.start - (end - begin), r.style});
         else if (r.start == end || r.start == begin) {
             // Replaced by the run that holds the text after the range.
         }
     }
     if (after >= 0) {
-        auto pos = std::lower_bound(out.begin(), out.end(), begin,
-                                    [](const StyleRun& r, int32_t o) { return r.start < o; });
+        auto pos =
+            std::lower_bound(out.begin(), out.end(), begin, [](const StyleRun& r, int32_t o) { return r.start < o; });
         out.insert(pos, StyleRun{begin, after});
     }
     if (out.empty()) out.push_back(StyleRun{0, first});
@@ -216,8 +218,10 @@ void StylesDelete(Document& doc, int32_t begin, int32_t end) {
     // A paragraph whose break went joins the one before it.
     std::vector<ParRun> pars;
     for (const ParRun& p : doc.pars) {
-        if (p.start <= begin) pars.push_back(p);
-        else if (p.start > end) pars.push_back(ParRun{p.start - (end - begin), p.info});
+        if (p.start <= begin)
+            pars.push_back(p);
+        else if (p.start > end)
+            pars.push_back(ParRun{p.start - (end - begin), p.info});
     }
     doc.pars.swap(pars);
 }
@@ -248,8 +252,7 @@ using textengine::ForRunsIn;
 using textengine::ResolveRange;
 using textengine::Restyle;
 
-void pgGetStyleInfo(pg_ref pg, const select_pair* range, int16_t set_any, style_info* info,
-                    style_info* mask) {
+void pgGetStyleInfo(pg_ref pg, const select_pair* range, int16_t set_any, style_info* info, style_info* mask) {
     Document* doc = FindDocument(pg);
     if (!doc) {
         if (info) *info = style_info{};
@@ -289,16 +292,15 @@ void pgGetStyleInfo(pg_ref pg, const select_pair* range, int16_t set_any, style_
     if (mask) *mask = m;
 }
 
-void pgSetStyleInfo(pg_ref pg, const select_pair* range, const style_info* info,
-                    const style_info* mask, int16_t draw_mode) {
+void pgSetStyleInfo(pg_ref pg, const select_pair* range, const style_info* info, const style_info* mask,
+                    int16_t draw_mode) {
     Document* doc = FindDocument(pg);
     if (!doc || !info || !mask) return;
     Restyle(*doc, ResolveRange(*doc, range), [&](Style& s) { textengine::ApplyStyleMask(s.info, *info, *mask); });
     if (draw_mode) textengine::Redraw(pg, *doc, draw_mode);
 }
 
-void pgGetFontInfo(pg_ref pg, const select_pair* range, int16_t set_any, font_info* info,
-                   font_info* mask) {
+void pgGetFontInfo(pg_ref pg, const select_pair* range, int16_t set_any, font_info* info, font_info* mask) {
     Document* doc = FindDocument(pg);
     font_info first;
     font_info m;
@@ -374,8 +376,7 @@ void pgGetPageColor(pg_ref pg, pg_color* color) {
     if (color) *color = doc ? doc->page_color : pg_color{};
 }
 
-void pgSetParInfo(pg_ref pg, const select_pair* range, const par_info* info, const par_info* mask,
-                  int16_t draw_mode) {
+void pgSetParInfo(pg_ref pg, const select_pair* range, const par_info* info, const par_info* mask, int16_t draw_mode) {
     Document* doc = FindDocument(pg);
     if (!doc || !info || !mask || !mask->justification) return;
     select_pair r = ResolveRange(*doc, range);

@@ -21,8 +21,7 @@ bool AssertBox(const char* expression, const char* file, int line) {
     const char* slash = file ? std::strrchr(file, '/') : nullptr;
     const char* name = slash ? slash + 1 : (file ? file : "");
     char text[1024];
-    std::snprintf(text, sizeof text, "Expression: %s\nFile: %s\nLine: %d", expression ? expression : "",
-                  name, line);
+    std::snprintf(text, sizeof text, "Expression: %s\nFile: %s\nLine: %d", expression ? expression : "", name, line);
     if (gFatal) {
         std::fprintf(stderr, "Assertion failed\n%s\n", text);
         std::abort();

@@ -140,8 +140,7 @@ void DialogShown(HWND dialog, const char* templateName) {
 
 bool FileDialog(const backend::FileDialogInfo& d, int attempt, std::string* path) {
     auto& h = H();
-    if (attempt == 0)
-        h.fileLog.push_back(d);
+    if (attempt == 0) h.fileLog.push_back(d);
     if (h.fileAnswers.empty()) return false;
     *path = h.fileAnswers.front();
     h.fileAnswers.pop_front();

@@ -65,7 +65,8 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
     shown.owner = ofn->hwndOwner;
     shown.title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
     shown.initialDir = ofn->lpstrInitialDir ? ofn->lpstrInitialDir : "";
-    if (ofn->lpstrFile && ofn->nMaxFile > 0) shown.initialFile.assign(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
+    if (ofn->lpstrFile && ofn->nMaxFile > 0)
+        shown.initialFile.assign(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
     shown.filter = FilterText(ofn->lpstrFilter);
     shown.filterIndex = ofn->nFilterIndex;
 

@@ -46,7 +46,7 @@ struct OPENFILENAME {
     const char* lpstrFilter = nullptr;  // pairs of zero-terminated strings, ended by an empty one
     char* lpstrCustomFilter = nullptr;
     DWORD nMaxCustFilter = 0;
-    DWORD nFilterIndex = 0;  // 1-based
+    DWORD nFilterIndex = 0;     // 1-based
     char* lpstrFile = nullptr;  // in: initial name; out: the full path
     DWORD nMaxFile = 0;
     char* lpstrFileTitle = nullptr;  // out: the name without its folder

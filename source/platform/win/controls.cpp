@@ -82,9 +82,7 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return DLGC_BUTTON;
     }
     case WM_SETTEXT:
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return DefWindowProc(hwnd, msg, wp, lp);
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, TRUE); return DefWindowProc(hwnd, msg, wp, lp);
     default: return DefWindowProc(hwnd, msg, wp, lp);
     }
 }
@@ -104,9 +102,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case STM_GETICON: return LRESULT(State(hwnd).image);
     case STM_GETIMAGE: return State(hwnd).imageType == wp ? LRESULT(State(hwnd).image) : 0;
     case WM_GETDLGCODE: return DLGC_STATIC;
-    case WM_SETTEXT:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return DefWindowProc(hwnd, msg, wp, lp);
+    case WM_SETTEXT: InvalidateRect(hwnd, nullptr, TRUE); return DefWindowProc(hwnd, msg, wp, lp);
     default: return DefWindowProc(hwnd, msg, wp, lp);
     }
 }
@@ -202,8 +198,10 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_DELETESTRING:
         if (!valid(wp)) return LB_ERR;
         items.erase(items.begin() + long(wp));
-        if (s.current == int(wp)) s.current = -1;
-        else if (s.current > int(wp)) --s.current;
+        if (s.current == int(wp))
+            s.current = -1;
+        else if (s.current > int(wp))
+            --s.current;
         InvalidateRect(hwnd, nullptr, TRUE);
         return LRESULT(items.size());
     case LB_RESETCONTENT:
@@ -243,8 +241,7 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         for (int k = 0; k < count; ++k) {
             int i = (start + k) % count;
             const std::string& t = items[size_t(i)].text;
-            bool hit = msg == LB_FINDSTRING ? strncasecmp(t.c_str(), text, n) == 0
-                                            : strcasecmp(t.c_str(), text) == 0;
+            bool hit = msg == LB_FINDSTRING ? strncasecmp(t.c_str(), text, n) == 0 : strcasecmp(t.c_str(), text) == 0;
             if (hit) return i;
         }
         return LB_ERR;
@@ -278,11 +275,16 @@ LRESULT ListBoxProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_KEYDOWN: {
         if (count == 0) return 0;
         int i = s.current;
-        if (wp == WPARAM(VK_DOWN)) i = std::min(i + 1, count - 1);
-        else if (wp == WPARAM(VK_UP)) i = std::max(i - 1, 0);
-        else if (wp == WPARAM(VK_HOME)) i = 0;
-        else if (wp == WPARAM(VK_END)) i = count - 1;
-        else return 0;
+        if (wp == WPARAM(VK_DOWN))
+            i = std::min(i + 1, count - 1);
+        else if (wp == WPARAM(VK_UP))
+            i = std::max(i - 1, 0);
+        else if (wp == WPARAM(VK_HOME))
+            i = 0;
+        else if (wp == WPARAM(VK_END))
+            i = count - 1;
+        else
+            return 0;
         if (i != s.current) {
             s.current = i;
             InvalidateRect(hwnd, nullptr, TRUE);

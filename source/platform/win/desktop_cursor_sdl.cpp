@@ -47,8 +47,8 @@ SDL_Cursor* FromResource(const char* type, const char* name) {
     const uint8_t* data = FindResourceData(type, name, &size);
     CursorImage img;
     if (!data || !DecodeCursor(data, size, &img)) return nullptr;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.argb.data(), img.width, img.height, 32,
-                                                        img.width * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(img.argb.data(), img.width, img.height, 32, img.width * 4,
+                                                        SDL_PIXELFORMAT_ARGB8888);
     if (!s) return nullptr;
     SDL_Cursor* c = SDL_CreateColorCursor(s, img.hotX, img.hotY);
     SDL_FreeSurface(s);

@@ -123,8 +123,8 @@ bool Blit(SDL_Window* sdl, const std::vector<uint32_t>& frame, int w, int h) {
     const int cw = std::min(w, surface->w), ch = std::min(h, surface->h);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     if (cw > 0 && ch > 0)
-        SDL_ConvertPixels(cw, ch, SDL_PIXELFORMAT_RGB888, frame.data(), w * 4, surface->format->format,
-                          surface->pixels, surface->pitch);
+        SDL_ConvertPixels(cw, ch, SDL_PIXELFORMAT_RGB888, frame.data(), w * 4, surface->format->format, surface->pixels,
+                          surface->pitch);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(sdl);
     return true;
@@ -195,8 +195,8 @@ void SyncTopLevel(HWND hwnd) {
     Window* w = detail::Find(hwnd);
     RECT client{};
     if (w) detail::ClientRectOf(*w, &client);
-    const bool wanted = w && detail::IsShown(hwnd) && !(w->style & WS_MINIMIZE) && client.right > 0 &&
-                        client.bottom > 0;
+    const bool wanted =
+        w && detail::IsShown(hwnd) && !(w->style & WS_MINIMIZE) && client.right > 0 && client.bottom > 0;
     if (!wanted) {
         if (it != D().shown.end()) Forget(it);
         return;
@@ -405,8 +405,7 @@ void Translate(const SDL_Event& e) {
                 e.button.y);
         break;
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-    {
+    case SDL_KEYUP: {
         const int vk = VirtualKeyOf(e.key.keysym.sym);
         const bool down = e.type == SDL_KEYDOWN;
         if (vk) input::Key(down ? WM_KEYDOWN : WM_KEYUP, vk);
@@ -484,15 +483,14 @@ int MessageBoxShown(const backend::MessageBoxInfo& box) {
     for (const Button& b : buttons) {
         Uint32 flags = 0;
         if (b.id == box.defaultId) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-        if (b.id == IDCANCEL || (buttons.size() == 1 && b.id == IDOK))
-            flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        if (b.id == IDCANCEL || (buttons.size() == 1 && b.id == IDOK)) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         data.push_back(SDL_MessageBoxButtonData{flags, b.id, b.label});
     }
     const UINT icon = box.type & 0xF0;
     const std::string text = cp1252::ToUtf8(box.text ? box.text : "");
     const std::string caption = cp1252::ToUtf8(box.caption ? box.caption : "");
     SDL_MessageBoxData m{};
-    m.flags = icon == MB_ICONHAND         ? SDL_MESSAGEBOX_ERROR
+    m.flags = icon == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
               : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
                                            : SDL_MESSAGEBOX_INFORMATION;
     m.title = caption.c_str();
@@ -509,8 +507,7 @@ int MessageBoxShown(const backend::MessageBoxInfo& box) {
     int answer = 0;
     // Where no box can be shown (or it was closed without a button) the
     // user who just presses Enter answers.
-    if (SDL_ShowMessageBox(&m, &answer) != 0 || answer <= 0)
-        answer = box.defaultId > 0 ? box.defaultId : buttons[0].id;
+    if (SDL_ShowMessageBox(&m, &answer) != 0 || answer <= 0) answer = box.defaultId > 0 ? box.defaultId : buttons[0].id;
     const int token = D().nextBox++;
     D().boxAnswers[token] = answer;
     return token;
@@ -627,8 +624,7 @@ bool UseDesktop() {
     }
     // Off screen the window's own pixels are the frame; drawing them again
     // through an emulated GPU only costs.
-    if (driver == "offscreen")
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (driver == "offscreen") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     D().up = true;
     D().start = SDL_GetTicks64();
     SetBackend(&DesktopBackend());

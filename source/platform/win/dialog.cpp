@@ -141,8 +141,7 @@ int DefaultId(HWND dialog) {
     return HIWORD(uintptr_t(r)) == DC_HASDEFID ? int(LOWORD(uintptr_t(r))) : IDOK;
 }
 
-HWND MakeDialog(HINSTANCE inst, const char* name, HWND owner, DLGPROC proc, LPARAM param,
-                bool modal) {
+HWND MakeDialog(HINSTANCE inst, const char* name, HWND owner, DLGPROC proc, LPARAM param, bool modal) {
     DialogTemplate t;
     if (!LoadTemplate(name, &t)) return 0;
     DWORD style = t.style & ~WS_VISIBLE;
@@ -162,8 +161,7 @@ HWND MakeDialog(HINSTANCE inst, const char* name, HWND owner, DLGPROC proc, LPAR
         x = (GetSystemMetrics(SM_CXSCREEN) - w) / 2;
         y = (GetSystemMetrics(SM_CYSCREEN) - h) / 2;
     }
-    HWND dlg = CreateWindowEx(exStyle, "#32770", t.caption.c_str(), style, x, y, w, h,
-                              owner, 0, inst, nullptr);
+    HWND dlg = CreateWindowEx(exStyle, "#32770", t.caption.c_str(), style, x, y, w, h, owner, 0, inst, nullptr);
     Window* dw = detail::Find(dlg);
     if (!dw) return 0;
     dw->dialog = std::make_unique<detail::DialogState>();
@@ -172,16 +170,14 @@ HWND MakeDialog(HINSTANCE inst, const char* name, HWND owner, DLGPROC proc, LPAR
     dw->dialog->templateName = name;
     for (const auto& c : t.controls) {
         RECT r = DialogUnitsToPixels(c.x, c.y, c.cx, c.cy);
-        HWND ctl = CreateWindowEx(c.exStyle, c.className.c_str(), c.text.c_str(), c.style | WS_CHILD,
-                                  r.left, r.top, r.right - r.left, r.bottom - r.top, dlg,
-                                  HMENU(uint32_t(c.id)), inst, nullptr);
+        HWND ctl = CreateWindowEx(c.exStyle, c.className.c_str(), c.text.c_str(), c.style | WS_CHILD, r.left, r.top,
+                                  r.right - r.left, r.bottom - r.top, dlg, HMENU(uint32_t(c.id)), inst, nullptr);
         if (ctl && c.className == "BUTTON" && (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
             if (Window* d = detail::Find(dlg)) d->dialog->defaultId = c.id;
     }
     if (!IsWindow(dlg)) return 0;
     HWND focus = FirstTabStop(dlg);
-    if (SendMessage(dlg, WM_INITDIALOG, WPARAM(focus), param) && focus && IsWindow(focus))
-        SetFocus(focus);
+    if (SendMessage(dlg, WM_INITDIALOG, WPARAM(focus), param) && focus && IsWindow(focus)) SetFocus(focus);
     if (!IsWindow(dlg)) return 0;
     return dlg;
 }
@@ -198,8 +194,7 @@ void Shown(HWND dlg, const char* name) {
 
 }  // namespace
 
-INT_PTR DialogBoxParam(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc,
-                       LPARAM param) {
+INT_PTR DialogBoxParam(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc, LPARAM param) {
     if (owner && !IsWindow(owner)) owner = 0;
     // The owner is a top-level window; it takes no input while the dialog is up.
     while (owner && (GetWindowLongPtr(owner, GWL_STYLE) & WS_CHILD)) owner = GetParent(owner);
@@ -235,8 +230,7 @@ INT_PTR DialogBox(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC 
     return DialogBoxParam(inst, templateName, owner, proc, 0);
 }
 
-HWND CreateDialogParam(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc,
-                       LPARAM param) {
+HWND CreateDialogParam(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc, LPARAM param) {
     if (owner && !IsWindow(owner)) owner = 0;
     DialogTemplate t;
     if (!LoadTemplate(templateName, &t)) return 0;
@@ -274,10 +268,8 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
     case DM_SETDEFID: {
         int old = w->dialog->defaultId;
         w->dialog->defaultId = int(wParam);
-        if (HWND b = GetDlgItem(dialog, old); b && old != int(wParam))
-            SendMessage(b, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
-        if (HWND b = GetDlgItem(dialog, int(wParam)))
-            SendMessage(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+        if (HWND b = GetDlgItem(dialog, old); b && old != int(wParam)) SendMessage(b, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        if (HWND b = GetDlgItem(dialog, int(wParam))) SendMessage(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
         return TRUE;
     }
     case WM_CLOSE: PressCommand(dialog, IDCANCEL); return 0;
@@ -337,9 +329,7 @@ int GetDlgCtrlID(HWND hwnd) {
     return w && (w->style & WS_CHILD) ? int(w->ctrlId) : 0;
 }
 
-BOOL SetDlgItemText(HWND dialog, int id, const char* text) {
-    return SetWindowText(GetDlgItem(dialog, id), text);
-}
+BOOL SetDlgItemText(HWND dialog, int id, const char* text) { return SetWindowText(GetDlgItem(dialog, id), text); }
 
 UINT GetDlgItemText(HWND dialog, int id, char* out, int size) {
     if (out && size > 0) out[0] = 0;
@@ -390,9 +380,7 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check) {
     return TRUE;
 }
 
-UINT IsDlgButtonChecked(HWND dialog, int id) {
-    return UINT(SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0));
-}
+UINT IsDlgButtonChecked(HWND dialog, int id) { return UINT(SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0)); }
 
 BOOL MapDialogRect(HWND, RECT* rect) {
     if (!rect) return FALSE;

@@ -81,10 +81,9 @@ struct NamedKey {
     int vk;
 };
 constexpr NamedKey kNamedKeys[] = {
-    {"Enter", VK_RETURN}, {"Tab", VK_TAB},   {"Escape", VK_ESCAPE}, {"Backspace", VK_BACK},
-    {"Delete", VK_DELETE}, {"Left", VK_LEFT}, {"Right", VK_RIGHT},   {"Up", VK_UP},
-    {"Down", VK_DOWN},     {"Home", VK_HOME}, {"End", VK_END},       {"PageUp", VK_PRIOR},
-    {"PageDown", VK_NEXT},
+    {"Enter", VK_RETURN}, {"Tab", VK_TAB},      {"Escape", VK_ESCAPE}, {"Backspace", VK_BACK}, {"Delete", VK_DELETE},
+    {"Left", VK_LEFT},    {"Right", VK_RIGHT},  {"Up", VK_UP},         {"Down", VK_DOWN},      {"Home", VK_HOME},
+    {"End", VK_END},      {"PageUp", VK_PRIOR}, {"PageDown", VK_NEXT},
 };
 
 // The key that types a character, when it has one: letters (shifted for
@@ -169,9 +168,10 @@ struct Verb {
     Op op;
 };
 constexpr Verb kVerbs[] = {
-    {"wait", Op::Wait},     {"click", Op::Click},   {"dblclick", Op::DoubleClick}, {"down", Op::Down},
-    {"up", Op::Up},         {"move", Op::Move},     {"key", Op::Key},              {"type", Op::Type},
-    {"answer", Op::Answer}, {"file", Op::File},     {"png", Op::Png},              {"wav", Op::Wav},
+    {"wait", Op::Wait}, {"click", Op::Click}, {"dblclick", Op::DoubleClick},
+    {"down", Op::Down}, {"up", Op::Up},       {"move", Op::Move},
+    {"key", Op::Key},   {"type", Op::Type},   {"answer", Op::Answer},
+    {"file", Op::File}, {"png", Op::Png},     {"wav", Op::Wav},
 };
 
 // One line, not blank; false with the reason.
@@ -362,7 +362,7 @@ struct Modal {
     ModalKind kind = ModalKind::Box;
     int token = 0;
     HWND dialog = 0;
-    UINT type = 0;  // a box's
+    UINT type = 0;   // a box's
     int answer = 0;  // a box's button
     bool answered = false;
     bool withPath = false;  // a file dialog's answer
@@ -416,9 +416,8 @@ bool WriteShownPng(HWND window, const char* path) {
     ClientToScreen(window, &origin);
     HDC screen = GetDC(0);
     HDC memory = screen ? CreateCompatibleDC(screen) : 0;
-    HBITMAP shown = memory ? CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1),
-                                                    std::max<LONG>(client.bottom, 1))
-                           : 0;
+    HBITMAP shown =
+        memory ? CreateCompatibleBitmap(screen, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)) : 0;
     bool written = false;
     if (shown) {
         HGDIOBJ old = SelectObject(memory, shown);
@@ -440,7 +439,8 @@ void Fail(const Command& c, const char* what) {
 // ---- Alerts ----
 
 void TellAlert(std::string text) {
-    std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
+    std::replace_if(
+        text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
     std::fprintf(stderr, "alert: %s\n", cp1252::ToUtf8(text).c_str());
 }
 
@@ -633,8 +633,10 @@ bool Play(const Command& c) {
     switch (c.op) {
     case Op::Wait: return false;
     case Op::Answer:
-        if (Modal* m = Waiting()) Answer(*m, &c);
-        else p.answers.push_back(c);
+        if (Modal* m = Waiting())
+            Answer(*m, &c);
+        else
+            p.answers.push_back(c);
         return false;
     case Op::File:
         if (Modal* m = Waiting(); m && m->kind == ModalKind::FileDialog) {
@@ -690,12 +692,10 @@ void BusyWait(DWORD ms) {
     Player& p = P();
     if (!p.begun) return Advance(ms);
     for (;;) {
-        while (DeliverGesture()) {
-        }
+        while (DeliverGesture()) {}
         while (Due()) {
             Play(p.commands[p.next++]);
-            while (DeliverGesture()) {
-            }
+            while (DeliverGesture()) {}
         }
         if (ms == 0) return;
         DWORD step = ms;

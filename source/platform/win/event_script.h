@@ -20,7 +20,7 @@ enum class Op { Wait, Click, DoubleClick, Down, Up, Move, Key, Type, Answer, Fil
 struct Command {
     Op op = Op::Wait;
     int line = 0;
-    DWORD ms = 0;  // wait
+    DWORD ms = 0;      // wait
     int x = 0, y = 0;  // the mouse commands, in the player window's client coordinates
     // key: the virtual key, or 0 for a character that has none (then text
     // holds it); the modifiers held around it.

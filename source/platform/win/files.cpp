@@ -107,9 +107,7 @@ std::string DefaultModulePath() { return detail::ExecutableFolder() + "NPSWW.DLL
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-bool HasDrive(const char* p) {
-    return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':';
-}
+bool HasDrive(const char* p) { return ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':'; }
 
 char UpperDrive(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
 
@@ -539,8 +537,10 @@ bool MapToHost(const char* windowsPath, char* hostOut, size_t size, Look* look) 
             struct stat st;
             if (stat((host + name).c_str(), &st) != 0) {
                 std::string match = FindEntryIgnoringCase(host, parts[i]);
-                if (!match.empty()) name = match;
-                else onDisk = false;
+                if (!match.empty())
+                    name = match;
+                else
+                    onDisk = false;
             }
         }
         host += name;
@@ -633,8 +633,8 @@ DWORD GetLogicalDrives() {
     return mask;
 }
 
-BOOL GetDiskFreeSpace(const char* rootPath, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
-                      DWORD* freeClusters, DWORD* totalClusters) {
+BOOL GetDiskFreeSpace(const char* rootPath, DWORD* sectorsPerCluster, DWORD* bytesPerSector, DWORD* freeClusters,
+                      DWORD* totalClusters) {
     if (!rootPath || !rootPath[0] || rootPath[1] != ':') return FALSE;
     const char* root = GetDriveRoot(rootPath[0]);
     struct statvfs vs;

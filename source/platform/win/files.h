@@ -125,8 +125,8 @@ const char* GetDriveRoot(char letter);
 // Bit 0 for A: and so on.
 DWORD GetLogicalDrives();
 // rootPath: "X:\". Counts are clamped to 32 bits.
-BOOL GetDiskFreeSpace(const char* rootPath, DWORD* sectorsPerCluster, DWORD* bytesPerSector,
-                      DWORD* freeClusters, DWORD* totalClusters);
+BOOL GetDiskFreeSpace(const char* rootPath, DWORD* sectorsPerCluster, DWORD* bytesPerSector, DWORD* freeClusters,
+                      DWORD* totalClusters);
 
 namespace testing {
 // The library's own file; by default the executable's folder + "NPSWW.DLL".

@@ -202,11 +202,11 @@ uint32_t NearestInTable(const Surface& s, COLORREF c) {
 COLORREF ResolveColorRef(DC& dc, COLORREF c) {
     Palette& pal = DCPalette(dc);
     switch (c >> 24) {
-        case 1: return EntryColor(pal, c & 0xFFFF);
-        case 2:
-            if (DisplayDepth() == 8) return EntryColor(pal, NearestEntry(pal, c & 0xFFFFFF));
-            return c & 0xFFFFFF;
-        default: return c & 0xFFFFFF;
+    case 1: return EntryColor(pal, c & 0xFFFF);
+    case 2:
+        if (DisplayDepth() == 8) return EntryColor(pal, NearestEntry(pal, c & 0xFFFFFF));
+        return c & 0xFFFFFF;
+    default: return c & 0xFFFFFF;
     }
 }
 
@@ -215,12 +215,12 @@ uint32_t ColorRefToValue(DC& dc, const Surface& s, COLORREF c) {
     if (s.device8) {
         Palette& pal = DCPalette(dc);
         switch (c >> 24) {
-            case 1: {
-                UINT i = c & 0xFFFF;
-                return PaletteEntryToSystem(pal, i < pal.entries.size() ? i : 0);
-            }
-            case 2: return PaletteEntryToSystem(pal, NearestEntry(pal, c & 0xFFFFFF));
-            default: return NearestStaticIndex(c & 0xFFFFFF);
+        case 1: {
+            UINT i = c & 0xFFFF;
+            return PaletteEntryToSystem(pal, i < pal.entries.size() ? i : 0);
+        }
+        case 2: return PaletteEntryToSystem(pal, NearestEntry(pal, c & 0xFFFFFF));
+        default: return NearestStaticIndex(c & 0xFFFFFF);
         }
     }
     return NearestInTable(s, ResolveColorRef(dc, c));
@@ -229,8 +229,7 @@ uint32_t ColorRefToValue(DC& dc, const Surface& s, COLORREF c) {
 void BuildMatcher(DC& dc, const Surface& s, Matcher& m) {
     if (s.device8) {
         Palette& pal = DCPalette(dc);
-        for (UINT i = 0; i < pal.entries.size(); ++i)
-            m.Add(EntryColor(pal, i), PaletteEntryToSystem(pal, i));
+        for (UINT i = 0; i < pal.entries.size(); ++i) m.Add(EntryColor(pal, i), PaletteEntryToSystem(pal, i));
         return;
     }
     for (size_t i = 0; i < s.table.size(); ++i) m.Add(s.table[i], uint32_t(i));
@@ -465,13 +464,9 @@ BOOL GetViewportOrgEx(HDC hdc, POINT* out) { return GetPoint(hdc, &DCState::view
 BOOL OffsetViewportOrgEx(HDC hdc, int dx, int dy, POINT* old) {
     return SetPoint(hdc, &DCState::viewportOrg, dx, dy, old, true);
 }
-BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* old) {
-    return SetPoint(hdc, &DCState::windowOrg, x, y, old, false);
-}
+BOOL SetWindowOrgEx(HDC hdc, int x, int y, POINT* old) { return SetPoint(hdc, &DCState::windowOrg, x, y, old, false); }
 BOOL GetWindowOrgEx(HDC hdc, POINT* out) { return GetPoint(hdc, &DCState::windowOrg, out); }
-BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old) {
-    return SetPoint(hdc, &DCState::brushOrg, x, y, old, false);
-}
+BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* old) { return SetPoint(hdc, &DCState::brushOrg, x, y, old, false); }
 BOOL GetCurrentPositionEx(HDC hdc, POINT* out) { return GetPoint(hdc, &DCState::position, out); }
 
 BOOL LPtoDP(HDC hdc, POINT* points, int count) {

@@ -13,9 +13,7 @@ int DisplayDepth();
 
 namespace {
 
-bool ValidBpp(int bpp) {
-    return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32;
-}
+bool ValidBpp(int bpp) { return bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 || bpp == 32; }
 
 bool ValidHeader(const BITMAPINFOHEADER& h) {
     return h.biWidth > 0 && h.biHeight != 0 && h.biHeight != INT32_MIN && ValidBpp(h.biBitCount) &&
@@ -73,14 +71,12 @@ std::vector<COLORREF> TableColors(DC& dc, const BITMAPINFO& info, UINT usage) {
 
 // For DIB_PAL_COLORS: destination values straight from the palette, so
 // that duplicate colours keep their own system entries.
-bool PalTable(DC& dc, const Surface& dst, const BITMAPINFO& info, UINT usage,
-              std::vector<uint32_t>& out) {
+bool PalTable(DC& dc, const Surface& dst, const BITMAPINFO& info, UINT usage, std::vector<uint32_t>& out) {
     if (usage != DIB_PAL_COLORS || info.bmiHeader.biBitCount > 8) return false;
     size_t n = size_t(1) << info.bmiHeader.biBitCount;
     UINT count = DIBColorCount(info.bmiHeader);
     out.assign(n, 0);
-    for (size_t i = 0; i < n && i < count; ++i)
-        out[i] = ColorRefToValue(dc, dst, PALETTEINDEX(info.bmiIndices[i]));
+    for (size_t i = 0; i < n && i < count; ++i) out[i] = ColorRefToValue(dc, dst, PALETTEINDEX(info.bmiIndices[i]));
     return true;
 }
 
@@ -94,9 +90,7 @@ void DIBView(DC& dc, const BITMAPINFO& info, UINT usage, int rows, const void* b
 }
 
 // The top row (in top-down terms) of a chunk of DIB rows.
-int ChunkTop(int height, int start, int lines, bool bottomUp) {
-    return bottomUp ? height - start - lines : start;
-}
+int ChunkTop(int height, int start, int lines, bool bottomUp) { return bottomUp ? height - start - lines : start; }
 
 HBITMAP NewBitmap(Surface&& s) {
     auto bm = std::make_unique<Bitmap>();
@@ -260,8 +254,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
     return NewBitmap(std::move(s));
 }
 
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD offset) {
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset) {
     if (bits) *bits = nullptr;
     if (!info || !ValidHeader(info->bmiHeader) || section) return 0;
     InitStockObjects();
@@ -280,8 +273,8 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
     return bm;
 }
 
-HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
-                       const BITMAPINFO* info, UINT usage) {
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits, const BITMAPINFO* info,
+                       UINT usage) {
     if (!header || header->biWidth <= 0 || header->biHeight == 0) return 0;
     InitStockObjects();
     int w = header->biWidth, h = AbsHeight(*header);
@@ -291,8 +284,7 @@ HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, cons
     return bm;
 }
 
-int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
-              const BITMAPINFO* info, UINT usage) {
+int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
     Bitmap* bm = FindBitmap(bitmap);
     if (!bm || !bits || !info || !ValidHeader(info->bmiHeader)) return 0;
     const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -307,14 +299,13 @@ int SetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, const void* bits,
     bool usePal = PalTable(cdc.dc, bm->surface, *info, usage, pal);
     int top = ChunkTop(height, int(start), int(lines), h.biHeight > 0);
     // Rows of the DIB map onto the bitmap's rows from its top.
-    StretchSurface(cdc.dc, bm->surface, 0, top, h.biWidth, int(lines), nullptr, view, 0, 0, h.biWidth,
-                   int(lines), uint8_t(SRCCOPY >> 16), COLORONCOLOR, usePal ? &pal : nullptr);
+    StretchSurface(cdc.dc, bm->surface, 0, top, h.biWidth, int(lines), nullptr, view, 0, 0, h.biWidth, int(lines),
+                   uint8_t(SRCCOPY >> 16), COLORONCOLOR, usePal ? &pal : nullptr);
     int first = std::max(top, 0), last = std::min(top + int(lines), bm->surface.height);
     return std::max(0, last - first);
 }
 
-int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
-              UINT usage) {
+int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info, UINT usage) {
     Bitmap* bm = FindBitmap(bitmap);
     if (!bm || !info) return 0;
     const Surface& src = bm->surface;
@@ -370,15 +361,14 @@ int GetDIBits(HDC hdc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMA
     ViewSurface(view, h.biWidth, int(lines), bpp, h.biHeight > 0, bits);
     view.table = table;
     int top = ChunkTop(height, int(start), int(lines), h.biHeight > 0);
-    StretchSurface(cdc.dc, view, 0, 0, h.biWidth, int(lines), nullptr, src, 0, top, h.biWidth,
-                   int(lines), uint8_t(SRCCOPY >> 16), COLORONCOLOR, nullptr);
+    StretchSurface(cdc.dc, view, 0, 0, h.biWidth, int(lines), nullptr, src, 0, top, h.biWidth, int(lines),
+                   uint8_t(SRCCOPY >> 16), COLORONCOLOR, nullptr);
     int first = std::max(top, 0), last = std::min(top + int(lines), src.height);
     return std::max(0, last - first);
 }
 
-int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc,
-                      int ySrc, UINT startScan, UINT lines, const void* bits,
-                      const BITMAPINFO* info, UINT usage) {
+int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT usage) {
     DC* dc = FindDC(hdc);
     Surface* dst = dc ? Target(*dc) : nullptr;
     if (!dst || !bits || !info || !ValidHeader(info->bmiHeader)) return 0;
@@ -395,15 +385,14 @@ int SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD height, 
     int chunkTop = ChunkTop(H, int(startScan), int(lines), bottomUp);
     // A bottom-up DIB's source origin is its lower left corner.
     int top = bottomUp ? H - ySrc - int(height) : ySrc;
-    StretchSurface(*dc, *dst, DevX(*dc, xDest), DevY(*dc, yDest), int(width), int(height), nullptr,
-                   view, xSrc, top - chunkTop, int(width), int(height), uint8_t(SRCCOPY >> 16),
-                   COLORONCOLOR, usePal ? &pal : nullptr);
+    StretchSurface(*dc, *dst, DevX(*dc, xDest), DevY(*dc, yDest), int(width), int(height), nullptr, view, xSrc,
+                   top - chunkTop, int(width), int(height), uint8_t(SRCCOPY >> 16), COLORONCOLOR,
+                   usePal ? &pal : nullptr);
     return int(lines);
 }
 
-int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc,
-                  int srcWidth, int srcHeight, const void* bits, const BITMAPINFO* info,
-                  UINT usage, DWORD rop) {
+int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, int xSrc, int ySrc, int srcWidth,
+                  int srcHeight, const void* bits, const BITMAPINFO* info, UINT usage, DWORD rop) {
     DC* dc = FindDC(hdc);
     Surface* dst = dc ? Target(*dc) : nullptr;
     if (!dst || !info || !ValidHeader(info->bmiHeader)) return 0;
@@ -420,8 +409,8 @@ int StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destHeight, 
     std::vector<uint32_t> pal;
     bool usePal = PalTable(*dc, *dst, *info, usage, pal);
     int top = h.biHeight > 0 ? H - ySrc - srcHeight : ySrc;
-    StretchSurface(*dc, *dst, DevX(*dc, xDest), DevY(*dc, yDest), destWidth, destHeight, nullptr, view,
-                   xSrc, top, srcWidth, srcHeight, code, dc->st.stretchMode, usePal ? &pal : nullptr);
+    StretchSurface(*dc, *dst, DevX(*dc, xDest), DevY(*dc, yDest), destWidth, destHeight, nullptr, view, xSrc, top,
+                   srcWidth, srcHeight, code, dc->st.stretchMode, usePal ? &pal : nullptr);
     return H;
 }
 

@@ -28,9 +28,7 @@ struct Surface {
     uint8_t* bits = nullptr;
     std::vector<COLORREF> table;  // colours of the indices (not for device8)
 
-    uint8_t* Row(int y) const {
-        return bits + size_t(bottomUp ? height - 1 - y : y) * stride;
-    }
+    uint8_t* Row(int y) const { return bits + size_t(bottomUp ? height - 1 - y : y) * stride; }
     bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     bool Indexed() const { return bpp <= 8; }
     uint32_t ValueMask() const;
@@ -264,22 +262,20 @@ struct Conversion {
     std::vector<uint32_t> table;  // indexed sources
     bool direct = false;          // 16/24/32 to 16/24/32
     int srcBpp = 0, dstBpp = 0;
-    bool toMono = false;          // colour to one bit by background colour
+    bool toMono = false;  // colour to one bit by background colour
     uint32_t monoBk = 0;
-    Matcher* matcher = nullptr;   // to indexed destinations
+    Matcher* matcher = nullptr;  // to indexed destinations
     const Surface* src = nullptr;
     uint32_t Convert(uint32_t v) const;
     // Convert over n values in place.
     void ConvertRow(uint32_t* v, int n) const;
 };
 // srcDC may be null (device-independent sources).
-void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& dst,
-                     Matcher& matcher, Conversion& out);
+void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& dst, Matcher& matcher, Conversion& out);
 // Stretches src's rectangle onto dst's (device coordinates; negative sizes
 // mirror) through a raster code.
-void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* srcDC,
-                    const Surface& src, int sx, int sy, int sw, int sh, uint8_t rop,
-                    int stretchMode, const std::vector<uint32_t>* srcTable);
+void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* srcDC, const Surface& src, int sx, int sy,
+                    int sw, int sh, uint8_t rop, int stretchMode, const std::vector<uint32_t>* srcTable);
 // For tests: every blit through the general evaluator, the reference of
 // the faster row paths.
 void SetGeneralRasterOnly(bool on);
@@ -317,8 +313,7 @@ int RegionKind(const std::vector<RECT>& rects);
 // Spans of filled shapes in device coordinates (left..right-1).
 // Rows outside rowFrom..rowTo-1 are not made, so a shape far larger than
 // the surface costs no more than the surface.
-void EllipseSpans(int l, int t, int r, int b, std::vector<Span>& out, int rowFrom = INT32_MIN,
-                  int rowTo = INT32_MAX);
+void EllipseSpans(int l, int t, int r, int b, std::vector<Span>& out, int rowFrom = INT32_MIN, int rowTo = INT32_MAX);
 void RoundRectSpans(int l, int t, int r, int b, int cw, int ch, std::vector<Span>& out);
 void PolygonSpans(const POINT* pts, int n, int fillMode, std::vector<Span>& out);
 

@@ -185,15 +185,15 @@ HBRUSH CreatePatternBrush(HBITMAP bitmap) {
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
     if (!brush) return 0;
     switch (brush->lbStyle) {
-        case BS_SOLID: return CreateSolidBrush(brush->lbColor);
-        case BS_NULL: {
-            auto b = std::make_unique<Brush>();
-            b->style = BS_NULL;
-            return AddObject(std::move(b));
-        }
-        case BS_HATCHED: return CreateHatchBrush(int(brush->lbHatch), brush->lbColor);
-        case BS_PATTERN: return CreatePatternBrush(HBITMAP(brush->lbHatch));
-        default: return 0;
+    case BS_SOLID: return CreateSolidBrush(brush->lbColor);
+    case BS_NULL: {
+        auto b = std::make_unique<Brush>();
+        b->style = BS_NULL;
+        return AddObject(std::move(b));
+    }
+    case BS_HATCHED: return CreateHatchBrush(int(brush->lbHatch), brush->lbColor);
+    case BS_PATTERN: return CreatePatternBrush(HBITMAP(brush->lbHatch));
+    default: return 0;
     }
 }
 
@@ -215,24 +215,24 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     Object* o = FindObject(object);
     if (!dc || !o || o->deletePending) return 0;
     switch (o->kind) {
-        case Kind::Pen: return Swap(dc->st.pen, object);
-        case Kind::Brush: return Swap(dc->st.brush, object);
-        case Kind::Font: return Swap(dc->st.font, object);
-        case Kind::Bitmap: {
-            // Only memory DCs hold bitmaps, and a bitmap one DC at a time.
-            auto* bm = static_cast<Bitmap*>(o);
-            if (!dc->memory) return 0;
-            if (bm->selectedIn && bm->selectedIn != hdc && !bm->stock) return 0;
-            if (Bitmap* old = FindBitmap(dc->st.bitmap))
-                if (!old->stock) old->selectedIn = 0;
-            if (!bm->stock) bm->selectedIn = hdc;
-            return Swap(dc->st.bitmap, object);
-        }
-        case Kind::Region: {
-            int r = SelectClipRgn(hdc, object);
-            return HGDIOBJ(r);
-        }
-        default: return 0;
+    case Kind::Pen: return Swap(dc->st.pen, object);
+    case Kind::Brush: return Swap(dc->st.brush, object);
+    case Kind::Font: return Swap(dc->st.font, object);
+    case Kind::Bitmap: {
+        // Only memory DCs hold bitmaps, and a bitmap one DC at a time.
+        auto* bm = static_cast<Bitmap*>(o);
+        if (!dc->memory) return 0;
+        if (bm->selectedIn && bm->selectedIn != hdc && !bm->stock) return 0;
+        if (Bitmap* old = FindBitmap(dc->st.bitmap))
+            if (!old->stock) old->selectedIn = 0;
+        if (!bm->stock) bm->selectedIn = hdc;
+        return Swap(dc->st.bitmap, object);
+    }
+    case Kind::Region: {
+        int r = SelectClipRgn(hdc, object);
+        return HGDIOBJ(r);
+    }
+    default: return 0;
     }
 }
 
@@ -255,13 +255,13 @@ DWORD GetObjectType(HGDIOBJ object) {
     Object* o = FindObject(object);
     if (!o || o->deletePending) return 0;
     switch (o->kind) {
-        case Kind::DC: return static_cast<DC*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
-        case Kind::Bitmap: return OBJ_BITMAP;
-        case Kind::Pen: return OBJ_PEN;
-        case Kind::Brush: return OBJ_BRUSH;
-        case Kind::Font: return OBJ_FONT;
-        case Kind::Palette: return OBJ_PAL;
-        case Kind::Region: return OBJ_REGION;
+    case Kind::DC: return static_cast<DC*>(o)->memory ? OBJ_MEMDC : OBJ_DC;
+    case Kind::Bitmap: return OBJ_BITMAP;
+    case Kind::Pen: return OBJ_PEN;
+    case Kind::Brush: return OBJ_BRUSH;
+    case Kind::Font: return OBJ_FONT;
+    case Kind::Palette: return OBJ_PAL;
+    case Kind::Region: return OBJ_REGION;
     }
     return 0;
 }
@@ -270,12 +270,12 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     DC* dc = FindDC(hdc);
     if (!dc) return 0;
     switch (type) {
-        case OBJ_PEN: return dc->st.pen;
-        case OBJ_BRUSH: return dc->st.brush;
-        case OBJ_FONT: return dc->st.font;
-        case OBJ_PAL: return dc->st.palette ? dc->st.palette : GetStockObject(DEFAULT_PALETTE);
-        case OBJ_BITMAP: return dc->st.bitmap;
-        default: return 0;
+    case OBJ_PEN: return dc->st.pen;
+    case OBJ_BRUSH: return dc->st.brush;
+    case OBJ_FONT: return dc->st.font;
+    case OBJ_PAL: return dc->st.palette ? dc->st.palette : GetStockObject(DEFAULT_PALETTE);
+    case OBJ_BITMAP: return dc->st.bitmap;
+    default: return 0;
     }
 }
 
@@ -283,71 +283,71 @@ int GetObject(HGDIOBJ object, int size, void* out) {
     Object* o = FindObject(object);
     if (!o || o->deletePending) return 0;
     switch (o->kind) {
-        case Kind::Bitmap: {
-            const Surface& s = static_cast<Bitmap*>(o)->surface;
-            BITMAP bm;
-            bm.bmWidth = s.width;
-            bm.bmHeight = s.height;
-            bm.bmBitsPixel = WORD(s.bpp);
-            bm.bmPlanes = 1;
-            if (s.dibSection) {
-                bm.bmWidthBytes = LONG(s.stride);
-                bm.bmBits = s.bits;
-            } else {
-                bm.bmWidthBytes = LONG(((size_t(s.width) * s.bpp + 15) / 16) * 2);
-            }
-            if (!out) return s.dibSection ? int(sizeof(DIBSECTION)) : int(sizeof(BITMAP));
-            if (s.dibSection && size >= int(sizeof(DIBSECTION))) {
-                DIBSECTION ds;
-                ds.dsBm = bm;
-                ds.dsBmih.biWidth = s.width;
-                ds.dsBmih.biHeight = s.bottomUp ? s.height : -s.height;
-                ds.dsBmih.biBitCount = WORD(s.bpp);
-                ds.dsBmih.biSizeImage = DWORD(s.stride * size_t(s.height));
-                ds.dsBmih.biClrUsed = DWORD(s.table.size());
-                *static_cast<DIBSECTION*>(out) = ds;
-                return int(sizeof(DIBSECTION));
-            }
-            if (size < int(sizeof(BITMAP))) return 0;
-            *static_cast<BITMAP*>(out) = bm;
-            return int(sizeof(BITMAP));
+    case Kind::Bitmap: {
+        const Surface& s = static_cast<Bitmap*>(o)->surface;
+        BITMAP bm;
+        bm.bmWidth = s.width;
+        bm.bmHeight = s.height;
+        bm.bmBitsPixel = WORD(s.bpp);
+        bm.bmPlanes = 1;
+        if (s.dibSection) {
+            bm.bmWidthBytes = LONG(s.stride);
+            bm.bmBits = s.bits;
+        } else {
+            bm.bmWidthBytes = LONG(((size_t(s.width) * s.bpp + 15) / 16) * 2);
         }
-        case Kind::Pen: {
-            auto* p = static_cast<Pen*>(o);
-            if (!out) return int(sizeof(LOGPEN));
-            if (size < int(sizeof(LOGPEN))) return 0;
-            LOGPEN lp;
-            lp.lopnStyle = UINT(p->style);
-            lp.lopnWidth.x = p->width;
-            lp.lopnColor = p->color;
-            *static_cast<LOGPEN*>(out) = lp;
-            return int(sizeof(LOGPEN));
+        if (!out) return s.dibSection ? int(sizeof(DIBSECTION)) : int(sizeof(BITMAP));
+        if (s.dibSection && size >= int(sizeof(DIBSECTION))) {
+            DIBSECTION ds;
+            ds.dsBm = bm;
+            ds.dsBmih.biWidth = s.width;
+            ds.dsBmih.biHeight = s.bottomUp ? s.height : -s.height;
+            ds.dsBmih.biBitCount = WORD(s.bpp);
+            ds.dsBmih.biSizeImage = DWORD(s.stride * size_t(s.height));
+            ds.dsBmih.biClrUsed = DWORD(s.table.size());
+            *static_cast<DIBSECTION*>(out) = ds;
+            return int(sizeof(DIBSECTION));
         }
-        case Kind::Brush: {
-            auto* b = static_cast<Brush*>(o);
-            if (!out) return int(sizeof(LOGBRUSH));
-            if (size < int(sizeof(LOGBRUSH))) return 0;
-            LOGBRUSH lb;
-            lb.lbStyle = b->style;
-            lb.lbColor = b->color;
-            lb.lbHatch = b->style == BS_PATTERN ? b->patternFrom : uintptr_t(b->hatch);
-            *static_cast<LOGBRUSH*>(out) = lb;
-            return int(sizeof(LOGBRUSH));
-        }
-        case Kind::Font: {
-            if (!out) return int(sizeof(LOGFONT));
-            if (size < int(sizeof(LOGFONT))) return 0;
-            *static_cast<LOGFONT*>(out) = static_cast<Font*>(o)->lf;
-            return int(sizeof(LOGFONT));
-        }
-        case Kind::Palette: {
-            // The palette's entry count, as a WORD.
-            if (!out) return int(sizeof(WORD));
-            if (size < int(sizeof(WORD))) return 0;
-            *static_cast<WORD*>(out) = WORD(static_cast<Palette*>(o)->entries.size());
-            return int(sizeof(WORD));
-        }
-        default: return 0;
+        if (size < int(sizeof(BITMAP))) return 0;
+        *static_cast<BITMAP*>(out) = bm;
+        return int(sizeof(BITMAP));
+    }
+    case Kind::Pen: {
+        auto* p = static_cast<Pen*>(o);
+        if (!out) return int(sizeof(LOGPEN));
+        if (size < int(sizeof(LOGPEN))) return 0;
+        LOGPEN lp;
+        lp.lopnStyle = UINT(p->style);
+        lp.lopnWidth.x = p->width;
+        lp.lopnColor = p->color;
+        *static_cast<LOGPEN*>(out) = lp;
+        return int(sizeof(LOGPEN));
+    }
+    case Kind::Brush: {
+        auto* b = static_cast<Brush*>(o);
+        if (!out) return int(sizeof(LOGBRUSH));
+        if (size < int(sizeof(LOGBRUSH))) return 0;
+        LOGBRUSH lb;
+        lb.lbStyle = b->style;
+        lb.lbColor = b->color;
+        lb.lbHatch = b->style == BS_PATTERN ? b->patternFrom : uintptr_t(b->hatch);
+        *static_cast<LOGBRUSH*>(out) = lb;
+        return int(sizeof(LOGBRUSH));
+    }
+    case Kind::Font: {
+        if (!out) return int(sizeof(LOGFONT));
+        if (size < int(sizeof(LOGFONT))) return 0;
+        *static_cast<LOGFONT*>(out) = static_cast<Font*>(o)->lf;
+        return int(sizeof(LOGFONT));
+    }
+    case Kind::Palette: {
+        // The palette's entry count, as a WORD.
+        if (!out) return int(sizeof(WORD));
+        if (size < int(sizeof(WORD))) return 0;
+        *static_cast<WORD*>(out) = WORD(static_cast<Palette*>(o)->entries.size());
+        return int(sizeof(WORD));
+    }
+    default: return 0;
     }
 }
 

@@ -14,12 +14,11 @@ namespace {
 enum Use : uint8_t { kFree, kFixed, kUsed, kReserved };
 
 // The twenty static colours: system entries 0-9, then 246-255.
-constexpr COLORREF kStatic[20] = {
-    RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),
-    RGB(0, 0, 128),     RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(192, 192, 192),
-    RGB(192, 220, 192), RGB(166, 202, 240), RGB(255, 251, 240), RGB(160, 160, 164),
-    RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),     RGB(255, 255, 0),
-    RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
+constexpr COLORREF kStatic[20] = {RGB(0, 0, 0),       RGB(128, 0, 0),     RGB(0, 128, 0),     RGB(128, 128, 0),
+                                  RGB(0, 0, 128),     RGB(128, 0, 128),   RGB(0, 128, 128),   RGB(192, 192, 192),
+                                  RGB(192, 220, 192), RGB(166, 202, 240), RGB(255, 251, 240), RGB(160, 160, 164),
+                                  RGB(128, 128, 128), RGB(255, 0, 0),     RGB(0, 255, 0),     RGB(255, 255, 0),
+                                  RGB(0, 0, 255),     RGB(255, 0, 255),   RGB(0, 255, 255),   RGB(255, 255, 255)};
 
 PALETTEENTRY gSystem[256];
 uint8_t gUse[256];
@@ -222,8 +221,7 @@ void ForgetPalette(HPALETTE palette) {
 using namespace gdi;
 
 HPALETTE CreatePalette(const LOGPALETTE* palette) {
-    if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0 ||
-        palette->palNumEntries > 256)
+    if (!palette || palette->palVersion != 0x300 || palette->palNumEntries == 0 || palette->palNumEntries > 256)
         return 0;
     auto pal = std::make_unique<Palette>();
     pal->entries.assign(palette->palPalEntry, palette->palPalEntry + palette->palNumEntries);

@@ -28,70 +28,70 @@ bool RopUsesDest(uint8_t code) { return ((code >> 1) & 0x55) != (code & 0x55); }
 
 uint32_t EvalRop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
     switch (code) {
-        case 0x00: return 0;
-        case 0xFF: return 0xFFFFFFFF;
-        case 0xCC: return s;
-        case 0xF0: return p;
-        case 0xAA: return d;
-        case 0x55: return ~d;
-        case 0x33: return ~s;
-        case 0x0F: return ~p;
-        case 0x88: return s & d;
-        case 0xEE: return s | d;
-        case 0x66: return s ^ d;
-        case 0x22: return d & ~s;
-        case 0xBB: return d | ~s;
-        case 0x5A: return p ^ d;
-        case 0xB8: return ((d ^ p) & s) ^ p;
-        case 0xC0: return p & s;
-        default: {
-            uint32_t r = 0;
-            for (int i = 0; i < 8; ++i) {
-                if (!((code >> i) & 1)) continue;
-                r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
-            }
-            return r;
+    case 0x00: return 0;
+    case 0xFF: return 0xFFFFFFFF;
+    case 0xCC: return s;
+    case 0xF0: return p;
+    case 0xAA: return d;
+    case 0x55: return ~d;
+    case 0x33: return ~s;
+    case 0x0F: return ~p;
+    case 0x88: return s & d;
+    case 0xEE: return s | d;
+    case 0x66: return s ^ d;
+    case 0x22: return d & ~s;
+    case 0xBB: return d | ~s;
+    case 0x5A: return p ^ d;
+    case 0xB8: return ((d ^ p) & s) ^ p;
+    case 0xC0: return p & s;
+    default: {
+        uint32_t r = 0;
+        for (int i = 0; i < 8; ++i) {
+            if (!((code >> i) & 1)) continue;
+            r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
         }
+        return r;
+    }
     }
 }
 
 void EvalRop3Row(uint8_t code, const uint32_t* p, const uint32_t* s, uint32_t* d, int n) {
     switch (code) {
-        case 0xCC: std::memcpy(d, s, size_t(n) * sizeof *d); return;
-        case 0xF0: std::memcpy(d, p, size_t(n) * sizeof *d); return;
-        case 0xAA: return;
-        case 0x88:
-            for (int i = 0; i < n; ++i) d[i] &= s[i];
-            return;
-        case 0xEE:
-            for (int i = 0; i < n; ++i) d[i] |= s[i];
-            return;
-        case 0x66:
-            for (int i = 0; i < n; ++i) d[i] ^= s[i];
-            return;
-        case 0x22:
-            for (int i = 0; i < n; ++i) d[i] &= ~s[i];
-            return;
-        case 0xBB:
-            for (int i = 0; i < n; ++i) d[i] |= ~s[i];
-            return;
-        case 0x33:
-            for (int i = 0; i < n; ++i) d[i] = ~s[i];
-            return;
-        case 0x55:
-            for (int i = 0; i < n; ++i) d[i] = ~d[i];
-            return;
-        case 0x5A:
-            for (int i = 0; i < n; ++i) d[i] ^= p[i];
-            return;
-        case 0xB8:
-            for (int i = 0; i < n; ++i) d[i] = ((d[i] ^ p[i]) & s[i]) ^ p[i];
-            return;
-        case 0xC0:
-            for (int i = 0; i < n; ++i) d[i] = p[i] & s[i];
-            return;
-        default:
-            for (int i = 0; i < n; ++i) d[i] = EvalRop3(code, p[i], s[i], d[i]);
+    case 0xCC: std::memcpy(d, s, size_t(n) * sizeof *d); return;
+    case 0xF0: std::memcpy(d, p, size_t(n) * sizeof *d); return;
+    case 0xAA: return;
+    case 0x88:
+        for (int i = 0; i < n; ++i) d[i] &= s[i];
+        return;
+    case 0xEE:
+        for (int i = 0; i < n; ++i) d[i] |= s[i];
+        return;
+    case 0x66:
+        for (int i = 0; i < n; ++i) d[i] ^= s[i];
+        return;
+    case 0x22:
+        for (int i = 0; i < n; ++i) d[i] &= ~s[i];
+        return;
+    case 0xBB:
+        for (int i = 0; i < n; ++i) d[i] |= ~s[i];
+        return;
+    case 0x33:
+        for (int i = 0; i < n; ++i) d[i] = ~s[i];
+        return;
+    case 0x55:
+        for (int i = 0; i < n; ++i) d[i] = ~d[i];
+        return;
+    case 0x5A:
+        for (int i = 0; i < n; ++i) d[i] ^= p[i];
+        return;
+    case 0xB8:
+        for (int i = 0; i < n; ++i) d[i] = ((d[i] ^ p[i]) & s[i]) ^ p[i];
+        return;
+    case 0xC0:
+        for (int i = 0; i < n; ++i) d[i] = p[i] & s[i];
+        return;
+    default:
+        for (int i = 0; i < n; ++i) d[i] = EvalRop3(code, p[i], s[i], d[i]);
     }
 }
 
@@ -118,12 +118,12 @@ namespace {
 
 bool HatchBit(int hatch, int x, int y) {
     switch (hatch) {
-        case HS_HORIZONTAL: return y == 0;
-        case HS_VERTICAL: return x == 0;
-        case HS_FDIAGONAL: return x == y;
-        case HS_BDIAGONAL: return x + y == 7;
-        case HS_CROSS: return x == 0 || y == 0;
-        default: return x == y || x + y == 7;
+    case HS_HORIZONTAL: return y == 0;
+    case HS_VERTICAL: return x == 0;
+    case HS_FDIAGONAL: return x == y;
+    case HS_BDIAGONAL: return x + y == 7;
+    case HS_CROSS: return x == 0 || y == 0;
+    default: return x == y || x + y == 7;
     }
 }
 
@@ -140,46 +140,44 @@ Ink BrushInk(DC& dc, const Surface& s, HBRUSH handle) {
     ink.orgX = dc.st.brushOrg.x;
     ink.orgY = dc.st.brushOrg.y;
     switch (b.style) {
-        case BS_NULL: ink.none = true; return ink;
-        case BS_SOLID: ink.value = ColorRefToValue(dc, s, b.color); return ink;
-        case BS_HATCHED: {
-            ink.solid = false;
-            ink.w = ink.h = 8;
-            ink.values.assign(64, 0);
-            ink.clear.assign(64, 0);
-            uint32_t fore = ColorRefToValue(dc, s, b.color);
-            uint32_t back = ColorRefToValue(dc, s, dc.st.bkColor);
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 8; ++x) {
-                    bool on = HatchBit(b.hatch, x, y);
-                    ink.values[size_t(y * 8 + x)] = on ? fore : back;
-                    if (!on && dc.st.bkMode == TRANSPARENT) {
-                        ink.clear[size_t(y * 8 + x)] = 1;
-                        ink.anyClear = true;
-                    }
+    case BS_NULL: ink.none = true; return ink;
+    case BS_SOLID: ink.value = ColorRefToValue(dc, s, b.color); return ink;
+    case BS_HATCHED: {
+        ink.solid = false;
+        ink.w = ink.h = 8;
+        ink.values.assign(64, 0);
+        ink.clear.assign(64, 0);
+        uint32_t fore = ColorRefToValue(dc, s, b.color);
+        uint32_t back = ColorRefToValue(dc, s, dc.st.bkColor);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                bool on = HatchBit(b.hatch, x, y);
+                ink.values[size_t(y * 8 + x)] = on ? fore : back;
+                if (!on && dc.st.bkMode == TRANSPARENT) {
+                    ink.clear[size_t(y * 8 + x)] = 1;
+                    ink.anyClear = true;
                 }
-            return ink;
-        }
-        default: {
-            const Surface& p = b.pattern;
-            ink.solid = false;
-            ink.w = p.width;
-            ink.h = p.height;
-            ink.values.resize(size_t(p.width) * size_t(p.height));
-            Matcher m;
-            Conversion conv;
-            BuildConversion(nullptr, p, dc, s, m, conv);
-            if (p.mono) {
-                // One-bit patterns draw in the text and background colours.
-                conv.identity = false;
-                conv.table = {ColorRefToValue(dc, s, dc.st.textColor),
-                              ColorRefToValue(dc, s, dc.st.bkColor)};
             }
-            for (int y = 0; y < p.height; ++y)
-                for (int x = 0; x < p.width; ++x)
-                    ink.values[size_t(y) * p.width + x] = conv.Convert(p.Get(x, y));
-            return ink;
+        return ink;
+    }
+    default: {
+        const Surface& p = b.pattern;
+        ink.solid = false;
+        ink.w = p.width;
+        ink.h = p.height;
+        ink.values.resize(size_t(p.width) * size_t(p.height));
+        Matcher m;
+        Conversion conv;
+        BuildConversion(nullptr, p, dc, s, m, conv);
+        if (p.mono) {
+            // One-bit patterns draw in the text and background colours.
+            conv.identity = false;
+            conv.table = {ColorRefToValue(dc, s, dc.st.textColor), ColorRefToValue(dc, s, dc.st.bkColor)};
         }
+        for (int y = 0; y < p.height; ++y)
+            for (int x = 0; x < p.width; ++x) ink.values[size_t(y) * p.width + x] = conv.Convert(p.Get(x, y));
+        return ink;
+    }
     }
 }
 
@@ -241,8 +239,7 @@ void RowOp(Surface& surf, int y, int x, int n, uint8_t rop, SourceRows* src, con
     if (RopUsesDest(rop) || transparentInk) surf.GetRow(y, x, n, b.d.data());
     if (transparentInk) std::copy(b.d.begin(), b.d.begin() + n, b.orig.begin());
     if (src && RopUsesSource(rop)) src->Fetch(y, x, n, b.s.data());
-    if (pat && RopUsesPattern(rop))
-        FetchInk(*pat, y, x, n, b.p.data(), transparentInk ? b.clear.data() : nullptr);
+    if (pat && RopUsesPattern(rop)) FetchInk(*pat, y, x, n, b.p.data(), transparentInk ? b.clear.data() : nullptr);
     EvalRop3Row(rop, b.p.data(), b.s.data(), b.d.data(), n);
     uint32_t mask = surf.ValueMask();
     for (int i = 0; i < n; ++i) b.d[i] &= mask;
@@ -312,8 +309,7 @@ void Conversion::ConvertRow(uint32_t* v, int n) const {
     for (int i = 0; i < n; ++i) v[i] = Convert(v[i]);
 }
 
-void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& dst,
-                     Matcher& matcher, Conversion& out) {
+void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& dst, Matcher& matcher, Conversion& out) {
     out = Conversion();
     out.src = &src;
     out.srcBpp = src.bpp;
@@ -335,8 +331,7 @@ void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& ds
             out.identity = true;
             return;
         }
-        if (src.bpp == dst.bpp && !src.device8 && !dst.device8 && src.table == dst.table &&
-            !src.table.empty()) {
+        if (src.bpp == dst.bpp && !src.device8 && !dst.device8 && src.table == dst.table && !src.table.empty()) {
             out.identity = true;
             return;
         }
@@ -382,11 +377,17 @@ namespace {
 // shrink leaves out.
 class StretchRows : public SourceRows {
 public:
-    StretchRows(const Surface& src, const Conversion& conv, int x0, int y0,
-                std::vector<int>&& cols, std::vector<int>&& rows, std::vector<int>&& colEnds,
-                std::vector<int>&& rowEnds, int merge)
-        : src_(src), conv_(conv), x0_(x0), y0_(y0), cols_(cols), rows_(rows),
-          colEnds_(colEnds), rowEnds_(rowEnds), merge_(merge) {
+    StretchRows(const Surface& src, const Conversion& conv, int x0, int y0, std::vector<int>&& cols,
+                std::vector<int>&& rows, std::vector<int>&& colEnds, std::vector<int>&& rowEnds, int merge)
+        : src_(src),
+          conv_(conv),
+          x0_(x0),
+          y0_(y0),
+          cols_(cols),
+          rows_(rows),
+          colEnds_(colEnds),
+          rowEnds_(rowEnds),
+          merge_(merge) {
         contiguous_ = true;
         for (size_t i = 1; i < cols_.size(); ++i)
             if (cols_[i] != cols_[i - 1] + 1) contiguous_ = false;
@@ -444,8 +445,7 @@ void ExpandRow(uint8_t* to, const uint8_t* from, size_t n, const uint32_t* value
 // bytes in both halves of a register) is looked up by the low nibble of the
 // bytes whose high nibble is k. Lanes of another line come out at 0x80 or
 // more, which gives 0.
-__attribute__((target("avx2"))) size_t MapRowWide(uint8_t* to, const uint8_t* from, size_t n,
-                                                    const uint8_t* table) {
+__attribute__((target("avx2"))) size_t MapRowWide(uint8_t* to, const uint8_t* from, size_t n, const uint8_t* table) {
     __m256i lines[16];
     for (int k = 0; k < 16; ++k)
         lines[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(table + 16 * k)));
@@ -512,8 +512,7 @@ struct BitwiseCode {
 
 BitwiseCode MakeBitwise(uint8_t code, uint64_t pattern, uint64_t keep) {
     BitwiseCode c;
-    for (int i = 0; i < 4; ++i)
-        c.m[i] = (((code >> (4 | i)) & 1) ? pattern : 0) | (((code >> i) & 1) ? ~pattern : 0);
+    for (int i = 0; i < 4; ++i) c.m[i] = (((code >> (4 | i)) & 1) ? pattern : 0) | (((code >> i) & 1) ? ~pattern : 0);
     c.keep = keep;
     return c;
 }
@@ -541,12 +540,12 @@ void WordRow(uint8_t* d, const uint8_t* s, size_t n, Op op) {
 void BitwiseRow(const BitwiseCode& c, uint8_t code, const uint8_t* s, uint8_t* d, size_t n) {
     uint64_t keep = c.keep;
     switch (code) {
-        case 0x66: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return (a ^ b) & keep; }); return;
-        case 0x88: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return a & b & keep; }); return;
-        case 0xEE: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return (a | b) & keep; }); return;
-        case 0x22: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return b & ~a & keep; }); return;
-        case 0xCC: WordRow(d, s, n, [keep](uint64_t a, uint64_t) { return a & keep; }); return;
-        default: WordRow(d, s, n, c);
+    case 0x66: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return (a ^ b) & keep; }); return;
+    case 0x88: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return a & b & keep; }); return;
+    case 0xEE: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return (a | b) & keep; }); return;
+    case 0x22: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return b & ~a & keep; }); return;
+    case 0xCC: WordRow(d, s, n, [keep](uint64_t a, uint64_t) { return a & keep; }); return;
+    default: WordRow(d, s, n, c);
     }
 }
 
@@ -587,14 +586,14 @@ public:
         src_.GetRow(y, x, int(n), values);
         conv_.ConvertRow(values, int(n));
         switch (dstBpp_) {
-            case 8:
-                for (size_t i = 0; i < n; ++i) to[i] = uint8_t(values[i]);
-                break;
-            case 16:
-                for (size_t i = 0; i < n; ++i) PutLE16(to + 2 * i, uint16_t(values[i]));
-                break;
-            default:
-                for (size_t i = 0; i < n; ++i) PutLE32(to + 4 * i, values[i]);
+        case 8:
+            for (size_t i = 0; i < n; ++i) to[i] = uint8_t(values[i]);
+            break;
+        case 16:
+            for (size_t i = 0; i < n; ++i) PutLE16(to + 2 * i, uint16_t(values[i]));
+            break;
+        default:
+            for (size_t i = 0; i < n; ++i) PutLE32(to + 4 * i, values[i]);
         }
         return to;
     }
@@ -676,22 +675,18 @@ void MapAxis(int n, int m, int s0, bool mirror, std::vector<int>& pos, std::vect
 
 // The first and one-past-last index whose source position lies in
 // [0, limit); the mapping is monotonic.
-void ValidRange(const std::vector<int>& pos, const std::vector<int>& ends, int limit, int& first,
-                int& last) {
+void ValidRange(const std::vector<int>& pos, const std::vector<int>& ends, int limit, int& first, int& last) {
     first = 0;
     last = int(pos.size());
-    auto ok = [&](size_t i) {
-        return pos[i] >= 0 && pos[i] < limit && ends[i] >= 0 && ends[i] < limit;
-    };
+    auto ok = [&](size_t i) { return pos[i] >= 0 && pos[i] < limit && ends[i] >= 0 && ends[i] < limit; };
     while (first < last && !ok(size_t(first))) ++first;
     while (last > first && !ok(size_t(last - 1))) --last;
 }
 
 }  // namespace
 
-void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* srcDC,
-                    const Surface& srcIn, int sx, int sy, int sw, int sh, uint8_t rop,
-                    int stretchMode, const std::vector<uint32_t>* srcTable) {
+void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* srcDC, const Surface& srcIn, int sx,
+                    int sy, int sw, int sh, uint8_t rop, int stretchMode, const std::vector<uint32_t>* srcTable) {
     if (w == 0 || h == 0 || sw == 0 || sh == 0) return;
     bool mirrorX = (w < 0) != (sw < 0), mirrorY = (h < 0) != (sh < 0);
     // A negative size runs back from the origin pixel, which it includes.
@@ -711,8 +706,7 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
     }
 
     int merge = 0;
-    if ((stretchMode == BLACKONWHITE || stretchMode == WHITEONBLACK) && (SW > W || SH > H))
-        merge = stretchMode;
+    if ((stretchMode == BLACKONWHITE || stretchMode == WHITEONBLACK) && (SW > W || SH > H)) merge = stretchMode;
 
     Matcher matcher;
     Conversion conv;
@@ -723,8 +717,7 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
     }
     bool unscaled = !merge && W == SW && H == SH && !mirrorX && !mirrorY && !gGeneralOnly;
     bool sameFormat = conv.identity && src->bpp == dst.bpp && dst.bpp >= 8;
-    bool byTable = !conv.identity && src->bpp == 8 && conv.table.size() == 256 &&
-                   (dst.bpp == 8 || dst.bpp == 32);
+    bool byTable = !conv.identity && src->bpp == 8 && conv.table.size() == 256 && (dst.bpp == 8 || dst.bpp == 32);
     bool fast = unscaled && rop == 0xCC && (sameFormat || byTable);
     Ink pat;
     bool usesPattern = RopUsesPattern(rop);
@@ -733,8 +726,7 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
         if (pat.none) return;
     }
     // Other unscaled codes whose pattern is one colour work on stored bytes.
-    bool bitwise = unscaled && !fast && (dst.bpp == 8 || dst.bpp == 16 || dst.bpp == 32) &&
-                   (!usesPattern || pat.solid);
+    bool bitwise = unscaled && !fast && (dst.bpp == 8 || dst.bpp == 16 || dst.bpp == 32) && (!usesPattern || pat.solid);
     std::vector<int> cols, colEnds, rows, rowEnds;
     int c0, c1, r0, r1;
     if (fast || bitwise) {
@@ -786,8 +778,8 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
     }
     if (bitwise) {
         size_t bytes = size_t(dst.bpp / 8);
-        BitwiseCode code = MakeBitwise(rop, usesPattern ? Repeat(dst.bpp, pat.value) : 0,
-                                       Repeat(dst.bpp, dst.ValueMask()));
+        BitwiseCode code =
+            MakeBitwise(rop, usesPattern ? Repeat(dst.bpp, pat.value) : 0, Repeat(dst.bpp, dst.ValueMask()));
         ByteRows from(*src, conv, dst.bpp);
         ForEachClippedRow(dstDC, dst, area, [&](int y, int left, size_t n) {
             BitwiseRow(code, rop, from.Row(y - dy0 + sy0, left - dx0 + sx0, n), dst.Row(y) + size_t(left) * bytes,
@@ -795,8 +787,8 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
         });
         return;
     }
-    StretchRows rowsSrc(*src, conv, dx0, dy0, std::move(cols), std::move(rows), std::move(colEnds),
-                        std::move(rowEnds), merge);
+    StretchRows rowsSrc(*src, conv, dx0, dy0, std::move(cols), std::move(rows), std::move(colEnds), std::move(rowEnds),
+                        merge);
     RasterRect(dstDC, dst, area, rop, &rowsSrc, usesPattern ? &pat : nullptr);
 }
 
@@ -814,15 +806,14 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
     uint8_t code = uint8_t(rop >> 16);
     if (RopUsesSource(code)) return FALSE;
     int x0 = DevX(*dc, x), y0 = DevY(*dc, y);
-    RECT area{std::min(x0, x0 + width), std::min(y0, y0 + height), std::max(x0, x0 + width),
-              std::max(y0, y0 + height)};
+    RECT area{std::min(x0, x0 + width), std::min(y0, y0 + height), std::max(x0, x0 + width), std::max(y0, y0 + height)};
     Ink pat = BrushInk(*dc, *s, dc->st.brush);
     RasterRect(*dc, *s, area, code, nullptr, &pat);
     return TRUE;
 }
 
-BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC srcHdc, int xSrc, int ySrc,
-                int srcWidth, int srcHeight, DWORD rop) {
+BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC srcHdc, int xSrc, int ySrc, int srcWidth,
+                int srcHeight, DWORD rop) {
     uint8_t code = uint8_t(rop >> 16);
     if (!RopUsesSource(code)) return PatBlt(dest, x, y, width, height, rop);
     DC* dc = FindDC(dest);
@@ -831,13 +822,12 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC srcHdc, int x
     Surface* d = Target(*dc);
     Surface* s = Target(*sdc);
     if (!d || !s) return FALSE;
-    StretchSurface(*dc, *d, DevX(*dc, x), DevY(*dc, y), width, height, sdc, *s, DevX(*sdc, xSrc),
-                   DevY(*sdc, ySrc), srcWidth, srcHeight, code, dc->st.stretchMode, nullptr);
+    StretchSurface(*dc, *d, DevX(*dc, x), DevY(*dc, y), width, height, sdc, *s, DevX(*sdc, xSrc), DevY(*sdc, ySrc),
+                   srcWidth, srcHeight, code, dc->st.stretchMode, nullptr);
     return TRUE;
 }
 
-BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
-            DWORD rop) {
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
     if (width <= 0 || height <= 0) return TRUE;
     return StretchBlt(dest, x, y, width, height, src, xSrc, ySrc, width, height, rop);
 }

@@ -33,11 +33,11 @@ void BandIntervals(const std::vector<RECT>& rects, int y0, int y1, std::vector<I
 
 bool Apply(int mode, bool a, bool b) {
     switch (mode) {
-        case RGN_AND: return a && b;
-        case RGN_OR: return a || b;
-        case RGN_XOR: return a != b;
-        case RGN_DIFF: return a && !b;
-        default: return a;
+    case RGN_AND: return a && b;
+    case RGN_OR: return a || b;
+    case RGN_XOR: return a != b;
+    case RGN_DIFF: return a && !b;
+    default: return a;
     }
 }
 
@@ -66,8 +66,7 @@ void CombineIntervals(const std::vector<Interval>& a, const std::vector<Interval
 
 // Appends a band, joining it to the band above when that one has the same
 // intervals and touches it.
-void AppendBand(std::vector<RECT>& out, size_t& lastStart, int y0, int y1,
-                const std::vector<Interval>& iv) {
+void AppendBand(std::vector<RECT>& out, size_t& lastStart, int y0, int y1, const std::vector<Interval>& iv) {
     if (iv.empty()) return;
     size_t prevCount = out.size() - lastStart;
     if (prevCount == iv.size() && prevCount > 0 && out[lastStart].bottom == y0) {
@@ -106,9 +105,8 @@ std::vector<RECT> CombineRects(const std::vector<RECT>& a, const std::vector<REC
 
 std::vector<RECT> RectsFromSpans(const std::vector<Span>& spansIn) {
     std::vector<Span> spans(spansIn);
-    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-        return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
-    });
+    std::sort(spans.begin(), spans.end(),
+              [](const Span& a, const Span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
     std::vector<RECT> out;
     size_t lastStart = 0;
     std::vector<Interval> row;
@@ -174,8 +172,7 @@ int SetClip(DC& dc, std::vector<RECT> rects) {
 std::vector<Span> RegionSpans(DC& dc, const Region& rgn) {
     std::vector<Span> spans;
     for (const RECT& r : rgn.rects)
-        for (int y = r.top; y < r.bottom; ++y)
-            spans.push_back({DevY(dc, y), DevX(dc, r.left), DevX(dc, r.right)});
+        for (int y = r.top; y < r.bottom; ++y) spans.push_back({DevY(dc, y), DevX(dc, r.left), DevX(dc, r.right)});
     return spans;
 }
 
@@ -194,9 +191,7 @@ BOOL PaintRegionWith(HDC hdc, const Region* rgn, HBRUSH brush, uint8_t rop) {
 
 using namespace gdi;
 
-HRGN CreateRectRgn(int left, int top, int right, int bottom) {
-    return NewRegion(OneRect(left, top, right, bottom));
-}
+HRGN CreateRectRgn(int left, int top, int right, int bottom) { return NewRegion(OneRect(left, top, right, bottom)); }
 
 HRGN CreateRectRgnIndirect(const RECT* rect) {
     if (!rect) return 0;
@@ -299,9 +294,7 @@ BOOL PaintRgn(HDC hdc, HRGN region) {
     return PaintRegionWith(hdc, FindRegion(region), dc->st.brush, uint8_t(PATCOPY >> 16));
 }
 
-BOOL InvertRgn(HDC hdc, HRGN region) {
-    return PaintRegionWith(hdc, FindRegion(region), 0, uint8_t(DSTINVERT >> 16));
-}
+BOOL InvertRgn(HDC hdc, HRGN region) { return PaintRegionWith(hdc, FindRegion(region), 0, uint8_t(DSTINVERT >> 16)); }
 
 BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height) {
     Region* rgn = FindRegion(region);
@@ -420,9 +413,7 @@ BOOL CopyRect(RECT* dest, const RECT* src) {
     return TRUE;
 }
 
-BOOL IsRectEmpty(const RECT* rect) {
-    return !rect || rect->right <= rect->left || rect->bottom <= rect->top;
-}
+BOOL IsRectEmpty(const RECT* rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
 
 BOOL PtInRect(const RECT* rect, POINT p) {
     return rect && p.x >= rect->left && p.x < rect->right && p.y >= rect->top && p.y < rect->bottom;
@@ -473,8 +464,8 @@ BOOL UnionRect(RECT* dest, const RECT* a, const RECT* b) {
         *dest = *a;
         return TRUE;
     }
-    *dest = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
-                 std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+    *dest = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                 std::max(a->bottom, b->bottom)};
     return TRUE;
 }
 
@@ -496,8 +487,7 @@ BOOL SubtractRect(RECT* dest, const RECT* a, const RECT* b) {
 }
 
 BOOL EqualRect(const RECT* a, const RECT* b) {
-    return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
-           a->bottom == b->bottom;
+    return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
 }
 
 }  // namespace win

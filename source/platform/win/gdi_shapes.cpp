@@ -346,8 +346,7 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 
 BOOL InvertRect(HDC hdc, const RECT* rect) {
     if (!rect) return FALSE;
-    return PatBlt(hdc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
-                  DSTINVERT);
+    return PatBlt(hdc, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, DSTINVERT);
 }
 
 namespace {
@@ -373,9 +372,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
     return ValueToColor(*s, v);
 }
 
-BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) {
-    return SetPixel(hdc, x, y, color) != CLR_INVALID;
-}
+BOOL SetPixelV(HDC hdc, int x, int y, COLORREF color) { return SetPixel(hdc, x, y, color) != CLR_INVALID; }
 
 COLORREF GetPixel(HDC hdc, int x, int y) {
     DC* dc = FindDC(hdc);

@@ -24,143 +24,143 @@ constexpr size_t kMaxSurfaceBytes = size_t(1) << 30;
 
 uint32_t Surface::ValueMask() const {
     switch (bpp) {
-        case 1: return 0x1;
-        case 4: return 0xF;
-        case 8: return 0xFF;
-        case 16: return 0x7FFF;
-        default: return 0xFFFFFF;
+    case 1: return 0x1;
+    case 4: return 0xF;
+    case 8: return 0xFF;
+    case 16: return 0x7FFF;
+    default: return 0xFFFFFF;
     }
 }
 
 uint32_t Surface::Get(int x, int y) const {
     const uint8_t* r = Row(y);
     switch (bpp) {
-        case 1: return (r[x >> 3] >> (7 - (x & 7))) & 1;
-        case 4: return (x & 1) ? (r[x >> 1] & 0xF) : (r[x >> 1] >> 4);
-        case 8: return r[x];
-        case 16: return (r[2 * x] | (r[2 * x + 1] << 8)) & 0x7FFF;
-        case 24: {
-            const uint8_t* p = r + 3 * x;
-            return p[0] | (p[1] << 8) | (uint32_t(p[2]) << 16);
-        }
-        default: {
-            const uint8_t* p = r + 4 * x;
-            return p[0] | (p[1] << 8) | (uint32_t(p[2]) << 16);
-        }
+    case 1: return (r[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (x & 1) ? (r[x >> 1] & 0xF) : (r[x >> 1] >> 4);
+    case 8: return r[x];
+    case 16: return (r[2 * x] | (r[2 * x + 1] << 8)) & 0x7FFF;
+    case 24: {
+        const uint8_t* p = r + 3 * x;
+        return p[0] | (p[1] << 8) | (uint32_t(p[2]) << 16);
+    }
+    default: {
+        const uint8_t* p = r + 4 * x;
+        return p[0] | (p[1] << 8) | (uint32_t(p[2]) << 16);
+    }
     }
 }
 
 void Surface::Put(int x, int y, uint32_t v) {
     uint8_t* r = Row(y);
     switch (bpp) {
-        case 1: {
-            uint8_t bit = uint8_t(0x80 >> (x & 7));
-            if (v & 1)
-                r[x >> 3] |= bit;
-            else
-                r[x >> 3] &= uint8_t(~bit);
-            break;
-        }
-        case 4:
-            if (x & 1)
-                r[x >> 1] = uint8_t((r[x >> 1] & 0xF0) | (v & 0xF));
-            else
-                r[x >> 1] = uint8_t((r[x >> 1] & 0x0F) | ((v & 0xF) << 4));
-            break;
-        case 8: r[x] = uint8_t(v); break;
-        case 16:
-            r[2 * x] = uint8_t(v);
-            r[2 * x + 1] = uint8_t((v >> 8) & 0x7F);
-            break;
-        case 24: {
-            uint8_t* p = r + 3 * x;
-            p[0] = uint8_t(v);
-            p[1] = uint8_t(v >> 8);
-            p[2] = uint8_t(v >> 16);
-            break;
-        }
-        default: {
-            uint8_t* p = r + 4 * x;
-            p[0] = uint8_t(v);
-            p[1] = uint8_t(v >> 8);
-            p[2] = uint8_t(v >> 16);
-            p[3] = 0;
-            break;
-        }
+    case 1: {
+        uint8_t bit = uint8_t(0x80 >> (x & 7));
+        if (v & 1)
+            r[x >> 3] |= bit;
+        else
+            r[x >> 3] &= uint8_t(~bit);
+        break;
+    }
+    case 4:
+        if (x & 1)
+            r[x >> 1] = uint8_t((r[x >> 1] & 0xF0) | (v & 0xF));
+        else
+            r[x >> 1] = uint8_t((r[x >> 1] & 0x0F) | ((v & 0xF) << 4));
+        break;
+    case 8: r[x] = uint8_t(v); break;
+    case 16:
+        r[2 * x] = uint8_t(v);
+        r[2 * x + 1] = uint8_t((v >> 8) & 0x7F);
+        break;
+    case 24: {
+        uint8_t* p = r + 3 * x;
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+        break;
+    }
+    default: {
+        uint8_t* p = r + 4 * x;
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+        p[2] = uint8_t(v >> 16);
+        p[3] = 0;
+        break;
+    }
     }
 }
 
 void Surface::GetRow(int y, int x, int n, uint32_t* out) const {
     const uint8_t* r = Row(y);
     switch (bpp) {
-        case 8:
-            for (int i = 0; i < n; ++i) out[i] = r[x + i];
-            return;
-        case 32: {
-            const uint8_t* p = r + 4 * size_t(x);
-            if constexpr (std::endian::native == std::endian::little) {
-                for (int i = 0; i < n; ++i, p += 4) {
-                    std::memcpy(&out[i], p, 4);
-                    out[i] &= 0xFFFFFF;
-                }
-            } else {
-                for (int i = 0; i < n; ++i, p += 4) out[i] = p[0] | (p[1] << 8) | (uint32_t(p[2]) << 16);
+    case 8:
+        for (int i = 0; i < n; ++i) out[i] = r[x + i];
+        return;
+    case 32: {
+        const uint8_t* p = r + 4 * size_t(x);
+        if constexpr (std::endian::native == std::endian::little) {
+            for (int i = 0; i < n; ++i, p += 4) {
+                std::memcpy(&out[i], p, 4);
+                out[i] &= 0xFFFFFF;
             }
-            return;
+        } else {
+            for (int i = 0; i < n; ++i, p += 4) out[i] = p[0] | (p[1] << 8) | (uint32_t(p[2]) << 16);
         }
-        case 1: {
-            // Masks are read a row at a time by every masked blit: whole
-            // bytes where the row allows.
-            int i = 0;
-            for (; i < n && ((x + i) & 7); ++i) out[i] = (r[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1;
-            for (; i + 8 <= n; i += 8) {
-                const uint8_t b = r[(x + i) >> 3];
-                for (int k = 0; k < 8; ++k) out[i + k] = (b >> (7 - k)) & 1;
-            }
-            for (; i < n; ++i) out[i] = (r[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1;
-            return;
+        return;
+    }
+    case 1: {
+        // Masks are read a row at a time by every masked blit: whole
+        // bytes where the row allows.
+        int i = 0;
+        for (; i < n && ((x + i) & 7); ++i) out[i] = (r[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1;
+        for (; i + 8 <= n; i += 8) {
+            const uint8_t b = r[(x + i) >> 3];
+            for (int k = 0; k < 8; ++k) out[i + k] = (b >> (7 - k)) & 1;
         }
-        default:
-            for (int i = 0; i < n; ++i) out[i] = Get(x + i, y);
+        for (; i < n; ++i) out[i] = (r[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1;
+        return;
+    }
+    default:
+        for (int i = 0; i < n; ++i) out[i] = Get(x + i, y);
     }
 }
 
 void Surface::PutRow(int y, int x, int n, const uint32_t* in) {
     uint8_t* r = Row(y);
     switch (bpp) {
-        case 8:
-            for (int i = 0; i < n; ++i) r[x + i] = uint8_t(in[i]);
-            return;
-        case 32: {
-            uint8_t* p = r + 4 * size_t(x);
-            if constexpr (std::endian::native == std::endian::little) {
-                for (int i = 0; i < n; ++i, p += 4) {
-                    uint32_t v = in[i] & 0xFFFFFF;
-                    std::memcpy(p, &v, 4);
-                }
-            } else {
-                for (int i = 0; i < n; ++i, p += 4) {
-                    p[0] = uint8_t(in[i]);
-                    p[1] = uint8_t(in[i] >> 8);
-                    p[2] = uint8_t(in[i] >> 16);
-                    p[3] = 0;
-                }
+    case 8:
+        for (int i = 0; i < n; ++i) r[x + i] = uint8_t(in[i]);
+        return;
+    case 32: {
+        uint8_t* p = r + 4 * size_t(x);
+        if constexpr (std::endian::native == std::endian::little) {
+            for (int i = 0; i < n; ++i, p += 4) {
+                uint32_t v = in[i] & 0xFFFFFF;
+                std::memcpy(p, &v, 4);
             }
-            return;
-        }
-        case 1: {
-            int i = 0;
-            for (; i < n && ((x + i) & 7); ++i) Put(x + i, y, in[i]);
-            for (; i + 8 <= n; i += 8) {
-                uint8_t b = 0;
-                for (int k = 0; k < 8; ++k) b = uint8_t(b << 1 | (in[i + k] & 1));
-                r[(x + i) >> 3] = b;
+        } else {
+            for (int i = 0; i < n; ++i, p += 4) {
+                p[0] = uint8_t(in[i]);
+                p[1] = uint8_t(in[i] >> 8);
+                p[2] = uint8_t(in[i] >> 16);
+                p[3] = 0;
             }
-            for (; i < n; ++i) Put(x + i, y, in[i]);
-            return;
         }
-        default:
-            for (int i = 0; i < n; ++i) Put(x + i, y, in[i]);
+        return;
+    }
+    case 1: {
+        int i = 0;
+        for (; i < n && ((x + i) & 7); ++i) Put(x + i, y, in[i]);
+        for (; i + 8 <= n; i += 8) {
+            uint8_t b = 0;
+            for (int k = 0; k < 8; ++k) b = uint8_t(b << 1 | (in[i + k] & 1));
+            r[(x + i) >> 3] = b;
+        }
+        for (; i < n; ++i) Put(x + i, y, in[i]);
+        return;
+    }
+    default:
+        for (int i = 0; i < n; ++i) Put(x + i, y, in[i]);
     }
 }
 
@@ -192,19 +192,17 @@ uint32_t Expand5(uint32_t n) { return (n << 3) | (n >> 2); }
 
 COLORREF ValueToColor(const Surface& s, uint32_t v) {
     switch (s.bpp) {
-        case 16:
-            return RGB(BYTE(Expand5((v >> 10) & 31)), BYTE(Expand5((v >> 5) & 31)),
-                       BYTE(Expand5(v & 31)));
-        case 24:
-        case 32: return RGB(BYTE(v >> 16), BYTE(v >> 8), BYTE(v));
-        default:
-            if (s.device8) {
-                const PALETTEENTRY& e = SystemPalette()[v & 0xFF];
-                return RGB(e.peRed, e.peGreen, e.peBlue);
-            }
-            if (v < s.table.size()) return s.table[v] & 0xFFFFFF;
-            if (s.mono || s.bpp == 1) return v ? RGB(255, 255, 255) : 0;
-            return 0;
+    case 16: return RGB(BYTE(Expand5((v >> 10) & 31)), BYTE(Expand5((v >> 5) & 31)), BYTE(Expand5(v & 31)));
+    case 24:
+    case 32: return RGB(BYTE(v >> 16), BYTE(v >> 8), BYTE(v));
+    default:
+        if (s.device8) {
+            const PALETTEENTRY& e = SystemPalette()[v & 0xFF];
+            return RGB(e.peRed, e.peGreen, e.peBlue);
+        }
+        if (v < s.table.size()) return s.table[v] & 0xFFFFFF;
+        if (s.mono || s.bpp == 1) return v ? RGB(255, 255, 255) : 0;
+        return 0;
     }
 }
 
@@ -274,8 +272,7 @@ int DisplayDepth() { return gDisplayDepth; }
 using namespace gdi;
 
 void SetDisplayDepth(int bitsPerPixel) {
-    if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)
-        return;
+    if (bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32) return;
     gDisplayDepth = bitsPerPixel;
     ResetSystemPalette();
     ResetWindowSurfaces();
@@ -303,28 +300,28 @@ int GetDeviceCaps(HDC hdc, int index) {
     int bits = gDisplayDepth;
     if (dc->memory && s && s->dibSection) bits = s->bpp;
     switch (index) {
-        case TECHNOLOGY: return DT_RASDISPLAY;
-        case HORZRES: return gDisplayWidth;
-        case VERTRES: return gDisplayHeight;
-        case HORZSIZE: return gDisplayWidth * 254 / 960;
-        case VERTSIZE: return gDisplayHeight * 254 / 960;
-        case BITSPIXEL: return bits;
-        case PLANES: return 1;
-        case NUMBRUSHES:
-        case NUMPENS: return -1;
-        case NUMFONTS: return 0;
-        case NUMCOLORS: return bits <= 8 ? 20 : -1;
-        case RASTERCAPS: {
-            int caps = RC_BITBLT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
-            if (gDisplayDepth == 8) caps |= RC_PALETTE;
-            return caps;
-        }
-        case LOGPIXELSX:
-        case LOGPIXELSY: return 96;
-        case SIZEPALETTE: return gDisplayDepth == 8 ? 256 : 0;
-        case NUMRESERVED: return gDisplayDepth == 8 ? 20 : 0;
-        case COLORRES: return gDisplayDepth == 8 ? 18 : (gDisplayDepth == 16 ? 15 : 24);
-        default: return 0;
+    case TECHNOLOGY: return DT_RASDISPLAY;
+    case HORZRES: return gDisplayWidth;
+    case VERTRES: return gDisplayHeight;
+    case HORZSIZE: return gDisplayWidth * 254 / 960;
+    case VERTSIZE: return gDisplayHeight * 254 / 960;
+    case BITSPIXEL: return bits;
+    case PLANES: return 1;
+    case NUMBRUSHES:
+    case NUMPENS: return -1;
+    case NUMFONTS: return 0;
+    case NUMCOLORS: return bits <= 8 ? 20 : -1;
+    case RASTERCAPS: {
+        int caps = RC_BITBLT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+        if (gDisplayDepth == 8) caps |= RC_PALETTE;
+        return caps;
+    }
+    case LOGPIXELSX:
+    case LOGPIXELSY: return 96;
+    case SIZEPALETTE: return gDisplayDepth == 8 ? 256 : 0;
+    case NUMRESERVED: return gDisplayDepth == 8 ? 20 : 0;
+    case COLORRES: return gDisplayDepth == 8 ? 18 : (gDisplayDepth == 16 ? 15 : 24);
+    default: return 0;
     }
 }
 

@@ -68,17 +68,31 @@ std::string Lower(const char* s) {
 // faces every stack names get the Liberation faces of the same measures;
 // the rest fall back on DejaVu.
 const std::map<std::string, const char*>& StandIns() {
-    static const std::map<std::string, const char*> kNames = {
-        {"times", "Liberation Serif"},    {"times new roman", "Liberation Serif"},
-        {"arial", "Liberation Sans"},     {"helvetica", "Liberation Sans"},
-        {"courier", "Liberation Mono"},   {"courier new", "Liberation Mono"},
-        {"geneva", "DejaVu Sans"},        {"ms sans serif", "DejaVu Sans"},     {"system", "DejaVu Sans"},
-        {"chicago", "DejaVu Sans"},       {"charcoal", "DejaVu Sans"},          {"tahoma", "DejaVu Sans"},
-        {"verdana", "DejaVu Sans"},       {"ms shell dlg", "DejaVu Sans"},      {"small fonts", "DejaVu Sans"},
-        {"swiss", "DejaVu Sans"},         {"new york", "DejaVu Serif"},         {"palatino", "DejaVu Serif"},
-        {"georgia", "DejaVu Serif"},      {"ms serif", "DejaVu Serif"},         {"roman", "DejaVu Serif"},
-        {"monaco", "DejaVu Sans Mono"},   {"fixedsys", "DejaVu Sans Mono"},     {"terminal", "DejaVu Sans Mono"},
-        {"lucida console", "DejaVu Sans Mono"}};
+    static const std::map<std::string, const char*> kNames = {{"times", "Liberation Serif"},
+                                                              {"times new roman", "Liberation Serif"},
+                                                              {"arial", "Liberation Sans"},
+                                                              {"helvetica", "Liberation Sans"},
+                                                              {"courier", "Liberation Mono"},
+                                                              {"courier new", "Liberation Mono"},
+                                                              {"geneva", "DejaVu Sans"},
+                                                              {"ms sans serif", "DejaVu Sans"},
+                                                              {"system", "DejaVu Sans"},
+                                                              {"chicago", "DejaVu Sans"},
+                                                              {"charcoal", "DejaVu Sans"},
+                                                              {"tahoma", "DejaVu Sans"},
+                                                              {"verdana", "DejaVu Sans"},
+                                                              {"ms shell dlg", "DejaVu Sans"},
+                                                              {"small fonts", "DejaVu Sans"},
+                                                              {"swiss", "DejaVu Sans"},
+                                                              {"new york", "DejaVu Serif"},
+                                                              {"palatino", "DejaVu Serif"},
+                                                              {"georgia", "DejaVu Serif"},
+                                                              {"ms serif", "DejaVu Serif"},
+                                                              {"roman", "DejaVu Serif"},
+                                                              {"monaco", "DejaVu Sans Mono"},
+                                                              {"fixedsys", "DejaVu Sans Mono"},
+                                                              {"terminal", "DejaVu Sans Mono"},
+                                                              {"lucida console", "DejaVu Sans Mono"}};
     return kNames;
 }
 
@@ -93,8 +107,8 @@ std::string Family(const LOGFONT& lf) {
     return "DejaVu Sans";
 }
 
-bool Locate(const std::string& family, bool bold, bool italic, std::string& path, int& index,
-            bool& haveBold, bool& haveItalic, std::string& chosen) {
+bool Locate(const std::string& family, bool bold, bool italic, std::string& path, int& index, bool& haveBold,
+            bool& haveItalic, std::string& chosen) {
     if (!gFontconfigReady) {
         gFontconfigReady = FcInit() == FcTrue;
         // The configuration lives until exit; handing it back then keeps
@@ -139,8 +153,8 @@ FontFace* Open(const LOGFONT& lf) {
     if (!gFreeType && FT_Init_FreeType(&gFreeType) != 0) return nullptr;
     bool bold = lf.lfWeight >= FW_SEMIBOLD, italic = lf.lfItalic != 0;
     std::string family = Family(lf);
-    std::string key = Lower(family.c_str()) + "|" + std::to_string(lf.lfHeight) + "|" +
-                      std::to_string(lf.lfWidth) + "|" + (bold ? "b" : "") + (italic ? "i" : "");
+    std::string key = Lower(family.c_str()) + "|" + std::to_string(lf.lfHeight) + "|" + std::to_string(lf.lfWidth) +
+                      "|" + (bold ? "b" : "") + (italic ? "i" : "");
     auto it = gFaces.find(key);
     if (it != gFaces.end()) return it->second.get();
     std::string path;
@@ -245,9 +259,8 @@ const Glyph& GlyphFor(FontFace& f, uint32_t code) {
             for (int y = 0; y < g.h; ++y) {
                 const uint8_t* row = bm.buffer + ptrdiff_t(y) * bm.pitch;
                 for (int x = 0; x < g.w; ++x)
-                    g.on[size_t(y) * g.w + x] = bm.pixel_mode == FT_PIXEL_MODE_MONO
-                                                    ? (row[x >> 3] >> (7 - (x & 7))) & 1
-                                                    : row[x] >= 128;
+                    g.on[size_t(y) * g.w + x] =
+                        bm.pixel_mode == FT_PIXEL_MODE_MONO ? (row[x >> 3] >> (7 - (x & 7))) & 1 : row[x] >= 128;
             }
         }
     }
@@ -298,8 +311,8 @@ int Width(FontFace& f, const char* text, int n) {
 
 // Draws a run with its pen at x and its baseline at y (device
 // coordinates). Underlines the character at underlineAt (-1: none).
-void DrawRun(DC& dc, Surface& s, FontFace& f, int x, int baseline, const char* text, int n,
-             const int* dx, int underlineAt) {
+void DrawRun(DC& dc, Surface& s, FontFace& f, int x, int baseline, const char* text, int n, const int* dx,
+             int underlineAt) {
     const LOGFONT* lf = LogFontOf(dc);
     Ink ink = SolidInk(ColorRefToValue(dc, s, dc.st.textColor));
     std::vector<Span> spans;
@@ -353,8 +366,8 @@ struct ClipGuard {
     }
 };
 
-BOOL TextCommon(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, int n,
-                const int* dx, int underlineAt) {
+BOOL TextCommon(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, int n, const int* dx,
+                int underlineAt) {
     DC* dc = FindDC(hdc);
     Surface* s = dc ? Target(*dc) : nullptr;
     if (!s || n < 0 || (n > 0 && !text)) return FALSE;
@@ -362,8 +375,7 @@ BOOL TextCommon(HDC hdc, int x, int y, UINT options, const RECT* rect, const cha
     if (!f) return FALSE;
     RECT devRect{};
     if (rect)
-        devRect = RECT{DevX(*dc, rect->left), DevY(*dc, rect->top), DevX(*dc, rect->right),
-                       DevY(*dc, rect->bottom)};
+        devRect = RECT{DevX(*dc, rect->left), DevY(*dc, rect->top), DevX(*dc, rect->right), DevY(*dc, rect->bottom)};
     ClipGuard guard(*dc, *s, (options & ETO_CLIPPED) && rect ? &devRect : nullptr);
     if ((options & ETO_OPAQUE) && rect) FillDeviceRect(*dc, *s, devRect, dc->st.bkColor);
     int width = 0;
@@ -386,12 +398,13 @@ BOOL TextCommon(HDC hdc, int x, int y, UINT options, const RECT* rect, const cha
         baseline += f->ascent;
     }
     if (dc->st.bkMode == OPAQUE && n > 0)
-        FillDeviceRect(*dc, *s, RECT{left, baseline - f->ascent, left + width, baseline + f->descent},
-                       dc->st.bkColor);
+        FillDeviceRect(*dc, *s, RECT{left, baseline - f->ascent, left + width, baseline + f->descent}, dc->st.bkColor);
     DrawRun(*dc, *s, *f, left, baseline, text, n, dx, underlineAt);
     if (align & TA_UPDATECP) {
-        if ((align & TA_CENTER) != TA_CENTER && !(align & TA_RIGHT)) dc->st.position.x += width;
-        else if ((align & TA_CENTER) != TA_CENTER) dc->st.position.x -= width;
+        if ((align & TA_CENTER) != TA_CENTER && !(align & TA_RIGHT))
+            dc->st.position.x += width;
+        else if ((align & TA_CENTER) != TA_CENTER)
+            dc->st.position.x -= width;
     }
     return TRUE;
 }
@@ -415,9 +428,9 @@ HFONT CreateFontIndirect(const LOGFONT* font) {
     return AddObject(std::move(f));
 }
 
-HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic,
-                 DWORD underline, DWORD strikeOut, DWORD charSet, DWORD outPrecision,
-                 DWORD clipPrecision, DWORD quality, DWORD pitchAndFamily, const char* faceName) {
+HFONT CreateFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                 DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                 DWORD pitchAndFamily, const char* faceName) {
     LOGFONT lf;
     lf.lfHeight = height;
     lf.lfWidth = width;
@@ -440,8 +453,7 @@ BOOL TextOut(HDC hdc, int x, int y, const char* text, int count) {
     return TextCommon(hdc, x, y, 0, nullptr, text, count, nullptr, -1);
 }
 
-BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count,
-                const int* dx) {
+BOOL ExtTextOut(HDC hdc, int x, int y, UINT options, const RECT* rect, const char* text, UINT count, const int* dx) {
     if (count > 0x7FFFFFFF) return FALSE;
     return TextCommon(hdc, x, y, options, rect, text, int(count), dx, -1);
 }
@@ -495,9 +507,7 @@ BOOL GetCharWidth32(HDC hdc, UINT first, UINT last, int* widths) {
     return TRUE;
 }
 
-BOOL GetCharWidth(HDC hdc, UINT first, UINT last, int* widths) {
-    return GetCharWidth32(hdc, first, last, widths);
-}
+BOOL GetCharWidth(HDC hdc, UINT first, UINT last, int* widths) { return GetCharWidth32(hdc, first, last, widths); }
 
 int GetTextFace(HDC hdc, int size, char* out) {
     DC* dc = FindDC(hdc);
@@ -508,8 +518,10 @@ int GetTextFace(HDC hdc, int size, char* out) {
     std::string name = lf->lfFaceName;
     if (name.empty() || !StandIns().count(Lower(lf->lfFaceName))) {
         FontFace* f = FaceOf(*dc);
-        if (f && !f->chosen.empty()) name = f->chosen;
-        else if (name.empty()) name = Family(*lf);
+        if (f && !f->chosen.empty())
+            name = f->chosen;
+        else if (name.empty())
+            name = Family(*lf);
     }
     if (!out) return int(name.size()) + 1;
     if (size <= 0) return 0;
@@ -576,9 +588,7 @@ void WrapParagraph(const std::string& para, FontFace& f, int width, std::vector<
         for (; i < para.size(); ++i) {
             int adv = Advance(f, uint8_t(para[i]));
             if (para[i] == ' ') lastBreak = i;
-            if (w + adv > width && i > start && para[i] != ' ') {
-                break;
-            }
+            if (w + adv > width && i > start && para[i] != ' ') { break; }
             w += adv;
         }
         if (i >= para.size()) {
@@ -680,8 +690,7 @@ int DrawText(HDC hdc, const char* text, int count, RECT* rect, UINT format) {
             x = rect->right - w;
         int left = DevX(*dc, x), baseline = DevY(*dc, y) + f->ascent;
         if (dc->st.bkMode == OPAQUE && !l.text.empty())
-            FillDeviceRect(*dc, *s, RECT{left, baseline - f->ascent, left + w, baseline + f->descent},
-                           dc->st.bkColor);
+            FillDeviceRect(*dc, *s, RECT{left, baseline - f->ascent, left + w, baseline + f->descent}, dc->st.bkColor);
         DrawRun(*dc, *s, *f, left, baseline, l.text.data(), int(l.text.size()), nullptr, l.underline);
         y += lineHeight;
     }

@@ -30,15 +30,11 @@ Block* Find(HGLOBAL id) {
     return b.data ? &b : nullptr;
 }
 
-bool WithinLimit(size_t extra) {
-    return gLimit == 0 || gBytesInUse + extra <= gLimit;
-}
+bool WithinLimit(size_t extra) { return gLimit == 0 || gBytesInUse + extra <= gLimit; }
 
 // Zero-size blocks still get storage so that every live block has a
 // distinct address.
-unsigned char* Allocate(size_t bytes) {
-    return static_cast<unsigned char*>(std::calloc(bytes ? bytes : 1, 1));
-}
+unsigned char* Allocate(size_t bytes) { return static_cast<unsigned char*>(std::calloc(bytes ? bytes : 1, 1)); }
 
 }  // namespace
 

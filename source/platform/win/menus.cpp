@@ -143,13 +143,19 @@ struct Line {
         UINT flags = 0;
         if (!Comma()) return flags;
         do {
-            if (Word("GRAYED")) flags |= MF_GRAYED;
-            else if (Word("DISABLED")) flags |= MF_DISABLED;
-            else if (Word("CHECKED")) flags |= MF_CHECKED;
-            else ok = false;
+            if (Word("GRAYED"))
+                flags |= MF_GRAYED;
+            else if (Word("DISABLED"))
+                flags |= MF_DISABLED;
+            else if (Word("CHECKED"))
+                flags |= MF_CHECKED;
+            else
+                ok = false;
             Blanks();
-            if (!rest.empty() && rest.front() == '|') rest.remove_prefix(1);
-            else break;
+            if (!rest.empty() && rest.front() == '|')
+                rest.remove_prefix(1);
+            else
+                break;
         } while (ok);
         if (flags & ~allowed) ok = false;
         return flags;

@@ -9,8 +9,8 @@ namespace detail {
 
 int MessageBoxButton(UINT type, int index) {
     static const int kButtons[6][3] = {
-        {IDOK, 0, 0},           {IDOK, IDCANCEL, 0}, {IDABORT, IDRETRY, IDIGNORE},
-        {IDYES, IDNO, IDCANCEL}, {IDYES, IDNO, 0},    {IDRETRY, IDCANCEL, 0},
+        {IDOK, 0, 0},     {IDOK, IDCANCEL, 0},    {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO, 0}, {IDRETRY, IDCANCEL, 0},
     };
     UINT kind = type & MB_TYPEMASK;
     if (kind > 5) kind = 0;

@@ -90,9 +90,7 @@ Timer* FindTimer(HWND hwnd, UINT_PTR id) {
 void DropTimerMessages(HWND hwnd, UINT_PTR id) {
     auto& p = Q().posted;
     p.erase(std::remove_if(p.begin(), p.end(),
-                           [&](const MSG& m) {
-                               return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id;
-                           }),
+                           [&](const MSG& m) { return m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id; }),
             p.end());
 }
 
@@ -174,11 +172,9 @@ namespace detail {
 
 void ForgetWindowInQueue(HWND hwnd) {
     auto& q = Q();
-    q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(),
-                                  [&](const MSG& m) { return m.hwnd == hwnd; }),
+    q.posted.erase(std::remove_if(q.posted.begin(), q.posted.end(), [&](const MSG& m) { return m.hwnd == hwnd; }),
                    q.posted.end());
-    q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(),
-                                  [&](const Timer& t) { return t.hwnd == hwnd; }),
+    q.timers.erase(std::remove_if(q.timers.begin(), q.timers.end(), [&](const Timer& t) { return t.hwnd == hwnd; }),
                    q.timers.end());
 }
 
@@ -209,8 +205,7 @@ PumpResult PumpUntil(const std::function<bool()>& done, HWND dialog) {
         if (done()) return PumpResult::Done;
         MSG m;
         if (!PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
-            if (!PlatformWait(WaitKind::Input, NextTimerTimeout()))
-                return done() ? PumpResult::Done : PumpResult::Idle;
+            if (!PlatformWait(WaitKind::Input, NextTimerTimeout())) return done() ? PumpResult::Done : PumpResult::Idle;
             continue;
         }
         if (m.message == WM_QUIT) {
@@ -377,8 +372,7 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect) {
     if (!w) return FALSE;
     if (!w->hasUpdate) return TRUE;
     const RECT& u = w->update;
-    if (!rect || (rect->left <= u.left && rect->top <= u.top && rect->right >= u.right &&
-                  rect->bottom >= u.bottom)) {
+    if (!rect || (rect->left <= u.left && rect->top <= u.top && rect->right >= u.right && rect->bottom >= u.bottom)) {
         detail::NoteWindowValidated(*w);
         return TRUE;
     }
@@ -537,8 +531,7 @@ void ClockMoved(DWORD now) {
             counts.push_back(0);
         }
         if (++counts[slot] <= kFiringsPerAdvance)
-            q.posted.push_back(MakeMsg(next->hwnd, WM_TIMER, next->id,
-                                       reinterpret_cast<LPARAM>(next->proc)));
+            q.posted.push_back(MakeMsg(next->hwnd, WM_TIMER, next->id, reinterpret_cast<LPARAM>(next->proc)));
         next->due += next->period;
     }
     q.now = target;
@@ -626,8 +619,7 @@ void Mouse(UINT msg, int sx, int sy) {
     }
     if (hit != HTCLIENT) {
         // Outside the client area: the non-client form of the message.
-        PostMessage(target, msg - (WM_MOUSEMOVE - WM_NCMOUSEMOVE), WPARAM(hit),
-                    MAKELPARAM(WORD(sx), WORD(sy)));
+        PostMessage(target, msg - (WM_MOUSEMOVE - WM_NCMOUSEMOVE), WPARAM(hit), MAKELPARAM(WORD(sx), WORD(sy)));
         return;
     }
     POINT p{sx, sy};

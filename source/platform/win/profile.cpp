@@ -159,8 +159,8 @@ std::string NewLine(const IniFile& ini, std::string text) { return ini.crlf ? te
 
 }  // namespace
 
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* out,
-                              DWORD size, const char* hostPath) {
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* out, DWORD size,
+                              const char* hostPath) {
     IniFile ini = Load(ResolvePath(hostPath));
     std::string_view name, k, v;
     if (!section) {
@@ -184,8 +184,7 @@ DWORD GetPrivateProfileString(const char* section, const char* key, const char* 
     return CopyOut(d, out, size);
 }
 
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* hostPath) {
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* hostPath) {
     if (!section) return FALSE;
     std::string path = ResolvePath(hostPath);
     IniFile ini = Load(path);
@@ -215,8 +214,7 @@ BOOL WritePrivateProfileString(const char* section, const char* key, const char*
         return Save(path, ini) ? TRUE : FALSE;
     }
     if (!value) return TRUE;
-    ini.lines.insert(ini.lines.begin() + long(lastFilled + 1),
-                     NewLine(ini, std::string(Trim(key)) + "=" + value));
+    ini.lines.insert(ini.lines.begin() + long(lastFilled + 1), NewLine(ini, std::string(Trim(key)) + "=" + value));
     return Save(path, ini) ? TRUE : FALSE;
 }
 

@@ -12,12 +12,11 @@ namespace win {
 // zero-terminated, with one more zero at the end. Answers the characters
 // copied without the final zero; size - 1 (size - 2 for lists) when cut.
 // A path without a folder names a file in the Windows folder.
-DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* out,
-                              DWORD size, const char* hostPath);
+DWORD GetPrivateProfileString(const char* section, const char* key, const char* def, char* out, DWORD size,
+                              const char* hostPath);
 // A null value deletes the key, a null key the whole section. Creates the
 // file when needed. FALSE when the file cannot be written.
-BOOL WritePrivateProfileString(const char* section, const char* key, const char* value,
-                               const char* hostPath);
+BOOL WritePrivateProfileString(const char* section, const char* key, const char* value, const char* hostPath);
 
 // WIN.INI in the Windows folder.
 DWORD GetProfileString(const char* section, const char* key, const char* def, char* out, DWORD size);

@@ -16,8 +16,8 @@ int LoadString(HINSTANCE, UINT id, char* buffer, int size) {
     buffer[0] = 0;
     const auto* begin = resdata::kStrings;
     const auto* end = resdata::kStrings + resdata::kStringCount;
-    const auto* it = std::lower_bound(begin, end, id & 0xFFFFu,
-                                      [](const resdata::StringEntry& e, UINT v) { return e.id < v; });
+    const auto* it =
+        std::lower_bound(begin, end, id & 0xFFFFu, [](const resdata::StringEntry& e, UINT v) { return e.id < v; });
     if (it == end || it->id != (id & 0xFFFFu)) return 0;
     int n = int(std::min<uint32_t>(it->length, uint32_t(size - 1)));
     std::memcpy(buffer, it->text, size_t(n));
@@ -73,8 +73,7 @@ void OverrideResource(const char* type, const char* name, const uint8_t* data, s
     auto& v = Overrides();
     v.erase(std::remove_if(v.begin(), v.end(),
                            [&](const Override& o) {
-                               return strcasecmp(o.type.c_str(), type) == 0 &&
-                                      strcasecmp(o.name.c_str(), name) == 0;
+                               return strcasecmp(o.type.c_str(), type) == 0 && strcasecmp(o.name.c_str(), name) == 0;
                            }),
             v.end());
     Override o;

@@ -51,8 +51,10 @@ void ReapFinished() {
     for (size_t i = 0; i < gStarted.size();) {
         int status = 0;
         pid_t r = waitpid(gStarted[i], &status, WNOHANG);
-        if (r == gStarted[i] || (r < 0 && errno == ECHILD)) gStarted.erase(gStarted.begin() + long(i));
-        else ++i;
+        if (r == gStarted[i] || (r < 0 && errno == ECHILD))
+            gStarted.erase(gStarted.begin() + long(i));
+        else
+            ++i;
     }
 }
 
@@ -118,8 +120,7 @@ bool Query(std::vector<std::string> args, std::string* line) {
     }
     close(fds[0]);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || out.size() >= kQueryOutputLimit) return false;
     *line = out.substr(0, out.find('\n'));
     while (!line->empty() && (line->back() == '\r' || line->back() == ' ')) line->pop_back();
@@ -128,7 +129,8 @@ bool Query(std::vector<std::string> args, std::string* line) {
 
 bool IsMimeType(const std::string& s) {
     size_t slash = s.find('/');
-    if (slash == std::string::npos || slash == 0 || slash + 1 == s.size() || s.find('/', slash + 1) != std::string::npos)
+    if (slash == std::string::npos || slash == 0 || slash + 1 == s.size() ||
+        s.find('/', slash + 1) != std::string::npos)
         return false;
     for (char c : s)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/+-._", c))) return false;
@@ -152,8 +154,10 @@ std::vector<std::string> AbsoluteFolders(const std::string& list) {
 std::vector<std::string> ApplicationFolders() {
     std::vector<std::string> folders;
     const char* home = std::getenv("XDG_DATA_HOME");
-    if (home && home[0] == '/') folders.push_back(std::string(home) + "/applications/");
-    else if (const char* h = std::getenv("HOME"); h && h[0] == '/') folders.push_back(std::string(h) + "/.local/share/applications/");
+    if (home && home[0] == '/')
+        folders.push_back(std::string(home) + "/applications/");
+    else if (const char* h = std::getenv("HOME"); h && h[0] == '/')
+        folders.push_back(std::string(h) + "/.local/share/applications/");
     const char* dirs = std::getenv("XDG_DATA_DIRS");
     for (const auto& d : AbsoluteFolders(dirs && dirs[0] ? dirs : "/usr/local/share:/usr/share"))
         folders.push_back(d + "applications/");
@@ -273,8 +277,8 @@ HINSTANCE FindExecutable(const char* file, const char* directory, char* result) 
     return kShellStarted;
 }
 
-HINSTANCE ShellExecute(HWND owner, const char* verb, const char* file, const char* parameters,
-                       const char* directory, int showCommand) {
+HINSTANCE ShellExecute(HWND owner, const char* verb, const char* file, const char* parameters, const char* directory,
+                       int showCommand) {
     ReapFinished();
     if (verb && verb[0] && std::strcmp(verb, "open") != 0) return 0;
     std::string program;
@@ -326,8 +330,7 @@ void SetMutexFolder(const char* hostPath) { gMutexFolder = hostPath ? hostPath :
 void WaitForStartedPrograms() {
     for (pid_t pid : gStarted) {
         int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     }
     gStarted.clear();
 }

@@ -20,8 +20,8 @@ HINSTANCE FindExecutable(const char* file, const char* directory, char* result);
 // Starts file, a program, with parameters (a document's path, or empty for
 // none) as its one argument, in directory (the program's folder when
 // empty). Only no verb or "open". 0 on any failure.
-HINSTANCE ShellExecute(HWND owner, const char* verb, const char* file, const char* parameters,
-                       const char* directory, int showCommand);
+HINSTANCE ShellExecute(HWND owner, const char* verb, const char* file, const char* parameters, const char* directory,
+                       int showCommand);
 
 // Named mutexes seen by every process of the user: a lock file in the
 // user's runtime folder ($XDG_RUNTIME_DIR, else the temporary folder)

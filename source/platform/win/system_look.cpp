@@ -51,8 +51,8 @@ bool StopPixel(int x, int y, COLORREF* c) {
     const double d = std::sqrt(dx * dx + dy * dy);
     if (d > 15.5) return false;
     *c = d > 13.5 ? RGB(128, 0, 0) : RGB(255, 0, 0);
-    const bool onCross = (std::fabs(dx - dy) <= 2.2 || std::fabs(dx + dy) <= 2.2) &&
-                         std::fabs(dx) <= 7.5 && std::fabs(dy) <= 7.5;
+    const bool onCross =
+        (std::fabs(dx - dy) <= 2.2 || std::fabs(dx + dy) <= 2.2) && std::fabs(dx) <= 7.5 && std::fabs(dy) <= 7.5;
     if (onCross) *c = RGB(255, 255, 255);
     return true;
 }

@@ -66,7 +66,7 @@ void DefaultMetrics(SystemModel& m) {
     set(SM_CYBORDER, 1);
     set(SM_CXDLGFRAME, 3);
     set(SM_CYDLGFRAME, 3);
-    set(9, 16);   // thumb sizes
+    set(9, 16);  // thumb sizes
     set(10, 16);
     set(SM_CXICON, 32);
     set(SM_CYICON, 32);
@@ -145,9 +145,7 @@ ClassRec* FindClass(const char* name) {
 Window* Parent(const Window& w) { return detail::Find(w.parent); }
 bool IsChildStyle(const Window& w) { return (w.style & WS_CHILD) != 0; }
 
-void Insets(const Window& w, RECT* r) {
-    detail::NonClientInsets(w.style, w.exStyle, w.menu != 0, IsChildStyle(w), r);
-}
+void Insets(const Window& w, RECT* r) { detail::NonClientInsets(w.style, w.exStyle, w.menu != 0, IsChildStyle(w), r); }
 
 // Screen position of a window's top-left corner and of its client origin.
 POINT WindowOrigin(const Window& w) {
@@ -175,9 +173,7 @@ POINT ClientOrigin(const Window& w) {
     return p;
 }
 
-bool PtIn(const RECT& r, POINT p) {
-    return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
-}
+bool PtIn(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
 HWND TopLevelOf(HWND hwnd) {
     Window* w = detail::Find(hwnd);
@@ -244,9 +240,7 @@ void ExposeBeneath(const Window& w, const RECT& area) {
     if (p && p->id != kDesktop) InvalidateRect(p->id, &area, TRUE);
 }
 
-void Changed(HWND hwnd) {
-    backend::Current().windowChanged(hwnd);
-}
+void Changed(HWND hwnd) { backend::Current().windowChanged(hwnd); }
 
 bool ContainsFocus(HWND root) {
     HWND f = S().focus;
@@ -394,8 +388,8 @@ int GetClassName(HWND hwnd, char* out, int size) {
 }
 
 // ---- Creation and destruction ----
-HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x,
-                    int y, int w, int h, HWND parent, HMENU menu, HINSTANCE inst, void* param) {
+HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int w, int h,
+                    HWND parent, HMENU menu, HINSTANCE inst, void* param) {
     State& s = S();
     ClassRec* cls = FindClass(className);
     if (!cls) return 0;
@@ -463,8 +457,7 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
     if (Window* cw = detail::Find(id)) {
         RECT in;
         Insets(*cw, &in);
-        SendMessage(id, WM_MOVE, 0,
-                    MAKELPARAM(WORD(cw->rect.left + in.left), WORD(cw->rect.top + in.top)));
+        SendMessage(id, WM_MOVE, 0, MAKELPARAM(WORD(cw->rect.left + in.left), WORD(cw->rect.top + in.top)));
     }
     if (child && IsWindow(id)) SendMessage(parent, WM_PARENTNOTIFY, WM_CREATE, LPARAM(id));
     if (IsWindow(id) && (style & WS_VISIBLE)) ShowWindow(id, SW_SHOW);
@@ -472,8 +465,8 @@ HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWO
     return IsWindow(id) ? id : 0;
 }
 
-HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int w,
-                  int h, HWND parent, HMENU menu, HINSTANCE inst, void* param) {
+HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int w, int h, HWND parent,
+                  HMENU menu, HINSTANCE inst, void* param) {
     return CreateWindowEx(0, className, title, style, x, y, w, h, parent, menu, inst, param);
 }
 
@@ -560,8 +553,7 @@ HWND GetParent(HWND hwnd) {
 HWND SetParent(HWND hwnd, HWND newParent) {
     Window* w = detail::Find(hwnd);
     if (!w || hwnd == kDesktop) return 0;
-    if (newParent && (!detail::Find(newParent) || newParent == hwnd || IsChild(hwnd, newParent)))
-        return 0;
+    if (newParent && (!detail::Find(newParent) || newParent == hwnd || IsChild(hwnd, newParent))) return 0;
     HWND old = w->parent;
     RemoveFromParent(*w);
     w->parent = newParent ? newParent : kDesktop;
@@ -640,12 +632,18 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
     LONG_PTR old = 0;
     if (w->dialog && index >= 0) {
         switch (index) {
-        case DWLP_MSGRESULT: old = w->dialog->msgResult; w->dialog->msgResult = value; return old;
+        case DWLP_MSGRESULT:
+            old = w->dialog->msgResult;
+            w->dialog->msgResult = value;
+            return old;
         case DWLP_DLGPROC:
             old = reinterpret_cast<LONG_PTR>(w->dialog->proc);
             w->dialog->proc = reinterpret_cast<DLGPROC>(value);
             return old;
-        case DWLP_USER: old = w->dialog->user; w->dialog->user = value; return old;
+        case DWLP_USER:
+            old = w->dialog->user;
+            w->dialog->user = value;
+            return old;
         default: break;
         }
     }
@@ -654,15 +652,30 @@ LONG_PTR SetWindowLongPtr(HWND hwnd, int index, LONG_PTR value) {
         old = reinterpret_cast<LONG_PTR>(w->proc);
         w->proc = reinterpret_cast<WNDPROC>(value);
         return old;
-    case GWLP_HINSTANCE: old = LONG_PTR(w->instance); w->instance = HINSTANCE(value); return old;
+    case GWLP_HINSTANCE:
+        old = LONG_PTR(w->instance);
+        w->instance = HINSTANCE(value);
+        return old;
     case GWLP_HWNDPARENT:
         old = LONG_PTR(w->owner);
         if (!IsChildStyle(*w)) w->owner = TopLevelOf(HWND(value));
         return old;
-    case GWLP_ID: old = w->ctrlId; w->ctrlId = value; return old;
-    case GWL_STYLE: old = LONG_PTR(w->style); w->style = DWORD(value); return old;
-    case GWL_EXSTYLE: old = LONG_PTR(w->exStyle); w->exStyle = DWORD(value); return old;
-    case GWLP_USERDATA: old = w->userData; w->userData = value; return old;
+    case GWLP_ID:
+        old = w->ctrlId;
+        w->ctrlId = value;
+        return old;
+    case GWL_STYLE:
+        old = LONG_PTR(w->style);
+        w->style = DWORD(value);
+        return old;
+    case GWL_EXSTYLE:
+        old = LONG_PTR(w->exStyle);
+        w->exStyle = DWORD(value);
+        return old;
+    case GWLP_USERDATA:
+        old = w->userData;
+        w->userData = value;
+        return old;
     default: break;
     }
     if (index >= 0 && size_t(index) + sizeof(LONG_PTR) <= w->extra.size()) {
@@ -712,9 +725,7 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (cs && cs->lpszName) w->text = cs->lpszName;
         return TRUE;
     }
-    case WM_SETTEXT:
-        w->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
-        return TRUE;
+    case WM_SETTEXT: w->text = lParam ? reinterpret_cast<const char*>(lParam) : ""; return TRUE;
     case WM_GETTEXT: {
         char* out = reinterpret_cast<char*>(lParam);
         if (!out || wParam == 0) return 0;
@@ -820,8 +831,7 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int w, int h, UINT flags)
         if (after != hwnd) PlaceInZOrder(*win, after);
     }
     const bool moved = nr.left != old.left || nr.top != old.top;
-    const bool sized = (nr.right - nr.left) != (old.right - old.left) ||
-                       (nr.bottom - nr.top) != (old.bottom - old.top);
+    const bool sized = (nr.right - nr.left) != (old.right - old.left) || (nr.bottom - nr.top) != (old.bottom - old.top);
     win->rect = nr;
     if ((moved || sized) && (win->style & WS_VISIBLE) && !(flags & SWP_NOREDRAW)) {
         ExposeBeneath(*win, old);
@@ -838,16 +848,14 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int w, int h, UINT flags)
         GetClientRect(hwnd, &cr);
         SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(cr.right), WORD(cr.bottom)));
     }
-    if ((flags & SWP_SHOWWINDOW) && IsWindow(hwnd))
-        ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+    if ((flags & SWP_SHOWWINDOW) && IsWindow(hwnd)) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
     if ((flags & SWP_HIDEWINDOW) && IsWindow(hwnd)) ShowWindow(hwnd, SW_HIDE);
     if (IsWindow(hwnd)) Changed(hwnd);
     return IsWindow(hwnd);
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h, BOOL repaint) {
-    return SetWindowPos(hwnd, 0, x, y, w, h,
-                        SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+    return SetWindowPos(hwnd, 0, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
 BOOL ShowWindow(HWND hwnd, int cmd) {
@@ -877,16 +885,14 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
         if (IsWindow(hwnd) && !IsChildStyle(*detail::Find(hwnd))) SendMessage(hwnd, WM_NCPAINT, 1, 0);
     }
     w = detail::Find(hwnd);
-    if (w && !IsChildStyle(*w) && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE &&
-        cmd != SW_MINIMIZE && cmd != SW_SHOWMINIMIZED && !(w->style & WS_DISABLED))
+    if (w && !IsChildStyle(*w) && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && cmd != SW_MINIMIZE &&
+        cmd != SW_SHOWMINIMIZED && !(w->style & WS_DISABLED))
         SetActiveWindow(hwnd);
     if (IsWindow(hwnd)) Changed(hwnd);
     return was;
 }
 
-BOOL BringWindowToTop(HWND hwnd) {
-    return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-}
+BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
 BOOL ClientToScreen(HWND hwnd, POINT* pt) {
     Window* w = detail::Find(hwnd);

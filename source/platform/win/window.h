@@ -390,11 +390,10 @@ int GetClassName(HWND hwnd, char* out, int size);
 
 // For a child (WS_CHILD) `menu` is the control id; parent is the parent (a
 // child) or the owner (a top-level window).
-HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style,
-                    int x, int y, int w, int h, HWND parent, HMENU menu, HINSTANCE inst,
-                    void* param);
-HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int w,
-                  int h, HWND parent, HMENU menu, HINSTANCE inst, void* param);
+HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int w, int h,
+                    HWND parent, HMENU menu, HINSTANCE inst, void* param);
+HWND CreateWindow(const char* className, const char* title, DWORD style, int x, int y, int w, int h, HWND parent,
+                  HMENU menu, HINSTANCE inst, void* param);
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
@@ -473,7 +472,7 @@ HWND GetForegroundWindow();
 HWND SetCapture(HWND hwnd);
 BOOL ReleaseCapture();
 HWND GetCapture();
-SHORT GetKeyState(int vk);       // high bit: down
+SHORT GetKeyState(int vk);  // high bit: down
 SHORT GetAsyncKeyState(int vk);
 BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
@@ -518,11 +517,9 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
 // ---- Dialogs ----
-INT_PTR DialogBoxParam(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc,
-                       LPARAM param);
+INT_PTR DialogBoxParam(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc, LPARAM param);
 INT_PTR DialogBox(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc);
-HWND CreateDialogParam(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc,
-                       LPARAM param);
+HWND CreateDialogParam(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc, LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
@@ -583,12 +580,8 @@ inline const char* const IDI_QUESTION = reinterpret_cast<const char*>(32514);
 inline const char* const IDI_EXCLAMATION = reinterpret_cast<const char*>(32515);
 inline const char* const IDI_ASTERISK = reinterpret_cast<const char*>(32516);
 // True for the small integer names above (MAKEINTRESOURCE form).
-inline bool IS_INTRESOURCE(const char* name) {
-    return reinterpret_cast<uintptr_t>(name) <= 0xFFFF;
-}
-inline const char* MAKEINTRESOURCE(WORD id) {
-    return reinterpret_cast<const char*>(uintptr_t(id));
-}
+inline bool IS_INTRESOURCE(const char* name) { return reinterpret_cast<uintptr_t>(name) <= 0xFFFF; }
+inline const char* MAKEINTRESOURCE(WORD id) { return reinterpret_cast<const char*>(uintptr_t(id)); }
 
 // inst 0 with an IDC_/IDI_ name: the system's; else a resource of the
 // library ("CURSOR" or "ICON" folder); 0 when it is missing.
@@ -596,7 +589,7 @@ HCURSOR LoadCursor(HINSTANCE inst, const char* name);
 HICON LoadIcon(HINSTANCE inst, const char* name);
 HCURSOR SetCursor(HCURSOR cursor);  // answers the previous one
 HCURSOR GetCursor();
-int ShowCursor(BOOL show);         // answers the new display count; shown while >= 0
+int ShowCursor(BOOL show);  // answers the new display count; shown while >= 0
 BOOL DestroyCursor(HCURSOR cursor);
 BOOL DestroyIcon(HICON icon);
 

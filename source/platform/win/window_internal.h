@@ -28,11 +28,11 @@ struct ListItem {
     LONG_PTR data = 0;
 };
 struct ControlState {
-    int check = 0;       // buttons
+    int check = 0;        // buttons
     bool pushed = false;  // buttons
-    HANDLE image = 0;    // statics: icon or bitmap
+    HANDLE image = 0;     // statics: icon or bitmap
     WPARAM imageType = 0;
-    int limit = 0;       // edits: 0 for no limit
+    int limit = 0;  // edits: 0 for no limit
     int selStart = 0, selEnd = 0;
     std::vector<ListItem> items;  // list boxes
     int current = -1;
@@ -61,7 +61,7 @@ struct Window {
     std::vector<uint8_t> extra;
     bool hasUpdate = false;
     bool eraseUpdate = false;
-    RECT update;       // client coordinates, bounding box of the damage
+    RECT update;               // client coordinates, bounding box of the damage
     unsigned paintSerial = 0;  // counts validations
     bool destroying = false;
     std::unique_ptr<DialogState> dialog;

@@ -183,12 +183,9 @@ TEST(ImageFormats, FilesMadeFromTheLayoutsReadBack) {
         int (*load)(const char*, ImageDes*);
         int (*info)(const char*, ImageInfo*);
     } cases[] = {
-        {"a.bmp", Bmp24(false), loadbmp, bmpinfo},
-        {"b.bmp", Bmp24(true), loadbmp, bmpinfo},
-        {"c.bmp", Bmp4(), loadbmp, bmpinfo},
-        {"a.tga", Tga(false), loadtga, tgainfo},
-        {"b.tga", Tga(true), loadtga, tgainfo},
-        {"a.pcx", Pcx8(), loadpcx, pcxinfo},
+        {"a.bmp", Bmp24(false), loadbmp, bmpinfo}, {"b.bmp", Bmp24(true), loadbmp, bmpinfo},
+        {"c.bmp", Bmp4(), loadbmp, bmpinfo},       {"a.tga", Tga(false), loadtga, tgainfo},
+        {"b.tga", Tga(true), loadtga, tgainfo},    {"a.pcx", Pcx8(), loadpcx, pcxinfo},
     };
     for (const Case& c : cases) {
         std::string path = Write(c.name, c.bytes);
@@ -258,7 +255,7 @@ TEST(ImageFormats, BifIsAGreyPageOfFiveHundredTwelveByFourHundredEighty) {
     ASSERT_EQ(loadbif(path.c_str(), &page), IMG_OK);
     EXPECT_EQ(page.width, 512);
     EXPECT_EQ(page.height, 480);
-    EXPECT_TRUE(At(page, 0, 0) == (RGB{76, 76, 76}));      // red's grey
+    EXPECT_TRUE(At(page, 0, 0) == (RGB{76, 76, 76}));  // red's grey
     EXPECT_TRUE(At(page, 1, 1) == (RGB{0, 0, 0}));
     EXPECT_TRUE(At(page, 100, 100) == (RGB{255, 255, 255}));
     freeimage(&page);

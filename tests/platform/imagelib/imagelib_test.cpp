@@ -140,9 +140,7 @@ TEST(ImageLib, JpegRoundTripInMemory) {
     // Damaged data fails cleanly.
     // Truncated data may decode in part; a failure leaves no image.
     ImageDes part;
-    if (loadjpgfrombuffer(bytes, size / 3, &part) != IMG_OK) {
-        EXPECT_EQ(part.pixels, nullptr);
-    }
+    if (loadjpgfrombuffer(bytes, size / 3, &part) != IMG_OK) { EXPECT_EQ(part.pixels, nullptr); }
     freeimage(&part);
     std::vector<uint8_t> junk(size, 0x5A);
     ImageDes none;
