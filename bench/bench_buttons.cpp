@@ -19,8 +19,8 @@
 #include "host/player_globals.h"
 #include "objects/button_draw.h"
 #include "objects/tool_state.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 #include "support/picture_builder.h"
 #include "support/stack_builder.h"
 

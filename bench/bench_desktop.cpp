@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/win/backend.h"
-#include "platform/win/desktop_sdl.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/desktop/desktop_sdl.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 namespace {
 

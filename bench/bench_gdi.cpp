@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 using namespace win;
 

@@ -18,7 +18,7 @@
 #include "display/packbits.h"
 #include "display/pixel_convert.h"
 #include "host/handles.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "host/file_slots.h"
 #include "host/handles.h"
 #include "host/player_globals.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 #include "support/demo_stack.h"
 #include "support/stack_builder.h"
 

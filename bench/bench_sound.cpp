@@ -13,7 +13,7 @@
 #include "media/sound_formats.h"
 #include "platform/byte_order.h"
 #include "platform/soundkit/soundkit.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/memory.h"
 
 namespace {
 

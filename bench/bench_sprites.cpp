@@ -14,9 +14,9 @@
 #include "media/sprite.h"
 #include "media/sprite_host.h"
 #include "media/stage.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 #include "support/sprite_builder.h"
 
 namespace sb = sprite_builder;

@@ -29,8 +29,8 @@
 #include "host/handles.h"
 #include "host/window_helpers.h"
 #include "platform/imagelib/imagelib.h"
-#include "platform/win/gdi.h"
-#include "platform/win/memory.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/memory.h"
 
 namespace {
 

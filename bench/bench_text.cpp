@@ -19,8 +19,8 @@
 #include "objects/field_text.h"
 #include "platform/byte_order.h"
 #include "platform/textengine/text_engine.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 using namespace win;
 

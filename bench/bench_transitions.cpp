@@ -13,8 +13,8 @@
 #include "host/handles.h"
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 namespace {
 

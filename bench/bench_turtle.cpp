@@ -13,8 +13,8 @@
 #include "host/player_globals.h"
 #include "logo/logo_errors.h"
 #include "logo/logo_run.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "host/alerts.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/windows/messages.h"
 
 namespace fuzz {
 

@@ -13,8 +13,9 @@
 #include "host/handles.h"
 #include "host/player_globals.h"
 #include "objects/button_actions.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "alert_answers.h"
 
 namespace {

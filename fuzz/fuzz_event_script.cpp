@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/win/event_script.h"
+#include "platform/win/headless/event_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace win::script;

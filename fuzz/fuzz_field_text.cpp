@@ -25,9 +25,10 @@
 #include "objects/field_text.h"
 #include "objects/hot_links.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "alert_answers.h"
 
 namespace {

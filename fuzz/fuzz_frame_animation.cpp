@@ -11,9 +11,9 @@
 #include "media/frame_animation.h"
 #include "objects/action_record.h"
 #include "platform/byte_order.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "display/dib.h"
 #include "display/gif_reader.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes(data, data + size);

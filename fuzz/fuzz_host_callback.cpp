@@ -23,8 +23,8 @@
 #include "modules/module_cache.h"
 #include "modules/modules_state.h"
 #include "platform/byte_order.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/windows/window.h"
 #include "alert_answers.h"
 #include "small_stack.h"
 

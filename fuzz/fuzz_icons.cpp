@@ -7,7 +7,7 @@
 
 #include "display/icons.h"
 #include "host/handles.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     InitHandles();

@@ -18,8 +18,8 @@
 #include "logo/logo_host.h"
 #include "logo/logo_run.h"
 #include "modules/callback_block.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/windows/window.h"
 #include "alert_answers.h"
 #include "small_stack.h"
 

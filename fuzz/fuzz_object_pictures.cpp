@@ -7,7 +7,7 @@
 #include "display/dib_gdi.h"
 #include "display/graphic_record.h"
 #include "host/handles.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

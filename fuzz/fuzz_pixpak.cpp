@@ -13,8 +13,8 @@
 #include "media/offscreen.h"
 #include "media/pixpak.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/win_types.h"
 #include "player_window.h"
 
 namespace {

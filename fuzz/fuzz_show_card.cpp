@@ -20,9 +20,9 @@
 #include "host/handles.h"
 #include "host/player_globals.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/windows/window.h"
 #include "alert_answers.h"
 #include "stack_bytes.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/byte_order.h"
 #include "platform/soundkit/soundkit.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/memory.h"
 
 namespace {
 

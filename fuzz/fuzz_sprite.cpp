@@ -13,9 +13,9 @@
 #include "host/window_helpers.h"
 #include "media/anim_timers.h"
 #include "media/sprite_host.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/win_types.h"
 #include "player_window.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "host/alerts.h"
 #include "host/file_slots.h"
 #include "host/handles.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/win_types.h"
 #include "alert_answers.h"
 #include "stack_bytes.h"
 

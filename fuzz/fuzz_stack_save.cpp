@@ -28,9 +28,9 @@
 #include "host/handles.h"
 #include "host/window_helpers.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/win_types.h"
 #include "alert_answers.h"
 #include "stack_bytes.h"
 

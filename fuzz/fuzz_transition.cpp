@@ -10,8 +10,8 @@
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
 #include "objects/button_actions.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "host/handles.h"
 #include "host/player_globals.h"
-#include "platform/win/window.h"
+#include "platform/win/windows/window.h"
 
 namespace fuzz {
 

@@ -17,7 +17,7 @@
 #include "host/player_shell.h"
 #include "modules/modules_state.h"
 #include "platform/byte_order.h"
-#include "platform/win/window.h"
+#include "platform/win/windows/window.h"
 
 namespace fuzz {
 

@@ -1,7 +1,7 @@
 // The plug-in library's load and unload: the library keeps its own module
 // handle, as the system's loader tells a library when it attaches it.
 #include "host/player_shell.h"
-#include "platform/win/window.h"
+#include "platform/win/system/library.h"
 
 namespace {
 

@@ -21,8 +21,9 @@
 #include "host/file_slots.h"
 #include "platform/npapi/npapi.h"
 #include "platform/win/backend.h"
-#include "platform/win/event_script.h"
-#include "platform/win/window.h"
+#include "platform/win/headless/event_script.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "host/file_slots.h"
 #include "host/standalone_shell.h"
 #include "platform/win/backend.h"
-#include "platform/win/event_script.h"
+#include "platform/win/headless/event_script.h"
 
 #ifndef SW_DEMO_STACK
 #define SW_DEMO_STACK "demo.skx"

@@ -4,7 +4,7 @@
 #include "display/display_list.h"
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "string_ids.h"
 
 namespace {

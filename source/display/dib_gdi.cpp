@@ -17,8 +17,8 @@
 #include "host/player_startup.h"
 #include "host/window_helpers.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/memory.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/memory.h"
 #include "string_ids.h"
 
 namespace {

@@ -25,9 +25,9 @@
 #include "objects/field_record.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/windows/window.h"
 
 uint32_t ShowHiddenButtons = 0;
 uint32_t ShowHiddenFields = 0;

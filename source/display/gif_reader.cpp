@@ -6,8 +6,8 @@
 
 #include "display/dib.h"
 #include "host/mac_helpers.h"
-#include "platform/win/files.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/files.h"
+#include "platform/win/system/memory.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "string_ids.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "document/colour_tables.h"
 #include "document/object_record.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 #include <cstring>
 #include <vector>

@@ -14,8 +14,12 @@
 #include "host/mac_helpers.h"
 #include "host/window_helpers.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "objects/field_record.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/cursors.h"
 
 namespace {
 

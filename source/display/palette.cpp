@@ -8,9 +8,9 @@
 
 #include "host/player_globals.h"
 #include "platform/byte_order.h"
-#include "platform/win/memory.h"
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/controls/message_box.h"
 #include "string_ids.h"
 
 using namespace win;

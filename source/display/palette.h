@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "platform/win/win_types.h"
 
 // The player's logical palette (256 entries), 0 until set.

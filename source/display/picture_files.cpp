@@ -25,10 +25,13 @@
 #include "host/window_helpers.h"
 #include "media/capture_window.h"
 #include "platform/byte_order.h"
-#include "platform/win/files.h"
-#include "platform/win/gdi.h"
-#include "platform/win/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/system/files.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 namespace {

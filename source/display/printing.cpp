@@ -1,8 +1,8 @@
 #include "display/printing.h"
 
 #include "host/mac_helpers.h"
-#include "platform/win/clock.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/windows/messages.h"
 
 namespace {
 constexpr win::UINT kFirstKeyMessage = 0x0100, kLastKeyMessage = 0x0109;

@@ -9,9 +9,9 @@
 #include "host/alerts.h"
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
-#include "platform/win/gdi.h"
-#include "platform/win/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 namespace {

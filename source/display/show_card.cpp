@@ -42,8 +42,8 @@
 #include "objects/field_record.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "host/window_helpers.h"
 #include "media/sound_player.h"
 #include "objects/button_actions.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 TransitionStateRecord TransitionState;

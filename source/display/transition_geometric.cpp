@@ -7,8 +7,8 @@
 #include "host/mac_helpers.h"
 #include "media/sound_player.h"
 #include "objects/button_actions.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
 
 const uint8_t BlockOrder[163][2] = {
     {15, 3}, {0, 8},  {4, 8},  {3, 3},  {5, 8},  {8, 0},  {15, 5}, {14, 8}, {0, 0},  {3, 2},  {10, 7}, {9, 5},  {0, 9},

@@ -17,9 +17,9 @@
 #include "host/player_startup.h"
 #include "host/window_helpers.h"
 #include "media/sound_player.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 const uint8_t RainOrder[32] = {19, 3, 29, 24, 14, 20, 13, 23, 8, 15, 6, 25, 5,  16, 4,  12,
                                27, 0, 28, 26, 17, 21, 18, 30, 9, 31, 1, 7,  22, 11, 10, 2};

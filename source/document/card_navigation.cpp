@@ -27,7 +27,11 @@
 #include "objects/button_actions.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 uint16_t gHomeCardID = 0;

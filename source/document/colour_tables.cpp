@@ -5,9 +5,9 @@
 #include "host/player_globals.h"
 #include "host/player_startup.h"
 #include "platform/byte_order.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/win_types.h"
 
 int CTabEntryCount(const uint8_t* colourTable, uint32_t length) {
     if (!colourTable || length < kCTabHeadSize) return 0;

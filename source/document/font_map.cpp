@@ -9,8 +9,8 @@
 #include "document/resource_store.h"
 #include "host/player_globals.h"
 #include "platform/byte_order.h"
-#include "platform/win/assert_box.h"
-#include "platform/win/window.h"
+#include "platform/win/system/assert_box.h"
+#include "platform/win/win_types.h"
 
 Handle gFontMap = 0;
 

@@ -7,7 +7,7 @@
 
 #include "host/handles.h"
 #include "platform/textengine/text_engine.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 constexpr uint32_t kFontMapType = 0x466E744Cu;  // 'FntL'
 constexpr uint16_t kFontMapID = 128;

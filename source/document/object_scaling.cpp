@@ -26,7 +26,7 @@
 #include "objects/action_record.h"
 #include "objects/button_record.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace {
 

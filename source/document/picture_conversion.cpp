@@ -34,8 +34,8 @@
 #include "objects/field_record.h"
 #include "platform/byte_order.h"
 #include "platform/imagelib/imagelib.h"
-#include "platform/win/gdi.h"
-#include "platform/win/memory.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/memory.h"
 
 uint32_t gStackConverted = 0;
 

@@ -23,9 +23,9 @@
 #include "host/mac_helpers.h"
 #include "objects/hot_link_record.h"
 #include "platform/byte_order.h"
-#include "platform/win/assert_box.h"
-#include "platform/win/files.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/assert_box.h"
+#include "platform/win/system/files.h"
+#include "platform/win/system/memory.h"
 #include "string_ids.h"
 
 namespace {

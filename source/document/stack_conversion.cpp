@@ -19,9 +19,11 @@
 #include "host/window_helpers.h"
 #include "objects/object_editing.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 int16_t gConvertDepth = 0;

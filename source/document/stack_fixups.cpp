@@ -25,7 +25,7 @@
 #include "objects/button_record.h"
 #include "objects/test_answers.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "media/laser_player.h"
 #include "media/sound_player.h"
 #include "platform/byte_order.h"
-#include "platform/win/window.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 int gPlainStackLoad = 0;

@@ -34,10 +34,10 @@
 #include "modules/module_cache.h"
 #include "objects/test_answers.h"
 #include "platform/byte_order.h"
-#include "platform/win/codepage.h"
-#include "platform/win/files.h"
-#include "platform/win/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/system/codepage.h"
+#include "platform/win/system/files.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/win_types.h"
 #include "string_ids.h"
 
 uint32_t gSaving = 0;

@@ -14,8 +14,8 @@
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 #include "host/player_globals.h"
-#include "platform/win/gdi.h"
-#include "platform/win/resources.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/resources.h"
 #include "string_ids.h"
 
 Handle gUndo = 0;

@@ -10,10 +10,14 @@
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/resources.h"
-#include "platform/win/system_look.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/drawing/system_look.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/cursors.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 const char* gAlertText = nullptr;

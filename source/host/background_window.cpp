@@ -2,9 +2,10 @@
 #include "host/host_state.h"
 
 #include "host/player_shell.h"
-#include "platform/win/gdi.h"
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 uint16_t gBackgroundMode = 0;

@@ -8,8 +8,8 @@
 #include "host/file_slots.h"
 #include "host/player_globals.h"
 #include "host/mac_helpers.h"
-#include "platform/win/codepage.h"
-#include "platform/win/commdlg.h"
+#include "platform/win/system/codepage.h"
+#include "platform/win/controls/commdlg.h"
 #include "string_ids.h"
 
 void (*gSuggestSaveStackPathHook)(int kind, int slot, const char* defaultName, int nameLength, char* folderOut,

@@ -8,10 +8,10 @@
 #include "host/alerts.h"
 #include "host/mac_helpers.h"
 #include "platform/byte_order.h"
-#include "platform/win/codepage.h"
-#include "platform/win/files.h"
-#include "platform/win/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/system/codepage.h"
+#include "platform/win/system/files.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/win_types.h"
 #include "string_ids.h"
 
 FileSlot* gFileSlots = nullptr;

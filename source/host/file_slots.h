@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "host/handles.h"
-#include "platform/win/files.h"
+#include "platform/win/system/files.h"
 #include "platform/win/win_types.h"
 #include "string_ids.h"
 

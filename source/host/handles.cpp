@@ -14,9 +14,9 @@
 
 #include "host/memory_helpers.h"
 #include "platform/byte_order.h"
-#include "platform/win/assert_box.h"
-#include "platform/win/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/system/assert_box.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/controls/message_box.h"
 
 namespace {
 

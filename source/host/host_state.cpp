@@ -8,7 +8,7 @@
 #include "host/handles.h"
 #include "host/player_globals.h"
 #include "host/player_startup.h"
-#include "platform/win/window.h"
+#include "platform/win/system/library.h"
 
 void ResetHostState() {
     ResetAlertsState();

@@ -44,9 +44,12 @@
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 #include "platform/help/win_help.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/controls/cursors.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "host/mac_helpers.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/memory.h"
 #include "string_ids.h"
 
 void BlockMove(const void* source, void* destination, size_t count) {

@@ -25,7 +25,7 @@
 #include "objects/field_editing.h"
 #include "objects/find_text.h"
 #include "platform/help/win_help.h"
-#include "platform/win/window.h"
+#include "platform/win/windows/messages.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "host/player_globals.h"
 
-#include "platform/win/window.h"
+#include "platform/win/system/library.h"
 
 win::HINSTANCE gInstance = win::kLibraryModule;
 win::HWND gPlayerWindow = 0;

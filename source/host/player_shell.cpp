@@ -22,9 +22,14 @@
 #include "objects/field_text.h"
 #include "objects/paint_text.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/controls/cursors.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/menus.h"
+#include "platform/win/system/library.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 win::HWND gFrameWindow = 0;

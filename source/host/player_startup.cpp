@@ -21,8 +21,8 @@
 #include "objects/find_text.h"
 #include "objects/paint_text.h"
 #include "objects/tool_state.h"
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/controls/cursors.h"
 #include "string_ids.h"
 
 uint32_t gMediaCaps = 0;

@@ -16,9 +16,9 @@
 #include "host/alerts.h"
 #include "host/file_slots.h"
 #include "host/player_shell.h"
-#include "platform/win/files.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/system/files.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 const char* const kPluginMimeTypes[2] = {"Stackwright", "application/swck"};
 

@@ -6,10 +6,14 @@
 #include "display/dib_gdi.h"
 #include "host/file_slots.h"
 #include "host/player_globals.h"
-#include "platform/win/files.h"
-#include "platform/win/gdi.h"
-#include "platform/win/system_look.h"
-#include "platform/win/window.h"
+#include "platform/win/system/files.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/system_look.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/system/library.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 
 int gFileListFilterMode = 0;
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "platform/win/win_types.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/cursors.h"
 
 // The wait cursor for a scope; the previous one comes back on every exit.
 struct WaitCursor {

@@ -8,7 +8,7 @@
 #include "logo_errors.h"
 #include "logo_eval.h"
 #include "logo_prims.h"
-#include "platform/win/clock.h"
+#include "platform/win/system/clock.h"
 
 int32_t gRandomSeed = 0;
 

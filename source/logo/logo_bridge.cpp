@@ -18,7 +18,7 @@
 #include "host/handles.h"
 #include "modules/callback_block.h"
 #include "modules/services.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace {
 

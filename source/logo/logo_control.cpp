@@ -8,7 +8,7 @@
 #include "logo_prims.h"
 #include "logo_run.h"
 #include "logo_words.h"
-#include "platform/win/clock.h"
+#include "platform/win/system/clock.h"
 
 LogoRef gCatchChain = 0;
 int32_t gCaughtError = 0;

@@ -8,7 +8,7 @@
 #include "logo_eval.h"
 #include "logo_print.h"
 #include "logo_prims.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/message_box.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "logo_io.h"
 #include "logo_prims.h"
 #include "logo_turtle.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace {
 

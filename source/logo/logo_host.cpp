@@ -18,10 +18,13 @@
 #include "logo_run.h"
 #include "logo_turtle.h"
 #include "modules/callback_block.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "logo_files.h"
 #include "logo_run.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/memory.h"
 
 uint32_t gLogoOutputOn = 1;
 uint32_t gTurtleTextOn = 0;

@@ -19,7 +19,7 @@
 #include "logo_errors.h"
 #include "logo_io.h"
 #include "logo_prims.h"
-#include "platform/win/assert_box.h"
+#include "platform/win/system/assert_box.h"
 
 std::vector<LogoNode*> gNodeTable;
 std::vector<LogoRef> gValueRoots;

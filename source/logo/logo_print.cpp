@@ -14,7 +14,7 @@
 #include "logo_reader.h"
 #include "logo_run.h"
 #include "platform/midi/midi.h"
-#include "platform/win/window.h"
+#include "platform/win/windows/window.h"
 
 namespace {
 

@@ -20,10 +20,12 @@
 #include "logo_turtle.h"
 #include "logo_workspace.h"
 #include "display/clip_region.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 
 int gLogoStarted = 0;
 LogoRef gCurrentLine = 0;

@@ -9,8 +9,8 @@
 #include "logo_errors.h"
 #include "logo_eval.h"
 #include "logo_prims.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 namespace {
 

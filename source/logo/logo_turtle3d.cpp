@@ -7,7 +7,7 @@
 #include "logo_eval.h"
 #include "logo_prims.h"
 #include "logo_turtle.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace {
 

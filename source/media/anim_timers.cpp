@@ -3,8 +3,8 @@
 #include <list>
 
 #include "objects/tool_state.h"
-#include "platform/win/clock.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/windows/window.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "objects/button_actions.h"
 #include "objects/button_record.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 namespace fa = frame_anim;
 namespace ar = action_record;

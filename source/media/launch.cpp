@@ -9,10 +9,11 @@
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
-#include "platform/win/files.h"
-#include "platform/win/resources.h"
-#include "platform/win/shell.h"
-#include "platform/win/window.h"
+#include "platform/win/system/files.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/system/shell.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 namespace {

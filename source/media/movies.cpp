@@ -23,10 +23,12 @@
 #include "platform/movies/movie_toolbox.h"
 #include "platform/movies/movie_window.h"
 #include "platform/movies/video_for_windows.h"
-#include "platform/win/gdi.h"
-#include "platform/win/memory.h"
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/system/library.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 namespace me = movie_entry;

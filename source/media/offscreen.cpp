@@ -9,7 +9,7 @@
 #include "document/colour_tables.h"
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
-#include "platform/win/window.h"
+#include "platform/win/windows/window.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "host/handles.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "platform/win/win_types.h"
 
 // The bitmap as the system describes it, without its bits pointer, so that

@@ -13,7 +13,7 @@
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
 #include "platform/byte_order.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/message_box.h"
 
 namespace {
 

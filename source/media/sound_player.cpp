@@ -15,8 +15,8 @@
 #include "media/sound_kit.h"
 #include "platform/byte_order.h"
 #include "platform/soundkit/soundkit.h"
-#include "platform/win/codepage.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/codepage.h"
+#include "platform/win/system/memory.h"
 #include "string_ids.h"
 
 SoundSlot gSoundSlots[kSoundSlotCount];

@@ -8,9 +8,9 @@
 #include "media/sprite.h"
 #include "media/stage.h"
 #include "platform/byte_order.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/messages.h"
 
 namespace {
 

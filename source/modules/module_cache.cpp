@@ -8,8 +8,9 @@
 #include "modules/module_paths.h"
 #include "objects/button_stepping.h"
 #include "objects/tool_state.h"
-#include "platform/win/clock.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/system/library.h"
+#include "platform/win/windows/messages.h"
 
 ZEBCacheEntry gZEBCache[kZEBCacheSize] = {};
 int gInZEBCall = 0;

@@ -12,8 +12,8 @@
 #include "modules/module_cache.h"
 #include "modules/module_paths.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/library.h"
 #include "string_ids.h"
 #include "zeb_module.h"
 

@@ -9,9 +9,9 @@
 #include "host/alerts.h"
 #include "host/file_slots.h"
 #include "host/player_globals.h"
-#include "platform/win/codepage.h"
-#include "platform/win/files.h"
-#include "platform/win/resources.h"
+#include "platform/win/system/codepage.h"
+#include "platform/win/system/files.h"
+#include "platform/win/system/resources.h"
 #include "string_ids.h"
 
 namespace {

@@ -23,6 +23,7 @@
 #include "modules/services.h"
 #include "objects/test_answers.h"
 #include "platform/byte_order.h"
+#include "platform/win/windows/messages.h"
 
 namespace {
 

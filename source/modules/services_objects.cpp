@@ -29,7 +29,7 @@
 #include "objects/tool_state.h"
 #include "objects/object_editing.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace {
 

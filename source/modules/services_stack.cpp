@@ -19,10 +19,11 @@
 #include "objects/tool_state.h"
 #include "display/palette.h"
 #include "platform/byte_order.h"
-#include "platform/win/codepage.h"
-#include "platform/win/memory.h"
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
+#include "platform/win/system/codepage.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/controls/menus.h"
+#include "platform/win/windows/messages.h"
 #include "string_ids.h"
 
 int gRedrawMode = 1;

@@ -40,9 +40,12 @@
 #include "objects/hot_link_record.h"
 #include "objects/test_answers.h"
 #include "platform/byte_order.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 uint8_t CurrentButtonName[32] = {};

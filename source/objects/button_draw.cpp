@@ -10,10 +10,10 @@
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
 #include "objects/tool_state.h"
-#include "platform/win/gdi.h"
-#include "platform/win/memory.h"
-#include "platform/win/system_look.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/drawing/system_look.h"
+#include "platform/win/win_types.h"
 
 namespace {
 

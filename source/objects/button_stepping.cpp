@@ -10,7 +10,7 @@
 #include "modules/host_callbacks.h"
 #include "objects/button_draw.h"
 #include "platform/byte_order.h"
-#include "platform/win/window.h"
+#include "platform/win/windows/messages.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "objects/button_draw.h"
 #include "objects/button_record.h"
 #include "objects/tool_state.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 uint32_t gButtonTracking = 0;
 DataBaseHandle gTrackedButton = 0;

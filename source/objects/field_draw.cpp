@@ -5,8 +5,8 @@
 #include "display/screen_bitmap.h"
 #include "host/player_globals.h"
 #include "objects/field_record.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 namespace fr = field_record;
 

@@ -17,10 +17,12 @@
 #include "objects/hot_links.h"
 #include "objects/paint_text.h"
 #include "objects/tool_state.h"
-#include "platform/win/clipboard.h"
-#include "platform/win/gdi.h"
-#include "platform/win/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/clipboard.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/controls/cursors.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 uint8_t CurrentFieldName[32] = {};

@@ -20,8 +20,8 @@
 #include "objects/text_styles.h"
 #include "objects/text_units.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/win_types.h"
 #include "string_ids.h"
 
 pg_mem_globals gPgMemGlobals;

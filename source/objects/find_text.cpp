@@ -18,8 +18,13 @@
 #include "objects/field_record.h"
 #include "objects/field_text.h"
 #include "platform/byte_order.h"
-#include "platform/win/codepage.h"
-#include "platform/win/window.h"
+#include "platform/win/system/codepage.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/menus.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 namespace fk = find_record;

@@ -16,8 +16,8 @@
 #include "objects/hot_link_record.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
-#include "platform/win/clock.h"
-#include "platform/win/codepage.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/system/codepage.h"
 
 uint8_t CurrentLinkWord[32] = {};
 

@@ -9,7 +9,7 @@
 #include "host/mac_helpers.h"
 #include "objects/field_editing.h"
 #include "objects/text_units.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/memory.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/textengine/text_engine.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 // Face bits of the Macintosh style byte.
 enum : int16_t {

@@ -1,8 +1,8 @@
 #include "objects/text_units.h"
 
 #include "host/player_globals.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/win_types.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "objects/tool_state.h"
 
-#include "platform/win/window.h"
+#include "platform/win/controls/cursors.h"
 
 // No tool palette chooses another tool yet, so the browse tool stays current.
 namespace {

@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "platform/win/backend.h"
-#include "platform/win/desktop_sdl.h"
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
+#include "platform/win/desktop/desktop_sdl.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/controls/cursors.h"
+#include "platform/win/windows/window.h"
 
 extern char** environ;
 

@@ -10,12 +10,18 @@
 
 #include "desktop/offscreen_drivers.h"
 #include "platform/win/backend.h"
-#include "platform/win/desktop_sdl.h"
-#include "platform/win/gdi.h"
-#include "platform/win/headless.h"
-#include "platform/win/resources.h"
-#include "platform/win/system_look.h"
-#include "platform/win/window.h"
+#include "platform/win/desktop/desktop_sdl.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/drawing/system_look.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/cursors.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 
 using namespace win;
 

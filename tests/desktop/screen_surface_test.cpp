@@ -13,10 +13,11 @@
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
 #include "platform/win/backend.h"
-#include "platform/win/desktop_sdl.h"
-#include "platform/win/gdi.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/desktop/desktop_sdl.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/windows/window.h"
 #include "support/reset.h"
 
 using namespace win;

@@ -14,7 +14,7 @@
 #include "host/player_startup.h"
 #include "picture_fixture.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "host/player_startup.h"
 #include "picture_fixture.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/headless.h"
-#include "platform/win/memory.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/system/memory.h"
 
 namespace {
 

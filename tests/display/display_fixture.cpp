@@ -5,8 +5,8 @@
 #include "display/screen_bitmap.h"
 #include "document/card_list.h"
 #include "host/player_globals.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 namespace {
 win::LRESULT PlainProc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) {

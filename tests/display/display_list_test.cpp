@@ -11,7 +11,7 @@
 #include "display/screen_bitmap.h"
 #include "display/show_card.h"
 #include "document/card_list.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "support/picture_builder.h"
 
 namespace pb = picture_builder;

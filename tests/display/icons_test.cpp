@@ -11,11 +11,15 @@
 #include "display/icons.h"
 #include "document/resource_store.h"
 #include "host/file_slots.h"
-#include "platform/win/gdi.h"
-#include "platform/win/headless.h"
-#include "platform/win/headless_files.h"
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/headless/headless_files.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 
 namespace ib = icon_builder;
 

@@ -6,7 +6,7 @@
 
 #include "display/palette.h"
 #include "host/player_globals.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/memory.h"
 #include "support/reset.h"
 
 using namespace win;

@@ -17,7 +17,7 @@
 #include "picture_fixture.h"
 #include "platform/byte_order.h"
 #include "platform/imagelib/imagelib.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace {
 

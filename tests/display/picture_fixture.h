@@ -10,8 +10,8 @@
 #include "display/dib.h"
 #include "host/handles.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/memory.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/memory.h"
 #include "support/handle_fixture.h"
 
 class PictureTest : public HandleTest {

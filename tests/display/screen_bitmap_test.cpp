@@ -8,7 +8,7 @@
 #include "document/card_list.h"
 #include "document/object_lookup.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "support/picture_builder.h"
 
 namespace pb = picture_builder;

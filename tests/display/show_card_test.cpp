@@ -11,13 +11,13 @@
 #include "display/palette.h"
 #include "display/screen_bitmap.h"
 #include "display/show_card.h"
-#include "platform/win/window.h"
+#include "platform/win/windows/window.h"
 #include "display/transition.h"
 #include "document/card_list.h"
 #include "document/picture_conversion.h"
 #include "host/player_globals.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "support/picture_builder.h"
 
 namespace pb = picture_builder;

@@ -13,8 +13,8 @@
 #include "display/transition.h"
 #include "host/mac_helpers.h"
 #include "host/window_helpers.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
 
 class TransitionTest : public DisplayTest {
 protected:

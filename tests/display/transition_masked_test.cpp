@@ -12,10 +12,11 @@
 #include "host/background_window.h"
 #include "host/player_globals.h"
 #include "host/player_startup.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "document/stack_file.h"
 #include "host/mac_helpers.h"
 #include "platform/byte_order.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/memory.h"
 #include "support/document_fixture.h"
 
 namespace sb = stack_builder;

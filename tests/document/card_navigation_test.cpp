@@ -15,8 +15,11 @@
 #include "host/player_globals.h"
 #include "objects/button_actions.h"
 #include "objects/button_record.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "support/demo_stack.h"
 #include "support/document_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "document/colour_tables.h"
 #include "host/player_startup.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "support/document_fixture.h"
 #include "support/stack_builder.h"
 

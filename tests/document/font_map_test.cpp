@@ -9,7 +9,7 @@
 #include "document/font_map.h"
 #include "document/resource_store.h"
 #include "platform/byte_order.h"
-#include "platform/win/headless.h"
+#include "platform/win/headless/headless.h"
 #include "support/document_fixture.h"
 #include "support/temp_folder.h"
 

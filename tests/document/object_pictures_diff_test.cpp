@@ -19,7 +19,7 @@
 #include "document/object_record.h"
 #include "document/object_scaling.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "random_stacks.h"
 #include "support/document_fixture.h"
 #include "support/picture_builder.h"

@@ -20,7 +20,7 @@
 #include "platform/byte_order.h"
 #include "support/document_fixture.h"
 #include "support/picture_builder.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace sb = stack_builder;
 namespace pb = picture_builder;

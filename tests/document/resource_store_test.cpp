@@ -12,8 +12,8 @@
 #include "document/stack_resources.h"
 #include "host/file_slots.h"
 #include "platform/byte_order.h"
-#include "platform/win/headless.h"
-#include "platform/win/memory.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/system/memory.h"
 #include "support/document_fixture.h"
 #include "support/temp_folder.h"
 

@@ -18,9 +18,9 @@
 #include "host/player_globals.h"
 #include "host/player_startup.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/windows/window.h"
 #include "support/document_fixture.h"
 #include "support/picture_builder.h"
 

@@ -11,7 +11,7 @@
 #include "document/stack_resources.h"
 #include "host/file_slots.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "support/document_fixture.h"
 
 namespace sb = stack_builder;

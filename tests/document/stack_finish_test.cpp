@@ -23,8 +23,9 @@
 #include "host/player_startup.h"
 #include "host/window_helpers.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/controls/menus.h"
+#include "platform/win/windows/window.h"
 #include "support/document_fixture.h"
 #include "support/temp_folder.h"
 

@@ -16,7 +16,7 @@
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "random_stacks.h"
 #include "support/document_fixture.h"
 #include "support/temp_folder.h"

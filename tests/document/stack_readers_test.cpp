@@ -18,7 +18,7 @@
 #include "host/file_slots.h"
 #include "host/player_globals.h"
 #include "platform/byte_order.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/cursors.h"
 #include "support/document_fixture.h"
 
 namespace sb = stack_builder;

@@ -9,9 +9,9 @@
 
 #include "host/file_dialogs.h"
 #include "host/file_slots.h"
-#include "platform/win/files.h"
-#include "platform/win/headless_files.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/files.h"
+#include "platform/win/headless/headless_files.h"
+#include "platform/win/system/memory.h"
 #include "support/reset.h"
 #include "support/temp_folder.h"
 

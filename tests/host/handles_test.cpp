@@ -5,8 +5,8 @@
 
 #include "host/handles.h"
 #include "platform/byte_order.h"
-#include "platform/win/headless.h"
-#include "platform/win/memory.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/system/memory.h"
 #include "support/handle_fixture.h"
 
 namespace {

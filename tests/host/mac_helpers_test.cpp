@@ -7,11 +7,12 @@
 #include "host/mac_helpers.h"
 #include "host/memory_helpers.h"
 #include "platform/byte_order.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/headless.h"
-#include "platform/win/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/controls/cursors.h"
+#include "platform/win/windows/window.h"
 #include "support/reset.h"
 
 namespace {

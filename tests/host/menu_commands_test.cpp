@@ -13,9 +13,10 @@
 #include "host/menu_commands.h"
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
-#include "platform/win/gdi.h"
-#include "platform/win/headless_files.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/headless_files.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "support/document_fixture.h"
 #include "support/temp_folder.h"
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/win/resources.h"
+#include "platform/win/system/resources.h"
 #include "string_ids.h"
 #include "support/temp_folder.h"
 

@@ -2,7 +2,9 @@
 // timers fire during it, and TIME and DATE read the platform's local time.
 #include "logo/logo_control.h"
 #include "logo_fixture.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 
 namespace logo_test {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "host/handles.h"
 #include "host/standalone_shell.h"
-#include "platform/win/event_script.h"
-#include "platform/win/files.h"
+#include "platform/win/headless/event_script.h"
+#include "platform/win/system/files.h"
 #include "support/demo_stack.h"
 #include "support/png_picture.h"
 #include "support/reset.h"

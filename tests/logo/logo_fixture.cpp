@@ -6,7 +6,7 @@
 #include "logo/logo_files.h"
 #include "logo/logo_print.h"
 #include "platform/win/backend.h"
-#include "platform/win/window.h"
+#include "platform/win/windows/messages.h"
 #include "support/reset.h"
 
 namespace logo_test {

@@ -1,5 +1,5 @@
 #include "logo_fixture.h"
-#include "platform/win/clock.h"
+#include "platform/win/system/clock.h"
 
 namespace logo_test {
 namespace {

@@ -8,8 +8,8 @@
 #include "logo/logo_control.h"
 #include "logo/logo_prims.h"
 #include "platform/win/backend.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/windows/messages.h"
 
 namespace logo_test {
 namespace {

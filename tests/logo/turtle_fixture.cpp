@@ -7,9 +7,9 @@
 #include "logo/logo_host.h"
 #include "logo/logo_io.h"
 #include "logo/logo_run.h"
-#include "platform/win/gdi.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/windows/window.h"
 #include "support/reset.h"
 
 namespace turtle_test {

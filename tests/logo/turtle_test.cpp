@@ -8,9 +8,10 @@
 #include "host/handles.h"
 #include "logo/logo_eval.h"
 #include "logo/logo_run.h"
-#include "platform/win/window.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "logo/logo_turtle.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace turtle_test {
 namespace {

@@ -15,7 +15,7 @@
 #include "media/sprite.h"
 #include "media/sprite_fixture.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace sb = sprite_builder;
 using namespace sprite_test;

@@ -5,7 +5,7 @@
 #include "display/show_card.h"
 #include "document/card_list.h"
 #include "media/sprite_host.h"
-#include "platform/win/clock.h"
+#include "platform/win/system/clock.h"
 #include "support/picture_builder.h"
 
 namespace sb = sprite_builder;

@@ -11,8 +11,8 @@
 #include "host/handles.h"
 #include "host/standalone_shell.h"
 #include "modules/module_fixture.h"
-#include "platform/win/event_script.h"
-#include "platform/win/files.h"
+#include "platform/win/headless/event_script.h"
+#include "platform/win/system/files.h"
 #include "support/demo_stack.h"
 #include "support/reset.h"
 

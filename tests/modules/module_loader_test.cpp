@@ -17,9 +17,9 @@
 #include "modules/module_fixture.h"
 #include "objects/button_record.h"
 #include "platform/byte_order.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/messages.h"
 
 namespace sb = stack_builder;
 using namespace module_test;

@@ -22,8 +22,8 @@
 #include "objects/test_answers.h"
 #include "document/card_record.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/headless_files.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/headless_files.h"
 #include "platform/textengine/text_engine.h"
 
 namespace sb = stack_builder;

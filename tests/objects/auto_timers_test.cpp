@@ -10,9 +10,10 @@
 #include "host/alerts.h"
 #include "host/player_globals.h"
 #include "objects/auto_timers.h"
-#include "platform/win/clock.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "support/document_fixture.h"
 #include "support/stack_builder.h"
 

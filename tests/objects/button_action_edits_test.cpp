@@ -13,7 +13,9 @@
 #include "objects/button_actions.h"
 #include "objects/button_record.h"
 #include "platform/byte_order.h"
-#include "platform/win/window.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/windows/window.h"
 #include "support/document_fixture.h"
 
 namespace sb = stack_builder;

@@ -14,7 +14,7 @@
 #include "objects/button_draw.h"
 #include "objects/button_fixture.h"
 #include "objects/tool_state.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 using namespace button_fixture;
 using stack_builder::Rect;

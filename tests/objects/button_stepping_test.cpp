@@ -12,7 +12,7 @@
 #include "modules/module_cache.h"
 #include "objects/button_fixture.h"
 #include "objects/button_stepping.h"
-#include "platform/win/window.h"
+#include "platform/win/windows/messages.h"
 
 using namespace button_fixture;
 

@@ -7,7 +7,7 @@
 #include "document/card_list.h"
 #include "objects/button_fixture.h"
 #include "objects/button_tracking.h"
-#include "platform/win/window.h"
+#include "platform/win/windows/window.h"
 
 using namespace button_fixture;
 using stack_builder::Rect;

@@ -11,8 +11,8 @@
 #include "objects/field_fixture.h"
 #include "objects/field_text.h"
 #include "objects/text_styles.h"
-#include "platform/win/clipboard.h"
-#include "platform/win/memory.h"
+#include "platform/win/controls/clipboard.h"
+#include "platform/win/system/memory.h"
 
 using namespace field_fixture;
 

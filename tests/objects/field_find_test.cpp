@@ -11,8 +11,10 @@
 #include "objects/field_record.h"
 #include "objects/find_text.h"
 #include "support/reset.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/windows/messages.h"
 
 using namespace field_fixture;
 namespace fk = find_record;

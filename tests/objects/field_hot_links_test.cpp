@@ -8,7 +8,7 @@
 #include "objects/field_fixture.h"
 #include "objects/field_record.h"
 #include "objects/hot_links.h"
-#include "platform/win/clock.h"
+#include "platform/win/system/clock.h"
 
 using namespace field_fixture;
 

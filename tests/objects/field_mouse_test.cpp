@@ -11,7 +11,8 @@
 #include "objects/field_fixture.h"
 #include "objects/field_record.h"
 #include "objects/hot_links.h"
-#include "platform/win/window.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 
 using namespace field_fixture;
 

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "platform/win/assert_box.h"
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/system/assert_box.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/controls/message_box.h"
 #include "support/reset.h"
 
 namespace {

@@ -6,7 +6,13 @@
 #include <iterator>
 
 #include "platform/win/backend.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/controls/cursors.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/system/library.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
+#include "platform/win/system/clock.h"
 #include "window_fixture.h"
 
 using namespace win;

@@ -6,8 +6,8 @@
 
 #include "gdi_fixture.h"
 #include "platform/byte_order.h"
-#include "platform/win/gdi.h"
-#include "platform/win/resources.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/system/resources.h"
 
 using namespace win;
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "gdi_fixture.h"
-#include "platform/win/gdi_internal.h"
+#include "platform/win/drawing/gdi_internal.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/commdlg.h"
-#include "platform/win/headless_files.h"
+#include "platform/win/controls/commdlg.h"
+#include "platform/win/headless/headless_files.h"
 
 namespace {
 

@@ -2,6 +2,12 @@
 #include <string>
 
 #include "platform/win/backend.h"
+#include "platform/win/controls/controls.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
+#include "platform/win/system/clock.h"
 #include "window_fixture.h"
 
 using namespace win;

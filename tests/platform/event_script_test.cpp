@@ -10,9 +10,14 @@
 #include <iterator>
 #include <unistd.h>
 
-#include "platform/win/commdlg.h"
-#include "platform/win/event_script.h"
-#include "platform/win/gdi.h"
+#include "platform/win/controls/commdlg.h"
+#include "platform/win/headless/event_script.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
+#include "platform/win/system/clock.h"
 #include "window_fixture.h"
 
 using namespace win;

@@ -6,7 +6,7 @@
 
 #include <unistd.h>
 
-#include "platform/win/files.h"
+#include "platform/win/system/files.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "support/reset.h"
 
 namespace gdi_test {

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/win/window.h"
+#include "platform/win/system/library.h"
+#include "platform/win/windows/window.h"
 
 using namespace win;
 

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/controls/menus.h"
+#include "platform/win/windows/window.h"
 #include "window_fixture.h"
 
 using namespace win;

@@ -1,4 +1,7 @@
 #include "window_fixture.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
+#include "platform/win/system/clock.h"
 
 using namespace win;
 using wintest::CountOf;

@@ -2,7 +2,7 @@
 // made through it after the second realisation get the same pixels.
 #include <gtest/gtest.h>
 
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace {
 

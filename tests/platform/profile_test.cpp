@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/win/profile.h"
+#include "platform/win/system/profile.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/win/gdi.h"
-#include "platform/win/gdi_internal.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/gdi_internal.h"
 
 namespace {
 

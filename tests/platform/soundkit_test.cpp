@@ -7,10 +7,11 @@
 
 #include "platform/byte_order.h"
 #include "platform/soundkit/soundkit.h"
-#include "platform/win/clock.h"
-#include "platform/win/headless.h"
-#include "platform/win/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "support/sound_builder.h"
 
 namespace {

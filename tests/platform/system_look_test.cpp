@@ -3,8 +3,9 @@
 #include <cstring>
 
 #include "gdi_fixture.h"
-#include "platform/win/system_look.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/system_look.h"
+#include "platform/win/controls/cursors.h"
+#include "platform/win/windows/window.h"
 
 using namespace win;
 

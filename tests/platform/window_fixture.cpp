@@ -1,6 +1,8 @@
 #include "window_fixture.h"
 
 #include "support/reset.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 
 using namespace win;
 

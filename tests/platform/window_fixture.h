@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include "platform/win/headless.h"
-#include "platform/win/window.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/windows/window.h"
 
 namespace wintest {
 

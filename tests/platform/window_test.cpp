@@ -1,6 +1,12 @@
 #include <cstring>
 
 #include "platform/win/backend.h"
+#include "platform/win/controls/cursors.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/menus.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
+#include "platform/win/system/clock.h"
 #include "window_fixture.h"
 
 using namespace win;

@@ -18,9 +18,10 @@
 
 #include "host/plugin_entry.h"
 #include "platform/npapi/npapi.h"
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "plugin/plugin_library.h"
 #include "support/temp_folder.h"
 #include "support/reset.h"

@@ -9,10 +9,12 @@
 #include "document/stack_open.h"
 #include "host/file_slots.h"
 #include "platform/byte_order.h"
-#include "platform/win/headless.h"
-#include "platform/win/headless_files.h"
-#include "platform/win/resources.h"
-#include "platform/win/window.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/headless/headless_files.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/controls/dialogs.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 #include "support/reset.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "modules/modules_state.h"
 #include "objects/objects_state.h"
 #include "platform/soundkit/soundkit.h"
-#include "platform/win/platform_state.h"
+#include "platform/win/system/platform_state.h"
 
 void ResetPlayer() {
     soundkit::testing::ResetSoundKit();

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "platform/win/win_types.h"
 
 namespace imagelib {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "imagelib_internal.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/memory.h"
 
 namespace imagelib {
 

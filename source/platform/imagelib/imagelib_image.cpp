@@ -6,7 +6,7 @@
 #include <unordered_map>
 
 #include "imagelib_internal.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/memory.h"
 
 namespace imagelib {
 

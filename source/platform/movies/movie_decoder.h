@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace movies {
 

@@ -10,8 +10,10 @@
 #include "platform/movies/movie_decoder.h"
 #include "platform/movies/movie_window.h"
 #include "platform/movies/video_for_windows.h"
-#include "platform/win/files.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/files.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 
 namespace movies {
 

@@ -8,8 +8,7 @@
 
 #include <cstdint>
 #include <vector>
-
-#include "platform/win/window.h"
+#include "platform/win/win_types.h"
 
 namespace qtw {
 

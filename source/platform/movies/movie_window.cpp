@@ -4,8 +4,10 @@
 #include <map>
 #include <vector>
 
-#include "platform/win/clock.h"
-#include "platform/win/gdi.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 
 namespace movies {
 

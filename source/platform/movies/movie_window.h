@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/movies/movie_decoder.h"
-#include "platform/win/window.h"
+#include "platform/win/win_types.h"
 
 namespace movies {
 

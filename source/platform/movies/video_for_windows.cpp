@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "platform/movies/movie_window.h"
-#include "platform/win/files.h"
+#include "platform/win/system/files.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 
 namespace win {
 

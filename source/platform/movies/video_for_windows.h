@@ -4,8 +4,7 @@
 #pragma once
 
 #include <cstdint>
-
-#include "platform/win/window.h"
+#include "platform/win/win_types.h"
 
 namespace win {
 

@@ -9,10 +9,10 @@
 #include "platform/byte_order.h"
 #include "platform/soundkit/soundkit_internal.h"
 #include "platform/win/backend.h"
-#include "platform/win/clock.h"
-#include "platform/win/headless.h"
-#include "platform/win/memory.h"
-#include "platform/win/window.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/windows/messages.h"
 
 namespace soundkit {
 

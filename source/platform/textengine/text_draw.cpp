@@ -9,8 +9,8 @@
 
 #include "platform/textengine/text_engine.h"
 #include "platform/textengine/text_engine_internal.h"
-#include "platform/win/gdi.h"
-#include "platform/win/window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/win_types.h"
 
 namespace textengine {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "platform/textengine/text_engine.h"
 #include "platform/textengine/text_engine_internal.h"
-#include "platform/win/codepage.h"
+#include "platform/win/system/codepage.h"
 
 using textengine::Document;
 using textengine::FindDocument;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/textengine/text_engine_internal.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 
 namespace textengine {
 namespace {

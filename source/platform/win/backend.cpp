@@ -1,8 +1,8 @@
 // Choosing the backend, and what the platform takes on from it.
-#include "backend.h"
+#include "platform/win/backend.h"
 
-#include "gdi.h"
-#include "window.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window.h"
 
 namespace win::backend {
 

@@ -13,9 +13,9 @@
 #include <ctime>
 #include <string>
 
-#include "clock.h"
-#include "headless_files.h"
-#include "win_types.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/headless/headless_files.h"
+#include "platform/win/win_types.h"
 
 namespace win::backend {
 

@@ -129,4 +129,12 @@ struct PALETTEENTRY {
     BYTE peFlags = 0;
 };
 
+using LONG_PTR = intptr_t;
+using ULONG_PTR = uintptr_t;
+
+// True for the small integer names above (MAKEINTRESOURCE form).
+inline bool IS_INTRESOURCE(const char* name) { return reinterpret_cast<uintptr_t>(name) <= 0xFFFF; }
+inline const char* MAKEINTRESOURCE(WORD id) { return reinterpret_cast<const char*>(uintptr_t(id)); }
+
+
 }  // namespace win

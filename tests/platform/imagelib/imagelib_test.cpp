@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/imagelib/imagelib.h"
-#include "platform/win/memory.h"
+#include "platform/win/system/memory.h"
 #include "support/temp_folder.h"
 
 using namespace imagelib;

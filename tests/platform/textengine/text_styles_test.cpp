@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/textengine/text_engine.h"
-#include "platform/win/gdi.h"
+#include "platform/win/drawing/gdi.h"
 #include "support/reset.h"
 
 namespace {

@@ -1,0 +1,276 @@
+// Menus. A "MENU" resource is text, one statement a line ('#' starts a
+// comment line):
+//     POPUP "text" [, GRAYED]          a submenu, up to its END
+//     MENUITEM "text", id [, GRAYED | CHECKED | DISABLED]
+//     MENUITEM SEPARATOR
+//     END
+// Texts take "&" before the mnemonic and "\t" before the shortcut text; the
+// escapes are \t, \\ and \". The top-level statements make the menu bar.
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win/system/resources.h"
+#include "platform/win/controls/menus.h"
+
+namespace win {
+
+namespace {
+
+constexpr HMENU kFirstMenu = 0x00070001;
+constexpr int kMaxDepth = 8;
+constexpr UINT kNone = 0xFFFFFFFFu;
+
+struct Item {
+    std::string text;
+    UINT id = 0;
+    UINT flags = 0;  // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR
+    HMENU popup = 0;
+};
+
+struct Menu {
+    std::vector<Item> items;
+};
+
+struct MenuState {
+    std::map<HMENU, Menu> menus;
+    HMENU next = kFirstMenu;
+};
+
+MenuState& M() {
+    static MenuState s;
+    return s;
+}
+
+Menu* Find(HMENU menu) {
+    auto it = M().menus.find(menu);
+    return it == M().menus.end() ? nullptr : &it->second;
+}
+
+HMENU NewMenu() {
+    MenuState& s = M();
+    while (s.menus.count(s.next) || s.next == 0) ++s.next;
+    HMENU id = s.next++;
+    s.menus[id];
+    return id;
+}
+
+void Destroy(HMENU menu, int depth) {
+    Menu* m = Find(menu);
+    if (!m) return;
+    std::vector<HMENU> popups;
+    for (const Item& i : m->items)
+        if (i.popup) popups.push_back(i.popup);
+    M().menus.erase(menu);
+    if (depth < kMaxDepth)
+        for (HMENU p : popups) Destroy(p, depth + 1);
+}
+
+Item* Locate(HMENU menu, UINT item, UINT flags, int depth = 0) {
+    Menu* m = Find(menu);
+    if (!m || depth > kMaxDepth) return nullptr;
+    if (flags & MF_BYPOSITION) return item < m->items.size() ? &m->items[item] : nullptr;
+    for (Item& i : m->items) {
+        if (i.popup) {
+            if (Item* in = Locate(i.popup, item, flags, depth + 1)) return in;
+        } else if (!(i.flags & MF_SEPARATOR) && i.id == item) {
+            return &i;
+        }
+    }
+    return nullptr;
+}
+
+// ---- The text form ----
+
+struct Line {
+    std::string_view rest;
+    bool ok = true;
+
+    void Blanks() {
+        while (!rest.empty() && std::isspace(static_cast<unsigned char>(rest.front()))) rest.remove_prefix(1);
+    }
+    bool Word(std::string_view w) {
+        Blanks();
+        if (rest.size() < w.size() || rest.substr(0, w.size()) != w) return false;
+        if (rest.size() > w.size() && std::isalnum(static_cast<unsigned char>(rest[w.size()]))) return false;
+        rest.remove_prefix(w.size());
+        return true;
+    }
+    bool Comma() {
+        Blanks();
+        if (rest.empty() || rest.front() != ',') return false;
+        rest.remove_prefix(1);
+        return true;
+    }
+    std::string Quoted() {
+        Blanks();
+        std::string out;
+        if (rest.empty() || rest.front() != '"') {
+            ok = false;
+            return out;
+        }
+        size_t i = 1;
+        for (; i < rest.size() && rest[i] != '"'; ++i) {
+            char c = rest[i];
+            if (c == '\\' && i + 1 < rest.size()) {
+                char n = rest[++i];
+                c = n == 't' ? '\t' : n;
+                if (n != 't' && n != '\\' && n != '"') ok = false;
+            }
+            out += c;
+        }
+        if (i >= rest.size())
+            ok = false;
+        else
+            rest.remove_prefix(i + 1);
+        return out;
+    }
+    UINT Number() {
+        Blanks();
+        size_t i = 0;
+        UINT v = 0;
+        while (i < rest.size() && std::isdigit(static_cast<unsigned char>(rest[i])) && i < 5)
+            v = v * 10 + UINT(rest[i++] - '0');
+        if (i == 0 || v > 0xFFFF) ok = false;
+        rest.remove_prefix(i);
+        return v;
+    }
+    UINT Options(UINT allowed) {
+        UINT flags = 0;
+        if (!Comma()) return flags;
+        do {
+            if (Word("GRAYED"))
+                flags |= MF_GRAYED;
+            else if (Word("DISABLED"))
+                flags |= MF_DISABLED;
+            else if (Word("CHECKED"))
+                flags |= MF_CHECKED;
+            else
+                ok = false;
+            Blanks();
+            if (!rest.empty() && rest.front() == '|')
+                rest.remove_prefix(1);
+            else
+                break;
+        } while (ok);
+        if (flags & ~allowed) ok = false;
+        return flags;
+    }
+    bool End() {
+        Blanks();
+        return ok && rest.empty();
+    }
+};
+
+bool Parse(std::string_view text, HMENU bar) {
+    std::vector<HMENU> open{bar};
+    while (!text.empty()) {
+        size_t nl = text.find('\n');
+        Line line{text.substr(0, nl)};
+        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+        if (!line.rest.empty() && line.rest.back() == '\r') line.rest.remove_suffix(1);
+        line.Blanks();
+        if (line.rest.empty() || line.rest.front() == '#') continue;
+        Item item;
+        if (line.Word("POPUP")) {
+            item.text = line.Quoted();
+            item.flags = MF_POPUP | line.Options(MF_GRAYED | MF_DISABLED);
+            if (!line.End() || open.size() > kMaxDepth) return false;
+            item.popup = NewMenu();
+            Find(open.back())->items.push_back(item);
+            open.push_back(item.popup);
+        } else if (line.Word("MENUITEM")) {
+            if (line.Word("SEPARATOR")) {
+                item.flags = MF_SEPARATOR;
+            } else {
+                item.text = line.Quoted();
+                if (!line.Comma()) return false;
+                item.id = line.Number();
+                item.flags = line.Options(MF_GRAYED | MF_DISABLED | MF_CHECKED);
+            }
+            if (!line.End()) return false;
+            Find(open.back())->items.push_back(item);
+        } else if (line.Word("END")) {
+            if (!line.End() || open.size() < 2) return false;
+            open.pop_back();
+        } else {
+            return false;
+        }
+    }
+    return open.size() == 1;
+}
+
+}  // namespace
+
+HMENU LoadMenu(HINSTANCE, const char* name) {
+    if (!name) return 0;
+    size_t size = 0;
+    const uint8_t* data = FindResourceData("MENU", name, &size);
+    if (!data) return 0;
+    HMENU bar = NewMenu();
+    if (!Parse(std::string_view(reinterpret_cast<const char*>(data), size), bar)) {
+        Destroy(bar, 0);
+        return 0;
+    }
+    return bar;
+}
+
+BOOL DestroyMenu(HMENU menu) {
+    if (!Find(menu)) return FALSE;
+    Destroy(menu, 0);
+    return TRUE;
+}
+
+BOOL IsMenu(HMENU menu) { return Find(menu) != nullptr; }
+
+int GetMenuItemCount(HMENU menu) {
+    const Menu* m = Find(menu);
+    return m ? int(m->items.size()) : -1;
+}
+
+HMENU GetSubMenu(HMENU menu, int position) {
+    Item* i = position < 0 ? nullptr : Locate(menu, UINT(position), MF_BYPOSITION);
+    return i ? i->popup : 0;
+}
+
+UINT GetMenuItemID(HMENU menu, int position) {
+    Item* i = position < 0 ? nullptr : Locate(menu, UINT(position), MF_BYPOSITION);
+    return i && !i->popup ? i->id : kNone;
+}
+
+int GetMenuString(HMENU menu, UINT item, char* out, int size, UINT flags) {
+    if (out && size > 0) out[0] = 0;
+    Item* i = Locate(menu, item, flags);
+    if (!i) return 0;
+    if (!out || size <= 0) return int(i->text.size());
+    size_t n = std::min(i->text.size(), size_t(size - 1));
+    std::memcpy(out, i->text.data(), n);
+    out[n] = 0;
+    return int(n);
+}
+
+UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
+    Item* i = Locate(menu, item, flags);
+    if (!i) return kNone;
+    UINT state = i->flags;
+    if (i->popup) state |= UINT(std::min(GetMenuItemCount(i->popup), 255)) << 8;
+    return state;
+}
+
+UINT EnableMenuItem(HMENU menu, UINT item, UINT enable) {
+    Item* i = Locate(menu, item, enable & MF_BYPOSITION);
+    if (!i) return kNone;
+    UINT old = i->flags & (MF_GRAYED | MF_DISABLED);
+    i->flags = (i->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+    return old;
+}
+
+namespace testing {
+size_t LiveMenuCount() { return M().menus.size(); }
+}  // namespace testing
+
+}  // namespace win

@@ -1,0 +1,49 @@
+// Menus: loaded from the library's "MENU" resources, queried and changed,
+// and a window's menu bar.
+#pragma once
+
+#include "platform/win/win_types.h"
+
+namespace win {
+
+// ---- Menus (menus.cpp) ----
+// Menus come from the library's "MENU" resources in a text form (see
+// menus.cpp). An item is named by its command id (MF_BYCOMMAND, searched
+// through the submenus too) or by its position (MF_BYPOSITION).
+constexpr UINT MF_BYCOMMAND = 0x0000;
+constexpr UINT MF_BYPOSITION = 0x0400;
+constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_GRAYED = 0x0001;
+constexpr UINT MF_DISABLED = 0x0002;
+constexpr UINT MF_CHECKED = 0x0008;
+constexpr UINT MF_POPUP = 0x0010;
+constexpr UINT MF_SEPARATOR = 0x0800;
+// The menu bar of a resource with its submenus; 0 when missing or malformed.
+HMENU LoadMenu(HINSTANCE inst, const char* name);
+// Destroys the menu and its submenus.
+BOOL DestroyMenu(HMENU menu);
+BOOL IsMenu(HMENU menu);
+int GetMenuItemCount(HMENU menu);  // -1 for no menu
+HMENU GetSubMenu(HMENU menu, int position);
+UINT GetMenuItemID(HMENU menu, int position);  // 0xFFFFFFFF for a submenu or none
+// The item's text ("&" and the tab with its shortcut included); the
+// characters copied, 0 when there is no such item.
+int GetMenuString(HMENU menu, UINT item, char* out, int size, UINT flags);
+// MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR of the item (a
+// submenu also has its item count in bits 8-15); 0xFFFFFFFF when none.
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);
+// MF_ENABLED, MF_GRAYED or MF_DISABLED (with MF_BYCOMMAND or MF_BYPOSITION);
+// answers the previous state, 0xFFFFFFFF when there is no such item.
+UINT EnableMenuItem(HMENU menu, UINT item, UINT enable);
+
+
+HMENU GetMenu(HWND hwnd);
+BOOL SetMenu(HWND hwnd, HMENU menu);  // the menu bar changes the client height
+BOOL DrawMenuBar(HWND hwnd);
+
+namespace testing {
+// Menus made and not yet destroyed (submenus included).
+size_t LiveMenuCount();
+}  // namespace testing
+
+}  // namespace win

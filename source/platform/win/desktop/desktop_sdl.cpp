@@ -1,0 +1,684 @@
+// The desktop backend: every shown top-level window is an SDL window that
+// shows its surface with its children's; SDL's mouse, keys, text and focus
+// come in as outside input; the clock is the real one, the clipboard the
+// system's and sound goes to SDL's audio device.
+#include <algorithm>
+#include <cctype>
+#include <ctime>
+#include <map>
+
+#include "platform/win/backend.h"
+#include "platform/win/system/codepage.h"
+#include "platform/win/desktop/desktop_sdl.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/windows/window_internal.h"
+#include "platform/win/controls/message_box.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
+#include "platform/win/system/clock.h"
+
+namespace win {
+
+namespace detail {
+bool ShowsNothing(HWND);
+}
+
+namespace {
+
+using detail::Window;
+
+struct Shown {
+    SDL_Window* sdl = nullptr;
+    int width = 0, height = 0;
+    POINT at{};
+    std::string title;
+    std::vector<uint32_t> last;  // what it shows, 0x00RRGGBB
+};
+
+struct Desktop {
+    bool up = false;
+    Uint64 start = 0;
+    std::map<HWND, Shown> shown;  // top-level windows
+    std::vector<uint32_t> frame, part;
+    bool polling = false;
+    // The character TranslateMessage makes of the last key pressed, which
+    // SDL's text for the same press must not give a second time.
+    int translated = -1;
+    SDL_AudioDeviceID audio = 0;
+    bool audioFailed = false;
+    std::map<int, int> boxAnswers;  // token -> button
+    int nextBox = 1;
+    // The screen's own surface, shown over the whole display while a DC on
+    // it is held.
+    bool screenHeld = false;
+    SDL_Window* screen = nullptr;
+    std::vector<uint32_t> screenLast;
+};
+
+Desktop& D() {
+    static auto* d = new Desktop;
+    return *d;
+}
+
+DWORD Now() { return DWORD(SDL_GetTicks64() - D().start); }
+
+// ---- Windows ----
+
+bool IsChildWindow(const Window& w) { return (w.style & WS_CHILD) != 0; }
+
+HWND TopLevelOf(HWND hwnd) {
+    Window* w = detail::Find(hwnd);
+    while (w && IsChildWindow(*w)) w = detail::Find(w->parent);
+    return w && w->id != GetDesktopWindow() ? w->id : 0;
+}
+
+POINT ClientOriginOf(HWND hwnd) {
+    POINT p{0, 0};
+    ClientToScreen(hwnd, &p);
+    return p;
+}
+
+// Draws the shown children of parent (back to front, each within clip, in
+// the top-level window's client coordinates) over frame.
+void ComposeChildren(HWND parent, POINT topOrigin, RECT clip, int frameWidth) {
+    Window* p = detail::Find(parent);
+    if (!p) return;
+    const std::vector<HWND> kids = p->children;
+    auto& part = D().part;
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+        Window* c = detail::Find(*it);
+        if (!c || !(c->style & WS_VISIBLE) || !IsChildWindow(*c)) continue;
+        const POINT o = ClientOriginOf(*it);
+        const LONG x = o.x - topOrigin.x, y = o.y - topOrigin.y;
+        RECT client;
+        detail::ClientRectOf(*c, &client);
+        const RECT area = detail::IntersectRect(clip, RECT{x, y, x + client.right, y + client.bottom});
+        if (detail::RectEmpty(area)) continue;
+        int cw = 0, ch = 0;
+        if (!detail::ShowsNothing(*it) && CopyWindowPixels(*it, &part, &cw, &ch)) {
+            const LONG right = std::min<LONG>(area.right, x + cw), bottom = std::min<LONG>(area.bottom, y + ch);
+            for (LONG row = area.top; row < bottom; ++row)
+                if (right > area.left)
+                    std::copy_n(&part[size_t(row - y) * cw + size_t(area.left - x)], size_t(right - area.left),
+                                &D().frame[size_t(row) * frameWidth + size_t(area.left)]);
+        }
+        ComposeChildren(*it, topOrigin, area, frameWidth);
+    }
+}
+
+// The top-level window's client area as shown: its surface with its
+// children's over it.
+bool Compose(HWND top, int* width, int* height) {
+    auto& frame = D().frame;
+    if (!CopyWindowPixels(top, &frame, width, height)) {
+        // Not drawn yet: the surface comes into being white.
+        HDC dc = GetDC(top);
+        if (dc) ReleaseDC(top, dc);
+        if (!CopyWindowPixels(top, &frame, width, height)) return false;
+    }
+    ComposeChildren(top, ClientOriginOf(top), RECT{0, 0, *width, *height}, *width);
+    return true;
+}
+
+// Puts the frame (w x h, 0x00RRGGBB) on the SDL window.
+bool Blit(SDL_Window* sdl, const std::vector<uint32_t>& frame, int w, int h) {
+    SDL_Surface* surface = SDL_GetWindowSurface(sdl);
+    if (!surface) return false;
+    const int cw = std::min(w, surface->w), ch = std::min(h, surface->h);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    if (cw > 0 && ch > 0)
+        SDL_ConvertPixels(cw, ch, SDL_PIXELFORMAT_RGB888, frame.data(), w * 4, surface->format->format, surface->pixels,
+                          surface->pitch);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(sdl);
+    return true;
+}
+
+// Puts the composed frame on the SDL window; unless forced, only when it
+// differs from what the window shows.
+void Present(HWND top, bool force) {
+    auto it = D().shown.find(top);
+    if (it == D().shown.end()) return;
+    Shown& s = it->second;
+    int w = 0, h = 0;
+    if (!Compose(top, &w, &h)) return;
+    if (!force && w == s.width && h == s.height && D().frame == s.last) return;
+    if (!Blit(s.sdl, D().frame, w, h)) return;
+    s.width = w;
+    s.height = h;
+    s.last.swap(D().frame);
+}
+
+// ---- The screen's own surface ----
+
+void HideScreen() {
+    if (D().screen) SDL_DestroyWindow(D().screen);
+    D().screen = nullptr;
+    D().screenLast.clear();
+}
+
+// What is drawn on the screen (a full-screen transition) covers the whole
+// display above every window, in a borderless window made at the first
+// wait: a DC taken on the screen and let go without waiting (to read it)
+// shows nothing.
+void PresentScreen() {
+    if (!D().screenHeld) return;
+    int w = 0, h = 0;
+    if (!CopyWindowPixels(0, &D().frame, &w, &h)) return;
+    if (!D().screen) {
+        D().screen = SDL_CreateWindow("", 0, 0, w, h,
+                                      SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR);
+        if (!D().screen) return;
+        SDL_RaiseWindow(D().screen);
+    }
+    if (D().frame == D().screenLast) return;
+    if (Blit(D().screen, D().frame, w, h)) D().screenLast.swap(D().frame);
+}
+
+void ScreenHeld(bool held) {
+    D().screenHeld = held;
+    if (!held) HideScreen();
+}
+
+void PresentAll() {
+    for (auto& [hwnd, s] : D().shown) Present(hwnd, false);
+    PresentScreen();
+}
+
+void Forget(std::map<HWND, Shown>::iterator it) {
+    SDL_DestroyWindow(it->second.sdl);
+    D().shown.erase(it);
+}
+
+std::string TitleOf(const Window& w) { return cp1252::ToUtf8(w.text); }
+
+// Makes the SDL side of a top-level window match it: made when it shows,
+// moved, sized and titled as it is, gone when it is hidden or destroyed.
+void SyncTopLevel(HWND hwnd) {
+    auto it = D().shown.find(hwnd);
+    Window* w = detail::Find(hwnd);
+    RECT client{};
+    if (w) detail::ClientRectOf(*w, &client);
+    const bool wanted =
+        w && detail::IsShown(hwnd) && !(w->style & WS_MINIMIZE) && client.right > 0 && client.bottom > 0;
+    if (!wanted) {
+        if (it != D().shown.end()) Forget(it);
+        return;
+    }
+    const POINT at = ClientOriginOf(hwnd);
+    if (it == D().shown.end()) {
+        Uint32 flags = 0;
+        if ((w->style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
+        if (w->owner) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
+        if (w->exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        SDL_Window* sdl = SDL_CreateWindow(TitleOf(*w).c_str(), at.x, at.y, client.right, client.bottom, flags);
+        if (!sdl) return;
+        Shown s;
+        s.sdl = sdl;
+        s.at = at;
+        s.title = w->text;
+        it = D().shown.emplace(hwnd, std::move(s)).first;
+        if (SDL_Window* owner = desktop::SdlWindowOf(TopLevelOf(w->owner))) SDL_SetWindowModalFor(sdl, owner);
+    }
+    Shown& s = it->second;
+    if (at.x != s.at.x || at.y != s.at.y) {
+        SDL_SetWindowPosition(s.sdl, at.x, at.y);
+        s.at = at;
+    }
+    int sw = 0, sh = 0;
+    SDL_GetWindowSize(s.sdl, &sw, &sh);
+    if (sw != client.right || sh != client.bottom) SDL_SetWindowSize(s.sdl, client.right, client.bottom);
+    if (s.title != w->text) {
+        SDL_SetWindowTitle(s.sdl, TitleOf(*w).c_str());
+        s.title = w->text;
+    }
+    Present(hwnd, true);
+}
+
+void WindowChanged(HWND hwnd) {
+    if (!D().up) return;
+    Window* w = detail::Find(hwnd);
+    if (w && IsChildWindow(*w)) {
+        if (HWND top = TopLevelOf(hwnd)) Present(top, true);
+        return;
+    }
+    SyncTopLevel(hwnd);
+    // Windows it owns show and hide with it.
+    for (HWND other : detail::AllWindows())
+        if (Window* o = detail::Find(other); o && o->owner == hwnd && !IsChildWindow(*o)) SyncTopLevel(other);
+}
+
+void WindowPainted(HWND hwnd) {
+    if (!D().up) return;
+    if (HWND top = TopLevelOf(hwnd)) Present(top, true);
+}
+
+// Windows destroyed or hidden without a word go at the next wait.
+void DropStale() {
+    for (auto it = D().shown.begin(); it != D().shown.end();) {
+        auto next = std::next(it);
+        if (!IsWindow(it->first) || !detail::IsShown(it->first)) Forget(it);
+        it = next;
+    }
+}
+
+HWND HwndOf(Uint32 windowId) {
+    SDL_Window* sdl = SDL_GetWindowFromID(windowId);
+    for (auto& [hwnd, s] : D().shown)
+        if (s.sdl == sdl) return hwnd;
+    return 0;
+}
+
+// ---- Input ----
+
+int VirtualKeyOf(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return 'A' + int(k - SDLK_a);
+    if (k >= SDLK_0 && k <= SDLK_9) return '0' + int(k - SDLK_0);
+    if (k >= SDLK_F1 && k <= SDLK_F12) return VK_F1 + int(k - SDLK_F1);
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return 0x61 + int(k - SDLK_KP_1);  // the keypad's digits
+    switch (k) {
+    case SDLK_KP_0: return 0x60;
+    case SDLK_KP_MULTIPLY: return 0x6A;
+    case SDLK_KP_PLUS: return 0x6B;
+    case SDLK_KP_MINUS: return 0x6D;
+    case SDLK_KP_PERIOD: return 0x6E;
+    case SDLK_KP_DIVIDE: return 0x6F;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    case SDLK_PAUSE: return 0x13;
+    case SDLK_CAPSLOCK: return 0x14;
+    case SDLK_SEMICOLON: return 0xBA;
+    case SDLK_EQUALS: return 0xBB;
+    case SDLK_COMMA: return 0xBC;
+    case SDLK_MINUS: return 0xBD;
+    case SDLK_PERIOD: return 0xBE;
+    case SDLK_SLASH: return 0xBF;
+    case SDLK_BACKQUOTE: return 0xC0;
+    case SDLK_LEFTBRACKET: return 0xDB;
+    case SDLK_BACKSLASH: return 0xDC;
+    case SDLK_RIGHTBRACKET: return 0xDD;
+    case SDLK_QUOTE: return 0xDE;
+    default: return 0;
+    }
+}
+
+// The character TranslateMessage makes of a key press, -1 for none.
+int TranslatedChar(int vk) {
+    const bool shift = GetAsyncKeyState(VK_SHIFT) < 0, ctrl = GetAsyncKeyState(VK_CONTROL) < 0;
+    if (vk >= 'A' && vk <= 'Z') return ctrl ? -1 : std::tolower(vk);
+    if (vk >= '0' && vk <= '9') return shift ? -1 : vk;
+    return vk == VK_SPACE ? vk : -1;
+}
+
+// The next character of UTF-8 text in the code page, -1 for one that has
+// no form in it; false at the end.
+bool NextChar(const std::string& utf8, size_t* at, int* c) {
+    if (*at >= utf8.size()) return false;
+    const unsigned char lead = uint8_t(utf8[*at]);
+    const size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    std::string one;
+    *c = cp1252::FromUtf8(utf8.substr(*at, n), &one) && one.size() == 1 ? uint8_t(one[0]) : -1;
+    *at += n;
+    return true;
+}
+
+// Typed text, one character a time; what has no form in the code page is
+// dropped.
+void TypedText(const std::string& utf8) {
+    int c;
+    for (size_t at = 0; NextChar(utf8, &at, &c);) {
+        if (c < 0) continue;
+        const int t = D().translated;
+        D().translated = -1;
+        if (t < 0 || cp1252::ToLower(uint8_t(c)) != uint8_t(t)) input::Char(uint8_t(c));
+    }
+}
+
+UINT MouseMessage(Uint8 button, bool down) {
+    switch (button) {
+    case SDL_BUTTON_LEFT: return down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    case SDL_BUTTON_RIGHT: return down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+    case SDL_BUTTON_MIDDLE: return down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+    default: return 0;
+    }
+}
+
+void MouseAt(Uint32 windowId, UINT msg, int x, int y) {
+    HWND hwnd = HwndOf(windowId);
+    if (!hwnd || !msg) return;
+    const POINT o = ClientOriginOf(hwnd);
+    input::Mouse(msg, o.x + x, o.y + y);
+}
+
+void WindowEvent(const SDL_WindowEvent& e) {
+    if (D().screen && e.windowID == SDL_GetWindowID(D().screen) && e.event == SDL_WINDOWEVENT_EXPOSED) {
+        D().screenLast.clear();
+        PresentScreen();
+        return;
+    }
+    HWND hwnd = HwndOf(e.windowID);
+    if (!hwnd) return;
+    switch (e.event) {
+    case SDL_WINDOWEVENT_CLOSE: PostMessage(hwnd, WM_CLOSE, 0, 0); break;
+    case SDL_WINDOWEVENT_EXPOSED: Present(hwnd, true); break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (GetActiveWindow() != hwnd && IsWindowEnabled(hwnd)) SetActiveWindow(hwnd);
+        break;
+    case SDL_WINDOWEVENT_MOVED: {
+        // The user moved it: the window follows.
+        Shown& s = D().shown[hwnd];
+        if (e.data1 == s.at.x && e.data2 == s.at.y) break;
+        s.at = POINT{e.data1, e.data2};
+        RECT outer;
+        GetWindowRect(hwnd, &outer);
+        const POINT o = ClientOriginOf(hwnd);
+        SetWindowPos(hwnd, 0, e.data1 - (o.x - outer.left), e.data2 - (o.y - outer.top), 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        break;
+    }
+    default: break;
+    }
+}
+
+void Translate(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_MOUSEMOTION: MouseAt(e.motion.windowID, WM_MOUSEMOVE, e.motion.x, e.motion.y); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        MouseAt(e.button.windowID, MouseMessage(e.button.button, e.type == SDL_MOUSEBUTTONDOWN), e.button.x,
+                e.button.y);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const int vk = VirtualKeyOf(e.key.keysym.sym);
+        const bool down = e.type == SDL_KEYDOWN;
+        if (vk) input::Key(down ? WM_KEYDOWN : WM_KEYUP, vk);
+        if (down) D().translated = vk ? TranslatedChar(vk) : -1;
+        break;
+    }
+    case SDL_TEXTINPUT: TypedText(e.text.text); break;
+    case SDL_WINDOWEVENT: WindowEvent(e.window); break;
+    default: break;
+    }
+}
+
+// Input that came turns into messages; what comes in while it does waits
+// for the next turn.
+void TakeInput(const SDL_Event* first) {
+    if (D().polling) return;
+    D().polling = true;
+    // Stamped with the time it comes (the double-click rule reads it), not
+    // that of the last message taken.
+    backend::ClockMoved(Now());
+    if (first) Translate(*first);
+    SDL_Event e;
+    while (D().up && SDL_PollEvent(&e)) Translate(e);
+    D().polling = false;
+}
+
+// ---- Clock and wait ----
+
+void LocalTime(SYSTEMTIME* out) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm tm{};
+    localtime_r(&ts.tv_sec, &tm);
+    backend::CalendarTime(tm, WORD(ts.tv_nsec / 1000000), out);
+}
+
+bool Wait(WaitKind kind, DWORD ms) {
+    DropStale();
+    PresentAll();
+    if (kind == WaitKind::Time) {
+        // A busy wait: the frame drawn so far shows, input stays queued.
+        SDL_PumpEvents();
+        SDL_Delay(ms);
+        return true;
+    }
+    // Nothing shown and nothing due: no input can ever come.
+    if (D().shown.empty() && ms >= 0x7FFFFFFFu) return false;
+    SDL_Event e;
+    const int got = SDL_WaitEventTimeout(&e, ms >= 0x7FFFFFFFu ? -1 : int(ms));
+    TakeInput(got ? &e : nullptr);
+    return true;
+}
+
+void PollInput() {
+    if (D().up) TakeInput(nullptr);
+}
+
+// ---- Message boxes ----
+
+int MessageBoxShown(const backend::MessageBoxInfo& box) {
+    struct Button {
+        int id;
+        const char* label;
+    };
+    std::vector<Button> buttons;
+    switch (box.type & MB_TYPEMASK) {
+    case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_ABORTRETRYIGNORE: buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}}; break;
+    case MB_YESNOCANCEL: buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}; break;
+    case MB_YESNO: buttons = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
+    case MB_RETRYCANCEL: buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}; break;
+    default: buttons = {{IDOK, "OK"}}; break;
+    }
+    std::vector<SDL_MessageBoxButtonData> data;
+    for (const Button& b : buttons) {
+        Uint32 flags = 0;
+        if (b.id == box.defaultId) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (b.id == IDCANCEL || (buttons.size() == 1 && b.id == IDOK)) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        data.push_back(SDL_MessageBoxButtonData{flags, b.id, b.label});
+    }
+    const UINT icon = box.type & 0xF0;
+    const std::string text = cp1252::ToUtf8(box.text ? box.text : "");
+    const std::string caption = cp1252::ToUtf8(box.caption ? box.caption : "");
+    SDL_MessageBoxData m{};
+    m.flags = icon == MB_ICONHAND          ? SDL_MESSAGEBOX_ERROR
+              : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
+                                           : SDL_MESSAGEBOX_INFORMATION;
+    m.title = caption.c_str();
+    m.message = text.c_str();
+    m.numbuttons = int(data.size());
+    m.buttons = data.data();
+    // SDL's box holds the thread until it is answered: what is damaged
+    // behind it is painted first, or it stays blank all that time.
+    std::vector<HWND> tops;
+    for (const auto& [hwnd, s] : D().shown) tops.push_back(hwnd);
+    for (HWND hwnd : tops) UpdateWindow(hwnd);
+    PresentAll();
+    m.window = desktop::SdlWindowOf(TopLevelOf(box.owner));
+    int answer = 0;
+    // Where no box can be shown (or it was closed without a button) the
+    // user who just presses Enter answers.
+    if (SDL_ShowMessageBox(&m, &answer) != 0 || answer <= 0) answer = box.defaultId > 0 ? box.defaultId : buttons[0].id;
+    const int token = D().nextBox++;
+    D().boxAnswers[token] = answer;
+    return token;
+}
+
+int MessageBoxAnswer(int token, bool) {
+    auto it = D().boxAnswers.find(token);
+    if (it == D().boxAnswers.end()) return 0;
+    const int answer = it->second;
+    D().boxAnswers.erase(it);
+    return answer;
+}
+
+// ---- Clipboard ----
+
+bool SetClipboardText(const std::string& text) {
+    return SDL_SetClipboardText(desktop::ClipboardToUtf8(text).c_str()) == 0;
+}
+
+bool GetClipboardText(std::string* out) {
+    char* utf8 = SDL_GetClipboardText();
+    if (!utf8) return false;
+    *out = desktop::ClipboardFromUtf8(utf8);
+    SDL_free(utf8);
+    return true;
+}
+
+// ---- Sound out ----
+
+bool OpenAudio() {
+    if (D().audio) return true;
+    if (D().audioFailed) return false;
+    SDL_AudioSpec want{};
+    want.freq = backend::kAudioRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = Uint8(backend::kAudioChannels);
+    want.samples = 1024;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) D().audio = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    if (!D().audio) {
+        D().audioFailed = true;
+        return false;
+    }
+    SDL_PauseAudioDevice(D().audio, 0);
+    return true;
+}
+
+constexpr size_t kFrameBytes = sizeof(int16_t) * backend::kAudioChannels;
+
+bool AudioOut(const int16_t* frames, size_t count) {
+    if (count > 0 && !frames) return false;
+    if (!OpenAudio()) return false;
+    if (count == 0) return true;
+    if (count > UINT32_MAX / kFrameBytes) return false;
+    return SDL_QueueAudio(D().audio, frames, Uint32(count * kFrameBytes)) == 0;
+}
+
+size_t AudioQueued() { return D().audio ? SDL_GetQueuedAudioSize(D().audio) / kFrameBytes : 0; }
+
+// ---- Screen ----
+
+backend::ScreenInfo Screen() {
+    backend::ScreenInfo s;
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return s;
+    s.width = mode.w;
+    s.height = mode.h;
+    const int bits = SDL_BITSPERPIXEL(mode.format);
+    s.depth = bits > 16 ? 32 : bits > 8 ? 16 : 8;
+    return s;
+}
+
+const backend::Backend& DesktopBackend() {
+    static const backend::Backend b = [] {
+        backend::Backend d = backend::Headless();
+        d.now = Now;
+        d.localTime = LocalTime;
+        d.wait = Wait;
+        d.pollInput = PollInput;
+        d.windowChanged = WindowChanged;
+        d.windowPainted = WindowPainted;
+        d.messageBoxShown = MessageBoxShown;
+        d.messageBoxAnswer = MessageBoxAnswer;
+        d.cursorChanged = desktop::CursorChanged;
+        d.setClipboardText = SetClipboardText;
+        d.getClipboardText = GetClipboardText;
+        d.audioOut = AudioOut;
+        d.audioQueued = AudioQueued;
+        d.screen = Screen;
+        d.screenHeld = ScreenHeld;
+        return d;
+    }();
+    return b;
+}
+
+}  // namespace
+
+namespace backend {
+
+bool UseDesktop() {
+    if (D().up) return true;
+    // Ctrl+C ends the program as it always does.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    // Without a display SDL settles for a driver that shows nothing: that is
+    // no desktop, unless it was the one asked for.
+    const std::string driver = SDL_GetCurrentVideoDriver();
+    const char* env = SDL_getenv("SDL_VIDEODRIVER");
+    std::string asked = env ? env : "";
+    for (char& c : asked) c = char(std::tolower(uint8_t(c)));
+    if ((driver == "offscreen" || driver == "dummy") && asked.find(driver) == std::string::npos) {
+        SDL_Quit();
+        return false;
+    }
+    // Off screen the window's own pixels are the frame; drawing them again
+    // through an emulated GPU only costs.
+    if (driver == "offscreen") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    D().up = true;
+    D().start = SDL_GetTicks64();
+    SetBackend(&DesktopBackend());
+    for (HWND hwnd : detail::AllWindows()) WindowChanged(hwnd);
+    return true;
+}
+
+void LeaveDesktop() {
+    if (!D().up) return;
+    while (!D().shown.empty()) Forget(D().shown.begin());
+    HideScreen();
+    D().screenHeld = false;
+    desktop::FreeCursors();
+    if (D().audio) SDL_CloseAudioDevice(D().audio);
+    D().audio = 0;
+    D().audioFailed = false;
+    D().boxAnswers.clear();
+    D().up = false;
+    SetBackend(nullptr);
+    SDL_Quit();
+}
+
+}  // namespace backend
+
+namespace desktop {
+
+SDL_Window* SdlWindowOf(HWND hwnd) {
+    auto it = D().shown.find(hwnd);
+    return it == D().shown.end() ? nullptr : it->second.sdl;
+}
+
+SDL_Window* ScreenWindow() { return D().screen; }
+
+std::string ClipboardToUtf8(const std::string& text) {
+    std::string lf;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) lf += text[i];
+    return cp1252::ToUtf8(lf);
+}
+
+std::string ClipboardFromUtf8(const std::string& utf8) {
+    std::string out;
+    int c;
+    for (size_t at = 0; NextChar(utf8, &at, &c);) {
+        if (c == '\n' && (out.empty() || out.back() != '\r')) out += '\r';
+        out += c < 0 ? '?' : char(c);
+    }
+    return out;
+}
+
+}  // namespace desktop
+
+}  // namespace win

@@ -1,0 +1,39 @@
+#include "platform/win/system/platform_state.h"
+
+#include "platform/midi/midi.h"
+#include "platform/win/system/assert_box.h"
+#include "platform/win/backend.h"
+#include "platform/win/system/clock.h"
+#include "platform/win/system/files.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/headless/headless_files.h"
+#include "platform/win/system/memory.h"
+#include "platform/win/system/profile.h"
+#include "platform/win/system/resources.h"
+#include "platform/win/system/library.h"
+#include "platform/win/windows/window.h"
+
+namespace win::testing {
+
+void ResetPlatformState() {
+    backend::SetBackend(nullptr);
+    ResetWindowSystem();
+    ResetGdi();
+    headless::ClearScript();
+    headless::ClearFileDialogScript();
+    ClearResourceOverrides();
+    ResetDrives();
+    SetModulePath("");
+    RecordAttributeQueries(false);
+    SetGlobalMemoryLimit(0);
+    SetAssertionsFatal(false);
+    SetWindowsFolder(nullptr);
+    SetErrorMode(0);
+    ClearMidiEvents();
+    SetMidiDevices({MOD_SWSYNTH});
+    // After the timers are gone, so that none fires on the way back.
+    SetClock(0);
+}
+
+}  // namespace win::testing
