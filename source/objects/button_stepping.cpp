@@ -108,7 +108,7 @@ void StepToNextButton(Handle list, uint16_t* index) {
         bool hidden = false;
         uint16_t id = FindStepButton(name, &hidden);
         if (id && hidden) {
-            *index = uint16_t(counter + 1 >= names ? 0 : counter + 1);
+            *index = uint16_t(uint32_t(counter) + 1 >= names ? 0 : counter + 1);
             continue;
         }
         *index = uint16_t(counter + 1);

@@ -219,10 +219,11 @@ TEST(GifReader, ReadsItsLayoutsAndRefusesDamage) {
         }
         ExpectPixels(dib, c.spec, c.name);
         auto* p = static_cast<const uint8_t*>(win::GlobalLock(dib));
-        if (!c.spec.globalTable && !c.spec.localTable)
+        if (!c.spec.globalTable && !c.spec.localTable) {
             EXPECT_EQ(p[40 + 4 * 3], 3) << c.name;  // the grey ramp
-        else if (c.spec.localTable)
+        } else if (c.spec.localTable) {
             EXPECT_EQ(p[40 + 4 * 1 + 2], 140) << c.name;  // red of entry 1
+        }
         win::GlobalUnlock(dib);
         win::GlobalFree(dib);
     }
@@ -409,7 +410,7 @@ TEST_F(PictureFileTest, ExportsRefuseWhatTheyCannotWriteAndWriteTheCardAsShown) 
         ClearAlerts();
         EXPECT_EQ(SaveGfile(WindowsPath(host).c_str(), window_), 0) << r.name;
         EXPECT_FALSE(std::ifstream(host).good()) << r.name;
-        if (r.alert) EXPECT_EQ(Alerts(), std::vector<int>{r.alert}) << r.name;
+        if (r.alert) { EXPECT_EQ(Alerts(), std::vector<int>{r.alert}) << r.name; }
     }
     std::string bmp = Temp("card.bmp");
     ASSERT_EQ(SaveGfile(WindowsPath(bmp).c_str(), window_), 1);

@@ -258,8 +258,9 @@ TEST_F(DisplayTest, ShownPictureIsTheBottomUpDIBsPixels) {
                 for (int x = 0; x < k.w; ++x) {
                     uint32_t want = win::testing::SurfacePixel(expected, x, y);
                     ASSERT_EQ(win::testing::SurfacePixel(GetScreenBitmap(), x, y), want) << x << "," << y;
-                    if (!k.button && !k.paletteChange)
+                    if (!k.button && !k.paletteChange) {
                         ASSERT_EQ(win::testing::SurfacePixel(window, x, y), want) << x << "," << y;
+                    }
                 }
             win::ReleaseDC(window_, window);
             win::DeleteObject(expected);

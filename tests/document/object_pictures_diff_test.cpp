@@ -193,7 +193,7 @@ protected:
             if (GetNative16(l.get() + p) != object_record::kGraphic) continue;
             DIBHandle quick = GraphicToDIB(l.get() + p, card), plain = PlainGraphicToDIB(l.get() + p, card);
             EXPECT_EQ(quick != 0, plain != 0);
-            if (quick && plain) EXPECT_EQ(HandleBytes(quick), HandleBytes(plain));
+            if (quick && plain) { EXPECT_EQ(HandleBytes(quick), HandleBytes(plain)); }
             if (quick) ++decoded_;
             DisposeHandle(quick);
             DisposeHandle(plain);

@@ -139,8 +139,8 @@ protected:
     static std::vector<int16_t> RectOf(const char* name, uint16_t kind) {
         Handle card = gCurCard;
         uint32_t offset = 0;
-        std::vector<uint8_t> counted(1, uint8_t(std::strlen(name)));
-        counted.insert(counted.end(), name, name + std::strlen(name));
+        std::vector<uint8_t> counted(name, name + std::strlen(name));
+        counted.insert(counted.begin(), uint8_t(std::strlen(name)));
         if (!FindObjectByNameOnCard(kind, counted.data(), &card, &offset, 1)) return {};
         std::vector<int16_t> r;
         for (int i = 0; i < 4; ++i)

@@ -164,7 +164,7 @@ TEST_F(FrameAnimationTest, RepaintFlagInvalidatesTheRectangleAtTheEnd) {
         StepAfter(6);
         win::RECT update{};
         EXPECT_EQ(win::GetUpdateRect(window_, &update, win::FALSE) != 0, flags != 0) << flags;
-        if (flags) EXPECT_EQ(update.left, kAt.left);
+        if (flags) { EXPECT_EQ(update.left, kAt.left); }
     }
 }
 

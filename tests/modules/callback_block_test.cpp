@@ -55,7 +55,9 @@ TEST_F(CallBackTest, ClearingNamesTheHostEntry) {
     EXPECT_NE(entry, 0u);
     EXPECT_EQ(entry, GetHostCallBack());
     for (uint32_t i = 0; i < callback_block::kSize; ++i)
-        if (i < callback_block::kHostEntry || i >= callback_block::kHostEntry + 4) EXPECT_EQ(gCallBackBlock[i], 0) << i;
+        if (i < callback_block::kHostEntry || i >= callback_block::kHostEntry + 4) {
+            EXPECT_EQ(gCallBackBlock[i], 0) << i;
+        }
 }
 
 class LookupTest : public ModuleTest {

@@ -169,7 +169,7 @@ TEST_F(FieldServicesTest, ReadingAFieldAnswersCopiesTheCallerOwns) {
         Handle text = Param(1), styles = Param(2);
         EXPECT_EQ(Contents(text), Bytes(c.text));
         EXPECT_EQ(styles != 0, c.styles);
-        if (styles) EXPECT_EQ(Contents(styles), OneRun());
+        if (styles) { EXPECT_EQ(Contents(styles), OneRun()); }
         // Not shown: no selection and no box.
         EXPECT_EQ(Param(3) | Param(4) | Param(5), 0u);
         // The caller's own: 107 frees them.
@@ -211,7 +211,7 @@ TEST_F(FieldServicesTest, WritingAFieldTakesOnlyTheCallersHandles) {
         Call(59, p);
         EXPECT_EQ(Stored(kField), Bytes(c.stored ? "new" : "old"));
         EXPECT_EQ(IsHandleValid(text), !c.ownText);
-        if (styles) EXPECT_FALSE(IsHandleValid(styles));
+        if (styles) { EXPECT_FALSE(IsHandleValid(styles)); }
         if (!c.ownText) DisposeHandle(text);
     }
     // One handle given as both is taken, and freed, once.

@@ -81,7 +81,7 @@ TEST_F(ModulePathsTest, LoadPlaces) {
         // The copy beside the stack is a library of its own, with its own log.
         bool copied = c.name == beside;
         EXPECT_EQ(Log().find("msg 4 id 77") != std::string::npos, c.runs && !copied) << Log();
-        if (copied && c.runs) EXPECT_NE(std::string(gFileSlots[12].path).find(beside), std::string::npos);
+        if (copied && c.runs) { EXPECT_NE(std::string(gFileSlots[12].path).find(beside), std::string::npos); }
         EXPECT_EQ(gFileSlots[12].path[0] != 0, c.runs) << gFileSlots[12].path;
         NoteStreamedStack("");
         DiscardStack();

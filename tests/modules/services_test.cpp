@@ -64,8 +64,8 @@ protected:
         return RegisterRange(held_.back().data(), uint32_t(held_.back().size()), access);
     }
     uint32_t Name(const std::string& s) {
-        std::vector<uint8_t> b(1, uint8_t(s.size()));
-        b.insert(b.end(), s.begin(), s.end());
+        std::vector<uint8_t> b(s.begin(), s.end());
+        b.insert(b.begin(), uint8_t(s.size()));
         return Lend(b);
     }
     static uint16_t Flags(Handle card, uint32_t offset) {

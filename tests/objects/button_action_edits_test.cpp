@@ -148,7 +148,7 @@ TEST_F(ButtonActionEditsTest, AReplacedActionComesFirstWithItsDataByMode) {
             EXPECT_EQ(GetHandlSize(data), c.data.size() - (c.padded ? 1 : 0));
             DisposeHandle(data);
         }
-        if (c.spec.dataMode == kActionDataValue) EXPECT_EQ(Native16(card_, at + 16), 0x1234);
+        if (c.spec.dataMode == kActionDataValue) { EXPECT_EQ(Native16(card_, at + 16), 0x1234); }
         EXPECT_EQ(Flags(5), flags | c.spec.flagBit);
         EXPECT_EQ(CardSlack(), slack);
         Handle card = 0;

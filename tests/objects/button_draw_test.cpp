@@ -172,7 +172,7 @@ TEST_P(ButtonDrawTest, ColourIndicesOutsideThePaletteDrawBlack) {
         ShowOne(ShapedButton(7, Rect{L, T, R, B}, 2, "MMMM", 0x08).U16(66, c.text).U16(68, c.fill));
         EXPECT_EQ(WindowColour(L + 3, T + 3), c.fillRgb);
         win::RECT found;
-        if (c.textRgb != c.fillRgb) EXPECT_TRUE(Find(c.textRgb, &found));
+        if (c.textRgb != c.fillRgb) { EXPECT_TRUE(Find(c.textRgb, &found)); }
         TearDown();
         SetUp();
     }

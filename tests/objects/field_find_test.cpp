@@ -132,7 +132,7 @@ TEST_F(FindTest, TheOptionsChooseTheFieldsAndTheCards) {
         Show(ThreeCards(), c.startCard);
         Search(c.flags & fk::kCaseSensitive ? "CAT" : "cat", c.flags);
         EXPECT_EQ(Run(), c.found);
-        if (c.found) EXPECT_EQ(FoundField(), c.field);
+        if (c.found) { EXPECT_EQ(FoundField(), c.field); }
     }
 }
 

@@ -50,7 +50,7 @@ TEST_F(Arcs, ArcsRunCounterClockwiseBetweenTheirRadii) {
     Arc(dc, 0, 0, 20, 20, 20, 10, 10, 0);
     for (int y = 0; y < 20; y++)
         for (int x = 0; x < 20; x++)
-            if (Raw(dc, x, y) == 0) EXPECT_TRUE(x >= 10 && y < 10) << x << "," << y;
+            if (Raw(dc, x, y) == 0) { EXPECT_TRUE(x >= 10 && y < 10) << x << "," << y; }
     EXPECT_EQ(Raw(dc, 19, 9), 0u);
     EXPECT_EQ(Raw(dc, 10, 0), 0u);
     // The other way round: three quarters.

@@ -15,8 +15,8 @@ using Bytes = std::vector<uint8_t>;
 
 Bytes Atom(const char* type, const Bytes& body) {
     uint32_t n = uint32_t(body.size() + 8);
-    Bytes b = {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
-    b.insert(b.end(), type, type + 4);
+    Bytes b(type, type + 4);
+    b.insert(b.begin(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
     b.insert(b.end(), body.begin(), body.end());
     return b;
 }

@@ -136,5 +136,4 @@ using ULONG_PTR = uintptr_t;
 inline bool IS_INTRESOURCE(const char* name) { return reinterpret_cast<uintptr_t>(name) <= 0xFFFF; }
 inline const char* MAKEINTRESOURCE(WORD id) { return reinterpret_cast<const char*>(uintptr_t(id)); }
 
-
 }  // namespace win

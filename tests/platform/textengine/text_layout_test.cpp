@@ -38,7 +38,7 @@ protected:
         font.name[0] = 11;
         std::memcpy(font.name + 1, "Courier New", 11);
         font_info mask;
-        std::memset(&mask, 0xFF, sizeof mask);
+        std::memset(static_cast<void*>(&mask), 0xFF, sizeof mask);
         select_pair none{0, 0};
         pgSetFontInfo(doc, &none, &font, &mask, 0);
         return doc;

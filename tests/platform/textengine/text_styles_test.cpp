@@ -172,7 +172,7 @@ TEST_F(TextStyles, MasksTellWhatHoldsThroughout) {
     font_info arial, font_mask;
     arial.name[0] = 5;
     std::memcpy(arial.name + 1, "Arial", 5);
-    std::memset(&font_mask, 0xFF, sizeof font_mask);
+    std::memset(static_cast<void*>(&font_mask), 0xFF, sizeof font_mask);
     select_pair head{0, 2};
     pgSetFontInfo(doc_, &head, &arial, &font_mask, 0);
     font_info f, fm;

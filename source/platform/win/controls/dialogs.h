@@ -13,7 +13,6 @@ constexpr DWORD DS_SETFONT = 0x0040;
 constexpr DWORD DS_MODALFRAME = 0x0080;
 constexpr DWORD DS_CENTER = 0x0800;
 
-
 // Dialog messages and codes
 constexpr UINT DM_GETDEFID = WM_USER + 0;
 constexpr UINT DM_SETDEFID = WM_USER + 1;
@@ -24,7 +23,6 @@ constexpr LRESULT DLGC_BUTTON = 0x2000;
 constexpr LRESULT DLGC_STATIC = 0x0100;
 constexpr LRESULT DLGC_HASSETSEL = 0x0008;
 constexpr LRESULT DLGC_WANTCHARS = 0x0080;
-
 
 // ---- Dialogs ----
 INT_PTR DialogBoxParam(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc, LPARAM param);

@@ -36,7 +36,6 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 // answers the previous state, 0xFFFFFFFF when there is no such item.
 UINT EnableMenuItem(HMENU menu, UINT item, UINT enable);
 
-
 HMENU GetMenu(HWND hwnd);
 BOOL SetMenu(HWND hwnd, HMENU menu);  // the menu bar changes the client height
 BOOL DrawMenuBar(HWND hwnd);

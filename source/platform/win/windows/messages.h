@@ -124,16 +124,13 @@ constexpr LRESULT HTCLIENT = 1;
 constexpr LRESULT HTCAPTION = 2;
 constexpr LRESULT HTBORDER = 18;
 
-
 // As the hwnd filter of PeekMessage/GetMessage: only messages posted to no window.
 constexpr HWND HWND_THREAD = 0xFFFFFFFFu;
-
 
 // PeekMessage
 constexpr UINT PM_NOREMOVE = 0x0000;
 constexpr UINT PM_REMOVE = 0x0001;
 constexpr UINT PM_NOYIELD = 0x0002;
-
 
 // ---- Messages ----
 LRESULT SendMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -38,12 +38,10 @@ constexpr DWORD WS_EX_DLGMODALFRAME = 0x00000001;
 constexpr DWORD WS_EX_TOPMOST = 0x00000008;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 
-
 constexpr UINT CS_VREDRAW = 0x0001;
 constexpr UINT CS_HREDRAW = 0x0002;
 constexpr UINT CS_DBLCLKS = 0x0008;
 constexpr UINT CS_OWNDC = 0x0020;
-
 
 // Window long indexes (non-negative indexes address the class's extra bytes)
 constexpr int GWLP_WNDPROC = -4;
@@ -89,10 +87,8 @@ constexpr UINT GW_HWNDPREV = 3;
 constexpr UINT GW_OWNER = 4;
 constexpr UINT GW_CHILD = 5;
 
-
 // Timers: periods below this are raised to it.
 constexpr UINT USER_TIMER_MINIMUM = 10;
-
 
 // ---- System metrics ----
 constexpr int SM_CXSCREEN = 0;
@@ -214,7 +210,6 @@ BOOL SetWindowText(HWND hwnd, const char* text);
 int GetWindowText(HWND hwnd, char* out, int size);
 int GetWindowTextLength(HWND hwnd);
 
-
 // ---- Focus, activation, capture, keyboard and mouse state ----
 HWND SetFocus(HWND hwnd);
 HWND GetFocus();
@@ -229,7 +224,6 @@ SHORT GetKeyState(int vk);  // high bit: down
 SHORT GetAsyncKeyState(int vk);
 BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
-
 
 // ---- Paint ----
 struct PAINTSTRUCT {
@@ -252,11 +246,9 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT ms, TIMERPROC proc);
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
-
 // The window's client area as shown now, as an RGB PNG file at hostPath;
 // FALSE when it cannot be written.
 BOOL WriteWindowPng(HWND hwnd, const char* hostPath);
-
 
 // The modelled screen's size, as the backend reports it.
 void SetScreenSize(int width, int height);
