@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include "platform/win/controls/commdlg.h"
+#include "platform/win/controls/menus.h"
+#include "platform/win/drawing/system_look.h"
 #include "platform/win/headless/event_script.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/controls/dialogs.h"
@@ -18,6 +20,7 @@
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
 #include "platform/win/system/clock.h"
+#include "support/png_picture.h"
 #include "window_fixture.h"
 
 using namespace win;
@@ -73,6 +76,21 @@ TEST(EventScriptReader, ReadsEveryCommand) {
          [](const Command& c) { EXPECT_EQ(c.text, "stacks/My Stack.skx"); }},
         {"png out/a#1.png", Op::Png, [](const Command& c) { EXPECT_EQ(c.text, "out/a#1.png"); }},
         {"wav all.wav\r", Op::Wav, [](const Command& c) { EXPECT_EQ(c.text, "all.wav"); }},
+        {"screen out/all.png", Op::Screen, [](const Command& c) { EXPECT_EQ(c.text, "out/all.png"); }},
+        {"key Space", Op::Key, [](const Command& c) { EXPECT_TRUE(c.vk == VK_SPACE && c.text.empty()); }},
+        {"menu File | Print...", Op::Menu,
+         [](const Command& c) {
+             EXPECT_EQ(c.path, (std::vector<std::string>{"File", "Print..."}));
+         }},
+        {"menu  Edit|Tools | Zoom #2 ", Op::Menu,
+         [](const Command& c) {
+             EXPECT_EQ(c.path, (std::vector<std::string>{"Edit", "Tools", "Zoom #2"}));
+         }},
+        {"hold ctrl", Op::Hold, [](const Command& c) { EXPECT_EQ(c.vk, VK_CONTROL); }},
+        {"release Shift", Op::Release, [](const Command& c) { EXPECT_EQ(c.vk, VK_SHIFT); }},
+        {"hold alt", Op::Hold, [](const Command& c) { EXPECT_EQ(c.vk, VK_MENU); }},
+        {"hold Space", Op::Hold, [](const Command& c) { EXPECT_EQ(c.vk, VK_SPACE); }},
+        {"release z", Op::Release, [](const Command& c) { EXPECT_EQ(c.vk, 'Z'); }},
     };
     for (const auto& c : cases) {
         auto commands = Read(std::string("# a comment\n\n") + c.line + "\n");
@@ -114,6 +132,15 @@ TEST(EventScriptReader, RefusesTheWholeScriptNamingTheLine) {
         {"file", "line 1: file takes a file name"},
         {"png   # nothing", "line 1: png takes a file name"},
         {"wav", "line 1: wav takes a file name"},
+        {"screen", "line 1: screen takes a file name"},
+        {"menu File", "line 1: menu takes a menu's title and an item"},
+        {"menu File |", "line 1: menu takes a menu's title and an item"},
+        {"menu | Open", "line 1: menu takes a menu's title and an item"},
+        {"menu", "line 1: menu takes a menu's title and an item"},
+        {"hold", "line 1: hold takes a key name"},
+        {"hold ctrl+s", "line 1: hold takes ctrl, shift, alt or a key name"},
+        {"release %", "line 1: release takes ctrl, shift, alt or a key name"},
+        {"hold ctrl shift", "line 1: hold takes only a key name"},
         {std::string("png a\0b", 7), "line 1: a control character"},
         {"wait 1\r\nclick 1 2\x1b\n", "line 2: a control character"},
     };
@@ -370,6 +397,114 @@ TEST_F(EventScript, AWavHoldsAllTheSoundPlayedSoFar) {
     EXPECT_EQ(w.substr(36, 4), "data");
     EXPECT_EQ(u32(40), uint32_t(sizeof frames));
     EXPECT_EQ(w.substr(44), std::string(reinterpret_cast<const char*>(frames), sizeof frames));
+}
+
+TEST_F(EventScript, AHeldKeyIsCarriedByTheMouseUntilItsRelease) {
+    Play("hold ctrl\ndown 5 5\nmove 9 9\nup 9 9\nrelease ctrl\nwait 1000\nclick 5 5\nhold Space\nrelease Space\n");
+    std::vector<std::pair<UINT, WPARAM>> got;
+    for (const auto& s : gSeen)
+        if (s.msg != WM_TIMER) got.emplace_back(s.msg, s.msg >= WM_MOUSEMOVE ? s.wParam & MK_CONTROL : s.wParam);
+    const std::vector<std::pair<UINT, WPARAM>> expected = {
+        {WM_KEYDOWN, VK_CONTROL}, {WM_LBUTTONDOWN, MK_CONTROL}, {WM_MOUSEMOVE, MK_CONTROL}, {WM_LBUTTONUP, MK_CONTROL},
+        {WM_KEYUP, VK_CONTROL},   {WM_LBUTTONDOWN, 0},          {WM_LBUTTONUP, 0},          {WM_KEYDOWN, VK_SPACE},
+        {WM_CHAR, ' '},           {WM_KEYUP, VK_SPACE}};
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(EventScript, AScreenShowsEveryVisibleWindowStackedWithItsFrame) {
+    // Behind the popup player: a captioned window; above it, a hidden one.
+    HWND back =
+        CreateWindowEx(0, "ScriptProbe", "Back", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 50, 300, 200, 0, 0, 0, nullptr);
+    HWND hidden = CreateWindowEx(0, "ScriptProbe", "Hidden", WS_POPUP, 0, 0, 1024, 768, 0, 0, 0, nullptr);
+    SetWindowPos(back, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetActiveWindow(player);
+    gPaint = RGB(0, 128, 0);
+    InvalidateRect(player, nullptr, TRUE);
+    const std::string path = ::testing::TempDir() + "es_screen.png";
+    Play("screen " + path + "\n");
+    png_picture::Picture shot;
+    ASSERT_TRUE(png_picture::ReadPng(path, &shot));
+    EXPECT_EQ(shot.width, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(shot.height, GetSystemMetrics(SM_CYSCREEN));
+    auto rgb = [](COLORREF c) { return uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c); };
+    EXPECT_EQ(shot.At(5, 5), rgb(GetSysColor(COLOR_BACKGROUND)));
+    // The player covers the back window where they meet: it is in front.
+    EXPECT_EQ(shot.At(150, 100), 0x008000u);
+    // The back window's caption at its top, in the inactive caption colour;
+    // its client area below it.
+    RECT wr;
+    GetWindowRect(back, &wr);
+    EXPECT_EQ(shot.At(wr.right - 80, wr.top + GetSystemMetrics(SM_CYFRAME) + 2),
+              rgb(GetSysColor(COLOR_INACTIVECAPTION)));
+    POINT client{0, 0};
+    ClientToScreen(back, &client);
+    EXPECT_EQ(shot.At(client.x + 150, client.y + 90), 0x008000u);
+    DestroyWindow(hidden);
+    DestroyWindow(back);
+}
+
+LRESULT MenuOwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_COMMAND || msg == WM_INITMENU || msg == WM_INITMENUPOPUP) gSeen.push_back({msg, wp, lp, 0});
+    return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+TEST_F(EventScript, AMenuPickTellsTheMenuAndItsPopupThenPostsTheItemsCommand) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = MenuOwnerProc;
+    wc.lpszClassName = "ScriptMenuOwner";
+    RegisterClass(&wc);
+    HMENU bar = LoadMenu(0, "SW");
+    ASSERT_TRUE(bar);
+    HWND framed =
+        CreateWindowEx(0, "ScriptMenuOwner", "Framed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300, 0, bar, 0, 0);
+    SetActiveWindow(framed);
+    Play("menu file | print...\nmenu Edit | Preferences\n");
+    std::vector<std::pair<UINT, WPARAM>> got;
+    for (const auto& s : gSeen)
+        if (s.msg != WM_TIMER) got.emplace_back(s.msg, s.msg == WM_COMMAND ? s.wParam : 0);
+    const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_INITMENU, 0}, {WM_INITMENUPOPUP, 0}, {WM_COMMAND, 108},
+                                                           {WM_INITMENU, 0}, {WM_INITMENUPOPUP, 0}, {WM_COMMAND, 651}};
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(script::ScriptFailures(), 0);
+    DestroyWindow(framed);
+}
+
+TEST_F(EventScript, AMenuPickThatCannotBeMadeEndsTheRunNamingTheLine) {
+    WNDCLASS wc;
+    wc.lpfnWndProc = MenuOwnerProc;
+    wc.lpszClassName = "ScriptMenuOwner";
+    RegisterClass(&wc);
+    const struct {
+        const char* line;
+        const char* told;
+    } cases[] = {
+        {"menu File | Print", "no item \"Print\""},
+        {"menu Fiel | Exit", "no item \"Fiel\""},
+        {"menu File | New Stack", "\"New Stack\" is greyed"},
+        {"menu File", nullptr},
+        {"menu Move | Back | Further", "\"Back\" has no submenu"},
+    };
+    for (const auto& c : cases) {
+        if (!c.told) continue;
+        HWND framed = CreateWindowEx(0, "ScriptMenuOwner", "Framed", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400, 300,
+                                     0, LoadMenu(0, "SW"), 0, 0);
+        SetActiveWindow(framed);
+        gSeen.clear();
+        ::testing::internal::CaptureStderr();
+        script::UseScript(Read(std::string("wait 5\n") + c.line + "\nkey a\nwait 100\n"));
+        Pump();
+        EXPECT_FALSE(script::RunScriptLoop()) << c.line;
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(std::string("events: line 2: menu: ") + c.told), std::string::npos) << err;
+        EXPECT_EQ(script::ScriptFailures(), 1) << c.line;
+        // Nothing after the line is played.
+        EXPECT_TRUE(std::none_of(gSeen.begin(), gSeen.end(), [](const Seen& s) {
+            return s.msg == WM_COMMAND || s.msg == WM_KEYDOWN;
+        })) << c.line;
+        MSG quit;
+        while (PeekMessage(&quit, 0, 0, 0, PM_REMOVE)) {}
+        DestroyWindow(framed);
+    }
 }
 
 TEST_F(EventScript, TheDepthIsTheScreens) {

@@ -39,6 +39,8 @@ UINT EnableMenuItem(HMENU menu, UINT item, UINT enable);
 HMENU GetMenu(HWND hwnd);
 BOOL SetMenu(HWND hwnd, HMENU menu);  // the menu bar changes the client height
 BOOL DrawMenuBar(HWND hwnd);
+// Draws the menu bar of a top-level window into strip (in dc's coordinates).
+void DrawMenuBarStrip(HWND hwnd, HDC dc, const RECT& strip);
 
 namespace testing {
 // Menus made and not yet destroyed (submenus included).

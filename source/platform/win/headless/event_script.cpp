@@ -23,6 +23,7 @@
 #include "platform/win/headless/headless.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/menus.h"
 #include "platform/win/controls/message_box.h"
 #include "platform/win/system/clock.h"
 #include "platform/win/windows/messages.h"
@@ -88,7 +89,7 @@ struct NamedKey {
 constexpr NamedKey kNamedKeys[] = {
     {"Enter", VK_RETURN}, {"Tab", VK_TAB},      {"Escape", VK_ESCAPE}, {"Backspace", VK_BACK}, {"Delete", VK_DELETE},
     {"Left", VK_LEFT},    {"Right", VK_RIGHT},  {"Up", VK_UP},         {"Down", VK_DOWN},      {"Home", VK_HOME},
-    {"End", VK_END},      {"PageUp", VK_PRIOR}, {"PageDown", VK_NEXT},
+    {"End", VK_END},      {"PageUp", VK_PRIOR}, {"PageDown", VK_NEXT}, {"Space", VK_SPACE},
 };
 
 // The key that types a character, when it has one: letters (shifted for
@@ -173,11 +174,45 @@ struct Verb {
     Op op;
 };
 constexpr Verb kVerbs[] = {
-    {"wait", Op::Wait}, {"click", Op::Click}, {"dblclick", Op::DoubleClick},
-    {"down", Op::Down}, {"up", Op::Up},       {"move", Op::Move},
-    {"key", Op::Key},   {"type", Op::Type},   {"answer", Op::Answer},
-    {"file", Op::File}, {"png", Op::Png},     {"wav", Op::Wav},
+    {"wait", Op::Wait},       {"click", Op::Click}, {"dblclick", Op::DoubleClick},
+    {"down", Op::Down},       {"up", Op::Up},       {"move", Op::Move},
+    {"key", Op::Key},         {"type", Op::Type},   {"answer", Op::Answer},
+    {"file", Op::File},       {"png", Op::Png},     {"wav", Op::Wav},
+    {"screen", Op::Screen},   {"menu", Op::Menu},   {"hold", Op::Hold},
+    {"release", Op::Release},
 };
+
+// A key pressed or let go alone: a modifier by its name, or a key with a
+// virtual key (a character that only types has none).
+bool ReadHeldKey(std::string_view name, Command* c) {
+    static const NamedKey kModifierKeys[] = {{"ctrl", VK_CONTROL}, {"shift", VK_SHIFT}, {"alt", VK_MENU}};
+    for (const auto& k : kModifierKeys)
+        if (Same(name, k.name)) {
+            c->vk = k.vk;
+            return true;
+        }
+    Command key;
+    if (!ReadKey(name, &key) || !key.vk || (name.size() > 1 && name.find('+') != std::string_view::npos)) return false;
+    c->vk = key.vk;
+    return true;
+}
+
+// "Title | Item | ..." into its parts; false when a part is empty or there
+// is no item below the title.
+bool ReadMenuPath(std::string_view rest, std::vector<std::string>* path) {
+    path->clear();
+    for (size_t at = 0;;) {
+        size_t bar = rest.find('|', at);
+        std::string_view part =
+            Trim(rest.substr(at, bar == std::string_view::npos ? std::string_view::npos : bar - at));
+        std::string text;
+        if (part.empty() || !cp1252::FromUtf8(std::string(part), &text)) return false;
+        path->push_back(text);
+        if (bar == std::string_view::npos) break;
+        at = bar + 1;
+    }
+    return path->size() >= 2;
+}
 
 // One line, not blank; false with the reason.
 bool ReadLine(std::string_view line, Command* c, std::string* why) {
@@ -208,7 +243,15 @@ bool ReadLine(std::string_view line, Command* c, std::string* why) {
         }
         return true;
     }
-    if (c->op == Op::File || c->op == Op::Png || c->op == Op::Wav) {
+    if (c->op == Op::Menu) {
+        // Item texts may hold '#': the rest of the line is the path.
+        if (!ReadMenuPath(rest, &c->path)) {
+            *why = "menu takes a menu's title and an item, as TITLE | ITEM";
+            return false;
+        }
+        return true;
+    }
+    if (c->op == Op::File || c->op == Op::Png || c->op == Op::Wav || c->op == Op::Screen) {
         c->text = std::string(Trim(CutComment(rest)));
         if (c->text.empty()) {
             *why = name + " takes a file name";
@@ -224,10 +267,16 @@ bool ReadLine(std::string_view line, Command* c, std::string* why) {
             args.resize(i);
             break;
         }
-    const size_t want = c->op == Op::Wait || c->op == Op::Key || c->op == Op::Answer ? 1 : 2;
+    const bool oneWord =
+        c->op == Op::Wait || c->op == Op::Key || c->op == Op::Answer || c->op == Op::Hold || c->op == Op::Release;
+    const size_t want = oneWord ? 1 : 2;
     if (args.size() != want) {
-        static const char* kUsage[] = {"milliseconds", "X Y", "X Y", "X Y", "X Y", "X Y", "a key name", "", "a button"};
-        *why = name + (args.size() > want ? " takes only " : " takes ") + kUsage[int(c->op)];
+        const char* usage = c->op == Op::Wait                           ? "milliseconds"
+                            : c->op == Op::Key                          ? "a key name"
+                            : c->op == Op::Answer                       ? "a button"
+                            : c->op == Op::Hold || c->op == Op::Release ? "a key name"
+                                                                        : "X Y";
+        *why = name + (args.size() > want ? " takes only " : " takes ") + usage;
         return false;
     }
     switch (c->op) {
@@ -243,6 +292,13 @@ bool ReadLine(std::string_view line, Command* c, std::string* why) {
     case Op::Key:
         if (!ReadKey(args[0], c)) {
             *why = "unknown key \"" + std::string(args[0]) + "\"";
+            return false;
+        }
+        return true;
+    case Op::Hold:
+    case Op::Release:
+        if (!ReadHeldKey(args[0], c)) {
+            *why = name + " takes ctrl, shift, alt or a key name, without prefixes";
             return false;
         }
         return true;
@@ -354,9 +410,9 @@ namespace {
 // ---- Playing ----
 
 struct Event {
-    enum Kind { Mouse, Key, Char } kind;
+    enum Kind { Mouse, Key, Char, Menu } kind;
     UINT msg;
-    int a, b;  // a point, or a key (a) or character (a)
+    int a, b;  // a point, or a key (a) or character (a), or a menu command's place (a)
 };
 using Gesture = std::vector<Event>;
 
@@ -602,6 +658,9 @@ void QueueInput(const Command& c) {
     case Op::Up: q.push_back(up); break;
     case Op::Move: q.push_back({{Event::Mouse, WM_MOUSEMOVE, c.x, c.y}}); break;
     case Op::Key: QueueKeyPress(c.vk, c.text.empty() ? 0 : uint8_t(c.text[0]), c.ctrl, c.shift, c.alt); break;
+    case Op::Hold: q.push_back({{Event::Key, WM_KEYDOWN, c.vk, 0}}); break;
+    case Op::Release: q.push_back({{Event::Key, WM_KEYUP, c.vk, 0}}); break;
+    case Op::Menu: q.push_back({{Event::Menu, 0, int(&c - P().commands.data()), 0}}); break;
     case Op::Type:
         for (char ch : c.text) {
             int vk;
@@ -611,6 +670,61 @@ void QueueInput(const Command& c) {
         }
         break;
     default: break;
+    }
+}
+
+// An item's text as a person reads it: without the ampersands and the
+// accelerator after the tab.
+std::string ShownItemText(HMENU menu, int position) {
+    char text[256];
+    int n = GetMenuString(menu, UINT(position), text, sizeof text, MF_BYPOSITION);
+    std::string s(text, size_t(std::max(n, 0)));
+    if (size_t tab = s.find('\t'); tab != std::string::npos) s.resize(tab);
+    s.erase(std::remove(s.begin(), s.end(), '&'), s.end());
+    return std::string(Trim(s));
+}
+
+int FindItem(HMENU menu, const std::string& text) {
+    for (int i = 0, n = GetMenuItemCount(menu); i < n; ++i)
+        if (strcasecmp(ShownItemText(menu, i).c_str(), text.c_str()) == 0) return i;
+    return -1;
+}
+
+// The run ends at a pick that a person could not make.
+void FailPick(const Command& c, const std::string& why) {
+    std::fprintf(stderr, "events: line %d: menu: %s\n", c.line, why.c_str());
+    ++P().failures;
+    P().next = P().commands.size();
+    P().gestures.clear();
+    PostQuitMessage(1);
+}
+
+// Picks an item of the active top-level window's menu as a person does:
+// the menu and each popup on the way are told they open, then the item's
+// command is posted.
+void PickMenu(const Command& c) {
+    HWND top = GetActiveWindow();
+    if (!top || !GetMenu(top)) {
+        top = P().window;
+        while (top && (DWORD(GetWindowLongPtr(top, GWL_STYLE)) & WS_CHILD)) top = GetParent(top);
+    }
+    HMENU menu = top ? GetMenu(top) : 0;
+    if (!menu) return FailPick(c, "the active window has no menu");
+    SendMessage(top, WM_INITMENU, WPARAM(menu), 0);
+    for (size_t i = 0; i < c.path.size(); ++i) {
+        const int at = FindItem(menu, c.path[i]);
+        if (at < 0) return FailPick(c, "no item \"" + cp1252::ToUtf8(c.path[i]) + "\"");
+        const UINT state = GetMenuState(menu, UINT(at), MF_BYPOSITION);
+        if (state & (MF_GRAYED | MF_DISABLED)) return FailPick(c, "\"" + cp1252::ToUtf8(c.path[i]) + "\" is greyed");
+        HMENU sub = GetSubMenu(menu, at);
+        if (i + 1 == c.path.size()) {
+            if (sub) return FailPick(c, "\"" + cp1252::ToUtf8(c.path[i]) + "\" opens a submenu");
+            PostMessage(top, WM_COMMAND, MAKEWPARAM(WORD(GetMenuItemID(menu, at)), 0), 0);
+            return;
+        }
+        if (!sub) return FailPick(c, "\"" + cp1252::ToUtf8(c.path[i]) + "\" has no submenu");
+        SendMessage(top, WM_INITMENUPOPUP, WPARAM(sub), MAKELPARAM(WORD(at), 0));
+        menu = sub;
     }
 }
 
@@ -625,6 +739,8 @@ bool DeliverGesture() {
             input::Mouse(e.msg, s.x, s.y);
         } else if (e.kind == Event::Key) {
             input::Key(e.msg, e.a);
+        } else if (e.kind == Event::Menu) {
+            PickMenu(P().commands[size_t(e.a)]);
         } else {
             input::Char(uint8_t(e.a));
         }
@@ -656,6 +772,9 @@ bool Play(const Command& c) {
         return false;
     case Op::Wav:
         if (!WriteWav(c.text.c_str(), headless::RecordedAudio())) Fail(c, "cannot write");
+        return false;
+    case Op::Screen:
+        if (!WriteScreenPng(c.text.c_str(), p.screenHeld)) Fail(c, "cannot write");
         return false;
     default: QueueInput(c); return true;
     }

@@ -15,7 +15,7 @@
 
 namespace win::script {
 
-enum class Op { Wait, Click, DoubleClick, Down, Up, Move, Key, Type, Answer, File, Png, Wav };
+enum class Op { Wait, Click, DoubleClick, Down, Up, Move, Key, Type, Answer, File, Png, Wav, Screen, Menu, Hold, Release };
 
 struct Command {
     Op op = Op::Wait;
@@ -33,6 +33,9 @@ struct Command {
     // 1-based place (number).
     int buttonId = 0;
     int number = 0;
+    // menu: the top-level item's text, then each submenu's item down to
+    // the one picked.
+    std::vector<std::string> path;
 };
 
 // Longest wait of one line, and of all the lines together.

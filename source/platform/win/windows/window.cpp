@@ -1101,65 +1101,6 @@ int ShowCursor(BOOL show) {
 BOOL DestroyCursor(HCURSOR cursor) { return cursor != 0; }
 BOOL DestroyIcon(HICON icon) { return icon != 0; }
 
-namespace {
-
-// Draws the shown children of parent over picture (a memory DC in the
-// coordinates of top's client area), the backmost first; a child that
-// answers WM_PRINTCLIENT draws itself, another gives its surface.
-void DrawShownChildren(HWND parent, HWND top, HDC picture) {
-    detail::Window* p = detail::Find(parent);
-    if (!p) return;
-    const std::vector<HWND> kids = p->children;
-    for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
-        detail::Window* c = detail::Find(*it);
-        if (!c || !(c->style & WS_VISIBLE) || !(c->style & WS_CHILD)) continue;
-        RECT client;
-        GetClientRect(*it, &client);
-        POINT at{0, 0};
-        MapWindowPoints(*it, top, &at, 1);
-        HDC own = GetDC(*it);
-        HDC memory = CreateCompatibleDC(own);
-        HBITMAP bitmap = CreateCompatibleBitmap(own, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        if (!SendMessage(*it, WM_PRINTCLIENT, WPARAM(memory), 0))
-            BitBlt(memory, 0, 0, client.right, client.bottom, own, 0, 0, SRCCOPY);
-        BitBlt(picture, at.x, at.y, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
-        ReleaseDC(*it, own);
-        DrawShownChildren(*it, top, picture);
-    }
-}
-
-}  // namespace
-
-BOOL WriteWindowPng(HWND hwnd, const char* hostPath) {
-    detail::Window* w = detail::Find(hwnd);
-    if (!hostPath || !w || hwnd == kDesktop) return FALSE;
-    HDC dc = GetDC(hwnd);
-    if (!dc) return FALSE;
-    bool written;
-    if (w->children.empty()) {
-        written = WritePng(dc, hostPath);
-    } else {
-        // The window as shown: its surface with its shown children over it.
-        RECT client;
-        GetClientRect(hwnd, &client);
-        HDC picture = CreateCompatibleDC(dc);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
-        HGDIOBJ old = SelectObject(picture, bitmap);
-        BitBlt(picture, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
-        DrawShownChildren(hwnd, hwnd, picture);
-        written = WritePng(picture, hostPath);
-        SelectObject(picture, old);
-        DeleteObject(bitmap);
-        DeleteDC(picture);
-    }
-    ReleaseDC(hwnd, dc);
-    return written ? TRUE : FALSE;
-}
-
 void SetScreenSize(int width, int height) {
     auto& m = S().sys.metrics;
     m[SM_CXSCREEN] = m[SM_CXFULLSCREEN] = std::max(width, 1);

@@ -249,6 +249,11 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id);
 // The window's client area as shown now, as an RGB PNG file at hostPath;
 // FALSE when it cannot be written.
 BOOL WriteWindowPng(HWND hwnd, const char* hostPath);
+// The whole screen as shown now: every visible top-level window stacked,
+// with its frame, caption and menu bar, over the desktop's colour; while a
+// DC on the screen is held (screenHeld), what is drawn on the screen itself.
+BOOL DrawScreenAsShown(HDC picture, bool screenHeld);
+BOOL WriteScreenPng(const char* hostPath, bool screenHeld);
 
 // The modelled screen's size, as the backend reports it.
 void SetScreenSize(int width, int height);
