@@ -1,5 +1,6 @@
 #include "platform/win/system/platform_state.h"
 
+#include "platform/mci/mci.h"
 #include "platform/midi/midi.h"
 #include "platform/win/system/assert_box.h"
 #include "platform/win/backend.h"
@@ -31,6 +32,7 @@ void ResetPlatformState() {
     SetWindowsFolder(nullptr);
     SetErrorMode(0);
     ClearMidiEvents();
+    CloseMciDevices();
     SetMidiDevices({MOD_SWSYNTH});
     // After the timers are gone, so that none fires on the way back.
     SetClock(0);
