@@ -1184,6 +1184,7 @@ int CursorShowCount() { return S().sys.showCount; }
 
 void ResetWindowSystem() {
     detail::ResetDialogs();
+    detail::ForgetLastDialog();
     detail::ResetWindows();
     detail::ResetQueue();
 }
