@@ -1,7 +1,15 @@
 #include "media/capture_window.h"
 
-// No capture window is ever opened yet.
-void CloseCaptureWindow() {}
+#include "media/laser_player.h"
 
-// No frame is ever frozen without a capture driver.
+int HasVideoCapture() { return 0; }
+
+int OpenCaptureWindow(win::HWND, const win::RECT*, int) { return 0; }
+
+void CloseCaptureWindow() { SetOverlayRect(nullptr); }
+
+win::HWND GetCaptureWindow() { return 0; }
+
 void ForgetCaptureFile() {}
+
+void ResetCaptureWindow() {}
