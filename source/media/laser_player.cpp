@@ -29,8 +29,8 @@ constexpr int kFailed = -1;
 constexpr char kDeviceType[] = "videodisc";
 // The player command templates of the authoring program, carried in the
 // record and never sent; the last is the units' counted text.
-constexpr char kTemplates[32] = {'0', '6', '0', 'S', 'P', '\r', '3', 'A', 'D', '\r', '0', '0', '0', '0', '0', 'S',
-                                 'E', '\r', '0', '0', '0', '0', '0', 'S', 'M', '\r', 'P', 'L', '\r', 2,   'F', 'R'};
+constexpr char kTemplates[32] = {'0', '6',  '0', 'S', 'P', '\r', '3', 'A', 'D', '\r', '0', '0', '0',  '0', '0', 'S',
+                                 'E', '\r', '0', '0', '0', '0',  '0', 'S', 'M', '\r', 'P', 'L', '\r', 2,   'F', 'R'};
 constexpr uint32_t kMaxMove = 500;  // a shorter move of a busy player shows no wait cursor
 
 int gOverlayCursor = 0;
@@ -68,8 +68,8 @@ struct Field {
 win::MCIERROR Status(win::MCIDEVICEID device, win::DWORD item, win::DWORD_PTR* value) {
     win::MCI_STATUS_PARMS s;
     s.dwItem = item;
-    win::MCIERROR e = win::mciSendCommand(device, win::MCI_STATUS, win::MCI_STATUS_ITEM | win::MCI_WAIT,
-                                          win::DWORD_PTR(&s));
+    win::MCIERROR e =
+        win::mciSendCommand(device, win::MCI_STATUS, win::MCI_STATUS_ITEM | win::MCI_WAIT, win::DWORD_PTR(&s));
     *value = e ? 0 : s.dwReturn;
     return e;
 }
@@ -242,8 +242,8 @@ int Command(int command, void* argument, uint8_t* r) {
         }
         MCI_VD_STEP_PARMS p;
         p.dwFrames = 1;
-        return int(mciSendCommand(device, MCI_STEP,
-                                  MCI_VD_STEP_FRAMES | (back ? MCI_VD_STEP_REVERSE : 0) | MCI_WAIT, DWORD_PTR(&p)));
+        return int(mciSendCommand(device, MCI_STEP, MCI_VD_STEP_FRAMES | (back ? MCI_VD_STEP_REVERSE : 0) | MCI_WAIT,
+                                  DWORD_PTR(&p)));
     }
     case kLaserScan:
         return int(mciSendString(Argument(argument) == 'R' ? "play videodisc scan reverse" : "play videodisc scan",

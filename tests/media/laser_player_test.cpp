@@ -3,7 +3,9 @@
 // a running passage, and alerts 2278 and 2337.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,9 @@
 #include "platform/win/headless/headless.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
+#include "media/media_fixture.h"
 #include "support/handle_fixture.h"
+#include "support/temp_folder.h"
 #include "support/videodisc_test_player.h"
 
 namespace {
@@ -119,15 +123,29 @@ TEST_F(LaserPlayerTest, APassageSendsItsUnitsAudioSeekAndPlay) {
     };
     const Case cases[] = {
         {"frames", '0', {}, {"FR", "3AD", "01000SE"}, {"060SP", "02000SM", "PL"}},
-        {"chapters", '0', MakePassage("060", "00003", "00007", "CH"), {"CH", "3AD", "00003SE"}, {"060SP", "00007SM", "PL"}},
+        {"chapters",
+         '0',
+         MakePassage("060", "00003", "00007", "CH"),
+         {"CH", "3AD", "00003SE"},
+         {"060SP", "00007SM", "PL"}},
         // Time units keep the number at 60 whatever the text says.
         {"time", '1', MakePassage("090", "13005", "13100", "TM"), {"TM", "3AD", "13005SE"}, {"060SP", "13100SM", "PL"}},
         // Frame units on a time disc address by time, at the text's speed.
-        {"frames on a time disc", '1', MakePassage("090", "00130", "00200", "FR"), {"TM", "3AD", "00130SE"},
+        {"frames on a time disc",
+         '1',
+         MakePassage("090", "00130", "00200", "FR"),
+         {"TM", "3AD", "00130SE"},
          {"090SP", "00200SM", "MF"}},
-        {"backwards", '0', MakePassage("060", "02000", "01000", "fr"), {"FR", "3AD", "02000SE"}, {"060SP", "01000SM", "MR"}},
+        {"backwards",
+         '0',
+         MakePassage("060", "02000", "01000", "fr"),
+         {"FR", "3AD", "02000SE"},
+         {"060SP", "01000SM", "MR"}},
         // Chapters on a time disc are chapter numbers, not times.
-        {"chapters on a time disc", '1', MakePassage("060", "00004", "00009", "ch"), {"CH", "3AD", "00004SE"},
+        {"chapters on a time disc",
+         '1',
+         MakePassage("060", "00004", "00009", "ch"),
+         {"CH", "3AD", "00004SE"},
          {"060SP", "00009SM", "PL"}},
     };
     for (const Case& c : cases) {
@@ -325,10 +343,10 @@ TEST_F(LaserPlayerTest, CommandsOfTheWorkingRecord) {
         const char* argument;
         Lines lines;
     } cases[] = {
-        {kLaserEject, nullptr, {"OP"}},      {kLaserSpin, nullptr, {"SA"}},     {kLaserStep, "F", {"SF"}},
-        {kLaserStep, "R", {"SR"}},           {kLaserScan, "R", {"NR"}},         {kLaserScan, "F", {"NF"}},
-        {kLaserVideo, "0", {"0VD"}},         {kLaserIndex, "1", {"1DS"}},       {kLaserPlay, "R", {"120SP", "MR"}},
-        {kLaserNothing, nullptr, {}},        {kLaserPosition, nullptr, {"?F"}}, {kLaserTrack, nullptr, {"?C"}},
+        {kLaserEject, nullptr, {"OP"}}, {kLaserSpin, nullptr, {"SA"}},     {kLaserStep, "F", {"SF"}},
+        {kLaserStep, "R", {"SR"}},      {kLaserScan, "R", {"NR"}},         {kLaserScan, "F", {"NF"}},
+        {kLaserVideo, "0", {"0VD"}},    {kLaserIndex, "1", {"1DS"}},       {kLaserPlay, "R", {"120SP", "MR"}},
+        {kLaserNothing, nullptr, {}},   {kLaserPosition, nullptr, {"?F"}}, {kLaserTrack, nullptr, {"?C"}},
     };
     for (const auto& c : cases) {
         void* argument = c.argument ? const_cast<char*>(c.argument) : nullptr;
@@ -364,6 +382,38 @@ TEST_F(LaserPlayerTest, OverlayClicksGoBackToTheWindowWithTheCapability) {
     CloseCaptureWindow();
     EXPECT_TRUE(win::IsRectEmpty(&gOverlayRect));
     EXPECT_EQ(ForwardOverlayClick(8, window, win::WM_LBUTTONDOWN, 20, 30), 0);
+}
+
+// The standalone player on a stack: its laserdisc button sends the passage
+// to the player on the line, and the next card change pauses it, once.
+TEST_F(LaserPlayerTest, AStacksButtonPlaysOnTheLineAndACardChangePauses) {
+    swtest::TempFolder folder;
+    stack_builder::Stack s;
+    auto next = [] {
+        stack_builder::Object b = stack_builder::Button(2, {100, 60, 140, 90});
+        return b.U16(16, uint16_t(-1)).U16(20, 0x20);
+    };
+    stack_builder::Card& c1 = media_fixture::WhiteCard(s, 160, 100);
+    stack_builder::Object laser = stack_builder::Button(1, {10, 60, 50, 90});
+    laser.U16(20, 0x4000);
+    const std::vector<uint8_t> a = Action({});
+    laser.Add(stack_builder::Action(119)
+                  .R(4, {int16_t(kVideo.left), int16_t(kVideo.top), int16_t(kVideo.right), int16_t(kVideo.bottom)})
+                  .Data(stack_builder::Bytes(a.begin() + 32, a.end())));
+    c1.Add(laser);
+    c1.Add(next());
+    s.AddCard(2).Add(next());
+    s.AddCard(3).Add(next());
+    stack_builder::Built built = stack_builder::Build(s);
+    std::ofstream(folder / "laser.skx", std::ios::binary)
+        .write(reinterpret_cast<const char*>(built.bytes.data()), std::streamsize(built.bytes.size()));
+    std::ofstream(folder / "script.txt") << "wait 100\nclick 20 70\nwait 100\nclick 110 70\nwait 100\n"
+                                            "click 110 70\nwait 100\n";
+    const std::string command = std::string("cd ") + folder.path() + " && " + SW_SWPLAYER_PATH +
+                                " --events script.txt laser.skx >/dev/null 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(player.Take(),
+              Join({kOpen, kStatus, {"FR", "3AD", "01000SE"}, kStatus, {"060SP", "02000SM", "PL"}, kStatus, {"ST"}}));
 }
 
 }  // namespace
