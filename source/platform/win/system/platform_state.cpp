@@ -1,5 +1,6 @@
 #include "platform/win/system/platform_state.h"
 
+#include "platform/capture/video_capture.h"
 #include "platform/mci/mci.h"
 #include "platform/midi/midi.h"
 #include "platform/win/system/assert_box.h"
@@ -18,6 +19,8 @@
 namespace win::testing {
 
 void ResetPlatformState() {
+    // Before the windows go, so that each closes its driver.
+    ResetCaptureWindows();
     backend::SetBackend(nullptr);
     ResetWindowSystem();
     ResetGdi();
