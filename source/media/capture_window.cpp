@@ -310,8 +310,7 @@ int CaptureVideoFormat(int setDepth) {
     if (!ToCapture(WM_CAP_GET_VIDEOFORMAT, sizeof format, LPARAM(&format))) return 0;
     if (setDepth) {
         format.biBitCount = WORD(gCaptureDepth);
-        format.biSizeImage =
-            DWORD(int64_t(format.biWidth) * format.biHeight * format.biPlanes * format.biBitCount / 8);
+        format.biSizeImage = DWORD(int64_t(format.biWidth) * format.biHeight * format.biPlanes * format.biBitCount / 8);
         if (!ToCapture(WM_CAP_SET_VIDEOFORMAT, sizeof format, LPARAM(&format))) return 0;
     }
     gCaptureDepth = format.biBitCount;
@@ -368,10 +367,8 @@ void WaveFormatName(const win::WAVEFORMATEX* format, char* buffer, size_t size) 
     static const struct {
         win::WORD tag;
         const char* name;
-    } kNames[] = {{0, "Reserved for Unknown"}, {1, "PCM"},
-                  {2, "Microsoft ADPCM"},      {5, "IBM CVSD"},
-                  {6, "CCITT A-Law"},          {7, "CCITT mu-Law"},
-                  {0x10, "OKI ADPCM"},         {0x15, "Digisound DIGISTD"},
+    } kNames[] = {{0, "Reserved for Unknown"}, {1, "PCM"},          {2, "Microsoft ADPCM"}, {5, "IBM CVSD"},
+                  {6, "CCITT A-Law"},          {7, "CCITT mu-Law"}, {0x10, "OKI ADPCM"},    {0x15, "Digisound DIGISTD"},
                   {0x16, "Digisound DIGIFIX"}};
     if (!buffer || size == 0) return;
     const char* name = "<<Unknown Format>>";

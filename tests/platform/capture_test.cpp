@@ -145,7 +145,8 @@ TEST_F(CaptureTest, AGrabHoldsTheFrameOnShowAndSavesIt) {
     int wrong = 0;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW * 3; ++x)
-            wrong += image.pixels[size_t(kH - 1 - y) * image.rowBytes + size_t(x)] != third[size_t(y) * kW * 3 + size_t(x)];
+            wrong +=
+                image.pixels[size_t(kH - 1 - y) * image.rowBytes + size_t(x)] != third[size_t(y) * kW * 3 + size_t(x)];
     EXPECT_EQ(wrong, 0);
     imagelib::freeimage(&image);
     // A grab without a preview takes one frame.
@@ -224,8 +225,9 @@ TEST(MulDiv, RoundsToTheNearestAndTellsOverflow) {
     const struct {
         int a, b, c, want;
     } cases[] = {
-        {10, 3, 4, 8},    {-10, 3, 4, -8}, {10, -3, -4, 8}, {7, 1, 2, 4}, {6, 1, 4, 2},
-        {44100, 1000, 22050, 2000}, {1, 1, 0, -1}, {0x40000000, 4, 1, -1}, {-0x40000000, 2, 1, int(0x80000000u)},
+        {10, 3, 4, 8}, {-10, 3, 4, -8},        {10, -3, -4, 8},
+        {7, 1, 2, 4},  {6, 1, 4, 2},           {44100, 1000, 22050, 2000},
+        {1, 1, 0, -1}, {0x40000000, 4, 1, -1}, {-0x40000000, 2, 1, int(0x80000000u)},
     };
     for (const auto& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.want) << c.a << " " << c.b << " " << c.c;
 }

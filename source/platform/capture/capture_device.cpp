@@ -49,8 +49,7 @@ AvDevice& Library() {
     };
     if (!find(&lib.version, "avdevice_version") || !find(&lib.registerAll, "avdevice_register_all") ||
         !find(&lib.nextVideoInput, "av_input_video_device_next") ||
-        !find(&lib.listSources, "avdevice_list_input_sources") ||
-        !find(&lib.freeList, "avdevice_free_list_devices")) {
+        !find(&lib.listSources, "avdevice_list_input_sources") || !find(&lib.freeList, "avdevice_free_list_devices")) {
         lib.why = name + " lacks a call the player needs";
         return lib;
     }

@@ -232,9 +232,7 @@ LRESULT CaptureWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (!c) return DefWindowProc(window, msg, wParam, lParam);
     switch (msg) {
     case WM_CAP_DRIVER_CONNECT: return Connect(window, *c, UINT(wParam));
-    case WM_CAP_DRIVER_DISCONNECT:
-        Disconnect(window, *c);
-        return TRUE;
+    case WM_CAP_DRIVER_DISCONNECT: Disconnect(window, *c); return TRUE;
     case WM_CAP_DRIVER_GET_CAPS: {
         auto* caps = reinterpret_cast<CAPDRIVERCAPS*>(lParam);
         if (!c->device || !caps || wParam < sizeof *caps) return FALSE;
@@ -258,9 +256,7 @@ LRESULT CaptureWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) {
         s->dwCurrentVideoFrame = c->frames;
         return TRUE;
     }
-    case WM_CAP_SET_PREVIEW:
-        SetPreview(window, *c, wParam != 0);
-        return c->previewing || !wParam;
+    case WM_CAP_SET_PREVIEW: SetPreview(window, *c, wParam != 0); return c->previewing || !wParam;
     case WM_CAP_SET_PREVIEWRATE:
         c->rate = std::max<UINT>(1, UINT(wParam));
         if (c->previewing) SetPreview(window, *c, true);

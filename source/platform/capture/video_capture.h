@@ -13,23 +13,23 @@
 namespace win {
 
 constexpr UINT WM_CAP_START = WM_USER;
-constexpr UINT WM_CAP_FILE_SAVEDIB = WM_CAP_START + 25;        // lParam: the file's path
-constexpr UINT WM_CAP_DRIVER_CONNECT = WM_CAP_START + 10;      // wParam: the driver's index
+constexpr UINT WM_CAP_FILE_SAVEDIB = WM_CAP_START + 25;    // lParam: the file's path
+constexpr UINT WM_CAP_DRIVER_CONNECT = WM_CAP_START + 10;  // wParam: the driver's index
 constexpr UINT WM_CAP_DRIVER_DISCONNECT = WM_CAP_START + 11;
-constexpr UINT WM_CAP_DRIVER_GET_CAPS = WM_CAP_START + 14;     // wParam: size; lParam: CAPDRIVERCAPS*
+constexpr UINT WM_CAP_DRIVER_GET_CAPS = WM_CAP_START + 14;  // wParam: size; lParam: CAPDRIVERCAPS*
 constexpr UINT WM_CAP_DLG_VIDEOFORMAT = WM_CAP_START + 41;
 constexpr UINT WM_CAP_DLG_VIDEOSOURCE = WM_CAP_START + 42;
 constexpr UINT WM_CAP_DLG_VIDEODISPLAY = WM_CAP_START + 43;
-constexpr UINT WM_CAP_GET_VIDEOFORMAT = WM_CAP_START + 44;     // wParam: size (0 asks it); lParam: BITMAPINFOHEADER*
-constexpr UINT WM_CAP_SET_VIDEOFORMAT = WM_CAP_START + 45;     // the same
-constexpr UINT WM_CAP_SET_PREVIEW = WM_CAP_START + 50;         // wParam: on
-constexpr UINT WM_CAP_SET_PREVIEWRATE = WM_CAP_START + 52;     // wParam: milliseconds
-constexpr UINT WM_CAP_SET_SCALE = WM_CAP_START + 53;           // wParam: on
-constexpr UINT WM_CAP_GET_STATUS = WM_CAP_START + 54;          // wParam: size; lParam: CAPSTATUS*
-constexpr UINT WM_CAP_SET_SCROLL = WM_CAP_START + 55;          // lParam: POINT*
+constexpr UINT WM_CAP_GET_VIDEOFORMAT = WM_CAP_START + 44;  // wParam: size (0 asks it); lParam: BITMAPINFOHEADER*
+constexpr UINT WM_CAP_SET_VIDEOFORMAT = WM_CAP_START + 45;  // the same
+constexpr UINT WM_CAP_SET_PREVIEW = WM_CAP_START + 50;      // wParam: on
+constexpr UINT WM_CAP_SET_PREVIEWRATE = WM_CAP_START + 52;  // wParam: milliseconds
+constexpr UINT WM_CAP_SET_SCALE = WM_CAP_START + 53;        // wParam: on
+constexpr UINT WM_CAP_GET_STATUS = WM_CAP_START + 54;       // wParam: size; lParam: CAPSTATUS*
+constexpr UINT WM_CAP_SET_SCROLL = WM_CAP_START + 55;       // lParam: POINT*
 constexpr UINT WM_CAP_GRAB_FRAME = WM_CAP_START + 60;
 constexpr UINT WM_CAP_GRAB_FRAME_NOSTOP = WM_CAP_START + 61;
-constexpr UINT WM_CAP_PAL_AUTOCREATE = WM_CAP_START + 83;      // wParam: frames; lParam: colours
+constexpr UINT WM_CAP_PAL_AUTOCREATE = WM_CAP_START + 83;  // wParam: frames; lParam: colours
 // The window takes the palette (lParam) as its own and deletes it later;
 // the clipboard is not used to hand it over.
 constexpr UINT WM_CAP_PAL_SET = WM_CAP_START + 90;
