@@ -102,9 +102,13 @@ void TestVideodiscPlayer::Refuse(const std::string& letters) {
 
 void TestVideodiscPlayer::AnswerNextWith(const std::string& line, bool withEnd) {
     std::lock_guard<std::mutex> l(mutex_);
-    nextAnswer_ = line;
-    nextWithEnd_ = withEnd;
-    hasNextAnswer_ = true;
+    answers_.emplace_back(line, withEnd);
+}
+
+void TestVideodiscPlayer::Clear() {
+    std::lock_guard<std::mutex> l(mutex_);
+    answers_.clear();
+    received_.clear();
 }
 
 // What a player answers, its state changed as the command says; called with
@@ -176,10 +180,10 @@ void TestVideodiscPlayer::Run() {
                     pending.clear();
                     continue;
                 }
-                if (hasNextAnswer_) {
-                    reply = nextAnswer_;
-                    withEnd = nextWithEnd_;
-                    hasNextAnswer_ = false;
+                if (!answers_.empty()) {
+                    reply = answers_.front().first;
+                    withEnd = answers_.front().second;
+                    answers_.pop_front();
                 } else {
                     reply = Answer(pending);
                 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,9 +36,12 @@ public:
     void SetMode(int mode);
     // Commands ending in these letters are refused with "E04".
     void Refuse(const std::string& letters);
-    // The next answer is this line instead (its carriage return added
-    // unless withEnd is false).
+    // The next command not yet answered so is answered with this line
+    // instead (its carriage return added unless withEnd is false); each
+    // call queues one more.
     void AnswerNextWith(const std::string& line, bool withEnd = true);
+    // Forgets the queued answers and the log.
+    void Clear();
 
 private:
     void Run();
@@ -51,8 +55,7 @@ private:
     std::vector<std::string> received_;
     bool silent_ = false;
     std::string refused_;
-    std::string nextAnswer_;
-    bool nextWithEnd_ = true, hasNextAnswer_ = false;
+    std::deque<std::pair<std::string, bool>> answers_;
     // The player's state.
     int mode_ = 5;  // still
     char present_ = '1', kind_ = '0';
