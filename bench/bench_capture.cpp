@@ -25,8 +25,8 @@ void UseTestPicture() {
 }
 
 win::HWND Window() {
-    static win::HWND window = win::CreateWindowEx(0, "STATIC", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, kW, kH, 0,
-                                                  0, 0, nullptr);
+    static win::HWND window =
+        win::CreateWindowEx(0, "STATIC", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, kW, kH, 0, 0, 0, nullptr);
     return window;
 }
 
@@ -75,7 +75,8 @@ void BM_ConvertAndDrawAFrame(benchmark::State& state) { ConvertAndDraw(state, 2)
 
 void BM_PreviewTick(benchmark::State& state) {
     UseTestPicture();
-    win::HWND capture = win::capCreateCaptureWindow("bench", win::WS_CHILD | win::WS_VISIBLE, 0, 0, kW, kH, Window(), 0);
+    win::HWND capture =
+        win::capCreateCaptureWindow("bench", win::WS_CHILD | win::WS_VISIBLE, 0, 0, kW, kH, Window(), 0);
     if (!win::SendMessage(capture, win::WM_CAP_DRIVER_CONNECT, 0, 0)) {
         state.SkipWithError("no capture driver");
         return;

@@ -69,7 +69,17 @@ protected:
         return wrong;
     }
 
+    // The held frame saved as a BMP file and read back by the picture
+    // library.
+    bool SavedAndRead(HWND c, imagelib::ImageDes* image) {
+        char path[MAX_PATH];
+        const std::string host = folder / "frame.bmp";
+        return MapFromHostPath(host.c_str(), path, sizeof path) &&
+               SendMessage(c, WM_CAP_FILE_SAVEDIB, 0, LPARAM(path)) && imagelib::loadbmp(host.c_str(), image) == 0;
+    }
+
     swtest::ScopedCaptureSource source;
+    swtest::TempFolder folder;
     HWND parent = 0;
 };
 
@@ -133,12 +143,8 @@ TEST_F(CaptureTest, AGrabHoldsTheFrameOnShowAndSavesIt) {
     ASSERT_TRUE(SendMessage(c, WM_CAP_GRAB_FRAME, 0, 0));
     Ticks(4);
     EXPECT_EQ(FramesTaken(c), 3u);
-    swtest::TempFolder folder;
-    char path[MAX_PATH];
-    ASSERT_TRUE(MapFromHostPath((folder / "grab.bmp").c_str(), path, sizeof path));
-    ASSERT_TRUE(SendMessage(c, WM_CAP_FILE_SAVEDIB, 0, LPARAM(path)));
     imagelib::ImageDes image;
-    ASSERT_EQ(imagelib::loadbmp((folder / "grab.bmp").c_str(), &image), 0);
+    ASSERT_TRUE(SavedAndRead(c, &image));
     ASSERT_EQ(image.width, kW);
     ASSERT_EQ(image.height, kH);
     ASSERT_EQ(image.bitsPerPixel, 24);
@@ -182,12 +188,8 @@ TEST_F(CaptureTest, EightBitFormatThroughAPaletteMadeFromFrames) {
     wrongSize.biBitCount = 16;
     EXPECT_FALSE(SendMessage(c, WM_CAP_SET_VIDEOFORMAT, sizeof wrongSize, LPARAM(&wrongSize)));
 
-    swtest::TempFolder folder;
-    char path[MAX_PATH];
-    ASSERT_TRUE(MapFromHostPath((folder / "eight.bmp").c_str(), path, sizeof path));
-    ASSERT_TRUE(SendMessage(c, WM_CAP_FILE_SAVEDIB, 0, LPARAM(path)));
     imagelib::ImageDes image;
-    ASSERT_EQ(imagelib::loadbmp((folder / "eight.bmp").c_str(), &image), 0);
+    ASSERT_TRUE(SavedAndRead(c, &image));
     EXPECT_EQ(image.bitsPerPixel, 8);
     EXPECT_LE(image.colors, 256);
     imagelib::freeimage(&image);
