@@ -43,12 +43,14 @@ uint32_t Get32(const uint8_t* r, uint32_t at) { return GetNative32(r + at); }
 void Put16(uint8_t* r, uint32_t at, uint16_t v) { PutNative16(r + at, v); }
 void Put32(uint8_t* r, uint32_t at, uint32_t v) { PutNative32(r + at, v); }
 
-// The leading digits of a zero-ended text, at most max of them.
+// The leading digits of a zero-ended text, at most max of them; a value
+// beyond 32 bits stays at the largest.
 bool DigitValue(const char* text, size_t max, uint32_t* value) {
-    uint32_t v = 0;
+    uint64_t v = 0;
     size_t n = 0;
-    for (; text && n < max && text[n] >= '0' && text[n] <= '9'; ++n) v = v * 10 + uint32_t(text[n] - '0');
-    *value = v;
+    for (; text && n < max && text[n] >= '0' && text[n] <= '9'; ++n)
+        v = std::min<uint64_t>(v * 10 + uint64_t(text[n] - '0'), UINT32_MAX);
+    *value = uint32_t(v);
     return n > 0;
 }
 

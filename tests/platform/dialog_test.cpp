@@ -290,6 +290,10 @@ TEST_F(Dialogs, AnAnswerWithoutAUserIsTold) {
     EXPECT_FALSE(LastDialogUnattended());
     EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", 0, EndsAtOnce, 0), 54);
     EXPECT_TRUE(LastDialogUnattended());
+    headless::PushDialogScript("DOGIEHELP", [](HWND dlg) { SendDlgItemMessage(dlg, 52, BM_CLICK, 0, 0); });
+    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", 0, TestDlgProc, 0), 52);
+    EXPECT_EQ(DialogBoxParam(0, "NO SUCH TEMPLATE", 0, TestDlgProc, 0), -1);
+    EXPECT_TRUE(LastDialogUnattended());
 }
 
 }  // namespace

@@ -18,13 +18,27 @@ std::string Source(int width, int height) {
 
 ScopedCaptureSource::ScopedCaptureSource(int width, int height, const std::string& format)
     : input_(Source(width, height)) {
+    if (const char* v = std::getenv("SW_CAPTURE_FORMAT")) {
+        hadFormat_ = true;
+        oldFormat_ = v;
+    }
+    if (const char* v = std::getenv("SW_CAPTURE_INPUT")) {
+        hadInput_ = true;
+        oldInput_ = v;
+    }
     setenv("SW_CAPTURE_FORMAT", format.c_str(), 1);
     setenv("SW_CAPTURE_INPUT", input_.c_str(), 1);
 }
 
 ScopedCaptureSource::~ScopedCaptureSource() {
-    unsetenv("SW_CAPTURE_FORMAT");
-    unsetenv("SW_CAPTURE_INPUT");
+    auto restore = [](const char* name, bool had, const std::string& value) {
+        if (had)
+            setenv(name, value.c_str(), 1);
+        else
+            unsetenv(name);
+    };
+    restore("SW_CAPTURE_FORMAT", hadFormat_, oldFormat_);
+    restore("SW_CAPTURE_INPUT", hadInput_, oldInput_);
 }
 
 std::vector<uint8_t> TestSourceFrame(int n, int width, int height) {

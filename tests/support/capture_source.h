@@ -23,6 +23,9 @@ public:
 
 private:
     std::string input_;
+    // What the two variables held before, put back afterwards.
+    std::string oldFormat_, oldInput_;
+    bool hadFormat_ = false, hadInput_ = false;
 };
 
 // Frame n (from 1) of the test picture as ffmpeg makes it: top-down rows of

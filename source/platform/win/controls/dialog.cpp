@@ -206,7 +206,10 @@ INT_PTR DialogBoxParam(HINSTANCE inst, const char* templateName, HWND owner, DLG
     // The owner is a top-level window; it takes no input while the dialog is up.
     while (owner && (GetWindowLongPtr(owner, GWL_STYLE) & WS_CHILD)) owner = GetParent(owner);
     HWND dlg = MakeDialog(inst, templateName, owner, proc, param, true);
-    if (!dlg) return -1;
+    if (!dlg) {
+        gLastUnattended = true;  // no one saw it
+        return -1;
+    }
     const bool disabledOwner = owner && IsWindowEnabled(owner);
     if (disabledOwner) EnableWindow(owner, FALSE);
     auto unattended = [dlg] {
