@@ -335,6 +335,8 @@ void ShutdownPlayer() {
     DisposeSpriteBackdrop();
     CloseSoundKit();
     CloseCaptureWindow();
+    CloseLaserPlayer();
+    DisposeLaserPlayer();
     CloseStackLogo();
     ShutdownTextEngine();
     DisposeScrollArrows();

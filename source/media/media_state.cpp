@@ -1,6 +1,8 @@
 #include "media/media_state.h"
 
+#include "media/capture_window.h"
 #include "media/frame_animation.h"
+#include "media/laser_player.h"
 #include "media/movie_players.h"
 #include "media/movies.h"
 #include "media/sound_formats.h"
@@ -13,4 +15,6 @@ void ResetMediaState() {
     ResetFrameAnimations();
     ResetMovies();
     SetMoviePlayersPresent(true);
+    ResetLaserPlayer();
+    ResetCaptureWindow();
 }

@@ -347,7 +347,10 @@ int DoButtonActions(win::HWND window, Handle record, uint32_t recordOffset, uint
     int animationStarted = 0, movieStarted = 0, moduleStarted = 0;
     if (flags & br::kActAnimation) animationStarted = StartAnimation(record, recordOffset, objectId);
     if (flags & br::kActLaserdisc)
-        WithAction(record, recordOffset, ar::kLaserdisc, [&](const uint8_t* a) { calls.playLaserSequence(window, a); });
+        WithAction(record, recordOffset, ar::kLaserdisc, [&](const uint8_t* a) {
+            // The walk has checked that the entry's length lies within the record.
+            calls.playLaserSequence(window, a, GetNative32(a + ar::kLength));
+        });
     if (flags & br::kActMovie) {
         movieStarted = 1;
         calls.playMovie(objectId);

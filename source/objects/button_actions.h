@@ -89,12 +89,12 @@ struct ButtonActionCalls {
     int (*isSpriteData)(Handle data);
     int (*playSpriteAction)(Handle data, uint16_t objectId);
     int (*startFrameAnimation)(Handle head, const win::RECT* rect, uint16_t objectId);
-    int (*playLaserSequence)(win::HWND window, const uint8_t* action);
+    int (*playLaserSequence)(win::HWND window, const uint8_t* action, uint32_t length);
     int (*playMovie)(uint16_t objectId);
     void (*startButtonStepping)(Handle list);
     int (*sendZEBMessage)(uint16_t moduleID, int message, int arg);
     int (*runLogoAction)(win::HWND window, Handle* text, int, const win::RECT* rect);
-    void (*stopLaserPlayer)();
+    int (*stopLaserPlayer)();
     void (*launchApplication)(uint16_t options);
     // The wait.
     void (*soundIdle)();

@@ -66,7 +66,7 @@ ButtonActionCalls Recorders() {
         DisposeHandle(h);
         return 0;
     };
-    c.playLaserSequence = [](win::HWND, const uint8_t*) {
+    c.playLaserSequence = [](win::HWND, const uint8_t*, uint32_t) {
         Note("laser");
         return 0;
     };
@@ -86,7 +86,10 @@ ButtonActionCalls Recorders() {
         Note("logo " + std::string(reinterpret_cast<const char*>(l.get()), GetHandlSize(*text)));
         return 0;
     };
-    c.stopLaserPlayer = [] { Note("stop laser"); };
+    c.stopLaserPlayer = [] {
+        Note("stop laser");
+        return 0;
+    };
     c.launchApplication = [](uint16_t o) {
         Note("launch " + std::to_string(o) + " " + gFileSlots[15].name + " " + gFileSlots[9].name);
     };

@@ -270,4 +270,30 @@ TEST_F(Dialogs, MessageBoxesAreLoggedAndAnsweredFromTheScript) {
     EXPECT_TRUE(headless::MessageBoxLog().empty());
 }
 
+// Whether a person answered: a press is someone's; the defaults the
+// headless user takes when no input can come, and a dialog that ends while
+// it is set up, are nobody's.
+INT_PTR EndsAtOnce(HWND dlg, UINT msg, WPARAM, LPARAM) {
+    if (msg == WM_INITDIALOG) EndDialog(dlg, 54);
+    return FALSE;
+}
+
+TEST_F(Dialogs, AnAnswerWithoutAUserIsTold) {
+    gRule = Ends::OnAnyButton;
+    headless::PushDialogScript("DOGIEHELP", [](HWND dlg) { SendDlgItemMessage(dlg, 53, BM_CLICK, 0, 0); });
+    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", 0, TestDlgProc, 0), 53);
+    EXPECT_FALSE(LastDialogUnattended());
+    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", 0, TestDlgProc, 0), IDCANCEL);
+    EXPECT_TRUE(LastDialogUnattended());
+    headless::PushDialogScript("DOGIEHELP", [](HWND dlg) { SendDlgItemMessage(dlg, 52, BM_CLICK, 0, 0); });
+    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", 0, TestDlgProc, 0), 52);
+    EXPECT_FALSE(LastDialogUnattended());
+    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", 0, EndsAtOnce, 0), 54);
+    EXPECT_TRUE(LastDialogUnattended());
+    headless::PushDialogScript("DOGIEHELP", [](HWND dlg) { SendDlgItemMessage(dlg, 52, BM_CLICK, 0, 0); });
+    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", 0, TestDlgProc, 0), 52);
+    EXPECT_EQ(DialogBoxParam(0, "NO SUCH TEMPLATE", 0, TestDlgProc, 0), -1);
+    EXPECT_TRUE(LastDialogUnattended());
+}
+
 }  // namespace

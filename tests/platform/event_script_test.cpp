@@ -652,6 +652,19 @@ TEST_F(ScriptAlerts, ADialogTakesAPendingAnswerAndBeforeTheScriptItsDefault) {
     EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 53);
 }
 
+// The script's answers are someone's; the defaults before and after it are
+// nobody's.
+TEST_F(ScriptAlerts, ADefaultOutsideTheScriptIsNobodysAnswer) {
+    script::UseScript(Read("answer 2\n"));
+    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 52);
+    EXPECT_TRUE(LastDialogUnattended());
+    EXPECT_TRUE(script::RunScriptLoop());
+    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 53);
+    EXPECT_FALSE(LastDialogUnattended());
+    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 52);
+    EXPECT_TRUE(LastDialogUnattended());
+}
+
 // ---- File dialogs ----
 
 std::vector<std::string> gChosen;

@@ -25,6 +25,8 @@ namespace {
 
 using detail::Window;
 
+bool gLastUnattended = false;
+
 // The head shared by the dialog and each control: styles and placement.
 struct ItemHead {
     DWORD style = 0, exStyle = 0;
@@ -204,19 +206,28 @@ INT_PTR DialogBoxParam(HINSTANCE inst, const char* templateName, HWND owner, DLG
     // The owner is a top-level window; it takes no input while the dialog is up.
     while (owner && (GetWindowLongPtr(owner, GWL_STYLE) & WS_CHILD)) owner = GetParent(owner);
     HWND dlg = MakeDialog(inst, templateName, owner, proc, param, true);
-    if (!dlg) return -1;
+    if (!dlg) {
+        gLastUnattended = true;  // no one saw it
+        return -1;
+    }
     const bool disabledOwner = owner && IsWindowEnabled(owner);
     if (disabledOwner) EnableWindow(owner, FALSE);
+    auto unattended = [dlg] {
+        if (Window* w = detail::Find(dlg); w && w->dialog) w->dialog->unattended = true;
+    };
     if (!Ended(dlg)) {
         // Ended during its initialisation, a dialog is never seen.
         ShowWindow(dlg, SW_SHOW);
         Shown(dlg, templateName);
+    } else {
+        unattended();
     }
     // The loop dispatches everyone's messages; when nothing more can come
     // the headless user presses Escape, then Enter, then gives up.
     for (int step = 0; !Ended(dlg); ++step) {
         auto r = detail::PumpUntil([dlg] { return Ended(dlg); }, dlg);
         if (r == detail::PumpResult::Done) break;
+        unattended();
         if (r == detail::PumpResult::Quit || step >= 2) {
             EndDialog(dlg, IDCANCEL);
             break;
@@ -224,7 +235,11 @@ INT_PTR DialogBoxParam(HINSTANCE inst, const char* templateName, HWND owner, DLG
         PressCommand(dlg, step == 0 ? IDCANCEL : DefaultId(dlg));
     }
     INT_PTR result = IDCANCEL;
-    if (Window* w = detail::Find(dlg); w && w->dialog) result = w->dialog->result;
+    gLastUnattended = true;
+    if (Window* w = detail::Find(dlg); w && w->dialog) {
+        result = w->dialog->result;
+        gLastUnattended = w->dialog->unattended;
+    }
     if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
     if (IsWindow(dlg)) DestroyWindow(dlg);
     if (owner && IsWindow(owner)) SetActiveWindow(owner);
@@ -245,6 +260,12 @@ HWND CreateDialogParam(HINSTANCE inst, const char* templateName, HWND owner, DLG
     Shown(dlg, templateName);
     return IsWindow(dlg) ? dlg : 0;
 }
+
+BOOL LastDialogUnattended() { return gLastUnattended; }
+
+namespace detail {
+void ForgetLastDialog() { gLastUnattended = false; }
+}  // namespace detail
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {
     Window* w = detail::Find(dialog);

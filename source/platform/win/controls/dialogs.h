@@ -29,6 +29,10 @@ INT_PTR DialogBoxParam(HINSTANCE inst, const char* templateName, HWND owner, DLG
 INT_PTR DialogBox(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc);
 HWND CreateDialogParam(HINSTANCE inst, const char* templateName, HWND owner, DLGPROC proc, LPARAM param);
 BOOL EndDialog(HWND dialog, INT_PTR result);
+// TRUE when the last modal dialog ended with no one to answer it: it ended
+// while being set up, or the headless user took its defaults because no
+// input could come (before the event script, after it, or without one).
+BOOL LastDialogUnattended();
 LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 BOOL IsDialogMessage(HWND dialog, MSG* msg);
 HWND GetDlgItem(HWND dialog, int id);

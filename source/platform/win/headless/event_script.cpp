@@ -583,7 +583,11 @@ void Answer(Modal& m, const Command* a) {
     case ModalKind::Box:
         if (a) m.answer = BoxButton(m.type, m.answer, *a);
         break;
-    case ModalKind::Dialog: Press(m.dialog, a ? DialogButton(m.dialog, *a) : DialogDefault(m.dialog)); break;
+    case ModalKind::Dialog:
+        // Its default, taken when the script has no answer, is nobody's.
+        if (detail::Window* w = detail::Find(m.dialog); !a && w && w->dialog) w->dialog->unattended = true;
+        Press(m.dialog, a ? DialogButton(m.dialog, *a) : DialogDefault(m.dialog));
+        break;
     case ModalKind::FileDialog: break;  // a button answer cancels it
     }
 }

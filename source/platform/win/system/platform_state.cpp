@@ -1,5 +1,7 @@
 #include "platform/win/system/platform_state.h"
 
+#include "platform/capture/video_capture.h"
+#include "platform/mci/mci.h"
 #include "platform/midi/midi.h"
 #include "platform/win/system/assert_box.h"
 #include "platform/win/backend.h"
@@ -17,6 +19,8 @@
 namespace win::testing {
 
 void ResetPlatformState() {
+    // Before the windows go, so that each closes its driver.
+    ResetCaptureWindows();
     backend::SetBackend(nullptr);
     ResetWindowSystem();
     ResetGdi();
@@ -31,6 +35,7 @@ void ResetPlatformState() {
     SetWindowsFolder(nullptr);
     SetErrorMode(0);
     ClearMidiEvents();
+    CloseMciDevices();
     SetMidiDevices({MOD_SWSYNTH});
     // After the timers are gone, so that none fires on the way back.
     SetClock(0);

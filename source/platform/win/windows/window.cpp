@@ -393,6 +393,25 @@ int GetClassName(HWND hwnd, char* out, int size) {
     return n;
 }
 
+// Only the cursor of a class is read or changed; it changes for every
+// window of the class.
+LONG_PTR GetClassLongPtr(HWND hwnd, int index) {
+    Window* w = detail::Find(hwnd);
+    ClassRec* c = w ? FindClass(w->className.c_str()) : nullptr;
+    return c && index == GCLP_HCURSOR ? LONG_PTR(c->wc.hCursor) : 0;
+}
+
+LONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value) {
+    Window* w = detail::Find(hwnd);
+    ClassRec* c = w ? FindClass(w->className.c_str()) : nullptr;
+    if (!c || index != GCLP_HCURSOR) return 0;
+    const HCURSOR old = c->wc.hCursor;
+    c->wc.hCursor = HCURSOR(value);
+    for (auto& [id, other] : S().windows)
+        if (strcasecmp(other->className.c_str(), c->name.c_str()) == 0) other->classCursor = HCURSOR(value);
+    return LONG_PTR(old);
+}
+
 // ---- Creation and destruction ----
 HWND CreateWindowEx(DWORD exStyle, const char* className, const char* title, DWORD style, int x, int y, int w, int h,
                     HWND parent, HMENU menu, HINSTANCE inst, void* param) {
@@ -1125,6 +1144,7 @@ int CursorShowCount() { return S().sys.showCount; }
 
 void ResetWindowSystem() {
     detail::ResetDialogs();
+    detail::ForgetLastDialog();
     detail::ResetWindows();
     detail::ResetQueue();
 }

@@ -169,6 +169,11 @@ ATOM RegisterClass(const WNDCLASS* wc);
 BOOL UnregisterClass(const char* className, HINSTANCE inst);
 BOOL GetClassInfo(HINSTANCE inst, const char* className, WNDCLASS* out);
 int GetClassName(HWND hwnd, char* out, int size);
+// The class's cursor (GCLP_HCURSOR); setting it changes it for every window
+// of the class and answers the old one.
+constexpr int GCLP_HCURSOR = -12;
+LONG_PTR GetClassLongPtr(HWND hwnd, int index);
+LONG_PTR SetClassLongPtr(HWND hwnd, int index, LONG_PTR value);
 
 // For a child (WS_CHILD) `menu` is the control id; parent is the parent (a
 // child) or the owner (a top-level window).

@@ -16,6 +16,8 @@ struct DialogState {
     std::string templateName;
     bool modal = false;
     bool ended = false;
+    // Ended with no one to answer it (see LastDialogUnattended).
+    bool unattended = false;
     INT_PTR result = 0;
     int defaultId = IDOK;
     LONG_PTR msgResult = 0;
@@ -95,6 +97,7 @@ PumpResult PumpUntil(const std::function<bool()>& done, HWND dialog);
 
 // Dialog side.
 void ResetDialogs();
+void ForgetLastDialog();
 // The index-th button (0 first) of a message box of this type; 0 past its last.
 int MessageBoxButton(UINT type, int index);
 
