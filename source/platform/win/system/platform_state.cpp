@@ -1,6 +1,7 @@
 #include "platform/win/system/platform_state.h"
 
 #include "platform/midi/midi.h"
+#include "platform/printing/printing.h"
 #include "platform/win/system/assert_box.h"
 #include "platform/win/backend.h"
 #include "platform/win/system/clock.h"
@@ -19,6 +20,7 @@ namespace win::testing {
 void ResetPlatformState() {
     backend::SetBackend(nullptr);
     ResetWindowSystem();
+    ResetPrinting();
     ResetGdi();
     headless::ClearScript();
     headless::ClearFileDialogScript();
