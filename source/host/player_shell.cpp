@@ -39,6 +39,7 @@ int gFirstFit = 1;
 uint8_t gIdentityColorMap[256] = {};
 uint8_t gIdentityColorMap2[256] = {};
 win::HGLOBAL gExtrasList = 0;
+PrintJob gPrintJob;
 
 // Raised while the display list draws over a repaint.
 int gDrawingToWindow = 0;
@@ -432,4 +433,6 @@ void ResetPlayerShellState() {
     std::memset(gPlayerDLLs, 0, sizeof gPlayerDLLs);
     gDrawingToWindow = 0;
     gSplashBitmap = 0;
+    FreePrinterInfo(&gPrintJob);
+    gPrintJob = PrintJob{};
 }
