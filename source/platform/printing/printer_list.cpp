@@ -54,7 +54,7 @@ std::string Trimmed(std::string s) {
 
 PrinterMedia Letter() {
     PrinterMedia m;
-    MediaFromName(kPdfPapers[0], &m);
+    PaperFromName(kPdfPapers[0], &m);
     return m;
 }
 
@@ -79,7 +79,7 @@ std::vector<PrinterMedia> CupsPapers(const CupsCalls& cups, cups_dest_t* dest) {
         cups_size_t size{};
         if (name && cups.getDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, name, CUPS_MEDIA_FLAGS_DEFAULT, &size))
             add(size);
-        else if (PrinterMedia m; name && MediaFromName(name, &m))
+        else if (PrinterMedia m; name && PaperFromName(name, &m))
             papers.push_back(m);
     }
     const int count = std::min(cups.getDestMediaCount(CUPS_HTTP_DEFAULT, dest, info, CUPS_MEDIA_FLAGS_DEFAULT), 200);
@@ -92,29 +92,6 @@ std::vector<PrinterMedia> CupsPapers(const CupsCalls& cups, cups_dest_t* dest) {
 }
 
 }  // namespace
-
-bool MediaFromName(const std::string& given, PrinterMedia* out) {
-    std::string name = given;
-    for (const auto& a : kAliases)
-        if (SameText(given, a.alias)) name = a.name;
-    const size_t last = name.rfind('_');
-    if (last == std::string::npos) return false;
-    std::string size = name.substr(last + 1);
-    double unit = 0;
-    if (size.size() > 2 && size.compare(size.size() - 2, 2, "in") == 0)
-        unit = 2540;
-    else if (size.size() > 2 && size.compare(size.size() - 2, 2, "mm") == 0)
-        unit = 100;
-    if (!unit) return false;
-    size.resize(size.size() - 2);
-    const size_t x = size.find('x');
-    double w = 0, h = 0;
-    if (x == std::string::npos || !ReadSize(size.substr(0, x), &w) || !ReadSize(size.substr(x + 1), &h)) return false;
-    out->name = name;
-    out->width = int(std::lround(w * unit));
-    out->length = int(std::lround(h * unit));
-    return true;
-}
 
 PrinterMedia DefaultPdfPaper() {
     std::string wanted;
@@ -131,7 +108,7 @@ PrinterMedia DefaultPdfPaper() {
         }
     }
     PrinterMedia m;
-    if (!wanted.empty() && MediaFromName(wanted, &m)) return m;
+    if (!wanted.empty() && PaperFromName(wanted, &m)) return m;
     return Letter();
 }
 
@@ -145,7 +122,7 @@ std::vector<Printer> ListPrinters() {
     pdf.papers.push_back(pdf.info.media);
     for (const char* name : kPdfPapers) {
         PrinterMedia m;
-        if (MediaFromName(name, &m) && m.name != pdf.info.media.name) pdf.papers.push_back(m);
+        if (PaperFromName(name, &m) && m.name != pdf.info.media.name) pdf.papers.push_back(m);
     }
     list.push_back(pdf);
     bool anyDefault = false;
@@ -267,6 +244,29 @@ bool ReadDevMode(HGLOBAL devMode, DEVMODE* out) {
 }  // namespace win::printing
 
 namespace win {
+
+bool PaperFromName(const std::string& given, PrinterMedia* out) {
+    std::string name = given;
+    for (const auto& a : printing::kAliases)
+        if (printing::SameText(given, a.alias)) name = a.name;
+    const size_t last = name.rfind('_');
+    if (last == std::string::npos) return false;
+    std::string size = name.substr(last + 1);
+    double unit = 0;
+    if (size.size() > 2 && size.compare(size.size() - 2, 2, "in") == 0)
+        unit = 2540;
+    else if (size.size() > 2 && size.compare(size.size() - 2, 2, "mm") == 0)
+        unit = 100;
+    if (!unit) return false;
+    size.resize(size.size() - 2);
+    const size_t x = size.find('x');
+    double w = 0, h = 0;
+    if (x == std::string::npos || !printing::ReadSize(size.substr(0, x), &w) || !printing::ReadSize(size.substr(x + 1), &h)) return false;
+    out->name = name;
+    out->width = int(std::lround(w * unit));
+    out->length = int(std::lround(h * unit));
+    return true;
+}
 
 std::vector<PrinterInfo> EnumPrinters() {
     std::vector<PrinterInfo> out;

@@ -197,6 +197,9 @@ constexpr char kPdfPrinterName[] = "PDF file";
 std::vector<PrinterInfo> EnumPrinters();
 // The papers a printer offers, its default first.
 std::vector<PrinterMedia> PrinterPapers(const char* printer);
+// The paper a PWG media name describes ("na_letter_8.5x11in",
+// "iso_a4_210x297mm"), or a plain one ("letter", "A4"); false for none.
+bool PaperFromName(const std::string& name, PrinterMedia* out);
 // Why printing cannot start (a library that could not be loaded), or empty.
 std::string PrintingUnavailable();
 

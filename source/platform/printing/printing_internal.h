@@ -68,9 +68,6 @@ struct Printer {
 // Every printer, the built-in one first; false when none can print.
 std::vector<Printer> ListPrinters();
 bool FindPrinter(const std::string& name, Printer* out);
-// The paper of a PWG media name: from the name's own size ("_8.5x11in",
-// "_210x297mm"); false when it has none.
-bool MediaFromName(const std::string& name, PrinterMedia* out);
 // The built-in printer's default paper: the system's paper size
 // ($PAPERSIZE, else /etc/papersize), else US Letter.
 PrinterMedia DefaultPdfPaper();
