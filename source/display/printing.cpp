@@ -60,8 +60,8 @@ constexpr int kOutOfDiskReportThatContinues = 64;
 // Print dialog controls.
 constexpr int kCollateControl = 1041;
 // PRINT_SKX.
-constexpr int kCurrentCardRadio = 300, kAllCardsRadio = 301, kOnePerPage = 302, kTwoPerPage = 303,
-              kFourPerPage = 304, kPageCountText = 305;
+constexpr int kCurrentCardRadio = 300, kAllCardsRadio = 301, kOnePerPage = 302, kTwoPerPage = 303, kFourPerPage = 304,
+              kPageCountText = 305;
 // PRT_CANCEL.
 constexpr int kCancelText = 400;
 // PRINTVIDEO.
@@ -357,9 +357,8 @@ bool NewPrintOffscreen(PrintOffscreen* o) {
         o->oldPalette = win::SelectPalette(o->dc, MainPalette, win::FALSE);
         win::RealizePalette(o->dc);
     }
-    o->bitmap = o->dc && o->width > 0 && o->height > 0
-                    ? win::CreateCompatibleBitmap(o->window, o->width, o->height)
-                    : 0;
+    o->bitmap =
+        o->dc && o->width > 0 && o->height > 0 ? win::CreateCompatibleBitmap(o->window, o->width, o->height) : 0;
     if (!o->bitmap) return false;
     o->oldBitmap = win::SelectObject(o->dc, o->bitmap);
     pgInitDevice(&gPgGlobals, o->dc, &o->device);
@@ -559,7 +558,8 @@ void ShowPauseControls(win::HWND dialog, bool shown) {
 win::INT_PTR PrintVideoDlgProc(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM) {
     switch (message) {
     case win::WM_INITDIALOG:
-        CheckOnly(dialog, {kUntilEscapeRadio, kAutomaticRadio}, gVideoUntilEscape ? kUntilEscapeRadio : kAutomaticRadio);
+        CheckOnly(dialog, {kUntilEscapeRadio, kAutomaticRadio},
+                  gVideoUntilEscape ? kUntilEscapeRadio : kAutomaticRadio);
         win::SetDlgItemInt(dialog, kPauseEdit, win::UINT(gVideoPause), win::TRUE);
         ShowPauseControls(dialog, !gVideoUntilEscape);
         return win::TRUE;
@@ -724,8 +724,7 @@ win::BOOL PrintAbortProc(win::HDC, int code) {
     return win::FALSE;
 }
 
-int PrintCards(win::HWND window, win::HINSTANCE, Handle, Handle currentCard, const char* documentName,
-               PrintJob* job) {
+int PrintCards(win::HWND window, win::HINSTANCE, Handle, Handle currentCard, const char* documentName, PrintJob* job) {
     if (currentCard) {
         SaveBackground();
         SaveCardFields();
@@ -775,9 +774,8 @@ int PrintCards(win::HWND window, win::HINSTANCE, Handle, Handle currentCard, con
         for (int copy = 0; copy < std::max<int>(1, job->pd.nCopies) && result == kPrintDone && !gPrintCancelled;
              ++copy) {
             int k = job->firstCard;
-            for (int page = job->pd.nFromPage; page <= job->pd.nToPage && k <= job->lastCard &&
-                                                 result == kPrintDone && !gPrintCancelled;
-                 ++page) {
+            for (int page = job->pd.nFromPage;
+                 page <= job->pd.nToPage && k <= job->lastCard && result == kPrintDone && !gPrintCancelled; ++page) {
                 if (win::StartPage(printer) <= 0) {
                     result = kPrintNotStarted;
                     break;

@@ -12,7 +12,7 @@
 
 // Results of the print operations.
 constexpr int kPrintDone = 0;
-constexpr int kPrintCancelled = 1;  // the user cancelled a dialog
+constexpr int kPrintCancelled = 1;    // the user cancelled a dialog
 constexpr int kPrintNotStarted = 16;  // the printer did not start (or finish) a document or page
 constexpr int kPrintNoDefaultPrinter = 32;
 constexpr int kPrintNoPrinters = 33;

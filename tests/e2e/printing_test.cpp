@@ -127,8 +127,8 @@ protected:
         folder_->Write(script + "/" + script, swtest::TempFolder::Read(SW_E2E_DIR "/" + script));
         // No CUPS printer and US Letter paper, whatever the machine has.
         const std::string command = "cd '" + dir + "' && CUPS_SERVER=/nonexistent/cups.sock PAPERSIZE=letter '" +
-                                    SW_SWPLAYER + "' --events '" + script + "' --pages pages '" +
-                                    stack + "' 2> errors.txt";
+                                    SW_SWPLAYER + "' --events '" + script + "' --pages pages '" + stack +
+                                    "' 2> errors.txt";
         ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << Errors(script);
     }
     static std::string In(const std::string& script, const std::string& name) {
@@ -231,7 +231,8 @@ TEST_F(PrintingEndToEnd, CancelInTheMiddleDeliversNothingAndThePlayerAnswersClic
     EXPECT_FALSE(swtest::TempFolder::Exists(In("print_cancel.txt", "cancelled.pdf")));
     EXPECT_FALSE(swtest::TempFolder::Exists(In("print_cancel.txt", "pages/job-1.pdf")));
     // The click on Next went to card 2, as the window shows it.
-    EXPECT_TRUE(ReadPng(In("print_cancel.txt", "after_cancel.png")) == ReadPng(In("print_cards_shown.txt", "card_2.png")));
+    EXPECT_TRUE(ReadPng(In("print_cancel.txt", "after_cancel.png")) ==
+                ReadPng(In("print_cards_shown.txt", "card_2.png")));
 }
 
 TEST_F(PrintingEndToEnd, TheActiveFieldPrintsAsLinesOfText) {

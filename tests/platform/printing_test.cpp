@@ -138,10 +138,14 @@ TEST_F(PrintingTest, PapersComeFromTheirNames) {
         bool known;
         int width, length;
     } cases[] = {
-        {"na_letter_8.5x11in", true, 21590, 27940}, {"iso_a4_210x297mm", true, 21000, 29700},
-        {"A4", true, 21000, 29700},                 {"custom_4x6in", true, 10160, 15240},
-        {"iso_a4", false, 0, 0},                    {"na_x_axbin", false, 0, 0},
-        {"x_-5x3in", false, 0, 0},                  {"", false, 0, 0},
+        {"na_letter_8.5x11in", true, 21590, 27940},
+        {"iso_a4_210x297mm", true, 21000, 29700},
+        {"A4", true, 21000, 29700},
+        {"custom_4x6in", true, 10160, 15240},
+        {"iso_a4", false, 0, 0},
+        {"na_x_axbin", false, 0, 0},
+        {"x_-5x3in", false, 0, 0},
+        {"", false, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,7 +292,8 @@ TEST_F(PrintingTest, ThePrintDialogGivesPagesAsTypedAndTheHookSeesItFirst) {
     pd.Flags = PD_NOPAGENUMS;
     bool pagesOff = false;
     headless::PushDialogScript("PRINTER_PRINT", [&](HWND d) {
-        pagesOff = !IsWindowEnabled(GetDlgItem(d, kPrintPageNumbers)) && !IsWindowEnabled(GetDlgItem(d, kPrintFromPage));
+        pagesOff =
+            !IsWindowEnabled(GetDlgItem(d, kPrintPageNumbers)) && !IsWindowEnabled(GetDlgItem(d, kPrintFromPage));
         PostMessage(d, WM_COMMAND, IDCANCEL, 0);
     });
     EXPECT_FALSE(PrintDlg(&pd));

@@ -133,7 +133,7 @@ INT_PTR PrintProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         ShowPaper(dialog);
         const DWORD f = pd->Flags;
         CheckOne(dialog, {kPrintAllPages, kPrintSelection, kPrintPageNumbers},
-                 (f & PD_PAGENUMS)   ? kPrintPageNumbers
+                 (f & PD_PAGENUMS)    ? kPrintPageNumbers
                  : (f & PD_SELECTION) ? kPrintSelection
                                       : kPrintAllPages);
         Enable(dialog, kPrintSelection, !(f & PD_NOSELECTION));

@@ -45,6 +45,7 @@ std::map<HDC, Job> gJobs;
 std::string gPagesFolder;
 int gPagesWritten = 0, gJobsDelivered = 0, gJobNumber = 0;
 size_t gWriteLimit = 0;
+int gPageLimit = 0;
 std::vector<testing::DeliveredJob> gDelivered;
 
 Job* FindJob(HDC hdc) {
@@ -169,8 +170,7 @@ bool SendToQueue(const Job& job) {
     if (in == HFILE_ERROR) sent = false;
     static char buffer[65536];
     for (UINT n = 0; sent && (n = _lread(in, buffer, sizeof buffer)) > 0;) {
-        if (n == HFILE_ERROR_COUNT ||
-            cups->writeRequestData(CUPS_HTTP_DEFAULT, buffer, n) != HTTP_STATUS_CONTINUE)
+        if (n == HFILE_ERROR_COUNT || cups->writeRequestData(CUPS_HTTP_DEFAULT, buffer, n) != HTTP_STATUS_CONTINUE)
             sent = false;
     }
     if (in != HFILE_ERROR) _lclose(in);
@@ -194,6 +194,7 @@ void ResetDocuments() {
     gPagesFolder.clear();
     gPagesWritten = gJobsDelivered = gJobNumber = 0;
     gWriteLimit = 0;
+    gPageLimit = 0;
     gDelivered.clear();
 }
 
@@ -291,6 +292,7 @@ int StartPage(HDC hdc) {
     Job* job = FindJob(hdc);
     if (!job || !job->inDoc) return SP_ERROR;
     if (job->aborted) return SP_APPABORT;
+    if (gPageLimit && job->pages >= gPageLimit) return SP_ERROR;
     ClearPage(hdc);
     job->inPage = true;
     return 1;
@@ -304,9 +306,8 @@ int EndPage(HDC hdc) {
     PagePixels page;
     if (!GetPagePixels(hdc, &page)) return SP_ERROR;
     cairo->pdf_surface_set_size(job->pdf, Points(page.width), Points(page.height));
-    cairo_surface_t* raster = cairo->image_surface_create_for_data(const_cast<unsigned char*>(page.bits),
-                                                                   CAIRO_FORMAT_RGB24, page.width, page.height,
-                                                                   int(page.stride));
+    cairo_surface_t* raster = cairo->image_surface_create_for_data(
+        const_cast<unsigned char*>(page.bits), CAIRO_FORMAT_RGB24, page.width, page.height, int(page.stride));
     cairo_t* cr = cairo->create(job->pdf);
     cairo->scale(cr, 72.0 / kDpi, 72.0 / kDpi);
     cairo->set_source_surface(cr, raster, 0, 0);
@@ -343,8 +344,8 @@ int EndDoc(HDC hdc) {
     if (!job || !job->inDoc) return SP_ERROR;
     const CairoCalls* cairo = Cairo();
     cairo->surface_finish(job->pdf);
-    const bool whole = cairo->surface_status(job->pdf) == CAIRO_STATUS_SUCCESS && !job->writeFailed &&
-                       !job->aborted && !job->inPage;
+    const bool whole =
+        cairo->surface_status(job->pdf) == CAIRO_STATUS_SUCCESS && !job->writeFailed && !job->aborted && !job->inPage;
     cairo->surface_destroy(job->pdf);
     job->pdf = nullptr;
     const bool closed = _lclose(job->file) == 0;
@@ -376,6 +377,7 @@ void SetPrintedPagesFolder(const char* hostPath) { gPagesFolder = hostPath ? hos
 namespace testing {
 
 void SetPrintWriteLimit(size_t bytes) { gWriteLimit = bytes; }
+void SetPrintPageLimit(int pages) { gPageLimit = pages; }
 const std::vector<DeliveredJob>& DeliveredJobs() { return gDelivered; }
 
 void ResetPrinting() {

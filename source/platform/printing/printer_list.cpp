@@ -16,7 +16,7 @@ namespace {
 
 // The built-in printer's papers, by their PWG names; sizes come from the names.
 constexpr const char* kPdfPapers[] = {
-    "na_letter_8.5x11in", "na_legal_8.5x14in", "iso_a4_210x297mm", "iso_a5_148x210mm",
+    "na_letter_8.5x11in", "na_legal_8.5x14in", "iso_a4_210x297mm",   "iso_a5_148x210mm",
     "iso_a3_297x420mm",   "iso_a6_105x148mm",  "na_index-4x6_4x6in",
 };
 
@@ -207,8 +207,8 @@ HGLOBAL NewDevMode(const Printer& printer, const PrinterMedia& paper, short orie
     *mode = DEVMODE{};
     CopyName(mode->dmDeviceName, sizeof mode->dmDeviceName, printer.info.name);
     CopyName(mode->dmFormName, sizeof mode->dmFormName, paper.name);
-    mode->dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES | DM_PRINTQUALITY |
-                     DM_FORMNAME;
+    mode->dmFields =
+        DM_ORIENTATION | DM_PAPERSIZE | DM_PAPERLENGTH | DM_PAPERWIDTH | DM_COPIES | DM_PRINTQUALITY | DM_FORMNAME;
     mode->dmOrientation = orientation == DMORIENT_LANDSCAPE ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
     mode->dmPaperWidth = short(std::clamp(paper.width / 10, 1, 32767));
     mode->dmPaperLength = short(std::clamp(paper.length / 10, 1, 32767));
@@ -261,7 +261,9 @@ bool PaperFromName(const std::string& given, PrinterMedia* out) {
     size.resize(size.size() - 2);
     const size_t x = size.find('x');
     double w = 0, h = 0;
-    if (x == std::string::npos || !printing::ReadSize(size.substr(0, x), &w) || !printing::ReadSize(size.substr(x + 1), &h)) return false;
+    if (x == std::string::npos || !printing::ReadSize(size.substr(0, x), &w) ||
+        !printing::ReadSize(size.substr(x + 1), &h))
+        return false;
     out->name = name;
     out->width = int(std::lround(w * unit));
     out->length = int(std::lround(h * unit));

@@ -211,6 +211,8 @@ void SetPrintedPagesFolder(const char* hostPath);
 namespace testing {
 // Writes of print output fail once this many bytes went out (0: never).
 void SetPrintWriteLimit(size_t bytes);
+// StartPage fails once a document has this many pages (0: never).
+void SetPrintPageLimit(int pages);
 // Jobs delivered so far: the printer, the document's name and its pages.
 struct DeliveredJob {
     std::string printer;
