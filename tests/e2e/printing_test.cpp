@@ -9,7 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "support/demo_stack.h"
@@ -117,7 +123,8 @@ protected:
     }
     // Plays a script once on a stack in a folder of its own, with the pages
     // written into its "pages" folder; its standard error is kept.
-    static void Play(const std::string& script, const std::string& stack = SW_DEMO_STACK_PATH) {
+    static void Play(const std::string& script, const std::string& stack = SW_DEMO_STACK_PATH,
+                     const std::string& cupsServer = "/nonexistent/cups.sock") {
         static std::vector<std::string> played;
         if (std::find(played.begin(), played.end(), script) != played.end()) return;
         played.push_back(script);
@@ -125,8 +132,9 @@ protected:
         folder_->MakeFolder(script + "/pages");
         // The script's file answers name files beside it: in the run's folder.
         folder_->Write(script + "/" + script, swtest::TempFolder::Read(SW_E2E_DIR "/" + script));
-        // No CUPS printer and US Letter paper, whatever the machine has.
-        const std::string command = "cd '" + dir + "' && CUPS_SERVER=/nonexistent/cups.sock PAPERSIZE=letter '" +
+        // No CUPS printer but the test's own, and US Letter paper, whatever
+        // the machine has.
+        const std::string command = "cd '" + dir + "' && CUPS_SERVER='" + cupsServer + "' PAPERSIZE=letter '" +
                                     SW_SWPLAYER + "' --events '" + script + "' --pages pages '" + stack +
                                     "' 2> errors.txt";
         ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << Errors(script);
@@ -298,6 +306,71 @@ TEST_F(PrintingEndToEnd, EscapeEndsPrintToVideo) {
     Play("print_video_escape.txt", *folder_ / "video.skx");
     // Back on the first card before the third came.
     EXPECT_EQ(CardsShown(In("print_video_escape.txt", "")), (std::vector<uint32_t>{kRed, kGreen, kRed}));
+}
+
+// A scheduler of the test's own on a socket in its folder, with one raw
+// queue to /dev/null that keeps the files it spools; it goes with the
+// test. Skips when cupsd is not installed.
+class PrivateScheduler {
+public:
+    explicit PrivateScheduler(const std::string& folder) : root_(folder.back() == '/' ? folder : folder + "/") {
+        for (const char* d : {"spool", "cache", "state", "log", "tmp"}) mkdir((root_ + d).c_str(), 0755);
+        chmod(root_.c_str(), 0755);
+        std::ofstream(root_ + "cupsd.conf") << "Listen " << Socket() << "\nWebInterface No\nBrowsing No\n"
+                                            << "DefaultAuthType None\nPreserveJobFiles Yes\nLogLevel warn\n"
+                                            << "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                                            << "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n"
+                                            << "</Policy>\n";
+        std::ofstream(root_ + "cups-files.conf")
+            << "ServerRoot " << root_ << "\nRequestRoot " << root_ << "spool\nCacheDir " << root_ << "cache\nStateDir "
+            << root_ << "state\nTempDir " << root_ << "tmp\nErrorLog " << root_ << "log/error_log\nAccessLog " << root_
+            << "log/access_log\nPageLog " << root_ << "log/page_log\nFileDevice Yes\nUser lp\nGroup lp\n";
+        std::ofstream(root_ + "printers.conf") << "<DefaultPrinter raw>\nDeviceURI file:/dev/null\nState Idle\n"
+                                               << "Accepting Yes\n</DefaultPrinter>\n";
+        const std::string conf = root_ + "cupsd.conf", files = root_ + "cups-files.conf";
+        char* argv[] = {const_cast<char*>("cupsd"),
+                        const_cast<char*>("-f"),
+                        const_cast<char*>("-c"),
+                        const_cast<char*>(conf.c_str()),
+                        const_cast<char*>("-s"),
+                        const_cast<char*>(files.c_str()),
+                        nullptr};
+        if (posix_spawn(&pid_, kCupsd, nullptr, nullptr, argv, environ) != 0) pid_ = 0;
+        // Up when its socket answers, within ten seconds.
+        for (int i = 0; pid_ && i < 100 && !Ready(); ++i) usleep(100000);
+    }
+    ~PrivateScheduler() {
+        if (!pid_) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    static bool Installed() { return access(kCupsd, X_OK) == 0; }
+    bool Ready() const {
+        struct stat st;
+        return pid_ && stat(Socket().c_str(), &st) == 0;
+    }
+    std::string Socket() const { return root_ + "cups.sock"; }
+    // The document the queue's first job spooled.
+    std::string Spooled() const { return root_ + "spool/d00001-001"; }
+
+private:
+    static constexpr const char* kCupsd = "/usr/sbin/cupsd";
+    std::string root_;
+    pid_t pid_ = 0;
+};
+
+TEST_F(PrintingEndToEnd, ACupsQueueSpoolsThePdfThePlayerMade) {
+    if (!PrivateScheduler::Installed()) GTEST_SKIP() << "cupsd is not installed";
+    PrivateScheduler cups(folder_->MakeFolder("cups"));
+    ASSERT_TRUE(cups.Ready());
+    Play("print_cups.txt", SW_DEMO_STACK_PATH, cups.Socket());
+    const std::string made = In("print_cups.txt", "pages/job-1.pdf");
+    ASSERT_TRUE(swtest::TempFolder::Exists(made))
+        << Errors("print_cups.txt") << swtest::TempFolder::Read(folder_->path() + "cups/log/error_log");
+    // The queue was the default printer: no file was asked for.
+    EXPECT_EQ(PagesWritten("print_cups.txt"), 3);
+    for (int i = 0; i < 50 && !swtest::TempFolder::Exists(cups.Spooled()); ++i) usleep(100000);
+    EXPECT_EQ(swtest::TempFolder::Read(cups.Spooled()), swtest::TempFolder::Read(made));
 }
 
 }  // namespace
