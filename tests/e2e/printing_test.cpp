@@ -20,6 +20,7 @@
 
 #include "support/demo_stack.h"
 #include "support/picture_builder.h"
+#include "support/pdf_tools.h"
 #include "support/png_picture.h"
 #include "support/stack_builder.h"
 #include "support/temp_folder.h"
@@ -39,25 +40,7 @@ Image ReadPng(const std::string& path) {
     return im;
 }
 
-std::string Output(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
-// A line of pdfinfo's answer ("Pages", "Page size").
-std::string PdfInfo(const std::string& pdf, const std::string& key) {
-    const std::string all = Output("pdfinfo '" + pdf + "' 2>/dev/null");
-    const size_t at = all.find(key + ":");
-    if (at == std::string::npos) return "";
-    size_t from = all.find_first_not_of(' ', at + key.size() + 1);
-    return all.substr(from, all.find('\n', from) - from);
-}
+using pdf_tools::PdfInfo;
 
 // The slot's picture: the card scaled as the printing code fits it to a
 // slot of slotW x slotH at (x, y), nearest pixel.

@@ -21,6 +21,7 @@
 #include "platform/win/system/files.h"
 #include "platform/win/system/memory.h"
 #include "platform/win/windows/window.h"
+#include "support/pdf_tools.h"
 #include "support/png_picture.h"
 #include "support/temp_folder.h"
 
@@ -28,24 +29,7 @@ using namespace win;
 
 namespace {
 
-std::string Output(const std::string& command) {
-    std::string out;
-    if (std::FILE* p = popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-        pclose(p);
-    }
-    return out;
-}
-
-std::string PdfInfo(const std::string& pdf, const std::string& key) {
-    const std::string all = Output("pdfinfo '" + pdf + "' 2>/dev/null");
-    const size_t at = all.find(key + ":");
-    if (at == std::string::npos) return "";
-    size_t from = all.find_first_not_of(' ', at + key.size() + 1);
-    return all.substr(from, all.find('\n', from) - from);
-}
+using pdf_tools::PdfInfo;
 
 class PrintingTest : public ::testing::Test {
 protected:
@@ -145,6 +129,7 @@ TEST_F(PrintingTest, PapersComeFromTheirNames) {
         {"iso_a4", false, 0, 0},
         {"na_x_axbin", false, 0, 0},
         {"x_-5x3in", false, 0, 0},
+        {"x_0.0001x5in", false, 0, 0},
         {"", false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -195,7 +180,7 @@ TEST_F(PrintingTest, AWriteErrorDeliversNothingAndLeavesTheOldFile) {
     EXPECT_EQ(swtest::TempFolder::Read(pdf), "the old file");
     EXPECT_TRUE(win::testing::DeliveredJobs().empty());
     // Nothing else is left in the folder.
-    EXPECT_EQ(Output("ls '" + folder_.path() + "'"), "kept.pdf\n");
+    EXPECT_EQ(pdf_tools::CommandOutput("ls '" + folder_.path() + "'"), "kept.pdf\n");
     FreeRecord(&pd);
 }
 
@@ -343,7 +328,7 @@ TEST_F(PrintingTest, DeletingAPrinterContextDropsItsJob) {
     pd.hDC = 0;
     EXPECT_EQ(EndPage(dc), SP_ERROR);
     EXPECT_FALSE(swtest::TempFolder::Exists(pdf));
-    EXPECT_EQ(Output("ls '" + folder_.path() + "'"), "");
+    EXPECT_EQ(pdf_tools::CommandOutput("ls '" + folder_.path() + "'"), "");
     FreeRecord(&pd);
 }
 

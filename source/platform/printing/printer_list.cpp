@@ -264,9 +264,11 @@ bool PaperFromName(const std::string& given, PrinterMedia* out) {
     if (x == std::string::npos || !printing::ReadSize(size.substr(0, x), &w) ||
         !printing::ReadSize(size.substr(x + 1), &h))
         return false;
+    const long width = std::lround(w * unit), length = std::lround(h * unit);
+    if (width < 1 || length < 1) return false;
     out->name = name;
-    out->width = int(std::lround(w * unit));
-    out->length = int(std::lround(h * unit));
+    out->width = int(width);
+    out->length = int(length);
     return true;
 }
 
