@@ -70,6 +70,7 @@ struct PlayerStateRelease {
         StopSounds(1);
         CloseStackLogo();
         ShutdownTextEngine();
+        FreePrinterInfo(&gPrintJob);
         ReleaseDataBaseMemory();
         DisposeAllHandles();
         gPlayerStarted = 0;

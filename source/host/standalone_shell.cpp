@@ -342,6 +342,7 @@ void ShutdownPlayer() {
     DisposeClipRegion();
     DisposeScreenBitmap();
     DisposeIconPicker();
+    FreePrinterInfo(&gPrintJob);
     ReleaseDataBaseMemory();
     if (gInstanceMutex) win::CloseMutex(gInstanceMutex);
     gInstanceMutex = 0;
