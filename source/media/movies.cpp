@@ -193,6 +193,27 @@ std::string MovieFilter(uint32_t caps) {
     return f;
 }
 
+// The action's file: its reference into the movie slot, then found (the
+// user asked as a last resort); false when it is nowhere.
+bool LocateMovieFile(const uint8_t* action, uint32_t mediaCaps, char* path, size_t size) {
+    const uint32_t length = GetNative32(action + ar::kLength);
+    if (length < ar::kHeadSize || length > 0xFFFF ||
+        !SetFileSlot(kMovieSlot, action + ar::kData, length - ar::kHeadSize))
+        return false;
+    std::string filter = MovieFilter(mediaCaps);
+    FileDialogRequest request;
+    request.promptId = kStrFindTheMovie;
+    request.filter = filter.c_str();
+    request.slot = kMovieSlot;
+    request.type = kMovieFileType;
+    gLocatingMovie = 1;
+    const int found = FindMissingFile(&request, kMovieSlot, 1);
+    gLocatingMovie = 0;
+    if (!found) return false;
+    GetSlotPath(kMovieSlot, int(size), path);
+    return true;
+}
+
 bool EndsWithAvi(const char* path) {
     size_t n = std::strlen(path);
     return n >= 4 && strcasecmp(path + n - 4, ".avi") == 0;
@@ -404,23 +425,8 @@ int OpenObjectMovie(const uint8_t* action, uint16_t objectId, int, uint32_t medi
             return 0;
         }
     }
-    // The action's file: its reference into the movie slot, then found.
-    const uint32_t length = GetNative32(action + ar::kLength);
-    if (length < ar::kHeadSize || length > 0xFFFF ||
-        !SetFileSlot(kMovieSlot, action + ar::kData, length - ar::kHeadSize))
-        return 0;
-    std::string filter = MovieFilter(mediaCaps);
-    FileDialogRequest request;
-    request.promptId = kStrFindTheMovie;
-    request.filter = filter.c_str();
-    request.slot = kMovieSlot;
-    request.type = kMovieFileType;
-    gLocatingMovie = 1;
-    int found = FindMissingFile(&request, kMovieSlot, 1);
-    gLocatingMovie = 0;
-    if (!found) return 0;
     char path[260] = {};
-    GetSlotPath(kMovieSlot, sizeof path, path);
+    if (!LocateMovieFile(action, mediaCaps, path, sizeof path)) return 0;
 
     MovieEntry e;
     const uint16_t options = GetNative16(action + ar::kMovieOptions);
@@ -636,22 +642,8 @@ void DrawMoviePoster(uint16_t objectId, win::HDC hdc) {
 
 void DrawActionMoviePoster(const uint8_t* action, win::HDC hdc, uint32_t mediaCaps) {
     if (!action || !hdc || !(mediaCaps & (kMediaCapQuickTime | kMediaCapVideoForWindows))) return;
-    const uint32_t length = GetNative32(action + ar::kLength);
-    if (length < ar::kHeadSize || length > 0xFFFF ||
-        !SetFileSlot(kMovieSlot, action + ar::kData, length - ar::kHeadSize))
-        return;
-    std::string filter = MovieFilter(mediaCaps);
-    FileDialogRequest request;
-    request.promptId = kStrFindTheMovie;
-    request.filter = filter.c_str();
-    request.slot = kMovieSlot;
-    request.type = kMovieFileType;
-    gLocatingMovie = 1;
-    const int found = FindMissingFile(&request, kMovieSlot, 1);
-    gLocatingMovie = 0;
-    if (!found) return;
     char path[260] = {};
-    GetSlotPath(kMovieSlot, sizeof path, path);
+    if (!LocateMovieFile(action, mediaCaps, path, sizeof path)) return;
     const uint8_t* r = action + ar::kRect;
     const win::RECT rect{int16_t(GetNative16(r)), int16_t(GetNative16(r + 2)), int16_t(GetNative16(r + 4)),
                          int16_t(GetNative16(r + 6))};
