@@ -802,12 +802,22 @@ int PrintCards(win::HWND window, win::HINSTANCE, Handle, Handle currentCard, con
     return result;
 }
 
-int PrintFieldText(PrintJob* job, DataBaseHandle field) {
-    const win::HDC printer = job->pd.hDC;
+namespace {
+
+// The text engine document of a field node; 0 for anything else.
+pg_ref FieldDocument(DataBaseHandle field) {
     DataBaseNode* node = LockNode(field);
     const pg_ref pg = node && node->kind == kFieldKind ? node->field.text : 0;
     UnlockNode(field);
-    if (!pg) return kPrintNoMemory;
+    return pg;
+}
+
+// Prints text in the field's first style's font on the job's pages, the
+// lines cut by split for the characters a line holds, at x = 50 from
+// y = 50, a new page past the lines a page holds.
+template <typename Split>
+int PrintInFieldFont(PrintJob* job, pg_ref pg, Split split) {
+    const win::HDC printer = job->pd.hDC;
     win::HFONT font = PrinterFont(pg, printer);
     win::HGDIOBJ oldFont = font ? win::SelectObject(printer, font) : 0;
     win::TEXTMETRIC tm;
@@ -817,7 +827,7 @@ int PrintFieldText(PrintJob* job, DataBaseHandle field) {
     // a line a page.
     const int charsPerLine = std::max<int>(1, job->slotWidth / std::max<int>(1, tm.tmAveCharWidth));
     const int linesPerPage = std::max(1, job->slotHeight / lineHeight);
-    const std::vector<std::string> lines = PrintLines(FieldTextToPrint(pg), charsPerLine);
+    const std::vector<std::string> lines = split(charsPerLine);
     int result = kPrintDone;
     for (int copy = 0; copy < std::max<int>(1, job->pd.nCopies) && result == kPrintDone && !gPrintCancelled; ++copy) {
         if (win::StartPage(printer) <= 0) {
@@ -844,6 +854,61 @@ int PrintFieldText(PrintJob* job, DataBaseHandle field) {
     if (oldFont) win::SelectObject(printer, oldFont);
     if (font) win::DeleteObject(font);
     return gPrintCancelled ? kPrintCancelled : result;
+}
+
+}  // namespace
+
+int PrintFieldText(PrintJob* job, DataBaseHandle field) {
+    const pg_ref pg = FieldDocument(field);
+    if (!pg) return kPrintNoMemory;
+    return PrintInFieldFont(job, pg, [pg](int charsPerLine) { return PrintLines(FieldTextToPrint(pg), charsPerLine); });
+}
+
+int PrintFieldTextByLines(PrintJob* job, DataBaseHandle field) {
+    const pg_ref pg = FieldDocument(field);
+    if (!pg) return kPrintNoMemory;
+    return PrintInFieldFont(job, pg, [pg](int charsPerLine) {
+        select_pair range;
+        pgGetSelection(pg, &range.begin, &range.end);
+        if (range.begin > range.end) std::swap(range.begin, range.end);
+        if (range.begin == range.end) range = select_pair{0, pgTextSize(pg)};
+        const int32_t first = pgOffsetToLineNum(pg, range.begin, 0);
+        const int32_t last = std::min(pgOffsetToLineNum(pg, range.end, 1), pgNumLines(pg) - 1);
+        std::vector<std::string> lines;
+        for (int32_t n = first; n <= last; ++n) {
+            select_pair line;
+            pgLineNumToOffset(pg, n, &line.begin, &line.end);
+            const memory_ref copy = pgCopyText(pg, &line, 0);
+            const auto* bytes = static_cast<const char*>(copy ? UseMemory(copy) : nullptr);
+            std::string text = bytes ? std::string(bytes, size_t(std::max(0, GetMemorySize(copy)))) : std::string();
+            if (copy) {
+                UnuseMemory(copy);
+                DisposeMemory(copy);
+            }
+            // Up to its CR, broken before the width.
+            text = text.substr(0, text.find('\r'));
+            for (std::string& part : PrintLines(text, charsPerLine)) lines.push_back(std::move(part));
+        }
+        return lines;
+    });
+}
+
+void DrawPrintList(win::HDC dc, DataBaseHandle first, const pg_device* device) {
+    const win::HPALETTE palette = CardPalette ? CardPalette : MainPalette;
+    OffscreenObjectDraw = 1;
+    // A list is walked no further than it could be long.
+    for (DataBaseHandle at = first, n = 0; at && n < 0x10000; ++n) {
+        DataBaseNode* node = LockNode(at);
+        if (!node) break;
+        const DataBaseHandle next = node->next;
+        const uint16_t kind = node->kind;
+        if (kind == kGraphicKind) DrawGraphicObject(dc, node);
+        if (kind == kButtonKind) DrawButton(dc, node, 0);
+        UnlockNode(at);
+        if (kind == kFieldKind && device) DrawFieldForPrint(dc, at, *device, palette);
+        at = next;
+    }
+    OffscreenObjectDraw = 0;
 }
 
 int PrintTextField(win::HWND window, PrintJob* job, const char* documentName) {

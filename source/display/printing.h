@@ -8,6 +8,7 @@
 #include "display/display_list.h"
 #include "host/handles.h"
 #include "platform/printing/printing.h"
+#include "platform/textengine/text_engine.h"
 #include "platform/win/win_types.h"
 
 // Results of the print operations.
@@ -75,5 +76,11 @@ win::BOOL PrintAbortProc(win::HDC printer, int code);
 // The field's text printed in its first style's font on pages of the job's
 // printer; 0, or the failing page call's answer.
 int PrintFieldText(PrintJob* job, DataBaseHandle field);
+// The same, the text taken as the engine's lines of the selection (all of
+// them without one), each cut at its CR. Nothing calls it.
+int PrintFieldTextByLines(PrintJob* job, DataBaseHandle field);
+// Draws every node of a display list from first, as a printed card's
+// objects are drawn. Nothing calls it.
+void DrawPrintList(win::HDC dc, DataBaseHandle first, const pg_device* device);
 // Set by the cancel dialog's Cancel.
 extern int gPrintCancelled;

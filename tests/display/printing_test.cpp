@@ -382,4 +382,41 @@ TEST_F(PrintingTest, ALongPauseLastsUntilEscape) {
     win::script::SetPlayerWindow(0);
 }
 
+TEST_F(PrintingTest, TheUncalledPrintersPrintTextByEngineLinesAndDrawAWholeList) {
+    ShowDemo(1);
+    const DataBaseHandle field = FindDataBaseObject(kFieldKind, 12);
+    ASSERT_NE(field, 0u);
+    ASSERT_EQ(PrintJobSetup(window_, &gPrintJob), kPrintDone);
+    gPrintJob.pd.hDC = win::CreatePrinterDC(gPrintJob.devNames, gPrintJob.devMode);
+    gPrintJob.slotWidth = win::GetDeviceCaps(gPrintJob.pd.hDC, win::HORZRES) - 100;
+    gPrintJob.slotHeight = win::GetDeviceCaps(gPrintJob.pd.hDC, win::VERTRES) - 100;
+    gPrintJob.pd.nCopies = 2;
+    const std::string pdf = WindowsPath(files_ / "lines.pdf");
+    win::DOCINFO doc;
+    doc.lpszOutput = pdf.c_str();
+    ASSERT_GT(win::StartDoc(gPrintJob.pd.hDC, &doc), 0);
+    EXPECT_EQ(PrintFieldTextByLines(&gPrintJob, field), kPrintDone);
+    EXPECT_GT(win::EndDoc(gPrintJob.pd.hDC), 0);
+    ASSERT_EQ(win::testing::DeliveredJobs().size(), 1u);
+    EXPECT_EQ(win::testing::DeliveredJobs()[0].pages, 2);  // a page a copy
+    win::DeleteDC(gPrintJob.pd.hDC);
+    gPrintJob.pd.hDC = 0;
+    // The card's list drawn on white: its Next button's frame shows.
+    win::HDC screen = win::GetDC(window_);
+    win::HDC dc = win::CreateCompatibleDC(screen);
+    win::HBITMAP bitmap = win::CreateCompatibleBitmap(screen, demo_stack::kWidth, demo_stack::kHeight);
+    win::HGDIOBJ old = win::SelectObject(dc, bitmap);
+    win::RECT all{0, 0, demo_stack::kWidth, demo_stack::kHeight};
+    win::FillRect(dc, &all, win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH)));
+    pg_device device;
+    pgInitDevice(&gPgGlobals, dc, &device);
+    DrawPrintList(dc, GetDataBaseList(), &device);
+    EXPECT_EQ(Rgb(win::GetPixel(dc, 420, 315)), WindowColour(420, 315));
+    EXPECT_NE(Rgb(win::GetPixel(dc, 420, 315)), 0xFFFFFFu);
+    win::SelectObject(dc, old);
+    win::DeleteObject(bitmap);
+    win::DeleteDC(dc);
+    win::ReleaseDC(window_, screen);
+}
+
 }  // namespace
