@@ -20,6 +20,7 @@
 
 #include "host/file_slots.h"
 #include "platform/npapi/npapi.h"
+#include "platform/printing/printing.h"
 #include "platform/win/backend.h"
 #include "platform/win/headless/event_script.h"
 #include "platform/win/windows/messages.h"
@@ -41,13 +42,14 @@ struct Options {
 void Usage() {
     std::fprintf(stderr,
                  "usage: swhost [--plugin libNPSWW.so] [--block bytes] [--run ms] [--png file.png]\n"
-                 "              [--events script] [--depth bits] [--desktop] stack.skx\n"
+                 "              [--events script] [--depth bits] [--pages folder] [--desktop] stack.skx\n"
                  "  --plugin  the plug-in library (default: libNPSWW.so beside swhost)\n"
                  "  --block   bytes per NPP_Write (default 4096)\n"
                  "  --run     how long the page runs, in milliseconds (default 3000)\n"
                  "  --png     write the plug-in window's picture there at the end\n"
                  "  --events  play this event script; the page runs until it ends\n"
                  "  --depth   the display depth: 8, 16, 24 or 32 (default 32)\n"
+                 "  --pages   headless, write each page printed there (page-N.png, job-N.pdf)\n"
                  "  --desktop show the plug-in window on the desktop\n");
 }
 
@@ -69,6 +71,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
             o->png = argv[++i];
         else if (a == "--events" && hasValue)
             o->events = argv[++i];
+        else if (a == "--pages" && hasValue)
+            win::SetPrintedPagesFolder(argv[++i]);
         else if (a == "--desktop")
             o->desktop = true;
         else if (a == "--depth" && hasValue) {

@@ -11,6 +11,7 @@
 
 #include "host/file_slots.h"
 #include "host/standalone_shell.h"
+#include "platform/printing/printing.h"
 #include "platform/win/backend.h"
 #include "platform/win/headless/event_script.h"
 
@@ -22,11 +23,12 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: swplayer [--events script] [--depth bits] [--png card.png] [stack.skx]\n"
+                 "usage: swplayer [--events script] [--depth bits] [--png card.png] [--pages folder] [stack.skx]\n"
                  "  opens the stack (the demo stack without one) in a window on the desktop;\n"
                  "  with a script or --png it runs headless, plays the event script and writes\n"
                  "  the card shown at the end to card.png (without a display, the first card to\n"
-                 "  swplayer.png); --depth: 8, 16, 24 or 32 (default)\n");
+                 "  swplayer.png); --depth: 8, 16, 24 or 32 (default); --pages: headless, each page\n"
+                 "  printed is also written there as page-N.png and each document as job-N.pdf\n");
     return 2;
 }
 
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
             png = argv[++i];
         else if (a == "--events" && i + 1 < argc)
             events = argv[++i];
+        else if (a == "--pages" && i + 1 < argc)
+            win::SetPrintedPagesFolder(argv[++i]);
         else if (a == "--depth" && i + 1 < argc) {
             std::string d = argv[++i];
             if (d != "8" && d != "16" && d != "24" && d != "32") return Usage();

@@ -15,6 +15,7 @@ void ResetDisplayState() {
     ResetIconsState();
     ResetObjectCursorsState();
     ResetPaletteState();
+    ResetPrintingState();
     ResetScreenBitmapState();
     ResetTransitionState();
 }

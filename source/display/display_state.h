@@ -12,5 +12,6 @@ void ResetClipRegionState();
 void ResetIconsState();
 void ResetObjectCursorsState();
 void ResetPaletteState();
+void ResetPrintingState();
 void ResetScreenBitmapState();
 void ResetTransitionState();

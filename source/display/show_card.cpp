@@ -403,7 +403,11 @@ void ShowCard(Handle card, int16_t effect, int16_t speed, uint32_t arriving) {
     }
 }
 
-void DrawCardMedia(Handle card, win::HDC hdc) {
+namespace {
+
+// Draws the card's media; away from the window every card movie shows
+// only its poster, and none is opened.
+void DrawMedia(Handle card, win::HDC hdc, bool offscreen) {
     if (!card || GetCurrentTool() != 18) return;
     win::HPALETTE palette = CardPalette ? CardPalette : MainPalette;
     win::HPALETTE oldPalette = palette ? win::SelectPalette(hdc, palette, win::FALSE) : 0;
@@ -412,7 +416,10 @@ void DrawCardMedia(Handle card, win::HDC hdc) {
         if (flags & button_record::kActMovie) {
             ForEachAction(holder, length, action_record::kMovie, [&](const uint8_t* action, uint32_t) {
                 uint16_t options = GetNative16(action + action_record::kMovieOptions);
-                if ((options & action_record::kMovieOnCard) && !(options & action_record::kMovieAfterTransition)) {
+                if (!(options & action_record::kMovieOnCard)) return;
+                if (offscreen) {
+                    DrawActionMoviePoster(action, hdc, GetMediaCaps());
+                } else if (!(options & action_record::kMovieAfterTransition)) {
                     OpenObjectMovie(action, id, 1, GetMediaCaps());
                     DrawMoviePoster(id, hdc);
                 }
@@ -449,6 +456,11 @@ void DrawCardMedia(Handle card, win::HDC hdc) {
     });
     if (oldPalette) win::SelectPalette(hdc, oldPalette, win::FALSE);
 }
+
+}  // namespace
+
+void DrawCardMedia(Handle card, win::HDC hdc) { DrawMedia(card, hdc, false); }
+void DrawCardMediaOffscreen(Handle card, win::HDC hdc) { DrawMedia(card, hdc, true); }
 
 void OpenMoviesAfterTransition(Handle card, win::HDC hdc) {
     if (!card || GetCurrentTool() != 18) return;

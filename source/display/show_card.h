@@ -13,6 +13,10 @@ void ShowCard(Handle card, int16_t effect, int16_t speed, uint32_t arriving);
 // flags; any other mode redraws through the transition engine.
 void RedrawObject(int16_t kind, uint16_t id, uint16_t effect, uint16_t speed, int16_t mode);
 void DrawCardMedia(Handle card, win::HDC hdc);
+// The card's media drawn into a DC away from the window (printing, a
+// module's picture of a card): the posters of all its card movies, read
+// from their files, its sprites and first frames; no movie is opened.
+void DrawCardMediaOffscreen(Handle card, win::HDC hdc);
 void OpenMoviesAfterTransition(Handle card, win::HDC hdc);
 // A new palette from the colour table of the card's picture, or 0; the
 // caller deletes it.

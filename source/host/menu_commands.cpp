@@ -1,8 +1,10 @@
 #include "host/menu_commands.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 
 #include "display/picture_files.h"
 #include "display/printing.h"
@@ -12,6 +14,9 @@
 #include "document/stack_open.h"
 #include "document/stack_save.h"
 #include "document/undo.h"
+#include "host/alerts.h"
+#include "host/file_slots.h"
+#include "host/mac_helpers.h"
 #include "host/player_globals.h"
 #include "host/player_shell.h"
 #include "host/preferences_dialog.h"
@@ -24,8 +29,10 @@
 #include "objects/clipboard.h"
 #include "objects/field_editing.h"
 #include "objects/find_text.h"
+#include "objects/object_editing.h"
 #include "platform/help/win_help.h"
 #include "platform/win/windows/messages.h"
+#include "string_ids.h"
 
 namespace {
 
@@ -41,6 +48,33 @@ constexpr int kCaptureCommands[] = {306, 307, 308, 310};
 template <size_t N>
 bool In(const int (&list)[N], int id) {
     return std::find(std::begin(list), std::end(list), id) != std::end(list);
+}
+
+// The message of a print operation's result; none for done or cancelled.
+void ReportPrintResult(int result) {
+    switch (result) {
+    case kPrintDone:
+    case kPrintCancelled: return;
+    case kPrintNoDefaultPrinter: AlertById(kStrNoDefaultPrinter); return;
+    case kPrintNoPrinters: AlertById(kStrNoPrinters); return;
+    case kPrintBadRange: AlertById(kStrBadPageRange); return;
+    case kPrintNoMemory: AlertById(kStrPrintNoMemory); return;
+    case kPrintDialogFailed: {
+        std::string why = win::PrintingUnavailable();
+        if (why.empty()) {
+            char broken[256] = {};
+            GetIndString(kStrPrintDialogBroken, broken, sizeof broken);
+            why = broken;
+        }
+        char format[256] = {};
+        GetIndString(kStrCannotPrint, format, sizeof format);
+        char text[512];
+        std::snprintf(text, sizeof text, format, why.c_str());
+        AlertByText(text);
+        return;
+    }
+    default: AlertById(kStrPrintFailed); return;
+    }
 }
 
 void ShowHelpContents(win::HWND window) {
@@ -79,12 +113,12 @@ void DoMenuCommand(win::HWND window, int commandId, int flags) {
     case 102: DoSave(); break;
     case 103: DoSaveAs(); break;
     case 105: SaveBackgroundAs(window); break;
-    case 107: DoPageSetup(window); break;
+    case 107: ReportPrintResult(DoPageSetup(window, &gPrintJob)); break;
     case 108:
-        if (!GetActiveField())
-            PrintCards(window);
+        if (!GetActiveField() && !GetSelectedObject())
+            ReportPrintResult(PrintCards(window, gInstance, gStackHeader, gCurCard, GetStackName(), &gPrintJob));
         else
-            PrintTextField(window);
+            ReportPrintResult(PrintTextField(window, &gPrintJob, GetStackName()));
         break;
     case 109: PrintToVideo(window); break;
     case 110: win::PostMessage(window, win::WM_CLOSE, 0, 0); break;

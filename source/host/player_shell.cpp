@@ -39,6 +39,7 @@ int gFirstFit = 1;
 uint8_t gIdentityColorMap[256] = {};
 uint8_t gIdentityColorMap2[256] = {};
 win::HGLOBAL gExtrasList = 0;
+PrintJob gPrintJob;
 
 // Raised while the display list draws over a repaint.
 int gDrawingToWindow = 0;
@@ -69,6 +70,7 @@ struct PlayerStateRelease {
         StopSounds(1);
         CloseStackLogo();
         ShutdownTextEngine();
+        FreePrinterInfo(&gPrintJob);
         ReleaseDataBaseMemory();
         DisposeAllHandles();
         gPlayerStarted = 0;
@@ -432,4 +434,6 @@ void ResetPlayerShellState() {
     std::memset(gPlayerDLLs, 0, sizeof gPlayerDLLs);
     gDrawingToWindow = 0;
     gSplashBitmap = 0;
+    FreePrinterInfo(&gPrintJob);
+    gPrintJob = PrintJob{};
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "display/printing.h"
 #include "host/handles.h"
 #include "host/player_globals.h"
 #include "platform/win/win_types.h"
@@ -21,6 +22,8 @@ extern uint8_t gIdentityColorMap2[256];
 // Both maps to the identity, as the window that the player takes needs.
 void FillIdentityColorMaps();
 extern win::HGLOBAL gExtrasList;
+// The printer chosen and the print job, for the player's life.
+extern PrintJob gPrintJob;
 
 constexpr win::UINT_PTR kPlayerTimerId = 1;
 constexpr win::UINT kPlayerTimerPeriod = 55;

@@ -344,6 +344,7 @@ void ShutdownPlayer() {
     DisposeClipRegion();
     DisposeScreenBitmap();
     DisposeIconPicker();
+    FreePrinterInfo(&gPrintJob);
     ReleaseDataBaseMemory();
     if (gInstanceMutex) win::CloseMutex(gInstanceMutex);
     gInstanceMutex = 0;

@@ -193,6 +193,27 @@ std::string MovieFilter(uint32_t caps) {
     return f;
 }
 
+// The action's file: its reference into the movie slot, then found (the
+// user asked as a last resort); false when it is nowhere.
+bool LocateMovieFile(const uint8_t* action, uint32_t mediaCaps, char* path, size_t size) {
+    const uint32_t length = GetNative32(action + ar::kLength);
+    if (length < ar::kHeadSize || length > 0xFFFF ||
+        !SetFileSlot(kMovieSlot, action + ar::kData, length - ar::kHeadSize))
+        return false;
+    std::string filter = MovieFilter(mediaCaps);
+    FileDialogRequest request;
+    request.promptId = kStrFindTheMovie;
+    request.filter = filter.c_str();
+    request.slot = kMovieSlot;
+    request.type = kMovieFileType;
+    gLocatingMovie = 1;
+    const int found = FindMissingFile(&request, kMovieSlot, 1);
+    gLocatingMovie = 0;
+    if (!found) return false;
+    GetSlotPath(kMovieSlot, int(size), path);
+    return true;
+}
+
 bool EndsWithAvi(const char* path) {
     size_t n = std::strlen(path);
     return n >= 4 && strcasecmp(path + n - 4, ".avi") == 0;
@@ -305,15 +326,14 @@ void StretchGlobal(win::HDC hdc, win::HGLOBAL g, const win::RECT& r) {
     win::GlobalUnlock(g);
 }
 
-void AviPoster(const MovieEntry& e, win::HDC hdc) {
+// The AVI file's frame at (its first when there is none there) stretched
+// into the rectangle.
+void AviFramePoster(const char* path, long at, win::HDC hdc, const win::RECT& rect) {
     win::PAVIFILE file = 0;
     win::PAVISTREAM stream = 0;
-    char path[260] = {};
-    win::GetWindowText(AviWindow(e), path, sizeof path);
     if (win::AVIFileOpen(&file, path, 0, nullptr) != win::AVIERR_OK) return;
     if (win::AVIFileGetStream(file, &stream, win::streamtypeVIDEO, 0) == win::AVIERR_OK) {
         if (win::PGETFRAME reader = win::AVIStreamGetFrameOpen(stream, nullptr)) {
-            long at = long(win::SendMessage(AviWindow(e), win::MCIWNDM_GETPOSITION, 0, 0));
             const void* frame = win::AVIStreamGetFrame(reader, at);
             if (!frame) frame = win::AVIStreamGetFrame(reader, 0);
             if (frame) {
@@ -323,7 +343,7 @@ void AviPoster(const MovieEntry& e, win::HDC hdc) {
                 if (void* q = g ? win::GlobalLock(g) : nullptr) {
                     std::memcpy(q, p, size);
                     win::GlobalUnlock(g);
-                    StretchGlobal(hdc, g, e.rect);
+                    StretchGlobal(hdc, g, rect);
                 }
                 if (g) win::GlobalFree(g);
             }
@@ -332,6 +352,30 @@ void AviPoster(const MovieEntry& e, win::HDC hdc) {
         win::AVIStreamRelease(stream);
     }
     win::AVIFileRelease(file);
+}
+
+void AviPoster(const MovieEntry& e, win::HDC hdc) {
+    char path[260] = {};
+    win::GetWindowText(AviWindow(e), path, sizeof path);
+    AviFramePoster(path, long(win::SendMessage(AviWindow(e), win::MCIWNDM_GETPOSITION, 0, 0)), hdc, e.rect);
+}
+
+// A QuickTime file's poster stretched into the rectangle, the movie
+// disposed of at once.
+void QuickTimeFilePoster(const char* path, win::HDC hdc, const win::RECT& rect) {
+    int16_t file = 0;
+    if (qtw::OpenMovieFile(path, &file, 1) != 0) return;
+    qtw::Movie movie = 0;
+    const int16_t made = qtw::NewMovieFromFile(&movie, file, nullptr, nullptr, 0, nullptr);
+    qtw::CloseMovieFile(file);
+    if (made != 0 || !movie) return;
+    if (qtw::PicHandle picture = qtw::GetMoviePict(movie, 0)) {
+        win::HGLOBAL g = qtw::PictureToDIB(picture);
+        StretchGlobal(hdc, g, rect);
+        if (g) win::GlobalFree(g);
+        qtw::KillPicture(picture);
+    }
+    qtw::DisposeMovie(movie);
 }
 
 }  // namespace
@@ -381,23 +425,8 @@ int OpenObjectMovie(const uint8_t* action, uint16_t objectId, int, uint32_t medi
             return 0;
         }
     }
-    // The action's file: its reference into the movie slot, then found.
-    const uint32_t length = GetNative32(action + ar::kLength);
-    if (length < ar::kHeadSize || length > 0xFFFF ||
-        !SetFileSlot(kMovieSlot, action + ar::kData, length - ar::kHeadSize))
-        return 0;
-    std::string filter = MovieFilter(mediaCaps);
-    FileDialogRequest request;
-    request.promptId = kStrFindTheMovie;
-    request.filter = filter.c_str();
-    request.slot = kMovieSlot;
-    request.type = kMovieFileType;
-    gLocatingMovie = 1;
-    int found = FindMissingFile(&request, kMovieSlot, 1);
-    gLocatingMovie = 0;
-    if (!found) return 0;
     char path[260] = {};
-    GetSlotPath(kMovieSlot, sizeof path, path);
+    if (!LocateMovieFile(action, mediaCaps, path, sizeof path)) return 0;
 
     MovieEntry e;
     const uint16_t options = GetNative16(action + ar::kMovieOptions);
@@ -609,6 +638,20 @@ void DrawMoviePoster(uint16_t objectId, win::HDC hdc) {
     StretchGlobal(hdc, g, r);
     if (g) win::GlobalFree(g);
     qtw::KillPicture(picture);
+}
+
+void DrawActionMoviePoster(const uint8_t* action, win::HDC hdc, uint32_t mediaCaps) {
+    if (!action || !hdc || !(mediaCaps & (kMediaCapQuickTime | kMediaCapVideoForWindows))) return;
+    char path[260] = {};
+    if (!LocateMovieFile(action, mediaCaps, path, sizeof path)) return;
+    const uint8_t* r = action + ar::kRect;
+    const win::RECT rect{int16_t(GetNative16(r)), int16_t(GetNative16(r + 2)), int16_t(GetNative16(r + 4)),
+                         int16_t(GetNative16(r + 6))};
+    if (EndsWithAvi(path)) {
+        if (mediaCaps & kMediaCapVideoForWindows) AviFramePoster(path, 0, hdc, rect);
+    } else if (mediaCaps & kMediaCapQuickTime) {
+        QuickTimeFilePoster(path, hdc, rect);
+    }
 }
 
 void DrawCardMoviePosters(win::HDC hdc) {

@@ -41,6 +41,10 @@ int PrerollMovie(uint16_t objectId);
 void DrawMoviePoster(uint16_t objectId, win::HDC hdc);
 // Every movie of the card visit that shows on the card.
 void DrawCardMoviePosters(win::HDC hdc);
+// The poster of a movie action's file drawn in its rectangle, for a card
+// drawn away from the window: the file is read and closed again, and no
+// movie of the card visit is opened or touched.
+void DrawActionMoviePoster(const uint8_t* action, win::HDC hdc, uint32_t mediaCaps);
 // Nonzero when the pointer is over a movie and the movie set it.
 int TrackMovieCursor(const win::MSG* message);
 // True when the object has no movie, or it is at its end, or it loops.

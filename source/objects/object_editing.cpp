@@ -9,3 +9,4 @@ int EndGraphicDrag(win::HWND, int, int) { return 0; }
 void ObjectEditKeyDown(win::HWND, int, int) {}
 void ObjectEditKeyUp() {}
 void Deselect(win::HWND) {}
+DataBaseHandle GetSelectedObject() { return 0; }

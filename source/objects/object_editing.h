@@ -17,3 +17,5 @@ void ObjectEditKeyDown(win::HWND window, int virtualKey, int shift);
 void ObjectEditKeyUp();
 // Ends the object selection.
 void Deselect(win::HWND window);
+// The object selected for editing; 0 when none.
+DataBaseHandle GetSelectedObject();

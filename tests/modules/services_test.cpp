@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "display/screen_bitmap.h"
+#include "platform/win/system/memory.h"
 #include "document/card_list.h"
 #include "document/card_navigation.h"
 #include "document/object_record.h"
@@ -365,14 +367,23 @@ TEST_F(ServicesTest, MenuCommandsByTheirTexts) {
     EXPECT_TRUE(win::headless::FileDialogLog().empty());
 }
 
-// The card's picture goes into the variable the caller lends at p2; until
-// the printing code makes one, the answer is none and the variable 0.
+// The card's picture, a packed DIB of the card's size, goes into the
+// variable the caller lends at p2.
 TEST_F(ServicesTest, RenderingACardWritesOnlyIntoTheCallersVariable) {
     Handle first = GetCardByIndex(1);
     uint8_t dib[4] = {0xFF, 0xFF, 0xFF, 0xFF};
     Call(115, {first, RegisterRange(dib, 4, kTokenReadWrite)});
-    EXPECT_EQ(Param(1), 0u);
-    EXPECT_EQ(GetNative32(dib), 0u);
+    EXPECT_EQ(Param(1), 1u);
+    const win::HGLOBAL made = GetNative32(dib);
+    ASSERT_NE(made, 0u);
+    const auto* packed = static_cast<const uint8_t*>(win::GlobalLock(made));
+    ASSERT_NE(packed, nullptr);
+    int width = 0, height = 0, depth = 0;
+    GetScreenSize(&width, &height, &depth);
+    EXPECT_EQ(int32_t(GetLE32(packed + 4)), width);
+    EXPECT_EQ(int32_t(GetLE32(packed + 8)), height);
+    win::GlobalUnlock(made);
+    win::GlobalFree(made);
     // A read-only or short variable, or no open card: none, nothing written.
     struct Case {
         uint32_t card, access, size;

@@ -88,5 +88,6 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
 BOOL GetOpenFileName(OPENFILENAME* ofn) { return Run(ofn, false); }
 BOOL GetSaveFileName(OPENFILENAME* ofn) { return Run(ofn, true); }
 DWORD CommDlgExtendedError() { return gLastError; }
+void SetCommDlgExtendedError(DWORD error) { gLastError = error; }
 
 }  // namespace win

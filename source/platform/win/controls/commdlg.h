@@ -67,5 +67,7 @@ struct OPENFILENAME {
 BOOL GetOpenFileName(OPENFILENAME* ofn);
 BOOL GetSaveFileName(OPENFILENAME* ofn);
 DWORD CommDlgExtendedError();
+// The other common dialogs (the print dialogs) leave their error here.
+void SetCommDlgExtendedError(DWORD error);
 
 }  // namespace win

@@ -8,6 +8,7 @@
 //   the client size), u16 font points, u16 control count, str caption,
 //   str font face; then per control: u32 style, u32 exStyle, i16 x, y, cx,
 //   cy, i32 id, str class, str text. A str is a u16 length and its bytes.
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include "platform/win/backend.h"
@@ -141,6 +142,46 @@ HWND NextTabStop(HWND dialog, HWND from, bool back) {
 
 void PressCommand(HWND dialog, int id) {
     SendMessage(dialog, WM_COMMAND, MAKEWPARAM(WORD(id), BN_CLICKED), LPARAM(GetDlgItem(dialog, id)));
+}
+
+// The control whose text marks key with '&' ("&All"), visible and enabled;
+// 0 when none.
+HWND MnemonicControl(HWND dialog, int key) {
+    char text[256];
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(c) || !IsWindowEnabled(c) || GetWindowText(c, text, sizeof text) <= 0) continue;
+        for (const char* p = text; (p = std::strchr(p, '&')) && p[1]; p += 2)
+            if (p[1] != '&' && std::toupper(static_cast<unsigned char>(p[1])) == key) return c;
+    }
+    return 0;
+}
+
+// Alt and a letter: a button marked so is pressed (a check box or radio
+// button clicked), a label marked so gives the focus to the control after
+// it, an entry with its text selected. True when a control was marked so.
+bool PickMnemonic(HWND dialog, int key) {
+    HWND c = MnemonicControl(dialog, key);
+    if (!c) return false;
+    char cls[16] = {};
+    GetClassName(c, cls, sizeof cls);
+    const DWORD type = DWORD(GetWindowLongPtr(c, GWL_STYLE)) & BS_TYPEMASK;
+    if (std::strcmp(cls, "BUTTON") == 0 && type != BS_GROUPBOX) {
+        if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
+            PressCommand(dialog, GetDlgCtrlID(c));
+        } else {
+            SetFocus(c);
+            SendMessage(c, BM_CLICK, 0, 0);
+        }
+        return true;
+    }
+    for (HWND next = GetWindow(c, GW_HWNDNEXT); next; next = GetWindow(next, GW_HWNDNEXT)) {
+        GetClassName(next, cls, sizeof cls);
+        if (!IsWindowVisible(next) || !IsWindowEnabled(next) || std::strcmp(cls, "STATIC") == 0) continue;
+        SetFocus(next);
+        if (std::strcmp(cls, "EDIT") == 0) SendMessage(next, EM_SETSEL, 0, -1);
+        break;
+    }
+    return true;
 }
 
 int DefaultId(HWND dialog) {
@@ -329,6 +370,8 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
                 PressCommand(dialog, DefaultId(dialog));
             return TRUE;
         }
+        const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+        if (alt && ((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) && PickMnemonic(dialog, vk)) return TRUE;
         if (vk == VK_TAB) {
             HWND n = NextTabStop(dialog, GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) != 0);
             if (n) SetFocus(n);

@@ -49,7 +49,12 @@ constexpr int LOGPIXELSY = 90;
 constexpr int SIZEPALETTE = 104;
 constexpr int NUMRESERVED = 106;
 constexpr int COLORRES = 108;
+constexpr int PHYSICALWIDTH = 110;
+constexpr int PHYSICALHEIGHT = 111;
+constexpr int PHYSICALOFFSETX = 112;
+constexpr int PHYSICALOFFSETY = 113;
 constexpr int DT_RASDISPLAY = 1;
+constexpr int DT_RASPRINTER = 2;
 constexpr int RC_BITBLT = 0x0001;
 constexpr int RC_PALETTE = 0x0100;
 constexpr int RC_DI_BITMAP = 0x0080;
@@ -86,6 +91,23 @@ void ReleaseWindowSurface(HWND hwnd);
 bool CopyWindowPixels(HWND hwnd, std::vector<uint32_t>* rgb, int* width, int* height);
 
 HDC CreateCompatibleDC(HDC hdc);
+// A printer's page: a DC drawing on a white 32-bit raster of its own,
+// width x height pixels at dpiX x dpiY, that answers GetDeviceCaps as a
+// printer of that page does (DT_RASPRINTER, HORZRES and VERTRES the page,
+// LOGPIXELSX and LOGPIXELSY its resolution). DeleteDC frees the raster and
+// calls deleted first. 0 when the raster cannot be had.
+HDC CreatePageDC(int width, int height, int dpiX, int dpiY, void (*deleted)(HDC));
+// The raster of a page DC: rows top-down of 0x00RRGGBB words (the top byte
+// undefined), stride bytes apart. False for any other DC.
+struct PagePixels {
+    const uint8_t* bits = nullptr;
+    size_t stride = 0;
+    int width = 0;
+    int height = 0;
+};
+bool GetPagePixels(HDC hdc, PagePixels* out);
+// Paints the whole page white again.
+BOOL ClearPage(HDC hdc);
 // An information context of a device: "DISPLAY" answers GetDeviceCaps as
 // the screen does; 0 for any other driver. Freed with DeleteDC.
 HDC CreateIC(const char* driver, const char* device, const char* output, const void* init);

@@ -324,6 +324,11 @@ BOOL DeleteDC(HDC hdc) {
     DC* dc = FindDC(hdc);
     if (!dc) return FALSE;
     if (!dc->memory) return ReleaseDC(dc->hwnd, hdc);
+    // A page's owner lets go of it first; its raster goes with it.
+    const HBITMAP page = dc->page;
+    if (auto deleted = std::exchange(dc->pageDeleted, nullptr)) deleted(hdc);
+    dc = FindDC(hdc);
+    if (!dc) return FALSE;
     if (Bitmap* bm = FindBitmap(dc->st.bitmap))
         if (bm->selectedIn == hdc) bm->selectedIn = 0;
     if (Object* o = FindObject(dc->st.bitmap))
@@ -332,6 +337,7 @@ BOOL DeleteDC(HDC hdc) {
     ReleaseState(dc->st);
     for (const DCState& s : dc->saved) ReleaseState(s);
     EraseObject(hdc);
+    if (page) DeleteObject(page);
     return TRUE;
 }
 

@@ -157,6 +157,10 @@ struct DC : Object {
     HWND hwnd = 0;  // window DCs
     DCState st;
     std::vector<DCState> saved;
+    // A printer's page (CreatePageDC): its raster, resolution and owner.
+    HBITMAP page = 0;
+    int pageDpiX = 0, pageDpiY = 0;
+    void (*pageDeleted)(HDC) = nullptr;
 };
 
 // Object table: one id space for DCs and drawing objects.

@@ -291,6 +291,34 @@ void GetDisplaySize(int* width, int* height) {
     if (height) *height = gDisplayHeight;
 }
 
+namespace {
+
+// A printer's page answers for its own raster and resolution.
+int PageCaps(const DC& dc, const Surface* s, int index) {
+    const int w = s ? s->width : 0, h = s ? s->height : 0;
+    switch (index) {
+    case TECHNOLOGY: return DT_RASPRINTER;
+    case HORZRES:
+    case PHYSICALWIDTH: return w;
+    case VERTRES:
+    case PHYSICALHEIGHT: return h;
+    case HORZSIZE: return int(int64_t(w) * 254 / (int64_t(dc.pageDpiX) * 10));
+    case VERTSIZE: return int(int64_t(h) * 254 / (int64_t(dc.pageDpiY) * 10));
+    case BITSPIXEL: return s ? s->bpp : 0;
+    case PLANES: return 1;
+    case NUMBRUSHES:
+    case NUMPENS:
+    case NUMCOLORS: return -1;
+    case RASTERCAPS: return RC_BITBLT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
+    case LOGPIXELSX: return dc.pageDpiX;
+    case LOGPIXELSY: return dc.pageDpiY;
+    case COLORRES: return 24;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
 int GetDeviceCaps(HDC hdc, int index) {
     DC* dc = FindDC(hdc);
     if (!dc) return 0;
@@ -299,6 +327,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     // except for its bit depth when a DIB section is selected.
     int bits = gDisplayDepth;
     if (dc->memory && s && s->dibSection) bits = s->bpp;
+    if (dc->page) return PageCaps(*dc, s, index);
     switch (index) {
     case TECHNOLOGY: return DT_RASDISPLAY;
     case HORZRES: return gDisplayWidth;

@@ -3,6 +3,7 @@
 #include "platform/capture/video_capture.h"
 #include "platform/mci/mci.h"
 #include "platform/midi/midi.h"
+#include "platform/printing/printing.h"
 #include "platform/win/system/assert_box.h"
 #include "platform/win/backend.h"
 #include "platform/win/system/clock.h"
@@ -23,6 +24,7 @@ void ResetPlatformState() {
     ResetCaptureWindows();
     backend::SetBackend(nullptr);
     ResetWindowSystem();
+    ResetPrinting();
     ResetGdi();
     headless::ClearScript();
     headless::ClearFileDialogScript();
