@@ -1,7 +1,9 @@
 #include "display/display_state.h"
 
+#include "display/colour_window.h"
 #include "display/display_list.h"
 #include "display/pixel_convert.h"
+#include "display/zoom_view.h"
 
 void ResetDisplayState() {
     ReleaseDataBaseMemory();
@@ -17,4 +19,6 @@ void ResetDisplayState() {
     ResetPaletteState();
     ResetScreenBitmapState();
     ResetTransitionState();
+    ResetZoomViewState();
+    ResetColourWindowState();
 }
