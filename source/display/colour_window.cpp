@@ -482,11 +482,11 @@ int ColorWindowMsgHook(const win::MSG* message) {
         if (message->hwnd != gColorWindow) return 0;
         gColorPicked = 1;
         win::SetCapture(gColorWindow);
-        TrackColorPickAtCursor();
+        TrackColorPick(message->pt.x, message->pt.y);
         return 1;
     case win::WM_MOUSEMOVE:
         if (!gPick.dragging) return 0;
-        TrackColorPickAtCursor();
+        TrackColorPick(message->pt.x, message->pt.y);
         return 1;
     default: return 0;
     }

@@ -4,6 +4,7 @@
 // conversions, and the navigator's clicks and keys.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "display/display_fixture.h"
@@ -16,7 +17,9 @@
 #include "host/player_globals.h"
 #include "host/player_shell.h"
 #include "host/window_helpers.h"
+#include "platform/win/controls/menus.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/system/resources.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
 #include "support/picture_builder.h"
@@ -346,6 +349,31 @@ TEST_F(ZoomViewTest, BlitsGoToTheZoomedViewAndTheNavigator) {
     EXPECT_EQ(Rgb(win::testing::SurfaceColor(nav, 10, 10 + cap + 1)), 0u);
     EXPECT_EQ(Rgb(win::testing::SurfaceColor(nav, 13, 13 + cap + 1)), 0u);
     win::ReleaseDC(GetZoomWindow(), nav);
+}
+
+// With zoom items in the player's menu, the one of the factor is checked.
+TEST_F(ZoomViewTest, TheFactorsItemIsChecked) {
+    const std::string text =
+        "POPUP \"&Zoom\"\nMENUITEM \"1x\", 355, CHECKED\nMENUITEM \"2x\", 356\nMENUITEM \"4x\", 357\n"
+        "MENUITEM \"8x\", 358\nEND\n";
+    win::testing::OverrideResource("MENU", "ZOOMS", reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    win::HMENU menu = win::LoadMenu(0, "ZOOMS");
+    ASSERT_NE(menu, 0u);
+    win::SetMenu(window_, menu);
+    auto checked = [menu] {
+        std::vector<int> ids;
+        for (int id = kZoomMenu1x; id <= kZoomMenu8x; ++id)
+            if (win::GetMenuState(menu, win::UINT(id), win::MF_BYCOMMAND) & win::MF_CHECKED) ids.push_back(id);
+        return ids;
+    };
+    ZoomInAt(100, 100);
+    EXPECT_EQ(checked(), (std::vector<int>{kZoomMenu2x}));
+    SetZoomByMenu(kZoomMenu8x);
+    EXPECT_EQ(checked(), (std::vector<int>{kZoomMenu8x}));
+    SetZoomByMenu(kZoomMenu1x);
+    EXPECT_EQ(checked(), (std::vector<int>{kZoomMenu1x}));
+    win::SetMenu(window_, 0);
+    win::DestroyMenu(menu);
 }
 
 }  // namespace
