@@ -12,6 +12,7 @@
 #include "document/stack_open.h"
 #include "document/stack_save.h"
 #include "document/undo.h"
+#include "host/main_handler.h"
 #include "host/player_globals.h"
 #include "host/player_shell.h"
 #include "host/preferences_dialog.h"
@@ -73,6 +74,7 @@ void DoMenuCommand(win::HWND window, int commandId, int flags) {
     if (GetZoomFactor() > 1 && In(kZoomResetCommands, commandId)) {
         SetZoomByMenu(kZoomOff);
         if (IsZoomDragging()) EndZoomDrag();
+        EndZoomGrab();
     }
     switch (commandId) {
     case 101: OpenStack(1); break;
