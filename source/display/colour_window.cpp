@@ -140,21 +140,9 @@ void MarkCell(int cell) {
         DrawPatternGrid(gColorWindow, &kPatternGrid, kGridMark, 0, 0, cell);
 }
 
-void DrawOutline() {
-    win::HDC screen = win::GetDC(0);
-    if (!screen) return;
-    const int oldRop = win::SetROP2(screen, win::R2_NOT);
-    win::HGDIOBJ oldBrush = win::SelectObject(screen, win::GetStockObject(win::HOLLOW_BRUSH));
-    const win::RECT& r = gPick.outline;
-    win::Rectangle(screen, r.left, r.top, r.right, r.bottom);
-    win::SelectObject(screen, oldBrush);
-    win::SetROP2(screen, oldRop);
-    win::ReleaseDC(0, screen);
-}
-
 void EndPick() {
     if (!gPick.dragging) return;
-    DrawOutline();
+    InvertFrameOnScreen(gPick.outline);
     gPick.dragging = false;
     win::ReleaseCapture();
     if (gPick.cell != kNoCell && gPick.cell != kStartCell)
@@ -172,22 +160,9 @@ win::LRESULT ColourHook(int code, win::WPARAM wParam, win::LPARAM lParam) {
 void CreateColorWindow(win::HWND owner) {
     if (gColorWindow) return;
     InitCurrentColors();
+    if (!RegisterFloatingClass(kStrColourWindowClass, ColorWindowProc, win::CS_OWNDC, "CRIP")) return;
     char name[64] = "";
     win::LoadString(gInstance, kStrColourWindowClass, name, sizeof name);
-    win::WNDCLASS existing;
-    if (!win::GetClassInfo(gInstance, name, &existing)) {
-        win::WNDCLASS wc;
-        wc.style = win::CS_OWNDC;
-        wc.lpfnWndProc = ColorWindowProc;
-        wc.hInstance = gInstance;
-        wc.hCursor = win::LoadCursor(0, win::IDC_ARROW);
-        wc.hbrBackground = win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH));
-        wc.lpszClassName = name;
-        if (!win::RegisterClass(&wc)) {
-            AlertRegisterClass(gInstance, "CRIP");
-            return;
-        }
-    }
     win::RECT player{0, 0, 0, 0};
     win::GetWindowRect(gPlayerWindow, &player);
     win::POINT client{0, 0};
@@ -445,10 +420,10 @@ void TrackColorPick(int x, int y) {
         gPick.dragging = true;
         gPick.cell = kStartCell;
     } else {
-        DrawOutline();
+        InvertFrameOnScreen(gPick.outline);
         win::OffsetRect(&gPick.outline, x - gPick.last.x, y - gPick.last.y);
     }
-    DrawOutline();
+    InvertFrameOnScreen(gPick.outline);
     gPick.last = win::POINT{x, y};
     win::POINT p{x, y};
     win::ScreenToClient(gColorWindow, &p);

@@ -56,23 +56,6 @@ int FactorOfItem(int menuId) {
     }
 }
 
-int RegisterNavClass() {
-    char name[64] = "";
-    win::LoadString(gInstance, kStrZoomNavClass, name, sizeof name);
-    win::WNDCLASS existing;
-    if (win::GetClassInfo(gInstance, name, &existing)) return 1;
-    win::WNDCLASS wc;
-    wc.style = kNavClassStyle;
-    wc.lpfnWndProc = ZoomNavWndProc;
-    wc.hInstance = gInstance;
-    wc.hCursor = win::LoadCursor(0, win::IDC_ARROW);
-    wc.hbrBackground = win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH));
-    wc.lpszClassName = name;
-    if (win::RegisterClass(&wc)) return 1;
-    AlertRegisterClass(gInstance, name);
-    return 0;
-}
-
 void PaintNav(win::HWND hwnd) {
     win::PAINTSTRUCT ps;
     win::HDC dc = win::BeginPaint(hwnd, &ps);
@@ -286,7 +269,7 @@ void ShowZoomNav() {
     if (gZoomNav) {
         win::SetWindowPos(gZoomNav, 0, 0, 0, width, height, win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
     } else {
-        if (!RegisterNavClass()) return;
+        if (!RegisterFloatingClass(kStrZoomNavClass, ZoomNavWndProc, kNavClassStyle, nullptr)) return;
         char name[64] = "";
         win::LoadString(gInstance, kStrZoomNavClass, name, sizeof name);
         win::RECT player{0, 0, 0, 0};

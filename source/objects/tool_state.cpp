@@ -172,23 +172,6 @@ void PaintPalette(win::HWND window) {
     if (cap) DrawMiniCaption(window);
 }
 
-int RegisterPopupClass(int nameId, win::WNDPROC proc, win::UINT style, const char* failureName) {
-    char name[64] = "";
-    win::LoadString(gInstance, win::UINT(nameId), name, sizeof name);
-    win::WNDCLASS existing;
-    if (win::GetClassInfo(gInstance, name, &existing)) return 1;
-    win::WNDCLASS wc;
-    wc.style = style;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = gInstance;
-    wc.hCursor = win::LoadCursor(0, win::IDC_ARROW);
-    wc.hbrBackground = win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH));
-    wc.lpszClassName = name;
-    if (win::RegisterClass(&wc)) return 1;
-    AlertRegisterClass(gInstance, failureName ? failureName : name);
-    return 0;
-}
-
 win::LRESULT PaletteProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     switch (message) {
     case win::WM_CREATE:
@@ -258,17 +241,8 @@ win::LRESULT GhostHook(int code, win::WPARAM wParam, win::LPARAM lParam) {
     return win::CallNextHookEx(gGhostHook, code, wParam, lParam);
 }
 
-// The drag outline on the screen; drawn twice it is gone.
 void DrawDragOutline() {
-    win::HDC screen = win::GetDC(0);
-    if (!screen) return;
-    const int oldRop = win::SetROP2(screen, win::R2_NOT);
-    win::HGDIOBJ oldBrush = win::SelectObject(screen, win::GetStockObject(win::HOLLOW_BRUSH));
-    const win::RECT& r = gTearOff.drag;
-    win::Rectangle(screen, r.left, r.top, r.right, r.bottom);
-    win::SelectObject(screen, oldBrush);
-    win::SetROP2(screen, oldRop);
-    win::ReleaseDC(0, screen);
+    InvertFrameOnScreen(gTearOff.drag);
     gTearOff.nothingDrawn = false;
 }
 
@@ -389,8 +363,8 @@ void GetToolBitmap(uint32_t tool, win::HBITMAP* bitmap) {
 
 int CreateToolPalette(win::HWND owner, const win::POINT* position) {
     if (gPalette) return 1;
-    if (!RegisterPopupClass(kStrToolPaletteClass, PaletteProc,
-                            win::CS_OWNDC | win::CS_DBLCLKS | win::CS_HREDRAW | win::CS_VREDRAW, nullptr))
+    if (!RegisterFloatingClass(kStrToolPaletteClass, PaletteProc,
+                               win::CS_OWNDC | win::CS_DBLCLKS | win::CS_HREDRAW | win::CS_VREDRAW, nullptr))
         return 0;
     char name[64] = "";
     win::LoadString(gInstance, kStrToolPaletteClass, name, sizeof name);
@@ -474,7 +448,7 @@ int CountBlockingWindows() {
 
 int CreateToolGhost(win::HWND owner, const win::POINT* position) {
     if (gGhost) return 1;
-    if (!RegisterPopupClass(kStrToolGhostClass, GhostProc, 0, "TESTING")) return 0;
+    if (!RegisterFloatingClass(kStrToolGhostClass, GhostProc, 0, "TESTING")) return 0;
     char name[64] = "";
     win::LoadString(gInstance, kStrToolGhostClass, name, sizeof name);
     win::POINT at{0, 0};

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,8 @@ sb::Bytes LongTone() {
 // one; "Tone" plays a long sound; "Objects" chooses tool 20, waits a second
 // and chooses the browse tool; "Go" goes to card 2 by its timer after 3
 // seconds. Card 2 is blue.
-sb::Stack ToolsStack() {
-    const pb::Bytes table = Palette();
+// A stack of the card size whose first card shows the picture.
+sb::Stack StackWithPicture(const std::function<uint8_t(int, int)>& pixel) {
     sb::Stack s;
     s.cardWidth = kW;
     s.cardHeight = kH;
@@ -74,7 +75,14 @@ sb::Stack ToolsStack() {
     s.nextObjectID = 100;
     sb::Card& first = s.AddCard(1);
     first.bkgndKind = 1;
-    first.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int x, int) { return (x / 16) % 2 ? kRed : kYellow; }), table);
+    first.picture = pb::CardPicture(pb::Rows8(kW, kH, pixel), Palette());
+    return s;
+}
+
+sb::Stack ToolsStack() {
+    const pb::Bytes table = Palette();
+    sb::Stack s = StackWithPicture([](int x, int) { return (x / 16) % 2 ? kRed : kYellow; });
+    sb::Card& first = s.cards[0];
     sb::Object hidden = sb::Button(10, {300, 40, 380, 80}, "Hidden");
     hidden.flags = 0x20;
     hidden.U16(60, 2).U16(66, kBlack + 1).U16(68, kBlue + 1);
@@ -102,16 +110,8 @@ sb::Stack ToolsStack() {
 // A card of fine checks of many colours, and a button at the bottom left
 // that chooses the zoom tool (out of the zoomed parts).
 sb::Stack ZoomStack() {
-    sb::Stack s;
-    s.cardWidth = kW;
-    s.cardHeight = kH;
-    s.nextCardID = 10;
-    s.nextObjectID = 100;
-    sb::Card& card = s.AddCard(1);
-    card.bkgndKind = 1;
-    card.picture = pb::CardPicture(
-        pb::Rows8(kW, kH, [](int x, int y) { return uint8_t(30 + (x / 3 + 5 * (y / 2)) % 200); }), Palette());
-    card.Add(LogoButton(13, {20, 300, 120, 330}, "Zoom", ChooseTool(14)));
+    sb::Stack s = StackWithPicture([](int x, int y) { return uint8_t(30 + (x / 3 + 5 * (y / 2)) % 200); });
+    s.cards[0].Add(LogoButton(13, {20, 300, 120, 330}, "Zoom", ChooseTool(14)));
     return s;
 }
 

@@ -63,18 +63,6 @@ sb::Stack HiddenStack() {
     return s;
 }
 
-std::vector<uint16_t> ListIds() {
-    std::vector<uint16_t> ids;
-    for (DataBaseHandle h = GetDataBaseList(); h;) {
-        DataBaseNode* n = LockNode(h);
-        ids.push_back(n->id);
-        DataBaseHandle next = n->next;
-        UnlockNode(h);
-        h = next;
-    }
-    return ids;
-}
-
 class ToolStateTest : public DisplayTest {
 protected:
     void Show(const sb::Stack& s, int card) {
@@ -95,7 +83,7 @@ struct ToolCase {
 
 TEST_F(ToolStateTest, EachToolShowsItsKindsOfHiddenObjects) {
     Show(HiddenStack(), 2);
-    ASSERT_EQ(ListIds(), (std::vector<uint16_t>{23, 24}));
+    ASSERT_EQ(DisplayListIds(), (std::vector<uint16_t>{23, 24}));
     const ToolCase cases[] = {
         {19, {12, 22, 23, 24}, 1, 0, 0, 6, 1},
         {20, {11, 12, 21, 22, 23, 24}, 1, 1, 1, 6, 1},
@@ -112,7 +100,7 @@ TEST_F(ToolStateTest, EachToolShowsItsKindsOfHiddenObjects) {
         SCOPED_TRACE(c.tool);
         SetCurrentTool(c.tool);
         EXPECT_EQ(GetCurrentTool(), c.tool);
-        EXPECT_EQ(ListIds(), c.shown);
+        EXPECT_EQ(DisplayListIds(), c.shown);
         EXPECT_EQ(ShowHiddenButtons, c.buttons);
         EXPECT_EQ(ShowHiddenGraphics, c.graphics);
         EXPECT_EQ(ShowHiddenFields, c.fields);
