@@ -1,7 +1,5 @@
 #include "objects/tool_state.h"
 
-#include <cstdlib>
-
 #include "display/colour_window.h"
 #include "display/display_list.h"
 #include "display/palette.h"
