@@ -4,10 +4,8 @@
 
 #include "display/palette.h"
 #include "host/player_globals.h"
-#include "host/player_shell.h"
 #include "host/window_helpers.h"
 #include "objects/tool_state.h"
-#include "platform/win/controls/cursors.h"
 #include "platform/win/controls/menus.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/system/resources.h"

@@ -8,7 +8,6 @@
 #include "host/window_helpers.h"
 #include "objects/field_editing.h"
 #include "objects/tool_state.h"
-#include "platform/win/controls/cursors.h"
 #include "platform/win/controls/menus.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/system/resources.h"
