@@ -8,6 +8,7 @@ PLAYEREND.bmp  the end splash: a framed panel with "STACKWRIGHT PLAYER" and
                "THANK YOU" in a small block font, 8 bits with four colours.
 #32753.bmp ... the text fields' scroll arrows, 16 x 16, 8 bits: up (32753),
                down (32752), pressed up (32743) and pressed down (32742).
+The tools' pictures, fill patterns and hands: tools/draw_tool_pictures.py.
 
 Run it from the top of the tree; it writes both files again.
 """
@@ -15,6 +16,8 @@ import math
 import os
 import struct
 import sys
+
+import draw_tool_pictures
 
 
 def bmp_bytes(width, height, bpp, table, rows):
@@ -161,6 +164,7 @@ def main():
     for name, data in [('DOGGIE.bmp', doggie()), ('PLAYEREND.bmp', player_end())] + arrows:
         with open(os.path.join(out, name), 'wb') as f:
             f.write(data)
+    draw_tool_pictures.write_all(bmp_bytes)
 
 
 if __name__ == '__main__':

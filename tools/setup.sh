@@ -8,7 +8,8 @@ pkgs=(build-essential cmake ninja-build pkg-config python3 git
       libsdl2-dev xvfb clang libclang-rt-14-dev sox fonts-liberation
       libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
       libavdevice-dev
-      libcairo2-dev libcups2-dev poppler-utils cups-daemon)
+      libcairo2-dev libcups2-dev poppler-utils cups-daemon
+      imagemagick)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

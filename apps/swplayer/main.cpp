@@ -23,12 +23,14 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: swplayer [--events script] [--depth bits] [--png card.png] [--pages folder] [stack.skx]\n"
+                 "usage: swplayer [--events script] [--depth bits] [--png card.png] [--pages folder] [--tools]\n"
+                 "                [stack.skx]\n"
                  "  opens the stack (the demo stack without one) in a window on the desktop;\n"
                  "  with a script or --png it runs headless, plays the event script and writes\n"
                  "  the card shown at the end to card.png (without a display, the first card to\n"
                  "  swplayer.png); --depth: 8, 16, 24 or 32 (default); --pages: headless, each page\n"
-                 "  printed is also written there as page-N.png and each document as job-N.pdf\n");
+                 "  printed is also written there as page-N.png and each document as job-N.pdf;\n"
+                 "  --tools opens the tools palette\n");
     return 2;
 }
 
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     std::string png;
     std::string events;
     int depth = 32;
+    int tools = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--png" && i + 1 < argc)
@@ -47,6 +50,8 @@ int main(int argc, char** argv) {
             events = argv[++i];
         else if (a == "--pages" && i + 1 < argc)
             win::SetPrintedPagesFolder(argv[++i]);
+        else if (a == "--tools")
+            tools = 1;
         else if (a == "--depth" && i + 1 < argc) {
             std::string d = argv[++i];
             if (d != "8" && d != "16" && d != "24" && d != "32") return Usage();
@@ -67,6 +72,7 @@ int main(int argc, char** argv) {
 
     StandaloneRun run;
     run.stack = hostPath.c_str();
+    run.toolPalette = tools;
     run.desktop = png.empty() && events.empty() && win::backend::UseDesktop();
     if (!run.desktop && png.empty() && events.empty())
         std::fprintf(stderr, "swplayer: no desktop to show the player on; running headless\n");

@@ -1,7 +1,9 @@
 #include "display/display_state.h"
 
+#include "display/colour_window.h"
 #include "display/display_list.h"
 #include "display/pixel_convert.h"
+#include "display/zoom_view.h"
 
 void ResetDisplayState() {
     ReleaseDataBaseMemory();
@@ -18,4 +20,6 @@ void ResetDisplayState() {
     ResetPrintingState();
     ResetScreenBitmapState();
     ResetTransitionState();
+    ResetZoomViewState();
+    ResetColourWindowState();
 }

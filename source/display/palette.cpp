@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/colour_window.h"
 #include "host/player_globals.h"
 #include "platform/byte_order.h"
 #include "platform/win/system/memory.h"
 #include "platform/win/system/resources.h"
 #include "platform/win/controls/message_box.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 using namespace win;
@@ -274,7 +276,10 @@ void LoadFillPatterns(HWND window) {
     ReleaseDC(window, dc);
 }
 
-void ReloadPatterns() { LoadFillPatterns(gPlayerWindow); }
+void ReloadPatterns() {
+    LoadFillPatterns(gPlayerWindow);
+    if (HWND colours = GetColorWindow()) InvalidateRect(colours, nullptr, FALSE);
+}
 
 void FreePalettes() {
     if (MainPalette) DeleteObject(MainPalette);

@@ -21,6 +21,7 @@
 #include "host/alerts.h"
 #include "host/background_window.h"
 #include "host/mac_helpers.h"
+#include "host/mouse_handlers.h"
 #include "host/player_globals.h"
 #include "host/player_shell.h"
 #include "host/player_startup.h"
@@ -40,6 +41,7 @@
 #include "objects/hot_links.h"
 #include "objects/object_editing.h"
 #include "objects/paint_text.h"
+#include "objects/rect_tracker.h"
 #include "objects/selection.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
@@ -255,6 +257,7 @@ void OnLeftButtonDoubleClick(win::HWND window, win::WPARAM wParam, win::LPARAM l
 }
 
 void OnKeyDown(win::HWND window, int key) {
+    if (RectTrackerKeyDown(key, gShiftHeld)) return;
     const int zoomed = IsZoomed();
     if (zoomed && key == win::VK_CONTROL && GetCurrentTool() != kNoGrabTool) {
         if (!gZoomGrab) {
@@ -370,6 +373,13 @@ int HandlePlayerMessage(win::HWND window, win::UINT message, win::WPARAM wParam,
     if (MoviesEvent(window, message, win::LOWORD(wParam), lParam, gMediaCaps)) return 0;
     Trace("ZEBEventFilter", int(message));
     if (ZEBEventFilter(window, message, win::LOWORD(wParam), lParam)) return 0;
+
+    // A tool that took over the mouse sees its messages first.
+    if (HasMouseHandler() && message >= win::WM_MOUSEFIRST && message <= win::WM_MOUSELAST &&
+        CallMouseHandler(message, wParam, lParam, int32_t(window))) {
+        if (result) *result = 0;
+        return 1;
+    }
 
     win::LRESULT answer = 0;
     // Answers of 0 that the browser's procedure must not see all the same.
@@ -535,6 +545,12 @@ void UpdatePlayerColors(win::HWND window, win::HPALETTE palette) {
     } else if (win::HWND colours = GetColorWindow()) {
         win::InvalidateRect(colours, nullptr, win::FALSE);
     }
+}
+
+void EndZoomGrab() {
+    if (!gZoomGrab) return;
+    gZoomGrab = 0;
+    win::SetCursor(gSavedPointer);
 }
 
 int IsCursorInClient(win::HWND window) {

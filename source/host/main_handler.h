@@ -25,6 +25,10 @@ win::LRESULT OnMouseMove(win::HWND window, win::WPARAM wParam, win::LPARAM lPara
 win::LRESULT OnParentNotify(win::HWND window, win::WPARAM wParam, win::LPARAM lParam);
 void OnPlayerSize(win::HWND window, win::WPARAM sizeType, int clientHeight, Handle stackHeader);
 
+// Ends the zoom grab (the navigator's Escape and click), putting back the
+// pointer it saved.
+void EndZoomGrab();
+
 // 1 when a palette was selected.
 int RealizePlayerPalette(win::HWND window, win::HPALETTE palette);
 void UpdatePlayerColors(win::HWND window, win::HPALETTE palette);

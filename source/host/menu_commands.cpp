@@ -17,6 +17,7 @@
 #include "host/alerts.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
+#include "host/main_handler.h"
 #include "host/player_globals.h"
 #include "host/player_shell.h"
 #include "host/preferences_dialog.h"
@@ -107,6 +108,7 @@ void DoMenuCommand(win::HWND window, int commandId, int flags) {
     if (GetZoomFactor() > 1 && In(kZoomResetCommands, commandId)) {
         SetZoomByMenu(kZoomOff);
         if (IsZoomDragging()) EndZoomDrag();
+        EndZoomGrab();
     }
     switch (commandId) {
     case 101: OpenStack(1); break;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "display/clip_region.h"
+#include "display/colour_window.h"
 #include "display/icons.h"
 #include "display/display_list.h"
 #include "display/palette.h"
@@ -42,6 +43,7 @@
 #include "objects/find_text.h"
 #include "objects/selection.h"
 #include "objects/text_styles.h"
+#include "objects/tool_state.h"
 #include "platform/movies/movie_toolbox.h"
 #include "platform/win/system/debug_output.h"
 #include "platform/win/system/files.h"
@@ -246,6 +248,8 @@ void SwapPlayerWindow(int framed) {
     std::swap(gFrameWindow, gStandaloneTwinWindow);
     gPlayerWindow = gFrameWindow;
     RedrawMenuBar(gFrameWindow);
+    SetToolPaletteOwner(gFrameWindow);
+    SetColorWindowParent(gFrameWindow);
     SetStackTitle(1);
     win::SetTimer(gPlayerWindow, kPlayerTimerId, kPlayerTimerPeriod, nullptr);
     if (gCurCard) {
@@ -339,6 +343,7 @@ void ShutdownPlayer() {
     DisposeLaserPlayer();
     CloseStackLogo();
     ShutdownTextEngine();
+    DisposeToolPalette();
     DisposeScrollArrows();
     FreePalettes();
     DisposeClipRegion();
@@ -399,6 +404,7 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
         SwapPlayerWindow(StackWord(gStackHeader, stack_header::kPresentFlags, 1) & 1);
         win::ShowWindow(gFrameWindow, win::SW_SHOW);
         if (run.windowReady) run.windowReady(gPlayerWindow);
+        if (run.toolPalette) CreateToolPalette(gPlayerWindow, nullptr);
         status = PlayerMessageLoop(&gStackHeader);
         if (run.png && win::IsWindow(gPlayerWindow) && !win::WriteWindowPng(gPlayerWindow, run.png))
             status = fail(std::string("cannot write ") + run.png);

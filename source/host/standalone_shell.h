@@ -60,6 +60,8 @@ struct StandaloneRun {
     // Told the player window once the stack has chosen it (the event
     // script's window).
     void (*windowReady)(win::HWND window) = nullptr;
+    // The tools palette is opened beside the player window.
+    int toolPalette = 0;
 };
 // The exit status; *error, when given, says why a run could not go on.
 int RunStandalonePlayer(const StandaloneRun& run, std::string* error);

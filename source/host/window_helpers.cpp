@@ -6,12 +6,14 @@
 #include "display/dib_gdi.h"
 #include "host/file_slots.h"
 #include "host/player_globals.h"
+#include "host/player_shell.h"
 #include "platform/win/system/files.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/drawing/system_look.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/system/library.h"
+#include "platform/win/system/resources.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
 
@@ -112,6 +114,34 @@ win::HFONT CreateMenuFont() {
     win::NONCLIENTMETRICS metrics;
     if (!win::SystemParametersInfo(win::SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return 0;
     return win::CreateFontIndirect(&metrics.lfMenuFont);
+}
+
+int RegisterFloatingClass(int nameId, win::WNDPROC proc, win::UINT style, const char* failureName) {
+    char name[64] = "";
+    win::LoadString(gInstance, win::UINT(nameId), name, sizeof name);
+    win::WNDCLASS existing;
+    if (win::GetClassInfo(gInstance, name, &existing)) return 1;
+    win::WNDCLASS wc;
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = gInstance;
+    wc.hCursor = win::LoadCursor(0, win::IDC_ARROW);
+    wc.hbrBackground = win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH));
+    wc.lpszClassName = name;
+    if (win::RegisterClass(&wc)) return 1;
+    AlertRegisterClass(gInstance, failureName ? failureName : name);
+    return 0;
+}
+
+void InvertFrameOnScreen(const win::RECT& rect) {
+    win::HDC screen = win::GetDC(0);
+    if (!screen) return;
+    const int oldRop = win::SetROP2(screen, win::R2_NOT);
+    win::HGDIOBJ oldBrush = win::SelectObject(screen, win::GetStockObject(win::HOLLOW_BRUSH));
+    win::Rectangle(screen, rect.left, rect.top, rect.right, rect.bottom);
+    win::SelectObject(screen, oldBrush);
+    win::SetROP2(screen, oldRop);
+    win::ReleaseDC(0, screen);
 }
 
 int GetMiniCaptionHeight() { return win::GetSystemMetrics(win::SM_CYCAPTION) / 3 + 4; }

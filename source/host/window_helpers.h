@@ -36,6 +36,14 @@ win::HFONT GetSystemFontHandle();
 // A new font from the system's menu font settings; the caller deletes it.
 win::HFONT CreateMenuFont();
 
+// Registers a floating window's class, named by a string of the library,
+// once: arrow cursor, white background. 1 when it is registered; on a
+// failure the class-registration alert names failureName (the class's name
+// when null) and the answer is 0.
+int RegisterFloatingClass(int nameId, win::WNDPROC proc, win::UINT style, const char* failureName);
+// The frame of the rect inverted on the screen itself; drawn twice it is gone.
+void InvertFrameOnScreen(const win::RECT& rect);
+
 // The small caption strip of palette windows.
 int GetMiniCaptionHeight();
 // Draws the strip at the top of the window's client area: the active or

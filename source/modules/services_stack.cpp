@@ -252,6 +252,12 @@ int32_t CardSizeService() {
 int32_t ToolService() {
     uint32_t old = GetCurrentTool();
     if (Param(1) == 1) {
+        // A number that names no tool changes nothing: the answer says so.
+        if (!IsKnownTool(Param(2))) {
+            SetParam(1, old);
+            SetParam(2, old);
+            return -1;
+        }
         SetCurrentTool(Param(2));
         SetParam(1, GetCurrentTool());
         SetParam(2, old);

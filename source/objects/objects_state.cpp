@@ -7,6 +7,7 @@
 #include "objects/field_text.h"
 #include "objects/find_text.h"
 #include "objects/hot_links.h"
+#include "objects/rect_tracker.h"
 #include "objects/text_styles.h"
 #include "objects/tool_state.h"
 
@@ -23,7 +24,8 @@ void ResetObjectsState() {
     pgMemShutdown(&gPgMemGlobals);
     gPgGlobals = pg_globals{};
     gPgMemGlobals = pg_mem_globals{};
-    gBrowseCursor = 0;
+    ResetToolState();
+    ResetRectTrackerState();
     ClearTimers();
     gLastTimerPass = 0;
     gButtonTracking = 0;

@@ -19,6 +19,18 @@ uint32_t Rgb(win::COLORREF c) {
     return (uint32_t(win::GetRValue(c)) << 16) | (uint32_t(win::GetGValue(c)) << 8) | win::GetBValue(c);
 }
 
+std::vector<uint16_t> DisplayListIds() {
+    std::vector<uint16_t> ids;
+    for (DataBaseHandle h = GetDataBaseList(); h;) {
+        DataBaseNode* n = LockNode(h);
+        ids.push_back(n->id);
+        DataBaseHandle next = n->next;
+        UnlockNode(h);
+        h = next;
+    }
+    return ids;
+}
+
 void DisplayTest::TearDown() {
     window_ = 0;
     DocumentTest::TearDown();

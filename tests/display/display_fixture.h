@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "support/document_fixture.h"
 #include "support/stack_builder.h"
@@ -27,3 +28,5 @@ protected:
 
 // 0x00RRGGBB of a COLORREF.
 uint32_t Rgb(win::COLORREF c);
+// The ids of the display list's nodes, back to front.
+std::vector<uint16_t> DisplayListIds();

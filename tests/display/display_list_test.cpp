@@ -39,18 +39,6 @@ stack_builder::Object PlainButton(uint16_t id, Rect r, uint16_t style = 2, uint1
     return b;
 }
 
-std::vector<uint16_t> ListIds() {
-    std::vector<uint16_t> ids;
-    for (DataBaseHandle h = GetDataBaseList(); h;) {
-        DataBaseNode* n = LockNode(h);
-        ids.push_back(n->id);
-        DataBaseHandle next = n->next;
-        UnlockNode(h);
-        h = next;
-    }
-    return ids;
-}
-
 uint16_t IdOf(DataBaseHandle h) {
     DataBaseNode* n = LockNode(h);
     if (!n) return 0;
@@ -73,7 +61,7 @@ TEST_F(ListTest, OverlappingButtonsFindTheFrontMost) {
     stack_builder::Stack s = OneCard();
     s.cards[0].Add(PlainButton(5, {10, 10, 60, 40})).Add(PlainButton(6, {30, 20, 90, 50}));
     Show(s);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{5, 6}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{5, 6}));
     EXPECT_EQ(IdOf(FindObjectAt(40, 30, 0, 0)), 6);
     EXPECT_EQ(IdOf(FindObjectAt(15, 15, 0, 0)), 5);
     EXPECT_EQ(FindObjectAt(100, 5, 0, 0), 0u);
@@ -126,7 +114,7 @@ TEST_P(InsertTest, PositionIsOneBased) {
     Handle card = GetCardByIndex(2);
     HandleLock l(card);
     ASSERT_NE(AddButtonToDataBase(GetFirstObjectPtr(card), GetParam().position), 0u);
-    EXPECT_EQ(ListIds(), GetParam().order);
+    EXPECT_EQ(DisplayListIds(), GetParam().order);
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, InsertTest,
@@ -142,7 +130,7 @@ TEST_F(ListTest, AddRefusesRecordsOfAnotherKind) {
     const uint8_t* button = GetFirstObjectPtr(gCurCard);
     EXPECT_EQ(AddFieldToDataBase(button, -1), 0u);
     EXPECT_EQ(AddGraphicToDataBase(button, -1), 0u);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{1}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{1}));
 }
 
 TEST_F(ListTest, MovingNodesForwardAndBack) {
@@ -150,17 +138,17 @@ TEST_F(ListTest, MovingNodesForwardAndBack) {
     for (uint16_t id = 1; id <= 4; ++id) s.cards[0].Add(PlainButton(id, {0, 0, 4, 4}));
     Show(s);
     MoveDataBaseNode(FindDataBaseObject(48, 1), 'C', 0);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{2, 1, 3, 4}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{2, 1, 3, 4}));
     MoveDataBaseNode(FindDataBaseObject(48, 3), 'F', 0);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{2, 3, 1, 4}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{2, 3, 1, 4}));
     MoveDataBaseNode(FindDataBaseObject(48, 3), 'F', 0);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{3, 2, 1, 4}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{3, 2, 1, 4}));
     MoveDataBaseNode(FindDataBaseObject(48, 4), 'C', 0);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{3, 2, 1, 4}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{3, 2, 1, 4}));
     MoveDataBaseNode(FindDataBaseObject(48, 3), 'C', 1);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{2, 1, 4, 3}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{2, 1, 4, 3}));
     MoveDataBaseNode(FindDataBaseObject(48, 4), 'F', 1);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{4, 2, 1, 3}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{4, 2, 1, 3}));
 }
 
 TEST_F(ListTest, RemovingAndClearing) {
@@ -171,7 +159,7 @@ TEST_F(ListTest, RemovingAndClearing) {
     EXPECT_EQ(IsDataBaseNode(middle, 48), 1);
     EXPECT_EQ(IsDataBaseNode(middle, 96), 0);
     RemoveDataBaseObject(middle);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{1, 3}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{1, 3}));
     EXPECT_EQ(FindDataBaseObject(48, 2), 0u);
     ClearDataBase();
     EXPECT_EQ(GetDataBaseList(), 0u);
@@ -208,19 +196,19 @@ TEST_F(ListTest, HiddenObjectsFollowTheShowHiddenFlags) {
     field.flags = 0x20;
     s.cards[0].Add(silent).Add(sounding).Add(field).Add(PlainButton(4, {0, 0, 4, 4}));
     Show(s);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{4}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{4}));
     ShowHiddenButtons = 1;
     ClearDataBase();
     AddCardObjects(gCurCard);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{1, 2, 4}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{1, 2, 4}));
     ObjectShowMode = 5;
     ClearDataBase();
     AddCardObjects(gCurCard);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{2, 4}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{2, 4}));
     ShowHiddenFields = 1;
     ClearDataBase();
     AddCardObjects(gCurCard);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{2, 3, 4}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{2, 3, 4}));
     ShowHiddenButtons = ShowHiddenFields = 0;
     ObjectShowMode = 1;
 }
@@ -250,7 +238,7 @@ TEST_F(ListTest, BackgroundObjectsComeFirst) {
     LoadStack(s);
     gCurCard = GetCardByIndex(2);
     ShowCard(gCurCard, 3, 8, 1);
-    EXPECT_EQ(ListIds(), (std::vector<uint16_t>{7, 8}));
+    EXPECT_EQ(DisplayListIds(), (std::vector<uint16_t>{7, 8}));
 }
 
 struct CursorCase {

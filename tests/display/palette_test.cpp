@@ -97,7 +97,15 @@ TEST_F(PaletteTest, InitPaletteMakesTheMainPaletteAndFadeTables) {
     EXPECT_EQ(C(e), RGB(0xFC, 0xF3, 0x05));
     FadeStep(256);
     EXPECT_EQ(C(FadeStepEntries()[1]), RGB(0xFC, 0xF3, 0x05));
-    for (HBITMAP b : FillPatterns) EXPECT_EQ(b, 0u);  // the library carries none
+    // The library's sixteen patterns, 8 x 8 each.
+    for (HBITMAP b : FillPatterns) {
+        BITMAP bm;
+        ASSERT_NE(b, 0u);
+        ASSERT_TRUE(GetObject(b, sizeof bm, &bm));
+        EXPECT_EQ(bm.bmWidth, 8);
+        EXPECT_EQ(bm.bmHeight, 8);
+    }
+    EXPECT_NE(FillPatterns[0], FillPatterns[15]);
 }
 
 TEST_F(PaletteTest, FadeStepsBlendPreviousIntoCurrent) {

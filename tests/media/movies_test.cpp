@@ -18,6 +18,7 @@
 #include "platform/win/headless/headless.h"
 #include "objects/action_record.h"
 #include "objects/button_actions.h"
+#include "objects/tool_state.h"
 #include "platform/win/headless/headless_files.h"
 #include "platform/movies/movie_decoder.h"
 #include "platform/movies/video_for_windows.h"
@@ -272,6 +273,21 @@ TEST_F(MoviesTest, HideWhenDoneHidesAtTheEndAndWhenAnOverlappingMovieStarts) {
         EXPECT_TRUE(Near(pic.At(kOverlapRect.left + 2, kOverlapRect.top + 2), 0xFF0000, 24)) << file;
         DisposeAllMovies(0);
     }
+}
+
+// Another tool closes the card's movies; once the browse tool is back, the
+// next arrival at a card starts them again.
+TEST_F(MoviesTest, BrowsingAgainLetsArrivalsStartTheCardsMovies) {
+    Show({{5, "clip.mov", me::kOnCard | me::kPlayAtOnce}});
+    Pump(1500);
+    EXPECT_TRUE(Near(Snap().At(kMovieRect.left + 16, kMovieRect.top + 12), 0x00FF00, 24));
+    SetCurrentTool(20);
+    EXPECT_LT(FindMovieEntry(gMovieTable, 5, nullptr), 0);
+    SetCurrentTool(18);
+    ShowCard(gCurCard, 0, 0, 1);
+    Pump(1500);
+    EXPECT_TRUE(Near(Snap().At(kMovieRect.left + 16, kMovieRect.top + 12), 0x00FF00, 24));
+    DisposeAllMovies(0);
 }
 
 TEST_F(MoviesTest, SoundOnlyMovieGoesWhenASoundStarts) {

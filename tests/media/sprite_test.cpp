@@ -270,11 +270,28 @@ TEST_P(SpriteRunTest, BlockAIsTimedButNeverDrawn) {
     EXPECT_FALSE(HasStage());  // it ran its loop and stopped
 }
 
-TEST_P(SpriteRunTest, TimersFreezeUnderAnotherToolAndFireWhenBrowsingAgain) {
+// Choosing another tool stops the sprites; browsing again brings none back.
+TEST_P(SpriteRunTest, AnotherToolStopsTheSprites) {
     Play(PathSprite(kLine, 100, BoxFilm({kRed})));
     Run(5);
+    ASSERT_TRUE(IsSpriteRunning(7));
     SetCurrentTool(1);
+    EXPECT_FALSE(IsSpriteRunning(7));
+    EXPECT_FALSE(HasStage());
+    SetCurrentTool(18);
     Run(350);
+    EXPECT_FALSE(IsSpriteRunning(7));
+    EXPECT_FALSE(HasStage());
+}
+
+// A sprite started while another tool is current (by a module) waits with
+// its timers until the browse tool is back.
+TEST_P(SpriteRunTest, TimersFreezeUnderAnotherToolAndFireWhenBrowsingAgain) {
+    SetCurrentTool(1);
+    Play(PathSprite(kLine, 100, BoxFilm({kRed})));
+    Run(5);
+    Run(350);
+    EXPECT_TRUE(IsSpriteRunning(7));
     EXPECT_EQ(Where(kColour[kRed]), std::make_pair(10, 10));
     SetCurrentTool(18);
     // Everything that came due fires at the next step: one step on.

@@ -22,6 +22,7 @@
 #include "objects/button_record.h"
 #include "objects/field_text.h"
 #include "objects/test_answers.h"
+#include "objects/tool_state.h"
 #include "document/card_record.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
@@ -244,6 +245,25 @@ TEST_F(ServicesTest, TheHostsTablesAreReadOnly) {
     EXPECT_EQ(Param(2), 0u);
     Call(12, {});
     EXPECT_EQ(Param(1), 5u);
+}
+
+// Service 146 sets a tool and answers the new and the old one; a number
+// that names no tool changes nothing and is answered with the tool as it is.
+TEST_F(ServicesTest, TheToolServiceSetsOnlyTools) {
+    EXPECT_EQ(Call(146, {1, 20}), 0);
+    EXPECT_EQ(Param(1), 20u);
+    EXPECT_EQ(Param(2), 18u);
+    EXPECT_EQ(GetCurrentTool(), 20u);
+    EXPECT_EQ(Call(146, {1, 22}), 0);  // no palette cell, a tool all the same
+    EXPECT_EQ(GetCurrentTool(), 22u);
+    for (uint32_t wrong : {0u, 24u, 146u, 0xFFFFFFFFu}) {
+        EXPECT_EQ(Call(146, {1, wrong}), -1) << wrong;
+        EXPECT_EQ(Param(1), 22u);
+        EXPECT_EQ(Param(2), 22u);
+        EXPECT_EQ(GetCurrentTool(), 22u);
+    }
+    Call(146, {1, 18});
+    EXPECT_EQ(GetCurrentTool(), 18u);
 }
 
 TEST_F(ServicesTest, ObjectChangesAndTheirRedraws) {

@@ -1,6 +1,7 @@
 // Unscaled copies of DIB pixels (whole rows through the 256 destination
 // values) against the general raster path: the same blit drawn with the
 // code P | S and a black brush, which leaves S and takes the general path.
+// Scaled copies between surfaces of one format against the general path.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -97,6 +98,48 @@ TEST_F(BlitReference, RowCopiesMatchTheGeneralPath) {
             result[way] = Bits(dc);
         }
         ASSERT_EQ(result[0], result[1]) << "round " << round << ", target " << kind << ", " << bpp << " bits";
+    }
+}
+
+TEST_F(BlitReference, ScaledCopiesMatchTheGeneralPath) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 300; ++round) {
+        const int depths[] = {8, 16, 24, 32};
+        const int bpp = depths[rng() % 4];
+        win::SetDisplayDepth(bpp == 8 ? 8 : 32);
+        const int w = 1 + int(rng() % 40), h = 1 + int(rng() % 30);
+        const int tw = 1 + int(rng() % 90), th = 1 + int(rng() % 60);
+        win::HDC source = DeviceDC(w, h, bpp);
+        win::HBITMAP sbm = win::HBITMAP(win::GetCurrentObject(source, win::OBJ_BITMAP));
+        std::vector<uint8_t> noise(size_t(win::GetBitmapBits(sbm, 1 << 30, nullptr)));
+        for (uint8_t& b : noise) b = uint8_t(rng());
+        win::SetBitmapBits(sbm, win::DWORD(noise.size()), noise.data());
+        // Enlarged, shrunk (with colour-on-colour, which merges nothing) or
+        // mirrored; partly outside either side; clipped or not.
+        int cw = 1 + int(rng() % 80), ch = 1 + int(rng() % 50), sw = 1 + int(rng() % 40), sh = 1 + int(rng() % 30);
+        if (rng() % 4 == 0) cw = -cw;
+        if (rng() % 4 == 0) sh = -sh;
+        const int x = int(rng() % 30) - 8, y = int(rng() % 20) - 5, sx = int(rng() % 10) - 2, sy = int(rng() % 10) - 2;
+        const int mode = rng() % 2 ? win::COLORONCOLOR : win::BLACKONWHITE;
+        const bool clip = rng() % 3 == 0;
+        const win::RECT clipRect{int(rng() % 20), int(rng() % 10), int(rng() % 90), int(rng() % 60)};
+        std::vector<uint8_t> result[2];
+        for (int way = 0; way < 2; ++way) {
+            win::HDC dc = DeviceDC(tw, th, bpp);
+            win::RECT all{0, 0, tw, th};
+            win::FillRect(dc, &all, win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH)));
+            if (clip) {
+                win::HRGN r = win::CreateRectRgnIndirect(&clipRect);
+                win::SelectClipRgn(dc, r);
+                win::DeleteObject(r);
+            }
+            win::SetStretchBltMode(dc, mode);
+            win::gdi::SetGeneralRasterOnly(way == 1);
+            win::StretchBlt(dc, x, y, cw, ch, source, sx, sy, sw, sh, win::SRCCOPY);
+            win::gdi::SetGeneralRasterOnly(false);
+            result[way] = Bits(dc);
+        }
+        ASSERT_EQ(result[0], result[1]) << "round " << round << ", " << bpp << " bits";
     }
 }
 

@@ -204,4 +204,42 @@ TEST_F(Menus, AMenuBarTakesItsHeightFromTheClientArea) {
     DestroyMenu(bar);
 }
 
+TEST_F(Menus, CheckingAnItemAnswersItsOldCheck) {
+    HMENU bar = LoadText("POPUP \"&View\"\nMENUITEM \"1x\", 355, CHECKED\nMENUITEM \"2x\", 356\nEND\n");
+    ASSERT_NE(bar, 0u);
+    EXPECT_EQ(CheckMenuItem(bar, 355, MF_UNCHECKED), MF_CHECKED);
+    EXPECT_EQ(CheckMenuItem(bar, 356, MF_CHECKED), MF_UNCHECKED);
+    EXPECT_EQ(GetMenuState(bar, 355, MF_BYCOMMAND) & MF_CHECKED, 0u);
+    EXPECT_EQ(GetMenuState(bar, 356, MF_BYCOMMAND) & MF_CHECKED, MF_CHECKED);
+    EXPECT_EQ(CheckMenuItem(GetSubMenu(bar, 0), 0, MF_BYPOSITION | MF_CHECKED), MF_UNCHECKED);
+    EXPECT_EQ(CheckMenuItem(bar, 999, MF_CHECKED), 0xFFFFFFFFu);
+    DestroyMenu(bar);
+}
+
+// The items of a menu bar lie side by side above the client area, each its
+// text's width (without "&") and twice the menu font's widest character.
+TEST_F(Menus, MenuBarItemsLieSideBySideAboveTheClientArea) {
+    HWND w = MakeWindow(WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 20, 300, 200);
+    HMENU bar = LoadMenu(0, "SW");
+    SetMenu(w, bar);
+    POINT client{0, 0};
+    ClientToScreen(w, &client);
+    RECT first, second, last;
+    ASSERT_TRUE(GetMenuItemRect(w, bar, 0, &first));
+    ASSERT_TRUE(GetMenuItemRect(w, bar, 1, &second));
+    ASSERT_TRUE(GetMenuItemRect(w, bar, 3, &last));
+    EXPECT_EQ(first.left, client.x);
+    EXPECT_EQ(first.bottom, client.y);
+    EXPECT_EQ(first.bottom - first.top, GetSystemMetrics(SM_CYMENU));
+    EXPECT_EQ(second.left, first.right);
+    EXPECT_GT(last.left, second.right);
+    EXPECT_GT(first.right - first.left, 0);
+    RECT none;
+    EXPECT_FALSE(GetMenuItemRect(w, bar, 4, &none));
+    EXPECT_FALSE(GetMenuItemRect(w, 0, 0, &none));
+    SetMenu(w, 0);
+    EXPECT_FALSE(GetMenuItemRect(w, bar, 0, &none));
+    DestroyMenu(bar);
+}
+
 }  // namespace

@@ -269,6 +269,14 @@ UINT EnableMenuItem(HMENU menu, UINT item, UINT enable) {
     return old;
 }
 
+UINT CheckMenuItem(HMENU menu, UINT item, UINT check) {
+    Item* i = Locate(menu, item, check & MF_BYPOSITION);
+    if (!i) return kNone;
+    UINT old = i->flags & MF_CHECKED;
+    i->flags = (i->flags & ~MF_CHECKED) | (check & MF_CHECKED);
+    return old;
+}
+
 namespace testing {
 size_t LiveMenuCount() { return M().menus.size(); }
 }  // namespace testing

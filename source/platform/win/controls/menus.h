@@ -13,6 +13,7 @@ namespace win {
 constexpr UINT MF_BYCOMMAND = 0x0000;
 constexpr UINT MF_BYPOSITION = 0x0400;
 constexpr UINT MF_ENABLED = 0x0000;
+constexpr UINT MF_UNCHECKED = 0x0000;
 constexpr UINT MF_GRAYED = 0x0001;
 constexpr UINT MF_DISABLED = 0x0002;
 constexpr UINT MF_CHECKED = 0x0008;
@@ -35,12 +36,20 @@ UINT GetMenuState(HMENU menu, UINT item, UINT flags);
 // MF_ENABLED, MF_GRAYED or MF_DISABLED (with MF_BYCOMMAND or MF_BYPOSITION);
 // answers the previous state, 0xFFFFFFFF when there is no such item.
 UINT EnableMenuItem(HMENU menu, UINT item, UINT enable);
+// MF_CHECKED or MF_UNCHECKED (with MF_BYCOMMAND or MF_BYPOSITION); answers
+// the previous check state, 0xFFFFFFFF when there is no such item.
+UINT CheckMenuItem(HMENU menu, UINT item, UINT check);
 
 HMENU GetMenu(HWND hwnd);
 BOOL SetMenu(HWND hwnd, HMENU menu);  // the menu bar changes the client height
 BOOL DrawMenuBar(HWND hwnd);
 // Draws the menu bar of a top-level window into strip (in dc's coordinates).
 void DrawMenuBarStrip(HWND hwnd, HDC dc, const RECT& strip);
+// The screen rectangle of the item at position in the window's menu bar
+// (menu must be the window's menu): the items lie side by side from the
+// bar's left, each its text's width (menu font, without "&" and the
+// shortcut) and twice the font's widest character. FALSE for no such item.
+BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT position, RECT* out);
 
 namespace testing {
 // Menus made and not yet destroyed (submenus included).

@@ -9,6 +9,7 @@
 
 #include "platform/win/backend.h"
 #include "platform/win/system/codepage.h"
+#include "platform/win/desktop/desktop_caption_drag_sdl.h"
 #include "platform/win/desktop/desktop_sdl.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/windows/window_internal.h"
@@ -213,6 +214,7 @@ void SyncTopLevel(HWND hwnd) {
         if (w->exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
         SDL_Window* sdl = SDL_CreateWindow(TitleOf(*w).c_str(), at.x, at.y, client.right, client.bottom, flags);
         if (!sdl) return;
+        if (flags & SDL_WINDOW_BORDERLESS) desktop::AllowCaptionDrag(sdl, hwnd);
         Shown s;
         s.sdl = sdl;
         s.at = at;

@@ -787,6 +787,39 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
         });
         return;
     }
+    if (!merge && rop == 0xCC && sameFormat && !gGeneralOnly) {
+        // A scaled copy between surfaces of one format: each destination
+        // pixel is its source pixel's value (kept to what the destination
+        // holds); a row repeated by the scale is copied whole from the one
+        // made before it.
+        const size_t bytes = size_t(dst.bpp / 8);
+        const uint32_t mask = dst.ValueMask();
+        std::vector<uint8_t> made;
+        int madeRow = -1, madeLeft = 0;
+        size_t madeCount = 0;
+        ForEachClippedRow(dstDC, dst, area, [&](int y, int left, size_t n) {
+            uint8_t* to = dst.Row(y) + size_t(left) * bytes;
+            const int row = rows[size_t(y - dy0)];
+            if (row != madeRow || left != madeLeft || n != madeCount) {
+                made.resize(n * bytes);
+                const uint8_t* from = src->Row(row);
+                const int* col = &cols[size_t(left - dx0)];
+                for (size_t i = 0; i < n; ++i) {
+                    // Pixels are stored little-endian.
+                    const uint8_t* p = from + size_t(col[i]) * bytes;
+                    uint32_t v = 0;
+                    for (size_t k = 0; k < bytes; ++k) v |= uint32_t(p[k]) << (8 * k);
+                    v &= mask;
+                    for (size_t k = 0; k < bytes; ++k) made[i * bytes + k] = uint8_t(v >> (8 * k));
+                }
+                madeRow = row;
+                madeLeft = left;
+                madeCount = n;
+            }
+            std::memcpy(to, made.data(), n * bytes);
+        });
+        return;
+    }
     StretchRows rowsSrc(*src, conv, dx0, dy0, std::move(cols), std::move(rows), std::move(colEnds), std::move(rowEnds),
                         merge);
     RasterRect(dstDC, dst, area, rop, &rowsSrc, usesPattern ? &pat : nullptr);

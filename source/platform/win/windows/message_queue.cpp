@@ -11,6 +11,7 @@
 #include "platform/win/drawing/window_dc.h"
 #include "platform/win/windows/window_internal.h"
 #include "platform/win/controls/dialogs.h"
+#include "platform/win/windows/message_hooks.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
 #include "platform/win/system/clock.h"
@@ -188,6 +189,7 @@ void ResetQueue() {
     q = Queue{};
     q.registered = std::move(keep);  // registered ids stay, as for the process
     q.now = GetTickCount();
+    ResetMessageHooks();
 }
 
 void NoteWindowValidated(Window& w) {
@@ -277,6 +279,7 @@ BOOL PeekMessage(MSG* msg, HWND hwnd, UINT first, UINT last, UINT remove) {
         q.lastTime = found.time;
         q.lastPos = found.pt;
         SyncKeyState(found);
+        detail::OfferToMessageHooks(&found);
     }
     if (msg) *msg = found;
     return TRUE;

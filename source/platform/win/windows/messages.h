@@ -120,6 +120,9 @@ constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
 constexpr int VK_F1 = 0x70;
 
+// WM_SYSCOMMAND
+constexpr WPARAM SC_CLOSE = 0xF060;
+
 // Hit-test codes
 constexpr LRESULT HTNOWHERE = 0;
 constexpr LRESULT HTCLIENT = 1;
