@@ -238,7 +238,8 @@ protected:
     }
 
     // Streams bytes in blocks; answers the last write's result.
-    int32_t Stream(NPP inst, const std::string& bytes, size_t block, NPReason reason = NPRES_DONE) {
+    int32_t Stream(NPP inst, const std::string& bytes, size_t block, NPReason reason = NPRES_DONE,
+                   NPError ends = NPERR_NO_ERROR) {
         NPStream stream{};
         uint16_t stype = NP_NORMAL;
         char mime[] = "application/swck";
@@ -250,7 +251,7 @@ protected:
             EXPECT_EQ(funcs_.writeready(inst, &stream), 0x0FFFFFFF);
             last = funcs_.write(inst, &stream, int32_t(off), int32_t(n), const_cast<char*>(bytes.data() + off));
         }
-        EXPECT_EQ(funcs_.destroystream(inst, &stream, reason), NPERR_NO_ERROR);
+        EXPECT_EQ(funcs_.destroystream(inst, &stream, reason), ends);
         return last;
     }
 
@@ -416,7 +417,8 @@ TEST_F(Plugin, TheStreamGoesIntoATemporaryFileDeletedWithItsInstance) {
     SetWindow(inst, NewWindow());
     std::string bytes(10000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
-    EXPECT_EQ(Stream(inst, bytes, 333), int32_t(10000 % 333));
+    // Those bytes are no stack: the stream's end says so.
+    EXPECT_EQ(Stream(inst, bytes, 333, NPRES_DONE, NPERR_GENERIC_ERROR), int32_t(10000 % 333));
     auto files = StreamFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(swtest::TempFolder::Read(files[0]), bytes);
