@@ -109,6 +109,9 @@ struct Backend {
 // returns to headless.
 bool UseDesktop();
 void LeaveDesktop();
+// The name a top-level window without a title is shown under on the
+// desktop (the program's).
+void SetDesktopName(const char* name);
 
 // The headless backend is current until another is set; null restores it.
 // Setting a backend takes on its screen's size and depth.

@@ -190,7 +190,13 @@ void Forget(std::map<HWND, Shown>::iterator it) {
     D().shown.erase(it);
 }
 
-std::string TitleOf(const Window& w) { return cp1252::ToUtf8(w.text); }
+std::string& UntitledName() {
+    static auto* name = new std::string;
+    return *name;
+}
+
+// A window without a title is shown under the program's name.
+std::string TitleOf(const Window& w) { return cp1252::ToUtf8(w.text.empty() ? UntitledName() : w.text); }
 
 // Makes the SDL side of a top-level window match it: made when it shows,
 // moved, sized and titled as it is, gone when it is hidden or destroyed.
@@ -199,19 +205,18 @@ void SyncTopLevel(HWND hwnd) {
     Window* w = detail::Find(hwnd);
     RECT client{};
     if (w) detail::ClientRectOf(*w, &client);
-    const bool wanted =
-        w && detail::IsShown(hwnd) && !(w->style & WS_MINIMIZE) && client.right > 0 && client.bottom > 0;
+    // A window minimized before it was ever shown waits to be restored.
+    const bool wanted = w && detail::IsShown(hwnd) && client.right > 0 && client.bottom > 0 &&
+                        (!(w->style & WS_MINIMIZE) || it != D().shown.end());
     if (!wanted) {
         if (it != D().shown.end()) Forget(it);
         return;
     }
+    if (it != D().shown.end() && desktop::FollowMinimized(hwnd, it->second.sdl)) return;
     const POINT at = ClientOriginOf(hwnd);
     if (it == D().shown.end()) {
-        Uint32 flags = 0;
-        if ((w->style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
-        if (w->owner) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
-        if (w->exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-        SDL_Window* sdl = SDL_CreateWindow(TitleOf(*w).c_str(), at.x, at.y, client.right, client.bottom, flags);
+        SDL_Window* sdl =
+            SDL_CreateWindow(TitleOf(*w).c_str(), at.x, at.y, client.right, client.bottom, desktop::FrameFlags(hwnd));
         if (!sdl) return;
         Shown s;
         s.sdl = sdl;
@@ -219,6 +224,7 @@ void SyncTopLevel(HWND hwnd) {
         s.title = w->text;
         it = D().shown.emplace(hwnd, std::move(s)).first;
         if (SDL_Window* owner = desktop::SdlWindowOf(TopLevelOf(w->owner))) SDL_SetWindowModalFor(sdl, owner);
+        desktop::FrameMade(hwnd, sdl);
     }
     Shown& s = it->second;
     if (at.x != s.at.x || at.y != s.at.y) {
@@ -381,9 +387,6 @@ void WindowEvent(const SDL_WindowEvent& e) {
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: PostMessage(hwnd, WM_CLOSE, 0, 0); break;
     case SDL_WINDOWEVENT_EXPOSED: Present(hwnd, true); break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        if (GetActiveWindow() != hwnd && IsWindowEnabled(hwnd)) SetActiveWindow(hwnd);
-        break;
     case SDL_WINDOWEVENT_MOVED: {
         // The user moved it: the window follows.
         Shown& s = D().shown[hwnd];
@@ -396,7 +399,7 @@ void WindowEvent(const SDL_WindowEvent& e) {
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
     }
-    default: break;
+    default: desktop::FrameEvent(hwnd, e); break;
     }
 }
 
@@ -457,9 +460,22 @@ bool Wait(WaitKind kind, DWORD ms) {
     }
     // Nothing shown and nothing due: no input can ever come.
     if (D().shown.empty() && ms >= 0x7FFFFFFFu) return false;
+    desktop::FollowActive(GetActiveWindow());
+    const bool forever = ms >= 0x7FFFFFFFu;
+    const Uint64 until = SDL_GetTicks64() + (forever ? 0 : ms);
     SDL_Event e;
-    const int got = SDL_WaitEventTimeout(&e, ms >= 0x7FFFFFFFu ? -1 : int(ms));
-    TakeInput(got ? &e : nullptr);
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            TakeInput(&e);
+            return true;
+        }
+        const Uint64 now = SDL_GetTicks64();
+        if (!forever && now >= until) break;
+        // Now and then a look at what SDL keeps off the display's line.
+        desktop::WaitForInput(forever ? 50 : int(std::min<Uint64>(until - now, 50)));
+    }
+    TakeInput(nullptr);
     return true;
 }
 
@@ -626,9 +642,10 @@ bool UseDesktop() {
         SDL_Quit();
         return false;
     }
-    // Off screen the window's own pixels are the frame; drawing them again
-    // through an emulated GPU only costs.
-    if (driver == "offscreen") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window's own pixels are the frame: drawing them again through a
+    // GPU only costs, and on X11 a window surface made through one makes a
+    // new X window in place of the first, losing what its frame was told.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     D().up = true;
     D().start = SDL_GetTicks64();
     SetBackend(&DesktopBackend());
@@ -636,12 +653,15 @@ bool UseDesktop() {
     return true;
 }
 
+void SetDesktopName(const char* name) { UntitledName() = name ? name : ""; }
+
 void LeaveDesktop() {
     if (!D().up) return;
     while (!D().shown.empty()) Forget(D().shown.begin());
     HideScreen();
     D().screenHeld = false;
     desktop::FreeCursors();
+    desktop::ForgetFrames();
     if (D().audio) SDL_CloseAudioDevice(D().audio);
     D().audio = 0;
     D().audioFailed = false;

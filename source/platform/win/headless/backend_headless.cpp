@@ -211,6 +211,7 @@ void CalendarTime(const std::tm& tm, WORD milliseconds, SYSTEMTIME* out) {
 #ifndef SW_DESKTOP
 bool UseDesktop() { return false; }
 void LeaveDesktop() {}
+void SetDesktopName(const char*) {}
 #endif
 }  // namespace backend
 
