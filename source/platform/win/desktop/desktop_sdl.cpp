@@ -631,6 +631,7 @@ bool UseDesktop() {
     // Ctrl+C ends the program as it always does.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    desktop::QuietAlsa();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     // Without a display SDL settles for a driver that shows nothing: that is
     // no desktop, unless it was the one asked for.
