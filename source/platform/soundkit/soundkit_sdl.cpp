@@ -38,8 +38,8 @@ bool Works() {
     if (!trial) {
         // The player tells the person there is no sound; this says why.
         const char* driver = SDL_GetCurrentAudioDriver();
-        std::fprintf(stderr, "no sound: SDL could not open an audio device (driver %s): %s\n",
-                     driver ? driver : "none", SDL_GetError());
+        std::fprintf(stderr, "no sound: SDL could not open an audio device (driver %s): %s\n", driver ? driver : "none",
+                     SDL_GetError());
         return false;
     }
     SDL_CloseAudioDevice(trial);

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <map>
 
+#include "platform/midi/midi_alsa.h"
 #include "platform/win/backend.h"
 #include "platform/win/system/codepage.h"
 #include "platform/win/desktop/desktop_sdl.h"
@@ -631,7 +632,7 @@ bool UseDesktop() {
     // Ctrl+C ends the program as it always does.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-    desktop::QuietAlsa();
+    midi::QuietAlsa();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     // Without a display SDL settles for a driver that shows nothing: that is
     // no desktop, unless it was the one asked for.

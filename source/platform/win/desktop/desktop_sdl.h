@@ -62,9 +62,6 @@ bool FrameEvent(HWND hwnd, const SDL_WindowEvent& e);
 void FollowActive(HWND active);
 void ForgetFrames();
 
-// ALSA's own error lines kept off the terminal (desktop_alsa_sdl.cpp).
-void QuietAlsa();
-
 // ---- X11 (desktop_x11_sdl.cpp); nothing elsewhere ----
 struct FrameHints {
     bool caption = false, close = false, minimize = false, maximize = false, resize = false, dialog = false;
