@@ -435,8 +435,9 @@ TEST_F(Plugin, TheStreamGoesIntoATemporaryFileDeletedWithItsInstance) {
 TEST_F(Plugin, EachInstanceKeepsItsOwnFile) {
     NPP a = NewInstance();
     NPP b = NewInstance();
-    Stream(a, "first stack", 4);
-    Stream(b, "second stack", 4);
+    // Neither is a stack: each stream's end says so.
+    Stream(a, "first stack", 4, NPRES_DONE, NPERR_GENERIC_ERROR);
+    Stream(b, "second stack", 4, NPRES_DONE, NPERR_GENERIC_ERROR);
     ASSERT_EQ(StreamFiles().size(), 2u);
     funcs_.destroy(a, nullptr);
     auto left = StreamFiles();
@@ -448,7 +449,7 @@ TEST_F(Plugin, EachInstanceKeepsItsOwnFile) {
 
 TEST_F(Plugin, AStreamFileStaysLockedWhileItsInstanceHoldsIt) {
     NPP inst = NewInstance();
-    Stream(inst, "a stack", 3);
+    Stream(inst, "a stack", 3, NPRES_DONE, NPERR_GENERIC_ERROR);
     auto files = StreamFiles();
     ASSERT_EQ(files.size(), 1u);
     {

@@ -542,6 +542,12 @@ int MessageBoxAnswer(int token, bool) {
     return answer;
 }
 
+// The person answers open and save dialogs on the dialog itself.
+bool PersonsFileDialog(const backend::FileDialogInfo&, int, std::string* path) {
+    path->clear();
+    return true;
+}
+
 // ---- Clipboard ----
 
 bool SetClipboardText(const std::string& text) {
@@ -611,6 +617,7 @@ const backend::Backend& DesktopBackend() {
         d.windowPainted = WindowPainted;
         d.messageBoxShown = MessageBoxShown;
         d.messageBoxAnswer = MessageBoxAnswer;
+        d.fileDialog = PersonsFileDialog;
         d.cursorChanged = desktop::CursorChanged;
         d.setClipboardText = SetClipboardText;
         d.getClipboardText = GetClipboardText;
