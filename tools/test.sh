@@ -46,7 +46,7 @@ if [ "$dir" = build ]; then
   # without, each in a folder of its own, stopped when the tests end.
   xdir=$(mktemp -d "${TMPDIR:-/tmp}/swxservers.XXXXXX")
   xpids=()
-  stop_x() { for p in "${xpids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$xdir"; }
+  stop_x() { for p in "${xpids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$xdir"; }
   trap stop_x EXIT
   # Starts a server for $1 and sets the variable $1 to its display.
   start_x() {
