@@ -38,7 +38,38 @@ fi
 
 if [ "$dir" = build ]; then
   cmake -S . -B build-desktop -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW_DESKTOP=ON -DSW_TESTS=ON -DSW_BENCH=ON -DSW_WERROR=ON >/dev/null
-  cmake --build build-desktop -j "$(nproc)" --target test_desktop bench_desktop swplayer swhost
+  cmake --build build-desktop -j "$(nproc)" --target test_desktop bench_desktop swplayer swhost demo_stack
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-    ctest --test-dir build-desktop -L desktop -j "$(nproc)" --output-on-failure --timeout 600
+    ctest --test-dir build-desktop -L desktop -LE x11 -j "$(nproc)" --output-on-failure --timeout 600
+
+  # The player on real X servers: one with a window manager (openbox), one
+  # without, each in a folder of its own, stopped when the tests end.
+  xdir=$(mktemp -d "${TMPDIR:-/tmp}/swxservers.XXXXXX")
+  xpids=()
+  stop_x() { for p in "${xpids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$xdir"; }
+  trap stop_x EXIT
+  # Starts a server for $1 and sets the variable $1 to its display.
+  start_x() {
+    printf -v "$1" ''
+    command -v Xvfb >/dev/null || return 0
+    mkdir -p "$xdir/$1"
+    Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp >"$xdir/$1/display" 2>"$xdir/$1/log" &
+    xpids+=($!)
+    for _ in $(seq 100); do [ -s "$xdir/$1/display" ] && break; sleep 0.1; done
+    [ -s "$xdir/$1/display" ] && printf -v "$1" ':%s' "$(head -1 "$xdir/$1/display")"
+    return 0
+  }
+  start_x wm
+  start_x bare
+  if [ -n "$wm" ] && command -v openbox >/dev/null; then
+    HOME="$xdir/wm" XDG_CONFIG_HOME="$xdir/wm" DISPLAY="$wm" openbox >"$xdir/wm/openbox.log" 2>&1 &
+    xpids+=($!)
+    sleep 1
+  else
+    wm=""
+  fi
+  SW_X11_WM="$wm" SW_X11_BARE="$bare" \
+    ctest --test-dir build-desktop -L x11 -j 2 --output-on-failure --timeout 300
+  stop_x
+  trap - EXIT
 fi

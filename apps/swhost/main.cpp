@@ -254,6 +254,7 @@ int main(int argc, char** argv) {
     NPP_t instance{};
     char mime[] = "application/swck";
     int status = 0;
+    bool opened = true;
     err = plugin.newp(mime, &instance, NP_EMBED, 0, nullptr, nullptr, nullptr);
     if (err != NPERR_NO_ERROR) {
         std::fprintf(stderr, "swhost: NPP_New failed (%d)\n", err);
@@ -299,10 +300,16 @@ int main(int argc, char** argv) {
                 }
                 if (taken == 0) PumpMessages(page);
             }
-            plugin.destroystream(&instance, &stream, reason);
+            // The plug-in told the person it could not open the stack; the
+            // page has nothing to show.
+            if (plugin.destroystream(&instance, &stream, reason) != NPERR_NO_ERROR) {
+                std::fprintf(stderr, "swhost: the plug-in could not open %s as a stack\n", o.stack.c_str());
+                status = 1;
+                opened = false;
+            }
         }
 
-        if (PumpMessages(page)) {
+        if (opened && PumpMessages(page)) {
             if (onDesktop)
                 win::RunMessageLoop(0xFFFFFFFFu);
             else if (o.events.empty())
@@ -312,7 +319,7 @@ int main(int argc, char** argv) {
         }
         if (win::script::ScriptFailures()) status = 1;
         PumpMessages(page);
-        if (!o.png.empty() && win::IsWindow(embed) && !win::WriteWindowPng(embed, o.png.c_str())) {
+        if (opened && !o.png.empty() && win::IsWindow(embed) && !win::WriteWindowPng(embed, o.png.c_str())) {
             std::fprintf(stderr, "swhost: cannot write %s\n", o.png.c_str());
             status = 1;
         }

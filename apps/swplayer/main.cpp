@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     StandaloneRun run;
     run.stack = hostPath.c_str();
     run.toolPalette = tools;
+    win::backend::SetDesktopName("Stackwright");
     run.desktop = png.empty() && events.empty() && win::backend::UseDesktop();
     if (!run.desktop && png.empty() && events.empty())
         std::fprintf(stderr, "swplayer: no desktop to show the player on; running headless\n");

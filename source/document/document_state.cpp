@@ -6,6 +6,7 @@
 #include "document/stack_resources.h"
 #include "document/stack_save.h"
 #include "document/undo.h"
+#include "document/workspace_resource.h"
 
 void ResetDocumentState() {
     ResetResourceStoreState();
@@ -13,6 +14,7 @@ void ResetDocumentState() {
     ResetCardNavigationState();
     ResetStackLifecycleState();
     ResetStackConversionState();
+    ResetWorkspaceState();
 
     gStackHeader = 0;
     gCardList = 0;

@@ -1,6 +1,7 @@
 #include "document/stack_open.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "media/laser_player.h"
 #include "media/sound_player.h"
 #include "platform/byte_order.h"
+#include "platform/win/system/files.h"
 #include "platform/win/windows/window.h"
 #include "string_ids.h"
 
@@ -43,6 +45,25 @@ int MinCardSide(int metric) {
 }
 
 int16_t HeaderField(const uint8_t* header, uint32_t offset) { return int16_t(GetNative16(header + offset)); }
+
+// Standard error says which file could not be opened as a stack and why;
+// the alert says it to the person in the stack's own words.
+void TellOpenFailure(const char* why) {
+    const char* path = gFileSlots ? gFileSlots[1].path : "";
+    char host[1024];
+    if (win::MapToHostPath(path, host, sizeof host)) path = host;
+    std::fprintf(stderr, "cannot open the stack %s: %s\n", path, why);
+}
+
+const char* RefusalReason(int refusal) {
+    switch (refusal) {
+    case kStrNotAStack: return "it is not a stack";
+    case kStrBlackAndWhiteStack: return "it is a black-and-white stack";
+    case kStrStackTooNew: return "it was saved by a newer version";
+    case kStrStackTooOld: return "it was saved by an older version";
+    default: return "its cards are smaller than the smallest window";
+    }
+}
 
 struct FileGuard {
     win::HFILE f;
@@ -227,7 +248,12 @@ int EnforceMinCardSize(const uint8_t* header) {
 
 int LoadStack() {
     FileGuard file{win::HFILE_ERROR};
-    if (int rc = OpenSlot(1, 0, &file.f); rc != 0) return rc;
+    errno = 0;
+    if (int rc = OpenSlot(1, 0, &file.f); rc != 0) {
+        const int why = errno;
+        TellOpenFailure(why ? std::strerror(why) : "it cannot be opened");
+        return why == EACCES || why == EPERM ? int(kStrNoAccessToFile) : rc;
+    }
 
     if (gStackHeader && IsHomeStackName(GetStackName())) gHomeCardID = gCurCardID;
     DisposeStack();
@@ -245,6 +271,13 @@ int LoadStack() {
         int32_t n = stack_header::kSize;
         if (fileLength < 0 || ReadFileBytes(file.f, &n, l.get()) != 0) err = -1;
     }
+    // Shorter than a stack's header it is plainly no stack.
+    if (fileLength >= 0 && fileLength < int32_t(stack_header::kSize)) {
+        TellOpenFailure(RefusalReason(kStrNotAStack));
+        AlertById(kStrNotAStack);
+        DiscardStack();
+        return kAlreadyReported;
+    }
     uint16_t cardCount = 0;
     uint32_t resAreaOffset = 0;
     int depth = 0;
@@ -260,6 +293,7 @@ int LoadStack() {
             depth = GetNative16(h + stack_header::kDepth);
         }
         if (refusal) {
+            TellOpenFailure(RefusalReason(refusal));
             if (refusal > 0) AlertById(refusal);
             DiscardStack();
             return kAlreadyReported;
@@ -296,6 +330,7 @@ int LoadStack() {
     }
     if (err != 0 || !gStackResFile || CountCards() == 0) {
         // Reported here, once; the caller then makes a new empty stack.
+        TellOpenFailure("no card of it could be read");
         ReportFileError(err);
         AlertById(kStrNoCardsRead);
         DiscardStack();

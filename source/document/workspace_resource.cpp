@@ -17,11 +17,29 @@ constexpr uint16_t kWorkspaceID = 128;
 int gWorkspaceChanged = 0;
 Handle (*gWorkspaceTextHook)() = nullptr;
 
+namespace {
+
+// The workspace's text as it printed once loaded: the interpreter writes
+// procedures in its own form, which need not be the stored bytes, and that
+// is no change.
+Handle gLoadedText = 0;
+
+Handle CurrentWorkspaceText();
+
+}  // namespace
+
 void LoadWorkspace() {
     Handle text = GetResource(kWorkspaceType, kWorkspaceID);
     if (text) DetachResource(text);
     LoadLogoWorkspace(gPlayerWindow, text);
     if (text) DisposeHandle(text);
+    DisposeHandleAndClear(&gLoadedText);
+    gLoadedText = CurrentWorkspaceText();
+}
+
+void ResetWorkspaceState() {
+    gWorkspaceChanged = 0;
+    gLoadedText = 0;  // the handle table goes with its own reset
 }
 
 namespace {
@@ -49,6 +67,7 @@ Handle CurrentWorkspaceText() {
 
 // Whether the stored workspace holds these bytes (none: nothing stored).
 bool SameAsStored(Handle text) {
+    if (text && gLoadedText && EqualHandles(text, gLoadedText)) return true;
     Handle stored = GetResource(kWorkspaceType, kWorkspaceID);
     if (!text || !stored) return !text && (!stored || GetHandlSize(stored) == 0);
     return EqualHandles(text, stored) != 0;

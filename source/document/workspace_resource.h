@@ -18,3 +18,5 @@ void LoadWorkspace();
 // one are the same) and marks it changed when they differ; the workspace
 // itself is kept. 1 when changed.
 int NoteWorkspaceChange();
+
+void ResetWorkspaceState();

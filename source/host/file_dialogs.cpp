@@ -10,6 +10,7 @@
 #include "host/mac_helpers.h"
 #include "platform/win/system/codepage.h"
 #include "platform/win/controls/commdlg.h"
+#include "platform/win/windows/window.h"
 #include "string_ids.h"
 
 void (*gSuggestSaveStackPathHook)(int kind, int slot, const char* defaultName, int nameLength, char* folderOut,
@@ -121,10 +122,16 @@ bool IsDriveRoot(const char* folder) { return std::strlen(folder) == 2 && folder
 
 void ResetSuggestedNameCounters() { std::memset(gNameCounters, 0, sizeof gNameCounters); }
 
-win::UINT_PTR OpenDialogHook(win::HWND dialog, win::UINT message, win::WPARAM, win::LPARAM) {
-    // Centring needs a dialog window; the headless dialogs have none.
-    (void)dialog;
-    (void)message;
+win::UINT_PTR OpenDialogHook(win::HWND dialog, win::UINT message, win::WPARAM, win::LPARAM lParam) {
+    if (message != win::OFN_NOTIFY_MESSAGE || !lParam) return 0;
+    const auto* note = reinterpret_cast<const win::OFNOTIFY*>(lParam);
+    if (note->code != win::CDN_INITDONE || !dialog || !note->lpOFN || !win::IsWindow(note->lpOFN->hwndOwner)) return 0;
+    win::RECT box, owner;
+    win::GetWindowRect(dialog, &box);
+    win::GetWindowRect(note->lpOFN->hwndOwner, &owner);
+    const int w = box.right - box.left, h = box.bottom - box.top;
+    win::SetWindowPos(dialog, 0, (owner.left + owner.right - w) / 2, (owner.top + owner.bottom - h) / 2, 0, 0,
+                      win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
     return 0;
 }
 

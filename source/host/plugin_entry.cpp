@@ -92,14 +92,17 @@ void DeleteStreamFile(StreamFile& stream) {
 }
 
 // Names the instance's newest complete stream in slot 1 and opens it.
-void OpenStreamedStack(InstanceFiles& files) {
+// False when the stream's file could not be opened as a stack (the person
+// was told).
+bool OpenStreamedStack(InstanceFiles& files) {
     files.openWhenAttached = false;
-    if (files.handedOver.empty()) return;
-    if (!gFileSlots) return;
+    if (files.handedOver.empty()) return true;
+    if (!gFileSlots) return true;
     std::snprintf(gFileSlots[1].path, sizeof gFileSlots[1].path, "%s", files.handedOver.back().path.c_str());
     NoteStreamedStack(gFileSlots[1].path);
-    OpenStack(0);
+    const bool opened = OpenStack(0) == 0;
     win::UpdateWindow(gPlayerWindow);
+    return opened;
 }
 
 // The entries of a folder listing, folders or files.
@@ -381,10 +384,9 @@ NPError NPP_DestroyStream(NPP instance, NPStream* stream, NPReason reason) {
     current = StreamFile{};
     // Before the instance has a window the player may not run yet; the
     // stack is opened when the window comes.
-    if (IsPlayerStarted())
-        OpenStreamedStack(*files);
-    else
-        files->openWhenAttached = true;
+    // A stream that is no stack is not answered as a success.
+    if (IsPlayerStarted()) return OpenStreamedStack(*files) ? NPERR_NO_ERROR : NPERR_GENERIC_ERROR;
+    files->openWhenAttached = true;
     return NPERR_NO_ERROR;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "platform/win/system/debug_output.h"
 #include "platform/win/system/files.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/event_script.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/system/shell.h"
 #include "platform/win/controls/message_box.h"
@@ -432,6 +434,43 @@ TEST_F(StandaloneShell, ThePlayerRunsAStackHeadlessUntilTheInputEnds) {
     DisposeAllHandles();
     EXPECT_NE(RunStandalonePlayer(missing, &error), 0);
     EXPECT_NE(error.find("cannot open"), std::string::npos) << error;
+}
+
+// The demo closed by Alt+F4 as a person closes it: left as it was opened it
+// goes without a question; once typed into, it asks to save first.
+TEST_F(StandaloneShell, ClosingTheDemoAsksToSaveOnlyWhenThePersonChangedIt) {
+    auto bytes = stack_builder::Build(demo_stack::DemoStack()).bytes;
+    const std::string stack = disk.Write("stacks/demo.skx", std::string(bytes.begin(), bytes.end()));
+    const struct {
+        const char* script;
+        bool asks;
+    } cases[] = {
+        {"wait 2000\nkey alt+F4\nwait 4000\n", false},
+        {"click 460 315\nwait 1000\nclick 460 315\nwait 1000\nkey alt+F4\nwait 4000\n", false},
+        {"click 460 315\nwait 600\nclick 460 315\nwait 600\nclick 460 315\nwait 1500\n"
+         "click 150 60\ntype Hi\nwait 100\nkey alt+F4\nwait 500\nanswer Cancel\nwait 500\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        win::headless::ClearScript();
+        std::vector<win::script::Command> commands;
+        std::string error;
+        ASSERT_TRUE(win::script::ReadScript(c.script, &commands, &error)) << error;
+        win::script::UseScript(std::move(commands));
+        win::script::SetPathMapper(MapFromHostPath);
+        StandaloneRun run;
+        run.stack = stack.c_str();
+        run.windowReady = win::script::SetPlayerWindow;
+        DisposeAllHandles();
+        EXPECT_EQ(RunStandalonePlayer(run, &error), 0) << error;
+        const auto& shown = win::headless::DialogLog();
+        const auto alerts = std::count(shown.begin(), shown.end(), std::string("DOGIEHELP"));
+        EXPECT_EQ(alerts, c.asks ? 1 : 0);
+        // Closed, the player shows its end picture; asked and cancelled, it stays.
+        EXPECT_EQ(std::count(shown.begin(), shown.end(), std::string("SW_PLAYER_SPLASH")), c.asks ? 0 : 1);
+        win::backend::SetBackend(nullptr);
+    }
 }
 
 }  // namespace

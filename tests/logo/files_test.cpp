@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -9,6 +10,9 @@
 #include "logo_fixture.h"
 #include "logo/logo_files.h"
 #include "platform/midi/midi.h"
+#include "platform/soundkit/soundkit.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/system/clock.h"
 
 namespace logo_test {
 namespace {
@@ -135,6 +139,64 @@ TEST_P(TootTest, BadNoteIsReportedAndNote49Plays) {
     win::testing::ClearMidiEvents();
     EXPECT_EQ(RunText("TOOT 60 1"), "");
     EXPECT_TRUE(win::testing::MidiEvents().empty());
+    win::testing::SetMidiDevices({win::MOD_SWSYNTH});
+}
+
+// The strength of one frequency in the left channel of frames [from, to).
+double Strength(const std::vector<int16_t>& stereo, size_t from, size_t to, double hz) {
+    const double w = 2 * M_PI * hz / soundkit::kOutputRate;
+    double re = 0, im = 0;
+    for (size_t i = from; i < to; ++i) {
+        re += stereo[2 * i] * std::cos(w * double(i));
+        im += stereo[2 * i] * std::sin(w * double(i));
+    }
+    return std::hypot(re, im);
+}
+
+// The real synthesizer: TOOT 60 30 is half a second of middle C in the
+// mix, then silence.
+TEST_P(TootTest, TheSynthesizerPlaysTheNoteIntoTheMix) {
+    win::testing::UseSystemMidiDevices();
+    bool synth = false;
+    for (win::UINT i = 0; i < win::midiOutGetNumDevs(); ++i) {
+        win::MIDIOUTCAPS caps{};
+        if (win::midiOutGetDevCaps(i, &caps, sizeof caps) == win::MMSYSERR_NOERROR &&
+            caps.wTechnology == win::MOD_SWSYNTH)
+            synth = true;
+    }
+    if (!synth) {
+        win::testing::SetMidiDevices({win::MOD_SWSYNTH});
+        GTEST_SKIP() << "FluidSynth or its sound font is not installed";
+    }
+    EXPECT_EQ(RunText("TOOT 60 30"), "");
+    win::testing::AdvanceClock(500);
+    const std::vector<int16_t>& audio = win::headless::RecordedAudio();
+    const size_t frames = audio.size() / 2;
+    size_t first = frames, last = 0;
+    for (size_t i = 0; i < frames; ++i)
+        if (std::abs(int(audio[2 * i])) > 300) {
+            first = std::min(first, i);
+            last = i;
+        }
+    ASSERT_LT(first, last) << "nothing was heard";
+    const double heard = double(last - first) / soundkit::kOutputRate;
+    EXPECT_GT(heard, 0.40);
+    EXPECT_LT(heard, 0.65);
+    EXPECT_GT(frames - last, size_t(soundkit::kOutputRate / 4)) << "no silence after the note";
+    // The strongest partial in the held part is a whole multiple of middle C.
+    const size_t from = first + size_t(soundkit::kOutputRate / 20), to = from + size_t(soundkit::kOutputRate / 4);
+    ASSERT_LE(to, last);
+    double best = 0, bestHz = 0;
+    for (double hz = 60; hz <= 2000; hz += 1) {
+        const double s = Strength(audio, from, to, hz);
+        if (s > best) {
+            best = s;
+            bestHz = hz;
+        }
+    }
+    const double multiple = bestHz / 261.63;
+    EXPECT_NEAR(multiple, std::round(multiple), 0.03 * std::round(multiple)) << bestHz << " Hz";
+    EXPECT_GE(std::round(multiple), 1.0);
     win::testing::SetMidiDevices({win::MOD_SWSYNTH});
 }
 

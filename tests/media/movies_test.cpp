@@ -21,6 +21,8 @@
 #include "objects/tool_state.h"
 #include "platform/win/headless/headless_files.h"
 #include "platform/movies/movie_decoder.h"
+#include "platform/movies/movie_window.h"
+#include "platform/win/backend.h"
 #include "platform/movies/video_for_windows.h"
 #include "platform/win/system/clock.h"
 #include "platform/win/system/files.h"
@@ -287,6 +289,51 @@ TEST_F(MoviesTest, BrowsingAgainLetsArrivalsStartTheCardsMovies) {
     ShowCard(gCurCard, 0, 0, 1);
     Pump(1500);
     EXPECT_TRUE(Near(Snap().At(kMovieRect.left + 16, kMovieRect.top + 12), 0x00FF00, 24));
+    DisposeAllMovies(0);
+}
+
+// The play bar's thumb dragged as a person drags it: the picture follows
+// the mouse along the track, and play goes on from where it is let go.
+TEST_F(MoviesTest, TheControllersThumbIsDraggedToSeek) {
+    constexpr stack_builder::Rect kWide{8, 4, 88, 60};
+    Show({{5, "clip.avi", me::kControllerVisible, kWide}});
+    Press(5);
+    Pump(300);
+    const win::HWND movie = win::HWND(Entry(5).movie);
+    ASSERT_TRUE(win::IsWindow(movie));
+    win::RECT client{};
+    win::GetClientRect(movie, &client);
+    auto at = [&](int x) {
+        win::POINT p{x, client.bottom - movies::kPlayBarHeight / 2};
+        win::ClientToScreen(movie, &p);
+        return p;
+    };
+    // The track runs from x 18 to 4 short of the right edge over the 3 s.
+    auto xOf = [&](int64_t ms) { return 18 + int(ms * (client.right - 22) / 3000); };
+    win::POINT p = at(xOf(500));
+    win::input::Mouse(win::WM_LBUTTONDOWN, p.x, p.y);
+    Pump(10);
+    EXPECT_NEAR(double(movies::Position(movie)), 500, 80);
+    p = at(xOf(2500));
+    win::input::Mouse(win::WM_MOUSEMOVE, p.x, p.y);
+    Pump(200);
+    // Held, the thumb keeps the picture where it is: blue, the last second.
+    EXPECT_NEAR(double(movies::Position(movie)), 2500, 80);
+    Picture pic = Snap();
+    EXPECT_TRUE(Near(pic.At(kWide.left + 16, kWide.top + 12), 0x0000FF, 24));
+    // Past the window's end the drag still follows, up to the end.
+    p = at(client.right + 40);
+    win::input::Mouse(win::WM_MOUSEMOVE, p.x, p.y);
+    Pump(10);
+    EXPECT_NEAR(double(movies::Position(movie)), 3000, 80);
+    p = at(xOf(1500));
+    win::input::Mouse(win::WM_MOUSEMOVE, p.x, p.y);
+    win::input::Mouse(win::WM_LBUTTONUP, p.x, p.y);
+    Pump(10);
+    EXPECT_EQ(win::GetCapture(), 0u);
+    // Let go at 1.5 s, it played before, so it plays on from there.
+    Pump(500);
+    EXPECT_NEAR(double(movies::Position(movie)), 2000, 120);
     DisposeAllMovies(0);
 }
 

@@ -1,8 +1,11 @@
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/win/backend.h"
 #include "platform/win/controls/controls.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/system_look.h"
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/controls/message_box.h"
 #include "platform/win/windows/messages.h"
@@ -294,6 +297,151 @@ TEST_F(Dialogs, AnAnswerWithoutAUserIsTold) {
     EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", 0, TestDlgProc, 0), 52);
     EXPECT_EQ(DialogBoxParam(0, "NO SUCH TEMPLATE", 0, TestDlgProc, 0), -1);
     EXPECT_TRUE(LastDialogUnattended());
+}
+
+}  // namespace
+
+namespace {
+
+// The Find dialog's controls as a person meets them with the keyboard and
+// the eye: one tab stop for the three choices, landing on the checked one;
+// the arrows move and check within them; Space presses a check box; the
+// group box is a titled frame behind its choices, not a check box over them.
+class FindControls : public Dialogs {
+protected:
+    static INT_PTR Proc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+        if (msg == WM_INITDIALOG) {
+            CheckDlgButton(dlg, 211, BST_CHECKED);
+            SetFocus(GetDlgItem(dlg, 200));
+            return FALSE;
+        }
+        if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) EndDialog(dlg, LOWORD(wp));
+        return FALSE;
+    }
+    // A key pressed and let go, through the dialog manager as a loop does.
+    static void Press(HWND dlg, int vk) {
+        for (UINT msg : {WM_KEYDOWN, WM_KEYUP}) {
+            MSG m{};
+            m.hwnd = GetFocus();
+            m.message = msg;
+            m.wParam = WPARAM(vk);
+            IsDialogMessage(dlg, &m);
+        }
+    }
+    static std::vector<int> Checked(HWND dlg) {
+        std::vector<int> on;
+        for (int id : {210, 211, 212, 201, 202})
+            if (IsDlgButtonChecked(dlg, id)) on.push_back(id);
+        return on;
+    }
+};
+
+TEST_F(FindControls, TabComesToTheCheckedChoiceAndTheArrowsMoveWithinTheGroup) {
+    HWND dlg = CreateDialogParam(0, "FIND_TEXT", 0, Proc, 0);
+    ASSERT_NE(dlg, 0u);
+    ShowWindow(dlg, SW_SHOW);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 200);
+    Press(dlg, VK_TAB);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 211);  // the checked one, not the group's first
+    Press(dlg, VK_DOWN);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 212);
+    EXPECT_EQ(Checked(dlg), (std::vector<int>{212}));
+    Press(dlg, VK_DOWN);  // round to the group's start
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 210);
+    EXPECT_EQ(Checked(dlg), (std::vector<int>{210}));
+    Press(dlg, VK_UP);
+    EXPECT_EQ(Checked(dlg), (std::vector<int>{212}));
+    // On to the check boxes; Space presses the one with the focus.
+    Press(dlg, VK_TAB);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 201);
+    Press(dlg, VK_SPACE);
+    EXPECT_EQ(Checked(dlg), (std::vector<int>{212, 201}));
+    Press(dlg, VK_SPACE);
+    EXPECT_EQ(Checked(dlg), (std::vector<int>{212}));
+    Press(dlg, VK_TAB);
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 202);
+    Press(dlg, VK_TAB);
+    Press(dlg, VK_TAB);
+    Press(dlg, VK_TAB);  // OK, Cancel, and round to the search string
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), 200);
+    // A click checks a choice and clears the others.
+    SendDlgItemMessage(dlg, 210, BM_CLICK, 0, 0);
+    EXPECT_EQ(Checked(dlg), (std::vector<int>{210}));
+    DestroyWindow(dlg);
+}
+
+TEST_F(FindControls, TheGroupBoxIsAFrameBehindItsChoices) {
+    HWND dlg = CreateDialogParam(0, "FIND_TEXT", 0, Proc, 0);
+    ASSERT_NE(dlg, 0u);
+    ShowWindow(dlg, SW_SHOW);
+    UpdateWindow(dlg);
+    Pump();
+    const std::string png = std::string(::testing::TempDir()) + "find_controls.png";
+    ASSERT_TRUE(WriteWindowPng(dlg, png.c_str()));
+    // The choices lie over the group box, so they are drawn over it.
+    HWND box = 0;
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if ((GetWindowLongPtr(c, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX) box = c;
+    ASSERT_NE(box, 0u);
+    EXPECT_EQ(GetWindow(box, GW_HWNDNEXT), 0u) << "the group box is not behind the other controls";
+    // Its frame runs down its left side; its choices' marks show inside.
+    HDC dc = GetDC(box);
+    RECT r;
+    GetClientRect(box, &r);
+    EXPECT_EQ(GetPixel(dc, 0, r.bottom / 2), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(dc, r.right - 1, r.bottom / 2), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(GetPixel(dc, 6, r.bottom - 1), GetSysColor(COLOR_BTNSHADOW));
+    ReleaseDC(box, dc);
+    HWND radio = GetDlgItem(dlg, 211);
+    dc = GetDC(radio);
+    GetClientRect(radio, &r);
+    // The checked choice's dot at the centre of its round mark.
+    EXPECT_EQ(GetPixel(dc, 6, r.bottom / 2), GetSysColor(COLOR_WINDOWTEXT));
+    ReleaseDC(radio, dc);
+    // The search string's field has its line all round.
+    HWND edit = GetDlgItem(dlg, 200);
+    dc = GetDC(edit);
+    GetClientRect(edit, &r);
+    for (POINT p : {POINT{r.right / 2, 0}, POINT{r.right / 2, r.bottom - 1}, POINT{0, r.bottom / 2},
+                    POINT{r.right - 1, r.bottom / 2}})
+        EXPECT_EQ(GetPixel(dc, p.x, p.y), GetSysColor(COLOR_BTNSHADOW)) << p.x << "," << p.y;
+    ReleaseDC(edit, dc);
+    DestroyWindow(dlg);
+}
+
+// Escape and the close box answer Cancel; an alert without a Cancel
+// button answers its button labelled Cancel, else its default.
+TEST_F(Dialogs, EscapeAndTheCloseBoxAnswerTheCancelThereIs) {
+    gRule = Ends::OnAnyButton;
+    struct Case {
+        const char* labels[3];
+        int defaultId;
+        int expected;
+    } cases[] = {
+        {{"Save", "Cancel", "Don't Save"}, 52, 53},
+        {{"OK", "", ""}, 52, 52},
+        {{"Yes", "No", ""}, 53, 53},
+    };
+    for (const Case& c : cases)
+        for (bool closeBox : {false, true}) {
+            headless::PushDialogScript("DOGIEHELP", [&](HWND dlg) {
+                for (int i = 0; i < 3; ++i) {
+                    SetDlgItemText(dlg, 52 + i, c.labels[i]);
+                    ShowWindow(GetDlgItem(dlg, 52 + i), c.labels[i][0] ? SW_SHOW : SW_HIDE);
+                }
+                SendMessage(dlg, DM_SETDEFID, WPARAM(c.defaultId), 0);
+                if (closeBox) {
+                    SendMessage(dlg, WM_SYSCOMMAND, SC_CLOSE, 0);
+                } else {
+                    MSG m{};
+                    m.hwnd = dlg;
+                    m.message = WM_KEYDOWN;
+                    m.wParam = VK_ESCAPE;
+                    IsDialogMessage(dlg, &m);
+                }
+            });
+            EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", 0, TestDlgProc, 0), c.expected) << c.labels[0] << closeBox;
+        }
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ TEST_F(StreamIntake, ACompleteStreamIsNamedInSlotOne) {
     EXPECT_EQ(host.rfind(tmp_.path() + "skx", 0), 0u) << host;
     char data[] = "stack bytes";
     EXPECT_EQ(NPP_Write(&instance_, &s, 0, 11, data), 11);
-    EXPECT_EQ(NPP_DestroyStream(&instance_, &s, NPRES_DONE), NPERR_NO_ERROR);
+    // Those bytes are no stack, and the stream's end says so.
+    EXPECT_EQ(NPP_DestroyStream(&instance_, &s, NPRES_DONE), NPERR_GENERIC_ERROR);
     EXPECT_EQ(gFileSlots[1].path, windows);
     EXPECT_TRUE(swtest::TempFolder::Exists(host));  // the stack reads it lazily
     NPP_Destroy(&instance_, nullptr);

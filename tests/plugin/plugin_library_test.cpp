@@ -238,7 +238,10 @@ protected:
     }
 
     // Streams bytes in blocks; answers the last write's result.
-    int32_t Stream(NPP inst, const std::string& bytes, size_t block, NPReason reason = NPRES_DONE) {
+    // A stream's end whose answer the test does not look at.
+    static constexpr NPError kAnyEnd = -1;
+    int32_t Stream(NPP inst, const std::string& bytes, size_t block, NPReason reason = NPRES_DONE,
+                   NPError ends = NPERR_NO_ERROR) {
         NPStream stream{};
         uint16_t stype = NP_NORMAL;
         char mime[] = "application/swck";
@@ -250,7 +253,8 @@ protected:
             EXPECT_EQ(funcs_.writeready(inst, &stream), 0x0FFFFFFF);
             last = funcs_.write(inst, &stream, int32_t(off), int32_t(n), const_cast<char*>(bytes.data() + off));
         }
-        EXPECT_EQ(funcs_.destroystream(inst, &stream, reason), NPERR_NO_ERROR);
+        const NPError ended = funcs_.destroystream(inst, &stream, reason);
+        if (ends != kAnyEnd) { EXPECT_EQ(ended, ends); }
         return last;
     }
 
@@ -416,7 +420,8 @@ TEST_F(Plugin, TheStreamGoesIntoATemporaryFileDeletedWithItsInstance) {
     SetWindow(inst, NewWindow());
     std::string bytes(10000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char(i * 7);
-    EXPECT_EQ(Stream(inst, bytes, 333), int32_t(10000 % 333));
+    // Those bytes are no stack: the stream's end says so.
+    EXPECT_EQ(Stream(inst, bytes, 333, NPRES_DONE, NPERR_GENERIC_ERROR), int32_t(10000 % 333));
     auto files = StreamFiles();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(swtest::TempFolder::Read(files[0]), bytes);
@@ -433,8 +438,10 @@ TEST_F(Plugin, TheStreamGoesIntoATemporaryFileDeletedWithItsInstance) {
 TEST_F(Plugin, EachInstanceKeepsItsOwnFile) {
     NPP a = NewInstance();
     NPP b = NewInstance();
-    Stream(a, "first stack", 4);
-    Stream(b, "second stack", 4);
+    // Neither is a stack; whether one is opened at all depends on whether
+    // a player runs in this process yet, which is not the point here.
+    Stream(a, "first stack", 4, NPRES_DONE, kAnyEnd);
+    Stream(b, "second stack", 4, NPRES_DONE, kAnyEnd);
     ASSERT_EQ(StreamFiles().size(), 2u);
     funcs_.destroy(a, nullptr);
     auto left = StreamFiles();
@@ -446,7 +453,7 @@ TEST_F(Plugin, EachInstanceKeepsItsOwnFile) {
 
 TEST_F(Plugin, AStreamFileStaysLockedWhileItsInstanceHoldsIt) {
     NPP inst = NewInstance();
-    Stream(inst, "a stack", 3);
+    Stream(inst, "a stack", 3, NPRES_DONE, kAnyEnd);
     auto files = StreamFiles();
     ASSERT_EQ(files.size(), 1u);
     {

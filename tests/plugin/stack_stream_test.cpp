@@ -62,7 +62,7 @@ protected:
         ResetPlayer();
     }
     // Streams the bytes in pieces of the given size and ends the stream.
-    void Stream(const sb::Bytes& bytes, size_t piece) {
+    void Stream(const sb::Bytes& bytes, size_t piece, NPError ends = NPERR_NO_ERROR) {
         NPStream s{};
         uint16_t stype = NP_NORMAL;
         ASSERT_EQ(NPP_NewStream(&instance_, nullptr, &s, 0, &stype), NPERR_NO_ERROR);
@@ -71,7 +71,7 @@ protected:
             std::string chunk(bytes.begin() + long(at), bytes.begin() + long(at) + n);
             ASSERT_EQ(NPP_Write(&instance_, &s, int32_t(at), n, chunk.data()), n);
         }
-        ASSERT_EQ(NPP_DestroyStream(&instance_, &s, NPRES_DONE), NPERR_NO_ERROR);
+        ASSERT_EQ(NPP_DestroyStream(&instance_, &s, NPRES_DONE), ends);
     }
 
     plugintest::ScopedTempFolder tmp_;
@@ -114,7 +114,8 @@ TEST_F(StackStream, AStreamedStackShowsItsFirstCard) {
 TEST_F(StackStream, AStreamThatIsNotAStackLeavesAnEmptyStack) {
     sb::Stack s = sb::SmallStack();
     s.version = 9;
-    Stream(sb::Build(s).bytes, 4096);
+    // The stream's end says the stack could not be opened.
+    Stream(sb::Build(s).bytes, 4096, NPERR_GENERIC_ERROR);
     EXPECT_EQ(CountCards(), 1);
     EXPECT_EQ(GetFirstObjOffset(GetCardByIndex(1)), GetHandlSize(GetCardByIndex(1)) - 4);  // no objects
     EXPECT_EQ(gStackResFile, 0);

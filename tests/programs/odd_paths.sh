@@ -32,6 +32,27 @@ truncate -s 4294967297 huge.skx
 refuses huge.skx "too large"
 refuses missing.skx "cannot read"
 
+# A regular file that is no stack: the plug-in's alert, then status 1 and no
+# picture of a page that shows nothing; the player says the same, the file
+# and the reason on standard error.
+head -c 9000 /dev/urandom > noise.skx
+printf 'short' > short.skx
+for bad in noise.skx short.skx; do
+  out=$(timeout 20 "$swhost" --run 10 --png "$bad.png" "$bad" 2>&1)
+  rc=$?
+  [ "$rc" -eq 1 ] || fail "swhost $bad: status $rc, not 1"
+  [[ "$out" == *"alert:"* ]] || fail "swhost $bad: no alert in '$out'"
+  [ ! -e "$bad.png" ] || fail "swhost $bad: wrote a picture"
+done
+out=$(timeout 20 "$swhost" --run 10 short.skx 2>&1)
+[[ "$out" == *"not a stack"* ]] || fail "swhost short.skx: said '$out'"
+out=$(timeout 20 "$swplayer" --png short_p.png short.skx 2>&1)
+rc=$?
+[ "$rc" -eq 1 ] || fail "swplayer short.skx: status $rc, not 1"
+[[ "$out" == *"$work/short.skx: it is not a stack"* ]] || fail "swplayer short.skx: said '$out'"
+out=$(timeout 20 "$swplayer" --png folder_p.png folder 2>&1)
+[[ "$out" == *"$work/folder: Is a directory"* ]] || fail "swplayer on a folder: said '$out'"
+
 # Relative stack paths name files in the caller's folder.
 mkdir -p stacks/tmp
 cp "$demo" stacks/demo.skx

@@ -1,7 +1,10 @@
-// MIDI output devices, under the calls the system makes. Headless there is
-// one software synthesizer that records every message for the tests.
+// MIDI output devices, under the calls the system makes: the built-in
+// software synthesizer, which plays into the sound kit's mix (so the
+// desktop plays it and the headless recorder keeps it), and the system's
+// MIDI ports. Every call is also recorded for the tests.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/win/win_types.h"
@@ -12,7 +15,9 @@ using HMIDIOUT = uint32_t;
 using MMRESULT = UINT;
 
 constexpr MMRESULT MMSYSERR_NOERROR = 0;
+constexpr MMRESULT MMSYSERR_ERROR = 1;
 constexpr MMRESULT MMSYSERR_BADDEVICEID = 2;
+constexpr MMRESULT MMSYSERR_ALLOCATED = 4;
 constexpr MMRESULT MMSYSERR_INVALHANDLE = 5;
 constexpr MMRESULT MMSYSERR_INVALPARAM = 11;
 
@@ -49,8 +54,11 @@ struct MidiEvent {
     UINT device;
     DWORD message;
 };
-// The devices' technology codes (default: one software synthesizer).
+// Recording stand-ins of these technology codes in place of the system's
+// devices (the tests' reset puts one software synthesizer); the system's
+// devices again.
 void SetMidiDevices(const std::vector<WORD>& technologies);
+void UseSystemMidiDevices();
 const std::vector<MidiEvent>& MidiEvents();
 void ClearMidiEvents();
 }  // namespace testing

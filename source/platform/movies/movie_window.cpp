@@ -57,6 +57,20 @@ void DrawBar(win::HWND window, win::HDC dc, Player& p, int64_t at) {
     }
 }
 
+// The time at a point x of the play bar's track.
+int64_t TrackTime(win::HWND window, const Player& p, int x) {
+    win::RECT client{};
+    win::GetClientRect(window, &client);
+    const int64_t d = Duration(p);
+    return std::clamp<int64_t>(int64_t(x - 18) * d / std::max<int64_t>(1, client.right - 22), 0, d);
+}
+
+void EndDrag(win::HWND window, Player& p) {
+    p.dragging = false;
+    if (win::GetCapture() == window) win::ReleaseCapture();
+    if (p.playAfterDrag) Play(window);
+}
+
 void DrawPicture(win::HWND window, win::HDC dc, Player& p) {
     const win::RECT area = VideoArea(window, p);
     const int w = area.right - area.left, h = area.bottom - area.top;
@@ -256,12 +270,31 @@ win::LRESULT MovieWindowProc(win::HWND window, win::UINT message, win::WPARAM wP
             else
                 Play(window);
         } else if (client.right - 22 > 0) {
-            int64_t d = Duration(*p);
-            bool wasPlaying = p->playing;
+            // The thumb comes to the mouse and follows it until let go.
+            p->playAfterDrag = p->playing;
+            p->dragging = true;
             Stop(window);
-            Seek(window, std::clamp<int64_t>(int64_t(x - 18) * d / std::max<int64_t>(1, client.right - 22), 0, d));
-            if (wasPlaying) Play(window);
+            Seek(window, TrackTime(window, *p, x));
+            win::SetCapture(window);
         }
+        return 0;
+    }
+    case win::WM_MOUSEMOVE: {
+        Player* p = PlayerOf(window);
+        if (!p || !p->dragging) break;
+        Seek(window, TrackTime(window, *p, win::GET_X_LPARAM(lParam)));
+        return 0;
+    }
+    case win::WM_LBUTTONUP: {
+        Player* p = PlayerOf(window);
+        if (!p || !p->dragging) break;
+        Seek(window, TrackTime(window, *p, win::GET_X_LPARAM(lParam)));
+        EndDrag(window, *p);
+        return 0;
+    }
+    case win::WM_CAPTURECHANGED: {
+        Player* p = PlayerOf(window);
+        if (p && p->dragging) EndDrag(window, *p);
         return 0;
     }
     case win::WM_DESTROY:

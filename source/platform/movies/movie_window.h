@@ -32,6 +32,10 @@ struct Player {
     int64_t drawnIndex = -2;
     int drawnWidth = 0, drawnHeight = 0;
     bool endNoticed = false;  // the stop at the end was told
+    // The thumb held: the picture follows the mouse along the track, and
+    // play goes on from where it is let go when it played before.
+    bool dragging = false;
+    bool playAfterDrag = false;
     // Called when playing stops at the end (not by a stop request).
     void (*atEnd)(win::HWND window) = nullptr;
 };

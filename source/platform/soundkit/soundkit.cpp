@@ -164,7 +164,7 @@ bool OutputWanted() {
     if (K().started) return true;
     Mixer& m = TheMixer();
     std::lock_guard<std::mutex> hold(m.lock);
-    return !m.streams.empty();
+    return !m.streams.empty() || !m.lives.empty();
 }
 
 // The desktop's device runs while the kit is started or a source is open.
@@ -292,6 +292,35 @@ void CloseStream(uint32_t id) {
     ReleaseOutput();
 }
 
+uint32_t AddLiveSource(LiveRender render, void* context) {
+    if (!render) return 0;
+    BeginTiming();
+    Post(Settle());
+    if (!EnsureOutput()) return 0;
+    Mixer& m = TheMixer();
+    std::lock_guard<std::mutex> hold(m.lock);
+    Live live;
+    do live.id = ++K().lastStream;
+    while (!live.id);
+    live.render = render;
+    live.context = context;
+    m.lives.push_back(live);
+    return live.id;
+}
+
+void SyncLiveSources() { Post(Settle()); }
+
+void RemoveLiveSource(uint32_t id) {
+    Post(Settle());
+    Mixer& m = TheMixer();
+    {
+        std::lock_guard<std::mutex> hold(m.lock);
+        m.lives.erase(std::remove_if(m.lives.begin(), m.lives.end(), [&](const Live& l) { return l.id == id; }),
+                      m.lives.end());
+    }
+    ReleaseOutput();
+}
+
 namespace testing {
 
 void ResetSoundKit() {
@@ -301,6 +330,7 @@ void ResetSoundKit() {
         std::lock_guard<std::mutex> hold(m.lock);
         m.voices.clear();
         m.streams.clear();
+        m.lives.clear();
         m.position = 0;
     }
     K() = Kit();

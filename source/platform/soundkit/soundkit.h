@@ -94,6 +94,22 @@ bool PushStream(uint32_t id, const int16_t* frames, size_t count);
 size_t QueuedStreamFrames(uint32_t id);
 void CloseStream(uint32_t id);
 
+// Live sources: a synthesizer whose frames (44100 Hz, 16-bit interleaved
+// stereo) are asked for as the mix reaches them and added to it, from the
+// time it is added until it is removed; not scaled by volume. render runs
+// with the mixer's lock held (on the device's thread on the desktop) and
+// writes exactly count frames.
+//   AddLiveSource(render, context): an id (nonzero), or 0 without an
+//     output device.
+//   SyncLiveSources(): the mix is brought up to the clock's now (headless:
+//     into the recorder), so that what a source is told next sounds from
+//     now on.
+//   RemoveLiveSource(id): the source is silent from the time of the call.
+using LiveRender = void (*)(void* context, int16_t* frames, size_t count);
+uint32_t AddLiveSource(LiveRender render, void* context);
+void SyncLiveSources();
+void RemoveLiveSource(uint32_t id);
+
 namespace testing {
 // The kit as at process start: not loaded, nothing playing, no sources, no
 // switches set, the recorder's time not begun.

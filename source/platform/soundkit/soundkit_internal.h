@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/soundkit/soundkit.h"
 #include "platform/win/win_types.h"
 
 namespace soundkit {
@@ -38,10 +39,18 @@ struct Stream {
     uint64_t fraction = 0;  // towards the frame after it, in 1/44100 of a source frame
 };
 
+struct Live {
+    uint32_t id = 0;
+    LiveRender render = nullptr;
+    void* context = nullptr;
+};
+
 struct Mixer {
     std::mutex lock;
     std::vector<Voice> voices;
     std::vector<Stream> streams;
+    std::vector<Live> lives;
+    std::vector<int16_t> liveFrames;
     uint64_t position = 0;  // the output frame mixed next
     std::vector<int32_t> sums;
 };

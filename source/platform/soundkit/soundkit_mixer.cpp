@@ -89,6 +89,11 @@ void MixChunk(Mixer& m, uint64_t from, int16_t* out, size_t count) {
             MixVoice<1>(v, a - start, sums + 2 * (a - from), size_t(b - a));
     }
     for (Stream& st : m.streams) MixStream(st, sums, count);
+    for (const Live& live : m.lives) {
+        m.liveFrames.resize(count * 2);
+        live.render(live.context, m.liveFrames.data(), count);
+        for (size_t i = 0; i < count * 2; ++i) sums[i] += m.liveFrames[i];
+    }
     for (size_t i = 0; i < count * 2; ++i) out[i] = int16_t(std::clamp(sums[i], -32768, 32767));
 }
 

@@ -3,6 +3,8 @@
 // and touches nothing but the mixer, under its lock.
 #include <SDL.h>
 
+#include <cstdio>
+
 #include "platform/soundkit/soundkit.h"
 #include "platform/soundkit/soundkit_internal.h"
 
@@ -33,7 +35,13 @@ SDL_AudioDeviceID OpenDevice() {
 bool Works() {
     if (gDevice) return true;
     const SDL_AudioDeviceID trial = OpenDevice();
-    if (!trial) return false;
+    if (!trial) {
+        // The player tells the person there is no sound; this says why.
+        const char* driver = SDL_GetCurrentAudioDriver();
+        std::fprintf(stderr, "no sound: SDL could not open an audio device (driver %s): %s\n", driver ? driver : "none",
+                     SDL_GetError());
+        return false;
+    }
     SDL_CloseAudioDevice(trial);
     return true;
 }

@@ -71,8 +71,10 @@ struct Backend {
     // A dialog made from a template is up (modal or modeless); the user may
     // act on it through its controls from here or later input.
     void (*dialogShown)(HWND dialog, const char* templateName);
-    // An open or save dialog: the user's next choice (attempt counts the
-    // names the caller refused before); false for a cancel.
+    // An open or save dialog is up: the user's next choice (attempt counts
+    // the names the caller refused before); false for a cancel; true with
+    // an empty path leaves the dialog to its user, who acts on it through
+    // its controls (dialog.dialog is the window).
     bool (*fileDialog)(const FileDialogInfo& dialog, int attempt, std::string* path);
 
     // ---- Cursor ----
@@ -109,6 +111,9 @@ struct Backend {
 // returns to headless.
 bool UseDesktop();
 void LeaveDesktop();
+// The name a top-level window without a title is shown under on the
+// desktop (the program's).
+void SetDesktopName(const char* name);
 
 // The headless backend is current until another is set; null restores it.
 // Setting a backend takes on its screen's size and depth.

@@ -1,8 +1,11 @@
 // The common open and save dialogs. Paths in the record are the system's
-// Windows-form paths, as a user would type them. The user's answers come
-// from the backend (headless: win::headless::PushFileDialogAnswer,
-// headless_files.h).
+// Windows-form paths, as a user would type them. The dialog is shown on
+// every backend; the backend's fileDialog hook may answer it at once
+// (headless: win::headless::PushFileDialogAnswer, headless_files.h) or
+// leave it to its user.
 #pragma once
+
+#include <string>
 
 #include "platform/win/win_types.h"
 
@@ -69,5 +72,10 @@ BOOL GetSaveFileName(OPENFILENAME* ofn);
 DWORD CommDlgExtendedError();
 // The other common dialogs (the print dialogs) leave their error here.
 void SetCommDlgExtendedError(DWORD error);
+
+// The headless user's answer to the open or save dialog that is up: the
+// name given as typed and taken (the caller's hook may still refuse it).
+void AnswerFileDialog(HWND dialog, const std::string& path);
+bool IsFileDialog(HWND dialog);
 
 }  // namespace win

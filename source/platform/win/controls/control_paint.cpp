@@ -41,21 +41,96 @@ void Label(HDC dc, const Window& w, RECT r, UINT format, int colorIndex) {
     SelectObject(dc, font);
 }
 
+// A rectangle of one-pixel lines in a system colour.
+void Frame(HDC dc, const RECT& r, int colorIndex) {
+    HBRUSH b = CreateSolidBrush(GetSysColor(colorIndex));
+    FrameRect(dc, &r, b);
+    DeleteObject(b);
+}
+
+// The dotted line round what has the keyboard.
+void FocusMark(HDC dc, const RECT& r) {
+    HPEN pen = CreatePen(PS_DOT, 1, GetSysColor(COLOR_WINDOWTEXT));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+}
+
+// The label's extent as drawn on one line from r's left.
+RECT LabelBox(HDC dc, const Window& w, const RECT& r) {
+    RECT box = r;
+    if (w.text.empty()) return RECT{r.left, r.top, r.left, r.top};
+    HGDIOBJ font = SelectObject(dc, w.font ? HGDIOBJ(w.font) : GetStockObject(DEFAULT_GUI_FONT));
+    DrawText(dc, w.text.c_str(), int(w.text.size()), &box, DT_LEFT | DT_SINGLELINE | DT_CALCRECT);
+    SelectObject(dc, font);
+    const LONG height = box.bottom - box.top;
+    box.top = r.top + (r.bottom - r.top - height) / 2;
+    box.bottom = box.top + height;
+    box.right = std::min(box.right, r.right);
+    return box;
+}
+
+// A titled frame round its group; the face inside stays the dialog's.
+void PaintGroupBox(HDC dc, const Window& w, const RECT& client) {
+    Fill(dc, client, COLOR_WINDOW);
+    const RECT title = LabelBox(dc, w, RECT{8, 0, client.right - 8, 16});
+    const LONG line = (title.bottom - title.top) / 2;
+    Frame(dc, RECT{0, line, client.right, client.bottom}, COLOR_BTNSHADOW);
+    if (title.right > title.left) {
+        Fill(dc, RECT{title.left - 2, 0, title.right + 2, title.bottom}, COLOR_WINDOW);
+        Label(dc, w, RECT{title.left, 0, client.right - 8, title.bottom}, DT_LEFT | DT_SINGLELINE, COLOR_BTNTEXT);
+    }
+}
+
+// A square box with its check, or a round mark with its dot, beside the
+// label.
+void PaintCheck(HDC dc, const Window& w, const RECT& client, bool radio, bool focused) {
+    Fill(dc, client, COLOR_WINDOW);
+    const int side = std::min<int>(13, client.bottom);
+    const RECT box{0, (client.bottom - side) / 2, side, (client.bottom - side) / 2 + side};
+    const bool checked = w.control && w.control->check;
+    if (radio) {
+        HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNSHADOW));
+        HBRUSH face = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+        HGDIOBJ oldPen = SelectObject(dc, pen), oldBrush = SelectObject(dc, face);
+        Ellipse(dc, box.left, box.top, box.right, box.bottom);
+        SelectObject(dc, oldBrush);
+        DeleteObject(face);
+        if (checked) {
+            HBRUSH dot = CreateSolidBrush(GetSysColor(COLOR_WINDOWTEXT));
+            SelectObject(dc, dot);
+            SelectObject(dc, GetStockObject(NULL_PEN));
+            const RECT in = Inset(box, 4);
+            Ellipse(dc, in.left, in.top, in.right + 1, in.bottom + 1);
+            SelectObject(dc, oldBrush);
+            DeleteObject(dot);
+        }
+        SelectObject(dc, oldPen);
+        DeleteObject(pen);
+    } else {
+        Frame(dc, box, COLOR_BTNSHADOW);
+        if (checked) Fill(dc, Inset(box, 3), COLOR_WINDOWTEXT);
+    }
+    const RECT labelArea{side + 4, 0, client.right, client.bottom};
+    Label(dc, w, labelArea, DT_LEFT | DT_VCENTER | DT_SINGLELINE, COLOR_BTNTEXT);
+    if (focused) {
+        const RECT label = LabelBox(dc, w, labelArea);
+        if (label.right > label.left)
+            FocusMark(dc, RECT{label.left - 2, std::max<LONG>(label.top - 1, 0),
+                               std::min(label.right + 2, client.right), std::min(label.bottom + 1, client.bottom)});
+    }
+}
+
 void PaintButton(HDC dc, const Window& w, const RECT& client) {
     const DWORD type = w.style & BS_TYPEMASK;
     const bool pushed = w.control && w.control->pushed;
-    if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) {
-        Fill(dc, client, COLOR_WINDOW);
-        // A box or a round mark beside the label; checked shows a mark in it.
-        const int side = std::min<int>(13, client.bottom);
-        const RECT box{0, (client.bottom - side) / 2, side, (client.bottom - side) / 2 + side};
-        Fill(dc, box, COLOR_WINDOW);
-        Edge(dc, box, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
-        if (w.control && w.control->check) Fill(dc, Inset(box, 3), COLOR_WINDOWTEXT);
-        Label(dc, w, RECT{side + 4, 0, client.right, client.bottom}, DT_LEFT | DT_VCENTER | DT_SINGLELINE,
-              COLOR_BTNTEXT);
-        return;
-    }
+    const bool focused = GetFocus() == w.id;
+    if (type == BS_GROUPBOX) return PaintGroupBox(dc, w, client);
+    if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON)
+        return PaintCheck(dc, w, client, type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON, focused);
     Fill(dc, client, COLOR_BTNFACE);
     RECT r = client;
     if (type == BS_DEFPUSHBUTTON) {
@@ -68,6 +143,7 @@ void PaintButton(HDC dc, const Window& w, const RECT& client) {
         Edge(dc, r, COLOR_BTNHIGHLIGHT, COLOR_WINDOWFRAME);
         Edge(dc, Inset(r, 1), COLOR_BTNFACE, COLOR_BTNSHADOW);
     }
+    if (focused) FocusMark(dc, Inset(r, 3));
     if (pushed) r = RECT{r.left + 1, r.top + 1, r.right + 1, r.bottom + 1};
     Label(dc, w, r, DT_CENTER | DT_VCENTER | DT_SINGLELINE, COLOR_BTNTEXT);
 }
@@ -98,10 +174,12 @@ void PaintStatic(HDC dc, const Window& w, const RECT& client) {
     Label(dc, w, client, format, COLOR_WINDOWTEXT);
 }
 
-// A white field in a sunken edge.
+// A white field in a sunken edge, its line seen all round on the white
+// face of a dialog.
 RECT Field(HDC dc, const RECT& client) {
     Fill(dc, client, COLOR_WINDOW);
-    Edge(dc, client, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT);
+    Frame(dc, client, COLOR_BTNSHADOW);
+    Edge(dc, Inset(client, 1), COLOR_WINDOWFRAME, COLOR_BTNFACE);
     return Inset(client, 2);
 }
 

@@ -29,11 +29,26 @@ void Notify(HWND hwnd, WORD code) {
 
 DWORD ButtonType(HWND hwnd) { return DWORD(GetWindowLongPtr(hwnd, GWL_STYLE)) & BS_TYPEMASK; }
 
+bool IsRadioButton(HWND hwnd) {
+    Window* w = Find(hwnd);
+    if (!w || strcasecmp(w->className.c_str(), "BUTTON") != 0) return false;
+    const DWORD type = w->style & BS_TYPEMASK;
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
 void Click(HWND hwnd) {
     if (!IsWindowEnabled(hwnd)) return;
     DWORD type = ButtonType(hwnd);
     if (type == BS_AUTOCHECKBOX) State(hwnd).check ^= 1;
-    if (type == BS_AUTORADIOBUTTON) State(hwnd).check = 1;
+    if (type == BS_AUTORADIOBUTTON) {
+        // One radio button of a group is checked at a time.
+        for (HWND other : ControlGroup(hwnd))
+            if (other != hwnd && IsRadioButton(other) && State(other).check) {
+                State(other).check = 0;
+                InvalidateRect(other, nullptr, TRUE);
+            }
+        State(hwnd).check = 1;
+    }
     InvalidateRect(hwnd, nullptr, TRUE);
     Notify(hwnd, BN_CLICKED);
 }
@@ -46,6 +61,26 @@ bool InClient(HWND hwnd, LPARAM lp) {
 }
 
 }  // namespace
+
+std::vector<HWND> ControlGroup(HWND control) {
+    Window* w = Find(control);
+    Window* parent = w && (w->style & WS_CHILD) ? Find(w->parent) : nullptr;
+    std::vector<HWND> group;
+    if (!parent) return group;
+    bool found = false;
+    for (HWND c : parent->children) {
+        Window* cw = Find(c);
+        if (!cw) continue;
+        if ((cw->style & WS_GROUP) && !group.empty()) {
+            if (found) break;
+            group.clear();
+        }
+        group.push_back(c);
+        if (c == control) found = true;
+    }
+    if (!found) group.clear();
+    return group;
+}
 
 LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (!Find(hwnd)) return 0;
@@ -63,8 +98,23 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (was && InClient(hwnd, lp)) Click(hwnd);
         return 0;
     }
+    case WM_KEYDOWN:
+        if (wp == WPARAM(VK_SPACE)) {
+            State(hwnd).pushed = true;
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
+        return 0;
     case WM_KEYUP:
-        if (wp == WPARAM(VK_SPACE)) Click(hwnd);
+        // Space presses the button, as a click does: only after its press.
+        if (wp == WPARAM(VK_SPACE) && State(hwnd).pushed) {
+            State(hwnd).pushed = false;
+            Click(hwnd);
+        }
+        return 0;
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        if (msg == WM_KILLFOCUS) State(hwnd).pushed = false;
+        InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
     case BM_GETCHECK: return State(hwnd).check;
     case BM_SETCHECK:

@@ -2,6 +2,8 @@
 // styles, messages and notifications.
 #pragma once
 
+#include <vector>
+
 #include "platform/win/win_types.h"
 #include "platform/win/windows/messages.h"
 
@@ -78,5 +80,12 @@ constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
 constexpr LRESULT LB_ERR = -1;
 constexpr WORD LBN_SELCHANGE = 1;
 constexpr WORD LBN_DBLCLK = 2;
+
+namespace detail {
+// The controls of a control's group among its siblings, in order: from the
+// one that starts it (WS_GROUP, or the first) to the one before the next
+// start. Empty for a window that is no child.
+std::vector<HWND> ControlGroup(HWND control);
+}  // namespace detail
 
 }  // namespace win

@@ -8,9 +8,13 @@
 //   the client size), u16 font points, u16 control count, str caption,
 //   str font face; then per control: u32 style, u32 exStyle, i16 x, y, cx,
 //   cy, i32 id, str class, str text. A str is a u16 length and its bytes.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+#include <string>
+#include <vector>
 #include "platform/win/backend.h"
 #include "platform/win/system/resources.h"
 #include "platform/win/windows/window_internal.h"
@@ -119,6 +123,66 @@ RECT DialogUnitsToPixels(int x, int y, int cx, int cy) {
     return r;
 }
 
+int DefaultId(HWND dialog);
+
+bool IsButtonOfType(HWND hwnd, DWORD type) {
+    char cls[16];
+    return GetClassName(hwnd, cls, sizeof cls) > 0 && strcasecmp(cls, "BUTTON") == 0 &&
+           (DWORD(GetWindowLongPtr(hwnd, GWL_STYLE)) & BS_TYPEMASK) == type;
+}
+
+bool IsRadio(HWND hwnd) { return IsButtonOfType(hwnd, BS_RADIOBUTTON) || IsButtonOfType(hwnd, BS_AUTORADIOBUTTON); }
+
+bool TakesFocus(HWND c) {
+    LONG_PTR st = GetWindowLongPtr(c, GWL_STYLE);
+    return (st & WS_VISIBLE) && !(st & WS_DISABLED);
+}
+
+// Tab comes to a group of radio buttons at its checked one.
+HWND CheckedRadioOf(HWND dialog, HWND stop) {
+    if (!IsRadio(stop)) return stop;
+    for (HWND c : detail::ControlGroup(stop))
+        if (IsRadio(c) && TakesFocus(c) && SendMessage(c, BM_GETCHECK, 0, 0) == LRESULT(BST_CHECKED)) return c;
+    return stop;
+}
+
+// The arrows move within the focus's group, round from its end to its
+// start; an automatic radio button checks itself as it takes the focus.
+void ArrowInGroup(HWND dialog, HWND focus, bool back) {
+    std::vector<HWND> group = detail::ControlGroup(focus);
+    const size_t n = group.size();
+    size_t at = size_t(std::find(group.begin(), group.end(), focus) - group.begin());
+    if (at == n) return;
+    for (size_t step = 1; step < n; ++step) {
+        HWND c = group[back ? (at + n - step) % n : (at + step) % n];
+        if (!TakesFocus(c) || IsButtonOfType(c, BS_GROUPBOX)) continue;
+        const LRESULT code = SendMessage(c, WM_GETDLGCODE, 0, 0);
+        if (code & DLGC_STATIC) continue;
+        SetFocus(c);
+        if (IsButtonOfType(c, BS_AUTORADIOBUTTON)) SendMessage(c, BM_CLICK, 0, 0);
+        return;
+    }
+}
+
+// What Escape and the close box answer: the dialog's Cancel; where it has
+// none (an alert with its own buttons), the button labelled Cancel, else
+// its default button.
+int CancelId(HWND dialog) {
+    if (GetDlgItem(dialog, IDCANCEL)) return IDCANCEL;
+    bool hasButtons = false;
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsWindowVisible(c) || !(IsButtonOfType(c, BS_PUSHBUTTON) || IsButtonOfType(c, BS_DEFPUSHBUTTON))) continue;
+        hasButtons = true;
+        char label[64];
+        GetWindowText(c, label, sizeof label);
+        std::string shown;
+        for (const char* p = label; *p; ++p)
+            if (*p != '&') shown += *p;
+        if (strcasecmp(shown.c_str(), "Cancel") == 0) return GetDlgCtrlID(c);
+    }
+    return hasButtons ? DefaultId(dialog) : IDCANCEL;
+}
+
 HWND FirstTabStop(HWND dialog) {
     for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
         LONG_PTR st = GetWindowLongPtr(c, GWL_STYLE);
@@ -136,8 +200,14 @@ HWND NextTabStop(HWND dialog, HWND from, bool back) {
     if (stops.empty()) return 0;
     size_t i = 0;
     while (i < stops.size() && stops[i] != from) ++i;
-    if (i == stops.size()) return stops.front();
-    return back ? stops[(i + stops.size() - 1) % stops.size()] : stops[(i + 1) % stops.size()];
+    // A control without a tab stop of its own (a radio button arrowed to)
+    // stands at its group's.
+    if (i == stops.size())
+        for (HWND c : detail::ControlGroup(from))
+            for (size_t k = 0; k < stops.size(); ++k)
+                if (stops[k] == c && i == stops.size()) i = k;
+    if (i == stops.size()) return CheckedRadioOf(dialog, stops.front());
+    return CheckedRadioOf(dialog, back ? stops[(i + stops.size() - 1) % stops.size()] : stops[(i + 1) % stops.size()]);
 }
 
 void PressCommand(HWND dialog, int id) {
@@ -223,6 +293,12 @@ HWND MakeDialog(HINSTANCE inst, const char* name, HWND owner, DLGPROC proc, LPAR
         if (ctl && c.className == "BUTTON" && (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
             if (Window* d = detail::Find(dlg)) d->dialog->defaultId = c.id;
     }
+    // A group box is a frame around its group, seen behind the controls
+    // it holds.
+    std::vector<HWND> groupBoxes;
+    for (HWND c = GetWindow(dlg, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (IsButtonOfType(c, BS_GROUPBOX)) groupBoxes.push_back(c);
+    for (HWND box : groupBoxes) SetWindowPos(box, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (!IsWindow(dlg)) return 0;
     HWND focus = FirstTabStop(dlg);
     if (SendMessage(dlg, WM_INITDIALOG, WPARAM(focus), param) && focus && IsWindow(focus)) SetFocus(focus);
@@ -339,7 +415,7 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (HWND b = GetDlgItem(dialog, int(wParam))) SendMessage(b, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
         return TRUE;
     }
-    case WM_CLOSE: PressCommand(dialog, IDCANCEL); return 0;
+    case WM_CLOSE: PressCommand(dialog, CancelId(dialog)); return 0;
     case WM_NEXTDLGCTL:
         if (LOWORD(uintptr_t(lParam)))
             SetFocus(HWND(wParam));
@@ -358,7 +434,7 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
     if (msg->message == WM_KEYDOWN) {
         const int vk = int(msg->wParam);
         if (vk == VK_ESCAPE) {
-            PressCommand(dialog, IDCANCEL);
+            PressCommand(dialog, CancelId(dialog));
             return TRUE;
         }
         if (vk == VK_RETURN) {
@@ -375,6 +451,12 @@ BOOL IsDialogMessage(HWND dialog, MSG* msg) {
         if (vk == VK_TAB) {
             HWND n = NextTabStop(dialog, GetFocus(), (GetKeyState(VK_SHIFT) & 0x8000) != 0);
             if (n) SetFocus(n);
+            return TRUE;
+        }
+        const bool arrow = vk == VK_LEFT || vk == VK_UP || vk == VK_RIGHT || vk == VK_DOWN;
+        HWND f = GetFocus();
+        if (arrow && f && IsChild(dialog, f) && (SendMessage(f, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON)) {
+            ArrowInGroup(dialog, f, vk == VK_LEFT || vk == VK_UP);
             return TRUE;
         }
     }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <map>
 
+#include "platform/midi/midi_alsa.h"
 #include "platform/win/backend.h"
 #include "platform/win/system/codepage.h"
 #include "platform/win/desktop/desktop_caption_drag_sdl.h"
@@ -191,7 +192,13 @@ void Forget(std::map<HWND, Shown>::iterator it) {
     D().shown.erase(it);
 }
 
-std::string TitleOf(const Window& w) { return cp1252::ToUtf8(w.text); }
+std::string& UntitledName() {
+    static auto* name = new std::string;
+    return *name;
+}
+
+// A window without a title is shown under the program's name.
+std::string TitleOf(const Window& w) { return cp1252::ToUtf8(w.text.empty() ? UntitledName() : w.text); }
 
 // Makes the SDL side of a top-level window match it: made when it shows,
 // moved, sized and titled as it is, gone when it is hidden or destroyed.
@@ -200,19 +207,18 @@ void SyncTopLevel(HWND hwnd) {
     Window* w = detail::Find(hwnd);
     RECT client{};
     if (w) detail::ClientRectOf(*w, &client);
-    const bool wanted =
-        w && detail::IsShown(hwnd) && !(w->style & WS_MINIMIZE) && client.right > 0 && client.bottom > 0;
+    // A window minimized before it was ever shown waits to be restored.
+    const bool wanted = w && detail::IsShown(hwnd) && client.right > 0 && client.bottom > 0 &&
+                        (!(w->style & WS_MINIMIZE) || it != D().shown.end());
     if (!wanted) {
         if (it != D().shown.end()) Forget(it);
         return;
     }
+    if (it != D().shown.end() && desktop::FollowMinimized(hwnd, it->second.sdl)) return;
     const POINT at = ClientOriginOf(hwnd);
     if (it == D().shown.end()) {
-        Uint32 flags = 0;
-        if ((w->style & WS_CAPTION) != WS_CAPTION) flags |= SDL_WINDOW_BORDERLESS;
-        if (w->owner) flags |= SDL_WINDOW_UTILITY | SDL_WINDOW_SKIP_TASKBAR;
-        if (w->exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-        SDL_Window* sdl = SDL_CreateWindow(TitleOf(*w).c_str(), at.x, at.y, client.right, client.bottom, flags);
+        SDL_Window* sdl =
+            SDL_CreateWindow(TitleOf(*w).c_str(), at.x, at.y, client.right, client.bottom, desktop::FrameFlags(hwnd));
         if (!sdl) return;
         if (flags & SDL_WINDOW_BORDERLESS) desktop::AllowCaptionDrag(sdl, hwnd);
         Shown s;
@@ -221,6 +227,7 @@ void SyncTopLevel(HWND hwnd) {
         s.title = w->text;
         it = D().shown.emplace(hwnd, std::move(s)).first;
         if (SDL_Window* owner = desktop::SdlWindowOf(TopLevelOf(w->owner))) SDL_SetWindowModalFor(sdl, owner);
+        desktop::FrameMade(hwnd, sdl);
     }
     Shown& s = it->second;
     if (at.x != s.at.x || at.y != s.at.y) {
@@ -383,9 +390,6 @@ void WindowEvent(const SDL_WindowEvent& e) {
     switch (e.event) {
     case SDL_WINDOWEVENT_CLOSE: PostMessage(hwnd, WM_CLOSE, 0, 0); break;
     case SDL_WINDOWEVENT_EXPOSED: Present(hwnd, true); break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-        if (GetActiveWindow() != hwnd && IsWindowEnabled(hwnd)) SetActiveWindow(hwnd);
-        break;
     case SDL_WINDOWEVENT_MOVED: {
         // The user moved it: the window follows.
         Shown& s = D().shown[hwnd];
@@ -398,7 +402,7 @@ void WindowEvent(const SDL_WindowEvent& e) {
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
     }
-    default: break;
+    default: desktop::FrameEvent(hwnd, e); break;
     }
 }
 
@@ -459,9 +463,22 @@ bool Wait(WaitKind kind, DWORD ms) {
     }
     // Nothing shown and nothing due: no input can ever come.
     if (D().shown.empty() && ms >= 0x7FFFFFFFu) return false;
+    desktop::FollowActive(GetActiveWindow());
+    const bool forever = ms >= 0x7FFFFFFFu;
+    const Uint64 until = SDL_GetTicks64() + (forever ? 0 : ms);
     SDL_Event e;
-    const int got = SDL_WaitEventTimeout(&e, ms >= 0x7FFFFFFFu ? -1 : int(ms));
-    TakeInput(got ? &e : nullptr);
+    for (;;) {
+        SDL_PumpEvents();
+        if (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            TakeInput(&e);
+            return true;
+        }
+        const Uint64 now = SDL_GetTicks64();
+        if (!forever && now >= until) break;
+        // Now and then a look at what SDL keeps off the display's line.
+        desktop::WaitForInput(forever ? 50 : int(std::min<Uint64>(until - now, 50)));
+    }
+    TakeInput(nullptr);
     return true;
 }
 
@@ -525,6 +542,12 @@ int MessageBoxAnswer(int token, bool) {
     const int answer = it->second;
     D().boxAnswers.erase(it);
     return answer;
+}
+
+// The person answers open and save dialogs on the dialog itself.
+bool PersonsFileDialog(const backend::FileDialogInfo&, int, std::string* path) {
+    path->clear();
+    return true;
 }
 
 // ---- Clipboard ----
@@ -596,6 +619,7 @@ const backend::Backend& DesktopBackend() {
         d.windowPainted = WindowPainted;
         d.messageBoxShown = MessageBoxShown;
         d.messageBoxAnswer = MessageBoxAnswer;
+        d.fileDialog = PersonsFileDialog;
         d.cursorChanged = desktop::CursorChanged;
         d.setClipboardText = SetClipboardText;
         d.getClipboardText = GetClipboardText;
@@ -617,6 +641,7 @@ bool UseDesktop() {
     // Ctrl+C ends the program as it always does.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    midi::QuietAlsa();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     // Without a display SDL settles for a driver that shows nothing: that is
     // no desktop, unless it was the one asked for.
@@ -628,9 +653,10 @@ bool UseDesktop() {
         SDL_Quit();
         return false;
     }
-    // Off screen the window's own pixels are the frame; drawing them again
-    // through an emulated GPU only costs.
-    if (driver == "offscreen") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The window's own pixels are the frame: drawing them again through a
+    // GPU only costs, and on X11 a window surface made through one makes a
+    // new X window in place of the first, losing what its frame was told.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     D().up = true;
     D().start = SDL_GetTicks64();
     SetBackend(&DesktopBackend());
@@ -638,12 +664,15 @@ bool UseDesktop() {
     return true;
 }
 
+void SetDesktopName(const char* name) { UntitledName() = name ? name : ""; }
+
 void LeaveDesktop() {
     if (!D().up) return;
     while (!D().shown.empty()) Forget(D().shown.begin());
     HideScreen();
     D().screenHeld = false;
     desktop::FreeCursors();
+    desktop::ForgetFrames();
     if (D().audio) SDL_CloseAudioDevice(D().audio);
     D().audio = 0;
     D().audioFailed = false;

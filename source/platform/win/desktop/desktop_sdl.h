@@ -44,4 +44,38 @@ namespace win::desktop {
 void CursorChanged(HCURSOR cursor, bool shown);
 void FreeCursors();
 
+// ---- The frame (desktop_frame_sdl.cpp) ----
+// The SDL flags of a shown top-level window: made hidden, so that its frame
+// is set before the window manager first sees it.
+Uint32 FrameFlags(HWND hwnd);
+// Gives the new SDL window its frame and shows it.
+void FrameMade(HWND hwnd, SDL_Window* sdl);
+// A minimized window keeps its SDL window, minimized with it; false when
+// the window is not minimized.
+bool FollowMinimized(HWND hwnd, SDL_Window* sdl);
+// SDL's word on a top-level window's frame (minimized, restored, focus);
+// true when it was one of those.
+bool FrameEvent(HWND hwnd, const SDL_WindowEvent& e);
+// The active window takes the keys on the desktop too: at each wait, when
+// the system's active window changed, its SDL window is raised and given
+// the keyboard.
+void FollowActive(HWND active);
+void ForgetFrames();
+
+// ---- X11 (desktop_x11_sdl.cpp); nothing elsewhere ----
+struct FrameHints {
+    bool caption = false, close = false, minimize = false, maximize = false, resize = false, dialog = false;
+};
+void SetFrameHints(SDL_Window* sdl, const FrameHints& hints);
+// Whether a window manager runs on the display (true off X11).
+bool WindowManagerRuns();
+// The keyboard to this shown window, as a window manager would give it.
+void TakeKeys(SDL_Window* sdl);
+// Sleeps until the display has something to say or timeoutMs pass. SDL's
+// own wait is not used: it wakes itself by sending an event to one of our
+// windows over a second connection, and a window destroyed meanwhile made
+// the server answer BadWindow, which ends the program.
+void WaitForInput(int timeoutMs);
+void ForgetDisplay();
+
 }  // namespace win::desktop

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "platform/win/backend.h"
+#include "platform/win/controls/commdlg.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/headless/headless_files.h"
 #include "platform/win/windows/window_internal.h"
@@ -128,6 +129,8 @@ int MessageBoxAnswer(int token, bool closing) {
 }
 
 void DialogShown(HWND dialog, const char* templateName) {
+    // Open and save dialogs have their own log and user.
+    if (IsFileDialog(dialog)) return;
     auto& h = H();
     h.dialogLog.push_back(templateName);
     for (auto it = h.dialogScripts.begin(); it != h.dialogScripts.end(); ++it)
@@ -211,6 +214,7 @@ void CalendarTime(const std::tm& tm, WORD milliseconds, SYSTEMTIME* out) {
 #ifndef SW_DESKTOP
 bool UseDesktop() { return false; }
 void LeaveDesktop() {}
+void SetDesktopName(const char*) {}
 #endif
 }  // namespace backend
 

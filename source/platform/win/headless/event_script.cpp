@@ -17,10 +17,12 @@
 #include <iterator>
 #include <strings.h>
 #include <unistd.h>
+#include <utility>
 
 #include "platform/win/system/codepage.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/headless/headless.h"
+#include "platform/win/controls/commdlg.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/controls/menus.h"
@@ -426,8 +428,6 @@ struct Modal {
     UINT type = 0;   // a box's
     int answer = 0;  // a box's button
     bool answered = false;
-    bool withPath = false;  // a file dialog's answer
-    Command file;
 };
 
 struct Player {
@@ -446,6 +446,9 @@ struct Player {
     int depth = 32;
     int failures = 0;
     bool screenHeld = false;  // a DC on the screen itself is held
+    // A dialog was just answered: its loop ends before the next command,
+    // which would otherwise reach its disabled owner.
+    bool settle = false;
     backend::Backend backend{};
 };
 
@@ -579,6 +582,7 @@ int BoxButton(UINT type, int fallback, const Command& a) {
 
 void Answer(Modal& m, const Command* a) {
     m.answered = true;
+    P().settle = true;
     switch (m.kind) {
     case ModalKind::Box:
         if (a) m.answer = BoxButton(m.type, m.answer, *a);
@@ -588,7 +592,7 @@ void Answer(Modal& m, const Command* a) {
         if (detail::Window* w = detail::Find(m.dialog); !a && w && w->dialog) w->dialog->unattended = true;
         Press(m.dialog, a ? DialogButton(m.dialog, *a) : DialogDefault(m.dialog));
         break;
-    case ModalKind::FileDialog: break;  // a button answer cancels it
+    case ModalKind::FileDialog: Press(m.dialog, IDCANCEL); break;  // a button answer cancels it
     }
 }
 
@@ -600,7 +604,10 @@ bool DialogUp(HWND dialog) {
 void ForgetEndedDialogs() {
     auto& m = P().modals;
     m.erase(std::remove_if(m.begin(), m.end(),
-                           [](const Modal& x) { return x.kind == ModalKind::Dialog && !DialogUp(x.dialog); }),
+                           [](const Modal& x) {
+                               return (x.kind == ModalKind::Dialog || x.kind == ModalKind::FileDialog) &&
+                                      !DialogUp(x.dialog);
+                           }),
             m.end());
 }
 
@@ -608,12 +615,6 @@ Modal* Waiting() {
     ForgetEndedDialogs();
     auto& m = P().modals;
     return !m.empty() && !m.back().answered ? &m.back() : nullptr;
-}
-
-Modal* FindModal(int token) {
-    for (auto& m : P().modals)
-        if (m.token == token) return &m;
-    return nullptr;
 }
 
 // ---- Input ----
@@ -752,6 +753,22 @@ bool DeliverGesture() {
     return true;
 }
 
+// The answer in the system's form; false (told) when the path has none.
+bool GiveFile(const Command& c, std::string* path) {
+    const PathMapper map = P().mapper;
+    if (!map) {
+        *path = c.text;
+        return true;
+    }
+    char out[1024];
+    if (map(c.text.c_str(), out, sizeof out)) {
+        *path = out;
+        return true;
+    }
+    Fail(c, "cannot use the path");
+    return false;
+}
+
 // Plays one command; true when it queued input.
 bool Play(const Command& c) {
     Player& p = P();
@@ -765,8 +782,13 @@ bool Play(const Command& c) {
         return false;
     case Op::File:
         if (Modal* m = Waiting(); m && m->kind == ModalKind::FileDialog) {
-            m->answered = m->withPath = true;
-            m->file = c;
+            m->answered = true;
+            p.settle = true;
+            std::string path;
+            if (GiveFile(c, &path))
+                AnswerFileDialog(m->dialog, path);
+            else
+                Press(m->dialog, IDCANCEL);
         } else {
             p.files.push_back(c);
         }
@@ -801,6 +823,7 @@ bool InputWait(DWORD ms) {
     while (Due()) {
         played = true;
         if (Play(p.commands[p.next++]) && DeliverGesture()) return true;
+        if (std::exchange(p.settle, false)) return true;
     }
     if (played) return true;
     const DWORD target = p.next < p.commands.size() ? p.due[p.next] : p.end;
@@ -871,6 +894,7 @@ int MessageBoxAnswer(int token, bool closing) {
 
 void DialogShown(HWND dialog, const char* templateName) {
     backend::Headless().dialogShown(dialog, templateName);
+    if (IsFileDialog(dialog)) return;  // its own hook answers it
     if (templateName && strcasecmp(templateName, kAlertTemplate) == 0) TellAlert(StaticTexts(dialog));
     if (!DialogUp(dialog) || !detail::Find(dialog)->dialog->modal) return;
     Player& p = P();
@@ -887,23 +911,10 @@ void DialogShown(HWND dialog, const char* templateName) {
     p.modals.push_back(m);
 }
 
-// The answer in the system's form; false (told) when the path has none.
-bool GiveFile(const Command& c, std::string* path) {
-    const PathMapper map = P().mapper;
-    if (!map) {
-        *path = c.text;
-        return true;
-    }
-    char out[1024];
-    if (map(c.text.c_str(), out, sizeof out)) {
-        *path = out;
-        return true;
-    }
-    Fail(c, "cannot use the path");
-    return false;
-}
-
-bool FileDialog(const backend::FileDialogInfo&, int, std::string* path) {
+// An open or save dialog: a `file` or an answer given before takes it at
+// once; else the script's later commands act on it (clicks, keys, typing, a
+// `file` or an answer), and after the last one it is cancelled.
+bool FileDialog(const backend::FileDialogInfo& shown, int, std::string* path) {
     Player& p = P();
     if (!p.files.empty()) {
         Command c = p.files.front();
@@ -914,25 +925,14 @@ bool FileDialog(const backend::FileDialogInfo&, int, std::string* path) {
         p.answers.pop_front();
         return false;
     }
-    if (!p.begun || Over()) return false;
+    if (!p.begun || Over() || !shown.dialog) return false;
     Modal m;
     m.kind = ModalKind::FileDialog;
     m.token = p.nextToken++;
+    m.dialog = shown.dialog;
     p.modals.push_back(m);
-    const int token = m.token;
-    detail::PumpUntil(
-        [token] {
-            const Modal* m = FindModal(token);
-            return !m || m->answered;
-        },
-        0);
-    const Modal* left = FindModal(token);
-    if (!left) return false;
-    const Modal done = *left;
-    auto& modals = p.modals;
-    modals.erase(std::remove_if(modals.begin(), modals.end(), [token](const Modal& x) { return x.token == token; }),
-                 modals.end());
-    return done.withPath && GiveFile(done.file, path);
+    path->clear();
+    return true;
 }
 
 backend::ScreenInfo Screen() {

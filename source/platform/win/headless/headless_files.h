@@ -17,6 +17,7 @@ void PushFileDialogAnswer(const char* windowsPath);
 struct FileDialogShown {
     bool save = false;
     HWND owner = 0;
+    HWND dialog = 0;  // the dialog's window
     std::string title;
     std::string initialDir;
     std::string initialFile;

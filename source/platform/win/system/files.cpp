@@ -234,8 +234,16 @@ HFILE _lopen(const char* path, int mode) {
     int access = mode & 3;
     if (access == 3) return HFILE_ERROR;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return HFILE_ERROR;
-    if (access != OF_READ && IsReadOnly(st)) return HFILE_ERROR;
+    if (stat(host.c_str(), &st) != 0) return HFILE_ERROR;
+    // errno tells the caller why.
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return HFILE_ERROR;
+    }
+    if (access != OF_READ && IsReadOnly(st)) {
+        errno = EACCES;
+        return HFILE_ERROR;
+    }
     int flags = access == OF_READ ? O_RDONLY : access == OF_WRITE ? O_WRONLY : O_RDWR;
     int fd = open(host.c_str(), flags | O_CLOEXEC);
     if (fd < 0) return HFILE_ERROR;

@@ -795,7 +795,17 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SETFONT: w->font = HANDLE(wParam); return 0;
     case WM_GETFONT: return LRESULT(w->font);
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == 0xF060) SendMessage(hwnd, WM_CLOSE, 0, 0);  // close
+        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(hwnd, SW_MINIMIZE);
+        return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // Alt+F4 closes the top-level window the keys go to.
+        if (wParam == WPARAM(VK_F4) && GetKeyState(VK_MENU) < 0 && GetKeyState(VK_CONTROL) >= 0) {
+            HWND top = hwnd;
+            while (GetWindowLongPtr(top, GWL_STYLE) & WS_CHILD) top = GetParent(top);
+            if (top) PostMessage(top, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
         return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !ContainsFocus(hwnd)) SetFocus(hwnd);
