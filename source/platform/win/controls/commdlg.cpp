@@ -182,7 +182,14 @@ std::vector<std::string> Listing(const std::string& pattern, bool folders) {
     return names;
 }
 
-FileDialog* StateOf(HWND dialog) { return reinterpret_cast<FileDialog*>(GetWindowLongPtr(dialog, GWLP_USERDATA)); }
+INT_PTR FileDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Only a dialog of this file's own procedure holds its state: any other
+// dialog's user data is its own.
+FileDialog* StateOf(HWND dialog) {
+    if (GetWindowLongPtr(dialog, DWLP_DLGPROC) != LONG_PTR(&FileDialogProc)) return nullptr;
+    return reinterpret_cast<FileDialog*>(GetWindowLongPtr(dialog, GWLP_USERDATA));
+}
 
 // Keeps the list box's current line in its window.
 void ShowCurrent(HWND list) {

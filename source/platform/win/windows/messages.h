@@ -124,9 +124,6 @@ constexpr int VK_DELETE = 0x2E;
 constexpr int VK_F1 = 0x70;
 constexpr int VK_F4 = 0x73;
 
-// WM_SYSCOMMAND
-constexpr WPARAM SC_CLOSE = 0xF060;
-
 // Hit-test codes
 constexpr LRESULT HTNOWHERE = 0;
 constexpr LRESULT HTCLIENT = 1;
