@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/win/backend.h"
+#include "platform/win/windows/window.h"
 
 namespace win {
 namespace {
@@ -69,6 +70,17 @@ BOOL Run(OPENFILENAME* ofn, bool save) {
         shown.initialFile.assign(ofn->lpstrFile, strnlen(ofn->lpstrFile, ofn->nMaxFile));
     shown.filter = FilterText(ofn->lpstrFilter);
     shown.filterIndex = ofn->nFilterIndex;
+
+    // Modal: the owner's top-level window takes no input while it is up.
+    HWND top = IsWindow(ofn->hwndOwner) ? ofn->hwndOwner : 0;
+    while (top && (GetWindowLongPtr(top, GWL_STYLE) & WS_CHILD)) top = GetParent(top);
+    struct OwnerOff {
+        HWND w;
+        ~OwnerOff() {
+            if (w && IsWindow(w)) EnableWindow(w, TRUE);
+        }
+    } off{top && IsWindowEnabled(top) ? top : 0};
+    if (off.w) EnableWindow(off.w, FALSE);
 
     Notify(ofn, CDN_INITDONE);
     std::string answer;
