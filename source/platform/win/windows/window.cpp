@@ -508,6 +508,8 @@ BOOL DestroyWindow(HWND hwnd) {
         RemoveFromParent(*w);
         s.windows.erase(hwnd);
     }
+    // What was drawn in it goes with it.
+    ReleaseWindowSurface(hwnd);
     Changed(hwnd);
     return TRUE;
 }
