@@ -345,6 +345,21 @@ TEST_F(StackSaveTest, NoRoomForTheNewFileWritesNothing) {
     EXPECT_TRUE(IsStackChanged());
 }
 
+// The stack's folder lies on a file system of its own that is full while
+// the drive's root has room: its own room is what counts.
+TEST_F(StackSaveTest, AFullFileSystemOfTheStacksFolderIsNoRoom) {
+    ASSERT_EQ(Open(sb::SmallStack()), 0);
+    const std::string before = ReadFile(path_);
+    SetStackChanged();
+    win::testing::SetFolderFreeSpace(folder_.path().c_str(), 100);
+    EXPECT_EQ(SaveStack(1, 1), kAlreadyReported);
+    win::testing::SetFolderFreeSpace(nullptr, 0);
+    EXPECT_EQ(Alerts(), std::vector<int>{2264});
+    EXPECT_EQ(ReadFile(path_), before);
+    EXPECT_EQ(FolderNames(folder_.path()), std::vector<std::string>{"stack.skx"});
+    EXPECT_TRUE(IsStackChanged());
+}
+
 TEST_F(StackSaveTest, TheReplacedFileKeepsItsPermissions) {
     ASSERT_EQ(Open(sb::SmallStack()), 0);
     ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
