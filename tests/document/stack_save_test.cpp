@@ -275,6 +275,98 @@ TEST_F(StackSaveTest, StacksLoadBackEqualInEveryRecord) {
     }
 }
 
+// A damaged record the loader takes is either saved so that it reads back
+// as the first load did, save after save, or the save refuses it and the
+// file stays as it was.
+class DamagedRecordSave : public StackSaveTest {
+protected:
+    // Opens the stack (with the object on a card of its own); false when the
+    // loader refuses it, which leaves nothing to save.
+    bool OpenWith(const sb::Object& object) {
+        sb::Stack s = sb::SmallStack();
+        s.AddCard(9).Add(object);
+        return Open(s) == 0;
+    }
+    // Saves twice over; each save reads back equal, or is refused leaving
+    // the file alone. Answers whether the saves went through.
+    bool SavesReadBackOrAreRefused() {
+        Records first = Snapshot();
+        const std::string before = ReadFile(path_);
+        SetStackChanged();
+        if (SaveStack(1, 1) != 0) {
+            EXPECT_EQ(ReadFile(path_), before) << "a refused save changed the file";
+            return false;
+        }
+        EXPECT_EQ(Reopen(), 0);
+        Records second = Snapshot();
+        ExpectSameRecords(first, second, false);
+        const std::string once = ReadFile(path_);
+        SetStackChanged();
+        EXPECT_EQ(SaveStack(1, 1), 0);
+        EXPECT_EQ(ReadFile(path_), once) << "a second save wrote another file";
+        return true;
+    }
+};
+
+TEST_F(DamagedRecordSave, ALaunchedDocumentWhosePathBeginsWithANul) {
+    const std::string paths[] = {std::string("\0::DOCS:A.TXT", 13), std::string("\0DOCS:A", 8), std::string(1, 0)};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path.size());
+        const Bytes document = sb::StoredFileRef(path, "A.TXT");
+        Bytes both = document;
+        const Bytes program = sb::StoredFileRef("C::APPS:EDIT.EXE", "EDIT.EXE");
+        both.insert(both.end(), program.begin(), program.end());
+        sb::Object button = sb::Button(50, {1, 1, 20, 20}, "Run");
+        button.Add(sb::Action(59).U16(16, 1).U32(18, uint32_t(document.size())).Data(both));
+        ASSERT_TRUE(OpenWith(button));
+        EXPECT_TRUE(SavesReadBackOrAreRefused());
+        EXPECT_TRUE(Alerts().empty());
+    }
+}
+
+// A held record that its stored form would not bring back (a module wrote
+// into the reserved bytes of a picture file's reference): the save refuses
+// it and leaves the file as it was.
+TEST_F(DamagedRecordSave, ARecordThatWouldReadBackOtherwiseIsRefused) {
+    sb::Object picture = sb::Graphic(51, {2, 2, 18, 10}, "Dog");
+    picture.flags = 0x40;
+    picture.body = sb::StoredFileRef("Disk:Art:Dog.bmp", "Dog.bmp");
+    ASSERT_TRUE(OpenWith(picture));
+    Handle card = GetCardByIndex(CountCards());
+    {
+        HandleLock l(card);
+        uint8_t* ref = l.get() + GetFirstObjOffset(card) + 80;
+        const size_t path = std::strlen(reinterpret_cast<const char*>(ref)) + 1;
+        ref[path + (path & 1) + 3] = 0x77;
+    }
+    const std::string before = ReadFile(path_);
+    SetStackChanged();
+    EXPECT_EQ(SaveStack(1, 1), kBrokenRecord);
+    EXPECT_EQ(Alerts(), std::vector<int>{2235});
+    EXPECT_EQ(ReadFile(path_), before);
+    EXPECT_EQ(FolderNames(folder_.path()), std::vector<std::string>{"stack.skx"});
+    EXPECT_TRUE(IsStackChanged());
+}
+
+// A graphic with a mask whose rectangle is upside down: the mask's size,
+// taken from the rectangle, is never stored below zero.
+TEST_F(DamagedRecordSave, AMaskedGraphicWithAnInvertedRectangle) {
+    sb::Object picture = sb::Graphic(52, {220, 40, 20, 70}, "Upside");
+    picture.body = Bytes(16, 0x33);
+    picture.mask = Bytes(24 + 4 * 8 + 1);
+    ASSERT_TRUE(OpenWith(picture));
+    if (SavesReadBackOrAreRefused()) {
+        const std::string file = ReadFile(path_);
+        const size_t at = file.find("Upside");
+        ASSERT_NE(at, std::string::npos);
+        // The mask block starts 80 - 38 bytes past the name's count and the
+        // body; its first words are the width and the height.
+        const size_t mask = at - 1 - 38 + 80 + 16;
+        EXPECT_GE(int16_t(GetBE16(reinterpret_cast<const uint8_t*>(file.data()) + mask)), 0);
+        EXPECT_GE(int16_t(GetBE16(reinterpret_cast<const uint8_t*>(file.data()) + mask + 2)), 0);
+    }
+}
+
 TEST_F(StackSaveTest, StoredFormIsTheLoadersInverse) {
     ASSERT_EQ(Open(EveryKindStack()), 0);
     ASSERT_EQ(SaveStack(1, 1), 0);
