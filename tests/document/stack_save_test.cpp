@@ -145,6 +145,17 @@ protected:
         SetSlotHostPath(1, path_);
         return LoadStack();
     }
+    // A save of a changed stack with a broken record: refused and reported,
+    // the file and its folder as they were, the stack still changed.
+    void ExpectBrokenRecordRefused() {
+        const std::string before = ReadFile(path_);
+        SetStackChanged();
+        EXPECT_EQ(SaveStack(1, 1), kBrokenRecord);
+        EXPECT_EQ(Alerts(), std::vector<int>{2235});
+        EXPECT_EQ(ReadFile(path_), before);
+        EXPECT_EQ(FolderNames(folder_.path()), std::vector<std::string>{"stack.skx"});
+        EXPECT_TRUE(IsStackChanged());
+    }
     swtest::TempFolder folder_;
     std::string path_;
 };
@@ -339,13 +350,7 @@ TEST_F(DamagedRecordSave, ARecordThatWouldReadBackOtherwiseIsRefused) {
         const size_t path = std::strlen(reinterpret_cast<const char*>(ref)) + 1;
         ref[path + (path & 1) + 3] = 0x77;
     }
-    const std::string before = ReadFile(path_);
-    SetStackChanged();
-    EXPECT_EQ(SaveStack(1, 1), kBrokenRecord);
-    EXPECT_EQ(Alerts(), std::vector<int>{2235});
-    EXPECT_EQ(ReadFile(path_), before);
-    EXPECT_EQ(FolderNames(folder_.path()), std::vector<std::string>{"stack.skx"});
-    EXPECT_TRUE(IsStackChanged());
+    ExpectBrokenRecordRefused();
 }
 
 // A graphic with a mask whose rectangle is upside down: the mask's size,
@@ -463,7 +468,6 @@ TEST_F(StackSaveTest, TheReplacedFileKeepsItsPermissions) {
 
 TEST_F(StackSaveTest, ABrokenRecordFailsTheSaveWithNothingReplaced) {
     ASSERT_EQ(Open(sb::SmallStack()), 0);
-    const std::string before = ReadFile(path_);
     Handle card = GetCardByIndex(3);
     {
         // A module made the button's action run past its object.
@@ -471,12 +475,7 @@ TEST_F(StackSaveTest, ABrokenRecordFailsTheSaveWithNothingReplaced) {
         uint32_t button = GetFirstObjOffset(card);
         PutNative32(l.get() + button + button_record::kFirstAction + action_record::kLength, 0x10000);
     }
-    SetStackChanged();
-    EXPECT_EQ(SaveStack(1, 1), kBrokenRecord);
-    EXPECT_EQ(Alerts(), std::vector<int>{2235});
-    EXPECT_EQ(ReadFile(path_), before);
-    EXPECT_EQ(FolderNames(folder_.path()), std::vector<std::string>{"stack.skx"});
-    EXPECT_TRUE(IsStackChanged());
+    ExpectBrokenRecordRefused();
 }
 
 TEST_F(StackSaveTest, RefusalsAreReported) {
