@@ -143,12 +143,47 @@ int Load(const uint8_t* bytes, size_t size, ImageDes* image, Loader load) {
     return IMG_OK;
 }
 
+// The size a file's header gives, checked before the decoder makes a
+// picture of it: within the library's bounds, and for pixels that are not
+// run-length encoded, no more than the file holds.
+bool BmpSizeAllowed(const uint8_t* b, size_t size) {
+    if (size < 30) return false;
+    auto le16 = [b](size_t at) { return uint32_t(b[at] | b[at + 1] << 8); };
+    auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
+    const bool os2 = le32(14) == 12;
+    const int64_t w = os2 ? int64_t(le16(18)) : int64_t(int32_t(le32(18)));
+    const int64_t h = os2 ? int64_t(le16(20)) : int64_t(int32_t(le32(22)));
+    if (!SizeAllowed(w, h < 0 ? -h : h)) return false;
+    const uint32_t bits = os2 ? le16(24) : le16(28), compression = os2 || size < 34 ? 0 : le32(30);
+    const bool encoded = compression == 1 || compression == 2;
+    return encoded || (uint64_t(w) * bits + 31) / 32 * 4 * uint64_t(h < 0 ? -h : h) <= size;
+}
+
+bool TgaSizeAllowed(const uint8_t* b, size_t size) {
+    if (size < 18) return false;
+    const uint64_t w = b[12] | b[13] << 8, h = b[14] | b[15] << 8;
+    if (!SizeAllowed(int64_t(w), int64_t(h))) return false;
+    // A run-length packet holds at most 128 pixels.
+    return (b[2] & 8) ? w * h <= 128 * uint64_t(size) : w * h * ((b[16] + 7u) / 8) <= size;
+}
+
 }  // namespace
 
-int BmpInfo(const uint8_t* b, size_t size, ImageInfo* info) { return Info(b, size, info, IMG_LoadBMP_RW); }
-int BmpLoad(const uint8_t* b, size_t size, ImageDes* image) { return Load(b, size, image, IMG_LoadBMP_RW); }
-int TgaInfo(const uint8_t* b, size_t size, ImageInfo* info) { return Info(b, size, info, IMG_LoadTGA_RW); }
-
-int TgaLoad(const uint8_t* b, size_t size, ImageDes* image) { return Load(b, size, image, IMG_LoadTGA_RW); }
+int BmpInfo(const uint8_t* b, size_t size, ImageInfo* info) {
+    if (b && info && !BmpSizeAllowed(b, size)) return IMG_BADFILE;
+    return Info(b, size, info, IMG_LoadBMP_RW);
+}
+int BmpLoad(const uint8_t* b, size_t size, ImageDes* image) {
+    if (b && image && !BmpSizeAllowed(b, size)) return IMG_BADFILE;
+    return Load(b, size, image, IMG_LoadBMP_RW);
+}
+int TgaInfo(const uint8_t* b, size_t size, ImageInfo* info) {
+    if (b && info && !TgaSizeAllowed(b, size)) return IMG_BADFILE;
+    return Info(b, size, info, IMG_LoadTGA_RW);
+}
+int TgaLoad(const uint8_t* b, size_t size, ImageDes* image) {
+    if (b && image && !TgaSizeAllowed(b, size)) return IMG_BADFILE;
+    return Load(b, size, image, IMG_LoadTGA_RW);
+}
 
 }  // namespace imagelib
