@@ -1,10 +1,53 @@
 // Any bytes as each picture file the image library reads (BMP, PCX, TGA,
 // BIF, TIFF, JPEG): a load either fails or makes an image of its stated
-// size, and each reader answers its info call the same way.
+// size, and each reader answers its info call the same way. The bytes are
+// also a file for the system's own reader of 15-, 16- and 32-bit BMPs.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
+#include "display/picture_files.h"
+#include "host/handles.h"
 #include "platform/imagelib/imagelib_internal.h"
+#include "platform/win/system/memory.h"
+
+namespace {
+
+const std::string& FilePath() {
+    static const std::string path = [] {
+        char pattern[] = "/tmp/fuzz_picture_XXXXXX";
+        const int fd = mkstemp(pattern);
+        if (fd < 0) std::abort();
+        close(fd);
+        std::string p = pattern;
+        std::atexit([] { std::remove(FilePath().c_str()); });
+        return p;
+    }();
+    return path;
+}
+
+void OwnBmpReader(const uint8_t* data, size_t size) {
+    if (size < 2 || data[0] != 'B' || data[1] != 'M') return;
+    static const bool ready = [] {
+        InitHandles();
+        std::atexit(DisposeAllHandles);
+        return true;
+    }();
+    (void)ready;
+    FILE* f = std::fopen(FilePath().c_str(), "wb");
+    if (!f) std::abort();
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+    win::HGLOBAL dib = 0;
+    if (ReadBMPFile(FilePath().c_str(), &dib) == 1 && !dib) __builtin_trap();
+    if (dib) win::GlobalFree(dib);
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace imagelib;
@@ -27,5 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             freeimage(&image);
         }
     }
+    OwnBmpReader(data, size);
     return 0;
 }

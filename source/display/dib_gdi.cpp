@@ -611,7 +611,9 @@ struct BitImage {
 };
 
 // The bitmap as a DIB at the display's depth, through a display-compatible
-// copy (a one-bit bitmap comes out black and white).
+// copy (a one-bit bitmap comes out black and white), in the palette of the
+// card shown: while a card is being shown it is not yet the main one, and
+// its objects' masks are read before it is.
 DIBHandle DisplayPixelsOf(win::HBITMAP bitmap) {
     win::BITMAP bm;
     if (!GetBitmapInfo(bitmap, &bm)) return 0;
@@ -619,14 +621,15 @@ DIBHandle DisplayPixelsOf(win::HBITMAP bitmap) {
     if (!hdc.get()) return 0;
     win::HBITMAP copy = win::CreateCompatibleBitmap(hdc.get(), bm.bmWidth, bm.bmHeight);
     if (!copy) return 0;
+    const win::HPALETTE palette = CardPalette ? CardPalette : MainPalette;
     bool copied;
     {
-        MemoryDC from(hdc.get(), bitmap, MainPalette);
-        MemoryDC to(hdc.get(), copy, MainPalette);
+        MemoryDC from(hdc.get(), bitmap, palette);
+        MemoryDC to(hdc.get(), copy, palette);
         copied = from.get() && to.get() &&
                  win::BitBlt(to.get(), 0, 0, bm.bmWidth, bm.bmHeight, from.get(), 0, 0, win::SRCCOPY);
     }
-    DIBHandle dib = copied ? BitmapToDIBHandleDC(hdc.get(), copy, 0, MainPalette) : 0;
+    DIBHandle dib = copied ? BitmapToDIBHandleDC(hdc.get(), copy, 0, palette) : 0;
     win::DeleteObject(copy);
     return dib;
 }

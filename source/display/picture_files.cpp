@@ -45,6 +45,28 @@ constexpr uint64_t kMaxBmpPixels = uint64_t(1) << 26;
 // The drawing context of an export while its objects are drawn.
 win::HDC gSaveGfileDC = 0;
 
+// One colour's field of a bit-field pixel, and its level in 8 bits: moved
+// to the top of the byte, as the 5-bit levels of 16-bit pictures are.
+struct BitField {
+    int shift = 0, bits = 0;
+    uint8_t Level(uint32_t pixel) const {
+        if (bits == 0) return 0;
+        const uint32_t v = (pixel >> shift) & ((1u << bits) - 1);
+        return uint8_t(bits <= 8 ? v << (8 - bits) : v >> (bits - 8));
+    }
+};
+
+// A mask of a 16- or 32-bit pixel as a field: one run of at most 16 bits
+// within the pixel, or no bits at all.
+bool FieldOfMask(uint32_t mask, int depth, BitField* field) {
+    *field = BitField{};
+    if (depth == 16 && mask > 0xFFFF) return false;
+    if (mask == 0) return true;
+    while (!(mask & 1)) mask >>= 1, ++field->shift;
+    while (mask & 1) mask >>= 1, ++field->bits;
+    return mask == 0 && field->bits <= 16;
+}
+
 void Error(unsigned id) {
     char text[256];
     GetIndString(id, text, sizeof text);
@@ -149,8 +171,9 @@ int ReadBMPFile(const char* hostPath, win::HGLOBAL* globalDIB) {
     ok = ok && width > 0 && height > 0 && uint32_t(width) <= kMaxBmpSide && uint32_t(height) <= kMaxBmpSide &&
          uint64_t(width) * uint64_t(height) <= kMaxBmpPixels && (bits == 15 || bits == 16 || bits == 32) &&
          (compression == 0 || compression == 3) && headerSize >= 40;
-    // Bit-field masks: the 5-6-5 form of 16 bits and any 32-bit layout of
-    // whole bytes are read by their masks; other masks are refused.
+    // Bit-field masks: the 5-5-5 and 5-6-5 forms of 16 bits and the usual
+    // byte layout of 32 bits take the system's own conversion; any other
+    // masks are read field by field (each a run of 1 to 16 bits, or none).
     uint32_t masks[3] = {depth == 16 ? 0x7C00u : 0xFF0000u, depth == 16 ? 0x03E0u : 0xFF00u,
                          depth == 16 ? 0x001Fu : 0xFFu};
     if (ok && compression == 3) {
@@ -158,8 +181,14 @@ int ReadBMPFile(const char* hostPath, win::HGLOBAL* globalDIB) {
         ok = std::fseek(f, long(14 + 40), SEEK_SET) == 0 && std::fread(m, 1, 12, f) == 12;
         for (int i = 0; ok && i < 3; ++i) masks[i] = GetLE32(m + 4 * i);
     }
+    const bool is565 = depth == 16 && masks[0] == 0xF800 && masks[1] == 0x07E0 && masks[2] == 0x001F;
+    const bool plain = depth == 16 ? is565 || (masks[0] == 0x7C00 && masks[1] == 0x03E0 && masks[2] == 0x001F)
+                                   : masks[0] == 0xFF0000u && masks[1] == 0xFF00u && masks[2] == 0xFFu;
+    BitField fields[3];
+    for (int i = 0; ok && !plain && i < 3; ++i) ok = FieldOfMask(masks[i], depth, &fields[i]);
     win::RECT r{0, 0, width, height};
     DIBHandle dib = ok ? NewDIB(&r, depth) : 0;
+    DIBHandle wide = 0;
     if (dib) {
         HandleLock l(dib);
         uint8_t* bits0 = DIBBits(l.get());
@@ -168,8 +197,25 @@ int ReadBMPFile(const char* hostPath, win::HGLOBAL* globalDIB) {
         ok = offset >= 14 + 40 && std::fseek(f, long(offset), SEEK_SET) == 0;
         for (int32_t y = 0; ok && y < height; ++y)
             ok = std::fread(bits0 + row * size_t(topDown ? height - 1 - y : y), 1, row, f) == row;
-        if (ok && depth == 16) {
-            const bool is565 = masks[1] == 0x07E0;
+        if (ok && !plain) {
+            wide = NewDIB(&r, 24);
+            ok = wide != 0;
+            if (ok) {
+                HandleLock w(wide);
+                uint8_t* out = DIBBits(w.get());
+                const size_t outRow = size_t(DIBRowBytes(24, width));
+                for (int32_t y = 0; y < height; ++y) {
+                    const uint8_t* p = bits0 + row * size_t(y);
+                    uint8_t* q = out + outRow * size_t(y);
+                    for (int32_t x = 0; x < width; ++x) {
+                        const uint32_t v = depth == 16 ? GetLE16(p + 2 * x) : GetLE32(p + 4 * x);
+                        q[3 * x] = fields[2].Level(v);
+                        q[3 * x + 1] = fields[1].Level(v);
+                        q[3 * x + 2] = fields[0].Level(v);
+                    }
+                }
+            }
+        } else if (ok && depth == 16) {
             for (int32_t y = 0; y < height; ++y) {
                 uint8_t* p = bits0 + row * size_t(y);
                 for (int32_t x = 0; x < width; ++x) {
@@ -181,26 +227,9 @@ int ReadBMPFile(const char* hostPath, win::HGLOBAL* globalDIB) {
                 }
             }
         }
-        if (ok && depth == 32 && (masks[0] != 0xFF0000u || masks[1] != 0xFF00u || masks[2] != 0xFFu)) {
-            auto shiftOf = [](uint32_t m) {
-                int s = 0;
-                while (m && !(m & 1)) m >>= 1, ++s;
-                return m == 0xFF ? s : -1;
-            };
-            int sr = shiftOf(masks[0]), sg = shiftOf(masks[1]), sb = shiftOf(masks[2]);
-            ok = sr >= 0 && sg >= 0 && sb >= 0;
-            for (int32_t y = 0; ok && y < height; ++y) {
-                uint8_t* p = bits0 + row * size_t(y);
-                for (int32_t x = 0; x < width; ++x) {
-                    uint32_t v = GetLE32(p + 4 * x);
-                    PutLE32(p + 4 * x, (((v >> sr) & 0xFF) << 16) | (((v >> sg) & 0xFF) << 8) | ((v >> sb) & 0xFF));
-                }
-            }
-        }
     }
     std::fclose(f);
-    DIBHandle wide = 0;
-    if (ok && dib) {
+    if (ok && dib && !wide) {
         HandleLock l(dib);
         wide = depth == 16 ? Convert16To24(l.get()) : Convert32To24(l.get());
     }
@@ -232,7 +261,9 @@ int LoadImageFile(imagelib::ImageDes* image, const char* hostPath, int type) {
         uint8_t head[30] = {};
         int bits = 0;
         if (f) {
-            if (std::fread(head, 1, sizeof head, f) == sizeof head) bits = GetLE16(head + 28);
+            // The bit count is at 28, or at 24 in the 12-byte header of OS/2.
+            if (std::fread(head, 1, sizeof head, f) == sizeof head)
+                bits = GetLE16(head + (GetLE32(head + 14) == 12 ? 24 : 28));
             std::fclose(f);
         }
         if (bits == 15 || bits == 16 || bits == 32) {

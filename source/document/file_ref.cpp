@@ -34,24 +34,26 @@ uint32_t StoredRefToHeld(const uint8_t* storedRef, uint32_t available, int* odd,
     if (storedLength == 0) return 0;
     uint32_t n = storedRef[0];
     const char* src = reinterpret_cast<const char*>(storedRef + 1);
+    // A NUL inside a stored string ends it: the held form is NUL-terminated,
+    // and what came after the NUL is no part of the path.
+    const uint32_t textLength = uint32_t(strnlen(src, n));
 
     char* path = reinterpret_cast<char*>(buffer);
     size_t len = 0;
     size_t from = 0;
-    if (n >= 3 && src[1] == ':' && src[2] == ':') {
+    if (textLength >= 3 && src[1] == ':' && src[2] == ':') {
         // Written from a host path: C::DIR:A.WAV.
         path[len++] = src[0];
         path[len++] = ':';
         path[len++] = '\\';
         from = 3;
-    } else if (const void* colon = std::memchr(src, ':', n)) {
+    } else if (const void* colon = std::memchr(src, ':', textLength)) {
         // Volume:Folder:File; the volume becomes the open stack's drive.
         len = StackDrive(path);
         from = size_t(static_cast<const char*>(colon) - src) + 1;
     }
     // Without any ':' the path is relative and kept as it is.
-    // A NUL inside a stored string ends it: the held form is NUL-terminated.
-    for (size_t i = from; i < n && src[i]; ++i) path[len++] = src[i] == ':' ? '\\' : src[i];
+    for (size_t i = from; i < textLength; ++i) path[len++] = src[i] == ':' ? '\\' : src[i];
     path[len++] = 0;
     if (len & 1) buffer[len++] = 0;
     PutNative16(buffer + len, kStackPathTag);

@@ -1,6 +1,7 @@
 #include "document/stack_file.h"
 #include "document/document_state.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -218,8 +219,9 @@ int GraphicInBytes(Bytes& b, uint32_t offset) {
             const uint8_t* r = o + object_record::kRect;
             int16_t left = int16_t(Get16(r)), top = int16_t(Get16(r + 2));
             int16_t right = int16_t(Get16(r + 4)), bottom = int16_t(Get16(r + 6));
-            PutNative16(width, uint16_t(right - left));
-            PutNative16(height, uint16_t(bottom - top));
+            // An upside-down rectangle makes an empty mask, not a negative one.
+            PutNative16(width, uint16_t(std::clamp(right - left, 0, 32767)));
+            PutNative16(height, uint16_t(std::clamp(bottom - top, 0, 32767)));
         }
         PutNative16(m + mask_block::kX, 0);
         PutNative16(m + mask_block::kY, 0);

@@ -59,17 +59,16 @@ void SetHeaderWord(uint32_t offset, uint16_t value) {
     if (l) PutNative16(l.get() + offset, value);
 }
 
-// Free bytes on the slot's drive; known is 0 when the drive cannot tell.
+// Free bytes on the file system that holds the slot's folder (which need
+// not be the one of its drive's root); known is 0 when it cannot tell.
 uint64_t FreeBytes(int slot, int* known) {
-    char path[kSlotPathSize];
-    GetSlotPath(slot, sizeof path, path);
+    char folder[kSlotPathSize];
+    GetSlotFolder(slot, folder);
     *known = 0;
-    if (!(path[0] && path[1] == ':')) return 0;
-    char root[4] = {path[0], ':', '\\', 0};
-    win::DWORD spc = 0, bps = 0, freeClusters = 0, total = 0;
-    if (!win::GetDiskFreeSpace(root, &spc, &bps, &freeClusters, &total)) return 0;
+    uint64_t free = 0;
+    if (!folder[0] || !win::GetDiskFreeSpaceEx(folder, &free, nullptr, nullptr)) return 0;
     *known = 1;
-    return uint64_t(spc) * bps * freeClusters;
+    return free;
 }
 
 // Puts every card picture into the depth and byte order of the file, and

@@ -29,13 +29,20 @@ inline void Conv32(uint8_t* p) { PutNative32(p, GetBE32(p)); }
 inline uint16_t Get16(const uint8_t* p) { return GetNative16(p); }
 inline uint32_t Get32(const uint8_t* p) { return GetNative32(p); }
 
-// Where the bytes go: the save's buffer, or the file itself.
+// Where the bytes go: the save's buffer, or the file itself, or (to be
+// looked at before they go on) a vector.
 struct Sink {
     win::HFILE file;
     win::HGLOBAL buffer;
+    std::vector<uint8_t>* collect = nullptr;
     int Put(const void* p, uint32_t n) const {
         if (n == 0) return 0;
         if (n > 0x7FFFFFFFu) return kBrokenRecord;
+        if (collect) {
+            const auto* b = static_cast<const uint8_t*>(p);
+            collect->insert(collect->end(), b, b + n);
+            return 0;
+        }
         return BufferedWrite(file, int32_t(n), p, buffer);
     }
 };
@@ -169,6 +176,9 @@ int GraphicOut(const uint8_t* o, uint32_t length, const Sink& s) {
         SW_TRY(s.Put(o + p, maskAt - p));
         uint8_t words[mask_block::kY + 2];
         std::memcpy(words, o + maskAt, sizeof words);
+        // A mask's size is never stored below zero.
+        if (int16_t(Get16(words + mask_block::kWidth)) < 0 || int16_t(Get16(words + mask_block::kHeight)) < 0)
+            return kBrokenRecord;
         Conv16(words + mask_block::kWidth);
         Conv16(words + mask_block::kHeight);
         PutNative16(words + mask_block::kX, 0);
@@ -239,7 +249,7 @@ int ObjectOut(const uint8_t* o, uint32_t room, uint32_t* length, const Sink& s) 
     return KindOut(out, ObjectHeadSize(kind), o, room, length, s);
 }
 
-int CardOut(const uint8_t* c, uint32_t size, const Sink& s) {
+int CardOut(const uint8_t* c, uint32_t size, const Sink& s, uint32_t* listEnd) {
     if (size < card_record::kMinSize) return kBrokenRecord;
     uint8_t head[card_record::kHeadSize];
     std::memcpy(head, c, sizeof head);
@@ -284,6 +294,7 @@ int CardOut(const uint8_t* c, uint32_t size, const Sink& s) {
         p += length;
     }
     static const uint8_t kEnd[card_record::kTailSize] = {0, 0, 0xFA, 0xCE};
+    *listEnd = p;
     SW_TRY(s.Put(kEnd, sizeof kEnd));
     return s.Put(c + p + card_record::kTailSize, size - p - card_record::kTailSize);
 }
@@ -315,6 +326,36 @@ int HotLinkOut(const uint8_t* p, uint32_t size, const Sink& s) {
     uint32_t length = 0;
     SW_TRY(KindOut(ButtonOut, button_record::kHeadSize, p + button, size - button, &length, s));
     return s.Put(p + button + length, size - button - length);
+}
+
+// Whether the stored card reads back as the held one, as a save writes it:
+// its length the held size, no test answer, the end mark after its list.
+bool CardReadsBack(const uint8_t* held, uint32_t size, uint32_t listEnd, const std::vector<uint8_t>& stored) {
+    static std::vector<uint8_t> expected, copy, read;
+    expected.assign(held, held + size);
+    PutNative32(expected.data() + card_record::kLength, size);
+    std::memset(expected.data() + card_record::kAnswer, 0, 4);
+    expected[listEnd + 2] = 0xFA;
+    expected[listEnd + 3] = 0xCE;
+    copy = stored;
+    return FlipCardRecord(copy.data(), uint32_t(copy.size()), read) == 0 && read == expected;
+}
+
+// Whether an 'Actn' or 'Hlnk' record reads back as held.
+bool ResourceReadsBack(uint32_t type, const uint8_t* held, uint32_t size, const std::vector<uint8_t>& stored) {
+    Handle h = NewHandle(uint32_t(stored.size()));
+    if (!h) return false;
+    bool same = false;
+    {
+        HandleLock l(h);
+        if (l && !stored.empty()) std::memcpy(l.get(), stored.data(), stored.size());
+    }
+    if (FixLoadedResource(type, h) == 0 && GetHandlSize(h) == size) {
+        HandleLock l(h);
+        same = l && std::memcmp(l.get(), held, size) == 0;
+    }
+    DisposeHandle(h);
+    return same;
 }
 
 }  // namespace
@@ -365,10 +406,18 @@ int WriteStackHeader(Handle header, uint32_t newResOffset, win::HFILE file, win:
     return Sink{file, buffer}.Put(copy, sizeof copy);
 }
 
+// A card is written only in a form that reads back as it is held; what the
+// loader would read otherwise (a damaged record) fails the save.
 int WriteCard(Handle card, win::HFILE file, win::HGLOBAL buffer) {
     HandleLock l(card);
     if (!l) return 16;
-    return CardOut(l.get(), GetHandlSize(card), Sink{file, buffer});
+    const uint32_t size = GetHandlSize(card);
+    static std::vector<uint8_t> stored;
+    stored.clear();
+    uint32_t listEnd = 0;
+    SW_TRY(CardOut(l.get(), size, Sink{0, 0, &stored}, &listEnd));
+    if (!CardReadsBack(l.get(), size, listEnd, stored)) return kBrokenRecord;
+    return Sink{file, buffer}.Put(stored.data(), uint32_t(stored.size()));
 }
 
 int WriteButton(Handle h, uint32_t offset, win::HFILE file, win::HGLOBAL buffer) {
@@ -392,10 +441,18 @@ int WriteResourceRecord(uint32_t type, Handle data, win::HFILE file) {
     uint32_t size = GetHandlSize(data);
     if (!l) return size ? 16 : kBrokenRecord;
     const uint8_t* p = l.get();
-    Sink s{file, 0};
-    if (type == kHlnk) return HotLinkOut(p, size, s);
-    if (type != kActn) return s.Put(p, size);
-    uint32_t length = 0;
-    SW_TRY(KindOut(ButtonOut, button_record::kHeadSize, p, size, &length, s));
-    return s.Put(p + length, size - length);
+    if (type != kHlnk && type != kActn) return Sink{file, 0}.Put(p, size);
+    // Written only in a form that reads back as held, as a card is.
+    static std::vector<uint8_t> stored;
+    stored.clear();
+    const Sink s{0, 0, &stored};
+    if (type == kHlnk) {
+        SW_TRY(HotLinkOut(p, size, s));
+    } else {
+        uint32_t length = 0;
+        SW_TRY(KindOut(ButtonOut, button_record::kHeadSize, p, size, &length, s));
+        SW_TRY(s.Put(p + length, size - length));
+    }
+    if (!ResourceReadsBack(type, p, size, stored)) return kBrokenRecord;
+    return Sink{file, 0}.Put(stored.data(), uint32_t(stored.size()));
 }

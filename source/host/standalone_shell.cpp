@@ -355,6 +355,28 @@ void ShutdownPlayer() {
     gInstanceMutex = 0;
 }
 
+namespace {
+
+// The stack of slot 1, opened without a dialog. The player takes the window
+// the stack asks for before card 1 is shown, so that what the card draws as
+// it arrives (a movie's poster, an animation's first frame) is in the
+// window that stays on the screen.
+int OpenFirstStack() {
+    if (const int rc = LoadStack(); rc != 0) {
+        ReportFileError(rc);
+        NewStack(0);
+        return rc;
+    }
+    SwapPlayerWindow(StackWord(gStackHeader, stack_header::kPresentFlags, 1) & 1);
+    win::ShowWindow(gFrameWindow, win::SW_SHOW);
+    gCurCard = GetCardByIndex(1);
+    gCurCardID = GetCardID(gCurCard);
+    ArriveAtCard(3, 8, 1);
+    return 0;
+}
+
+}  // namespace
+
 int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
     auto fail = [error](const std::string& why) {
         if (error) *error = why;
@@ -397,12 +419,9 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
         status = fail(std::string("cannot use the path ") + (run.stack ? run.stack : ""));
     } else {
         GetPathFileName(slot.path, slot.name);
-        if (OpenStack(0) != 0) status = fail(std::string("cannot open ") + run.stack);
+        if (OpenFirstStack() != 0) status = fail(std::string("cannot open ") + run.stack);
     }
     if (status == 0) {
-        // The stack says which of the two windows it plays in.
-        SwapPlayerWindow(StackWord(gStackHeader, stack_header::kPresentFlags, 1) & 1);
-        win::ShowWindow(gFrameWindow, win::SW_SHOW);
         if (run.windowReady) run.windowReady(gPlayerWindow);
         if (run.toolPalette) CreateToolPalette(gPlayerWindow, nullptr);
         status = PlayerMessageLoop(&gStackHeader);

@@ -142,10 +142,12 @@ int DuplicateOffscreen(const Offscreen* source, Offscreen* destination) {
     } else {
         destination->dc = 0;
     }
-    if (destination->info.bmBitsPixel == 8 && source->palette) {
+    // A picture's own palette (one of a PixPak at any depth) is the copy's
+    // own too: it must not outlive the source's.
+    if ((destination->info.bmBitsPixel == 8 || source->ownsPalette) && source->palette) {
         destination->palette = DuplicatePalette(source->palette);
         destination->ownsPalette = destination->palette ? 1 : 0;
-        if (destination->palette && destination->dc) {
+        if (destination->palette && destination->dc && destination->info.bmBitsPixel == 8) {
             destination->oldPalette = win::SelectPalette(destination->dc, destination->palette, win::FALSE);
             win::RealizePalette(destination->dc);
         }

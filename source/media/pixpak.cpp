@@ -173,12 +173,16 @@ int LoadPixPak(uint8_t* h, uint32_t length, Handle* recordHandle) {
     win::RECT rect{0, 0, GetNative16(h + kWidth), GetNative16(h + kHeight)};
     Offscreen r;
     if (NewOffscreen(&r, &rect, GetNative16(h + kDepth), 1) != 0) return -1;
+    // The picture's own colours at every display depth; only an 8-bit
+    // context draws through them.
     uint32_t table = GetNative32(h + kColorTableLength);
-    if (table != 0 && r.info.bmBitsPixel == 8) {
+    if (table != 0) {
         win::HPALETTE palette = CTabToPalette(h + kHeaderSize, table);
         if (palette) {
-            win::SelectPalette(r.dc, palette, win::FALSE);
-            win::RealizePalette(r.dc);
+            if (r.info.bmBitsPixel == 8) {
+                win::SelectPalette(r.dc, palette, win::FALSE);
+                win::RealizePalette(r.dc);
+            }
             r.palette = palette;
             r.ownsPalette = 1;
         }

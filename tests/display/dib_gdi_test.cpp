@@ -532,6 +532,31 @@ TEST_P(DrawingTest, OutlineMarksBandsAlongEdges) {
     EXPECT_EQ(CreateOutlineMask(0, 1), 0u);
 }
 
+// While a card is being shown its palette is not yet the main one, and its
+// masks' outlines are read in it: a main palette whose first entry is white
+// (as the default palette's is) would read a mask inverted.
+TEST_P(DrawingTest, OutlineReadsTheMaskInTheShownCardsPalette) {
+    auto palette = [](uint8_t first, uint8_t last) {
+        win::LOGPALETTE log;
+        log.palNumEntries = 256;
+        for (int i = 0; i < 256; ++i) log.palPalEntry[i] = {uint8_t(i), 128, uint8_t(255 - i), 0};
+        log.palPalEntry[0] = {first, first, first, 0};
+        log.palPalEntry[255] = {last, last, last, 0};
+        return win::CreatePalette(&log);
+    };
+    MainPalette = palette(255, 0);
+    CardPalette = palette(0, 255);
+    win::HBITMAP mono = MonoBitmap({"......", ".####.", ".####.", ".####.", "......"});
+    win::HBITMAP outline = CreateOutlineMask(mono, 1);
+    EXPECT_EQ(Picture(outline), (std::vector<std::string>{"......", ".####.", ".#..#.", ".####.", "......"}));
+    win::DeleteObject(outline);
+    win::DeleteObject(mono);
+    for (win::HPALETTE* p : {&MainPalette, &CardPalette}) {
+        win::DeleteObject(*p);
+        *p = 0;
+    }
+}
+
 // Random shapes, one-bit and in colours, at every display depth: the
 // outline is the run rule applied to the shape's rows and columns.
 TEST_P(DrawingTest, OutlinesFollowTheRunRule) {

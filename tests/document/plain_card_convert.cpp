@@ -3,6 +3,7 @@
 // reference the one-pass converter is compared with.
 #include "plain_card_convert.h"
 
+#include <algorithm>
 #include <span>
 
 #include "display/mask_block.h"
@@ -240,8 +241,8 @@ int PlainFlipGraphic(Handle h, uint32_t offset) {
                 const uint8_t* r = o + object_record::kRect;
                 int16_t left = int16_t(Get16(r)), top = int16_t(Get16(r + 2));
                 int16_t right = int16_t(Get16(r + 4)), bottom = int16_t(Get16(r + 6));
-                PutNative16(width, uint16_t(right - left));
-                PutNative16(height, uint16_t(bottom - top));
+                PutNative16(width, uint16_t(std::clamp(right - left, 0, 32767)));
+                PutNative16(height, uint16_t(std::clamp(bottom - top, 0, 32767)));
             }
             PutNative16(m + mask_block::kX, 0);
             PutNative16(m + mask_block::kY, 0);

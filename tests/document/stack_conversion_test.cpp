@@ -139,6 +139,25 @@ TEST_F(StackConversionTest, ASmallStackIsEnlargedAtOpenAfterItsPicturesReachTheD
     DisposeHandle(dib);
 }
 
+// Each open that enlarges a stack shows the progress box and takes it down
+// again: nothing of it stays, however many opens there are.
+TEST_F(StackConversionTest, EnlargingAtOpenKeepsNothingOfTheProgressBox) {
+    SetMinWindowSize(20, 20);
+    size_t objects = 0, surfaces = 0;
+    for (int open = 0; open < 3; ++open) {
+        PushAlertAnswer(1);
+        ASSERT_EQ(Load(Cards(30, 30)), 0);
+        EXPECT_EQ(Native16(gStackHeader, stack_header::kCardWidth), 40);
+        if (open == 0) {
+            objects = win::testing::LiveObjectCount();
+            surfaces = win::testing::WindowSurfaceCount();
+        } else {
+            EXPECT_EQ(win::testing::LiveObjectCount(), objects) << "open " << open;
+            EXPECT_EQ(win::testing::WindowSurfaceCount(), surfaces) << "open " << open;
+        }
+    }
+}
+
 TEST_F(StackConversionTest, ACaptionedWindowGainsItsFrameAndIsCentred) {
     win::HWND window =
         win::CreateWindowEx(0, "STATIC", "", win::WS_OVERLAPPED | win::WS_CAPTION, 0, 0, 10, 10, 0, 0, 0, nullptr);

@@ -145,6 +145,17 @@ protected:
         SetSlotHostPath(1, path_);
         return LoadStack();
     }
+    // A save of a changed stack with a broken record: refused and reported,
+    // the file and its folder as they were, the stack still changed.
+    void ExpectBrokenRecordRefused() {
+        const std::string before = ReadFile(path_);
+        SetStackChanged();
+        EXPECT_EQ(SaveStack(1, 1), kBrokenRecord);
+        EXPECT_EQ(Alerts(), std::vector<int>{2235});
+        EXPECT_EQ(ReadFile(path_), before);
+        EXPECT_EQ(FolderNames(folder_.path()), std::vector<std::string>{"stack.skx"});
+        EXPECT_TRUE(IsStackChanged());
+    }
     swtest::TempFolder folder_;
     std::string path_;
 };
@@ -275,6 +286,92 @@ TEST_F(StackSaveTest, StacksLoadBackEqualInEveryRecord) {
     }
 }
 
+// A damaged record the loader takes is either saved so that it reads back
+// as the first load did, save after save, or the save refuses it and the
+// file stays as it was.
+class DamagedRecordSave : public StackSaveTest {
+protected:
+    // Opens the stack (with the object on a card of its own); false when the
+    // loader refuses it, which leaves nothing to save.
+    bool OpenWith(const sb::Object& object) {
+        sb::Stack s = sb::SmallStack();
+        s.AddCard(9).Add(object);
+        return Open(s) == 0;
+    }
+    // Saves twice over; each save reads back equal, or is refused leaving
+    // the file alone. Answers whether the saves went through.
+    bool SavesReadBackOrAreRefused() {
+        Records first = Snapshot();
+        const std::string before = ReadFile(path_);
+        SetStackChanged();
+        if (SaveStack(1, 1) != 0) {
+            EXPECT_EQ(ReadFile(path_), before) << "a refused save changed the file";
+            return false;
+        }
+        EXPECT_EQ(Reopen(), 0);
+        Records second = Snapshot();
+        ExpectSameRecords(first, second, false);
+        const std::string once = ReadFile(path_);
+        SetStackChanged();
+        EXPECT_EQ(SaveStack(1, 1), 0);
+        EXPECT_EQ(ReadFile(path_), once) << "a second save wrote another file";
+        return true;
+    }
+};
+
+TEST_F(DamagedRecordSave, ALaunchedDocumentWhosePathBeginsWithANul) {
+    const std::string paths[] = {std::string("\0::DOCS:A.TXT", 13), std::string("\0DOCS:A", 8), std::string(1, 0)};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path.size());
+        const Bytes document = sb::StoredFileRef(path, "A.TXT");
+        Bytes both = document;
+        const Bytes program = sb::StoredFileRef("C::APPS:EDIT.EXE", "EDIT.EXE");
+        both.insert(both.end(), program.begin(), program.end());
+        sb::Object button = sb::Button(50, {1, 1, 20, 20}, "Run");
+        button.Add(sb::Action(59).U16(16, 1).U32(18, uint32_t(document.size())).Data(both));
+        ASSERT_TRUE(OpenWith(button));
+        EXPECT_TRUE(SavesReadBackOrAreRefused());
+        EXPECT_TRUE(Alerts().empty());
+    }
+}
+
+// A held record that its stored form would not bring back (a module wrote
+// into the reserved bytes of a picture file's reference): the save refuses
+// it and leaves the file as it was.
+TEST_F(DamagedRecordSave, ARecordThatWouldReadBackOtherwiseIsRefused) {
+    sb::Object picture = sb::Graphic(51, {2, 2, 18, 10}, "Dog");
+    picture.flags = 0x40;
+    picture.body = sb::StoredFileRef("Disk:Art:Dog.bmp", "Dog.bmp");
+    ASSERT_TRUE(OpenWith(picture));
+    Handle card = GetCardByIndex(CountCards());
+    {
+        HandleLock l(card);
+        uint8_t* ref = l.get() + GetFirstObjOffset(card) + 80;
+        const size_t path = std::strlen(reinterpret_cast<const char*>(ref)) + 1;
+        ref[path + (path & 1) + 3] = 0x77;
+    }
+    ExpectBrokenRecordRefused();
+}
+
+// A graphic with a mask whose rectangle is upside down: the mask's size,
+// taken from the rectangle, is never stored below zero.
+TEST_F(DamagedRecordSave, AMaskedGraphicWithAnInvertedRectangle) {
+    sb::Object picture = sb::Graphic(52, {220, 40, 20, 70}, "Upside");
+    picture.body = Bytes(16, 0x33);
+    picture.mask = Bytes(24 + 4 * 8 + 1);
+    ASSERT_TRUE(OpenWith(picture));
+    if (SavesReadBackOrAreRefused()) {
+        const std::string file = ReadFile(path_);
+        const size_t at = file.find("Upside");
+        ASSERT_NE(at, std::string::npos);
+        // The mask block starts 80 - 38 bytes past the name's count and the
+        // body; its first words are the width and the height.
+        const size_t mask = at - 1 - 38 + 80 + 16;
+        EXPECT_GE(int16_t(GetBE16(reinterpret_cast<const uint8_t*>(file.data()) + mask)), 0);
+        EXPECT_GE(int16_t(GetBE16(reinterpret_cast<const uint8_t*>(file.data()) + mask + 2)), 0);
+    }
+}
+
 TEST_F(StackSaveTest, StoredFormIsTheLoadersInverse) {
     ASSERT_EQ(Open(EveryKindStack()), 0);
     ASSERT_EQ(SaveStack(1, 1), 0);
@@ -345,6 +442,21 @@ TEST_F(StackSaveTest, NoRoomForTheNewFileWritesNothing) {
     EXPECT_TRUE(IsStackChanged());
 }
 
+// The stack's folder lies on a file system of its own that is full while
+// the drive's root has room: its own room is what counts.
+TEST_F(StackSaveTest, AFullFileSystemOfTheStacksFolderIsNoRoom) {
+    ASSERT_EQ(Open(sb::SmallStack()), 0);
+    const std::string before = ReadFile(path_);
+    SetStackChanged();
+    win::testing::SetFolderFreeSpace(folder_.path().c_str(), 100);
+    EXPECT_EQ(SaveStack(1, 1), kAlreadyReported);
+    win::testing::SetFolderFreeSpace(nullptr, 0);
+    EXPECT_EQ(Alerts(), std::vector<int>{2264});
+    EXPECT_EQ(ReadFile(path_), before);
+    EXPECT_EQ(FolderNames(folder_.path()), std::vector<std::string>{"stack.skx"});
+    EXPECT_TRUE(IsStackChanged());
+}
+
 TEST_F(StackSaveTest, TheReplacedFileKeepsItsPermissions) {
     ASSERT_EQ(Open(sb::SmallStack()), 0);
     ASSERT_EQ(chmod(path_.c_str(), 0640), 0);
@@ -356,7 +468,6 @@ TEST_F(StackSaveTest, TheReplacedFileKeepsItsPermissions) {
 
 TEST_F(StackSaveTest, ABrokenRecordFailsTheSaveWithNothingReplaced) {
     ASSERT_EQ(Open(sb::SmallStack()), 0);
-    const std::string before = ReadFile(path_);
     Handle card = GetCardByIndex(3);
     {
         // A module made the button's action run past its object.
@@ -364,12 +475,7 @@ TEST_F(StackSaveTest, ABrokenRecordFailsTheSaveWithNothingReplaced) {
         uint32_t button = GetFirstObjOffset(card);
         PutNative32(l.get() + button + button_record::kFirstAction + action_record::kLength, 0x10000);
     }
-    SetStackChanged();
-    EXPECT_EQ(SaveStack(1, 1), kBrokenRecord);
-    EXPECT_EQ(Alerts(), std::vector<int>{2235});
-    EXPECT_EQ(ReadFile(path_), before);
-    EXPECT_EQ(FolderNames(folder_.path()), std::vector<std::string>{"stack.skx"});
-    EXPECT_TRUE(IsStackChanged());
+    ExpectBrokenRecordRefused();
 }
 
 TEST_F(StackSaveTest, RefusalsAreReported) {

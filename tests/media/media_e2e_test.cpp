@@ -106,4 +106,45 @@ TEST_P(MediaEndToEndTest, PlayerShowsTheFramesDueAtFixedTimes) {
 }
 INSTANTIATE_TEST_SUITE_P(Depths, MediaEndToEndTest, ::testing::Values(32, 8));
 
+// A stack that plays in the frameless window (or the framed one) shows its
+// first card's movie poster and the animation's first frame before any
+// click: the player takes the window the stack asks for before card 1 shows.
+TEST(MediaEndToEnd, FirstCardShowsPosterAndFirstFrameInEitherWindow) {
+    if (movie_clips::Folder().empty()) GTEST_SKIP() << "ffmpeg made no clips";
+    for (uint16_t frame : {0, 1}) {
+        SCOPED_TRACE(frame ? "framed" : "frameless");
+        swtest::TempFolder folder;
+        stack_builder::Stack s;
+        s.presentFlags = frame;
+        stack_builder::Card& c = media_fixture::WhiteCard(s, 128, 96);
+        stack_builder::Object animate = stack_builder::Button(5, {10, 70, 40, 90});
+        animate.U16(20, 0x80);
+        fb::Animation a;
+        a.delay = 30;
+        a.flags = 0x02 | 0x04;  // the first frame on the card
+        a.frames = {fb::FirstFrame(pb::Rows8(16, 4, [](int, int) { return uint8_t(1); })), fb::Delta16({})};
+        animate.Add(stack_builder::Action(56).R(4, kAnimation).Data(fb::Build(a, false)));
+        c.Add(animate);
+        stack_builder::Object movie = stack_builder::Button(6, {60, 70, 90, 90});
+        movie.U16(20, 0x100);
+        movie.Add(stack_builder::Action(89).R(4, kMovie).U32(16, 0x04).U16(20, 200).Ref("C::X:clip.avi", "clip.avi"));
+        c.Add(movie);
+        stack_builder::Built built = stack_builder::Build(s);
+        std::ofstream(folder / "e2e.skx", std::ios::binary)
+            .write(reinterpret_cast<const char*>(built.bytes.data()), std::streamsize(built.bytes.size()));
+        ASSERT_TRUE(movie_clips::CopyClip("clip.avi", folder / "clip.avi"));
+        std::ofstream(folder / "script.txt") << "wait 100\npng first.png\n";
+        const std::string command = std::string("cd ") + folder.path() + " && " + SW_SWPLAYER_PATH +
+                                    " --events script.txt e2e.skx >/dev/null 2>&1";
+        std::system(command.c_str());
+        Picture p = ReadPng(folder / "first.png");
+        ASSERT_GT(p.width, 0);
+        EXPECT_TRUE(Near(p.At(kAnimation.left + 4, kAnimation.top + 1), 0xFF0000))
+            << std::hex << p.At(kAnimation.left + 4, kAnimation.top + 1);
+        EXPECT_TRUE(Near(p.At(kMovie.left + 16, kMovie.top + 12), 0xFF0000))
+            << std::hex << p.At(kMovie.left + 16, kMovie.top + 12);
+        EXPECT_EQ(p.At(kMovie.right + 1, kMovie.top + 12), 0xFFFFFFu);
+    }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "media/sprite_fixture.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
+#include "support/picture_builder.h"
 
 namespace sb = sprite_builder;
 using namespace sprite_test;
@@ -118,6 +119,60 @@ TEST_P(PixPakDecode, SavedAndLoadedAgainKeepsEveryPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, PixPakDecode, ::testing::Values(8, 32));
+
+// An 8-bit PixPak whose colour table is unlike the card's shows its own
+// colours at every display depth.
+class PixPakOwnTable : public PixPakTest {};
+
+TEST_P(PixPakOwnTable, ShowsItsOwnColoursAtEveryDepth) {
+    StartCard(GetParam());
+    // Colours exact at every depth, none at its index in the card's table.
+    const std::vector<picture_builder::Colour> own = {{0, 0, 255},   {255, 255, 0}, {0, 255, 255},
+                                                      {255, 0, 255}, {0, 0, 0},     {255, 0, 0}};
+    std::vector<picture_builder::Colour> table(256, picture_builder::Colour{64, 64, 64});
+    std::copy(own.begin(), own.end(), table.begin());
+    auto index = [](int x, int y) { return uint32_t((x + 2 * y) % 6); };
+    sb::Bytes rows = sb::Rows(7, 3, 8, index);
+    for (uint16_t type : {4, 6}) {
+        SCOPED_TRACE(type);
+        Handle record = 0;
+        ASSERT_EQ(Load(sb::PixPak(7, 3, 8, rows, type, picture_builder::ColourTable(table)), &record), 0);
+        Offscreen* r = LockOffscreen(record);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const picture_builder::Colour& c = own[index(x, y)];
+                EXPECT_EQ(Pixel(r, x, y), uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b) << x << "," << y;
+            }
+        // A copy keeps the colours when the picture it came from is gone.
+        Offscreen copy;
+        ASSERT_EQ(DuplicateOffscreen(r, &copy), 0);
+        // Saved again, the PixPak carries its own table.
+        Handle saved = 0;
+        uint32_t length = 0;
+        ASSERT_EQ(SavePixPak(r, 4, &saved, &length), 0);
+        UnlockOffscreen(record);
+        DisposeOffscreenHandle(record);
+        sb::Bytes bytes(HLock(saved), HLock(saved) + length);
+        DisposeHandle(saved);
+        win::PALETTEENTRY entries[6] = {};
+        ASSERT_EQ(win::GetPaletteEntries(copy.palette, 0, 6, entries), 6u);
+        for (size_t i = 0; i < own.size(); ++i)
+            EXPECT_EQ(win::RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue),
+                      win::RGB(own[i].r, own[i].g, own[i].b));
+        DisposeOffscreen(&copy);
+        ASSERT_EQ(Load(bytes, &record), 0);
+        r = LockOffscreen(record);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 7; ++x) {
+                const picture_builder::Colour& c = own[index(x, y)];
+                EXPECT_EQ(Pixel(r, x, y), uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b) << "again " << x << "," << y;
+            }
+        UnlockOffscreen(record);
+        DisposeOffscreenHandle(record);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PixPakOwnTable, ::testing::Values(8, 16, 24, 32));
 
 TEST_F(PixPakTest, OddLengthCarriesAPadByteThatItsTotalCounts) {
     StartCard(32);

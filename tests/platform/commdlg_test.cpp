@@ -187,4 +187,35 @@ TEST_F(FileDialogByHand, TypedNamesEnterFoldersAndChooseFiles) {
     EXPECT_EQ(Open("wait 1\nwait 10\nfile " + disk / "b.txt" + "\n"), disk / "b.txt");
 }
 
+// The dialog is modal: the top-level window of its owner is off while it is
+// up, so a click on the owner's page runs nothing under it.
+class FileDialogOwner : public wintest::WindowTest {};
+
+win::HWND gPage = 0;
+std::vector<bool> gPageEnabled;
+
+win::UINT_PTR NotePage(win::HWND, win::UINT msg, win::WPARAM, win::LPARAM) {
+    if (msg == win::OFN_NOTIFY_MESSAGE) gPageEnabled.push_back(win::IsWindowEnabled(gPage) != 0);
+    return 0;
+}
+
+TEST_F(FileDialogOwner, ItsTopLevelWindowIsOffWhileItIsUp) {
+    win::headless::ClearFileDialogScript();
+    gPage = MakeWindow();
+    win::HWND plugin = MakeWindow(win::WS_CHILD | win::WS_VISIBLE, 10, 10, 100, 100, gPage);
+    gPageEnabled.clear();
+    Dialog d;
+    d.ofn.hwndOwner = plugin;
+    d.ofn.lpfnHook = NotePage;
+    win::headless::PushFileDialogAnswer("C:\\docs\\Notes.txt");
+    ASSERT_TRUE(win::GetOpenFileName(&d.ofn));
+    EXPECT_EQ(gPageEnabled, (std::vector<bool>{false, false}));  // at its start and at OK
+    EXPECT_TRUE(win::IsWindowEnabled(gPage));
+    EXPECT_TRUE(win::IsWindowEnabled(plugin));
+    // An owner that was off already stays off.
+    win::EnableWindow(gPage, win::FALSE);
+    EXPECT_FALSE(win::GetOpenFileName(&d.ofn));
+    EXPECT_FALSE(win::IsWindowEnabled(gPage));
+}
+
 }  // namespace

@@ -86,6 +86,22 @@ TEST_F(Messages, HiddenWindowsGetNoPaintAndShowingPaintsThemWhole) {
     EXPECT_EQ(CountOf(WM_PAINT, w), 1);
 }
 
+// A window made at one size and shrunk before it was painted: what waits to
+// be painted is within its new client area, and validating that is enough.
+TEST_F(Messages, ShrinkingAWindowCutsWhatWaitsToBePainted) {
+    HWND w = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 500, 300);
+    MoveWindow(w, 10, 10, 120, 90, TRUE);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(w, &u, FALSE));
+    EXPECT_EQ(u.right, 120);
+    EXPECT_EQ(u.bottom, 90);
+    RECT card{0, 0, 128, 96};
+    ValidateRect(w, &card);
+    EXPECT_FALSE(GetUpdateRect(w, &u, FALSE));
+    Pump();
+    EXPECT_EQ(CountOf(WM_PAINT, w), 0);
+}
+
 TEST_F(Messages, InvalidatingAParentDamagesItsUnclippedChildren) {
     HWND top = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
     HWND kid = MakeWindow(WS_CHILD | WS_VISIBLE, 100, 100, 50, 50, top);

@@ -229,6 +229,47 @@ TEST_F(Windows, MouseInputGoesToCaptureElseTheWindowUnderIt) {
         }
 }
 
+// A modal box disables its owner's top-level window; the child the user
+// clicks (a plug-in's window in a page) takes nothing while it is off.
+TEST_F(Windows, ChildOfADisabledWindowTakesNoMouseInput) {
+    HWND page = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+    HWND plugin = MakeWindow(WS_CHILD | WS_VISIBLE, 20, 20, 100, 100, page);
+    HWND inner = MakeWindow(WS_CHILD | WS_VISIBLE, 20, 20, 40, 40, plugin);
+    const HWND who[] = {page, plugin, inner};
+    // The mouse messages each window took from two clicks, on the plug-in
+    // and on its child, and a move.
+    auto clicks = [&] {
+        Log().clear();
+        for (int x : {25, 50}) {
+            input::Mouse(WM_LBUTTONDOWN, x, x);
+            input::Mouse(WM_LBUTTONUP, x, x);
+            win::testing::AdvanceClock(1000);
+        }
+        input::Mouse(WM_MOUSEMOVE, 25, 25);
+        Pump();
+        std::vector<int> n(3);
+        for (auto& r : Log())
+            if (r.msg >= WM_MOUSEFIRST && r.msg <= WM_MOUSELAST)
+                for (size_t i = 0; i < 3; ++i) n[i] += r.hwnd == who[i];
+        return n;
+    };
+    EXPECT_EQ(clicks(), (std::vector<int>{0, 3, 2}));
+    EnableWindow(page, FALSE);
+    EXPECT_TRUE(IsWindowEnabled(plugin));
+    EXPECT_EQ(clicks(), (std::vector<int>{0, 0, 0}));
+    EnableWindow(page, TRUE);
+    // A disabled child's clicks go to the window it lies in.
+    EnableWindow(plugin, FALSE);
+    EXPECT_EQ(clicks(), (std::vector<int>{5, 0, 0}));
+    EnableWindow(plugin, TRUE);
+    EXPECT_EQ(clicks(), (std::vector<int>{0, 3, 2}));
+    // A window that holds the capture still gets what it captured.
+    EnableWindow(page, FALSE);
+    SetCapture(plugin);
+    EXPECT_EQ(clicks(), (std::vector<int>{0, 5, 0}));
+    ReleaseCapture();
+}
+
 TEST_F(Windows, SecondClickSoonAfterIsADoubleClick) {
     HWND a = MakeWindow(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
     input::Mouse(WM_LBUTTONDOWN, 10, 10);

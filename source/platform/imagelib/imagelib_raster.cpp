@@ -1,6 +1,7 @@
-// The simple raster formats, read and written by our own code: BMP, PCX,
-// TGA and BIF. Every length in a file is checked against the file before
-// it is used; images are made at 8 bits with a colour table or at 24 bits.
+// The simple raster formats written by our own code (BMP, PCX, TGA), and
+// PCX and BIF read here too. Every length in a file is checked against the
+// file before it is used; images are made at 8 bits with a colour table or
+// at 24 bits.
 #include <algorithm>
 #include <cstring>
 
@@ -10,8 +11,6 @@ namespace imagelib {
 
 namespace {
 
-uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t LE32(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8 | p[2] << 16) | uint32_t(p[3]) << 24; }
 void Put16(std::vector<uint8_t>& out, unsigned v) {
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));
@@ -20,6 +19,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v & 0xFFFF);
     Put16(out, v >> 16);
 }
+
+uint16_t LE16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 uint8_t* Row(ImageDes& im, int y) { return im.pixels + im.rowBytes * size_t(y); }
 
@@ -54,85 +55,10 @@ Pixels8or24 Flatten(const ImageDes& im) {
 
 }  // namespace
 
-// ---- BMP: Windows bitmaps with a 40-byte (or larger) header, uncompressed,
-// 1, 4, 8, 24 or 32 bits, bottom-up or top-down.
+// ---- BMP and TGA are read through SDL2_image (imagelib_surfaces.cpp) and
+// written here.
 
-namespace {
-
-struct BmpHead {
-    uint32_t offset, headerSize;
-    int32_t width, height;
-    int bits;
-    uint32_t compression, colours;
-    bool topDown;
-};
-
-int ParseBmp(const uint8_t* b, size_t size, BmpHead* h) {
-    if (size < 54 || b[0] != 'B' || b[1] != 'M') return IMG_BADFILE;
-    h->offset = LE32(b + 10);
-    h->headerSize = LE32(b + 14);
-    if (h->headerSize < 40 || h->headerSize > size - 14) return IMG_BADFILE;
-    h->width = int32_t(LE32(b + 18));
-    int32_t height = int32_t(LE32(b + 22));
-    h->topDown = height < 0;
-    h->height = height < 0 ? (height == INT32_MIN ? 0 : -height) : height;
-    h->bits = LE16(b + 28);
-    h->compression = LE32(b + 30);
-    h->colours = LE32(b + 46);
-    if (!SizeAllowed(h->width, h->height)) return IMG_BADFILE;
-    if (h->bits != 1 && h->bits != 4 && h->bits != 8 && h->bits != 24 && h->bits != 32) return IMG_UNSUPPORTED;
-    if (h->compression != 0) return IMG_UNSUPPORTED;
-    if (h->bits <= 8 && (h->colours == 0 || h->colours > (1u << h->bits))) h->colours = 1u << h->bits;
-    if (h->bits > 8) h->colours = 0;
-    const uint64_t rowBytes = (uint64_t(h->width) * h->bits + 31) / 32 * 4;
-    if (h->offset > size || rowBytes * uint64_t(h->height) > size - h->offset) return IMG_BADFILE;
-    if (uint64_t(14) + h->headerSize + 4ull * h->colours > size) return IMG_BADFILE;
-    return IMG_OK;
-}
-
-}  // namespace
-
-int BmpInfo(const uint8_t* b, size_t size, ImageInfo* info) {
-    if (!b || !info) return IMG_BADARG;
-    BmpHead h;
-    if (int r = ParseBmp(b, size, &h)) return r;
-    info->width = h.width;
-    info->height = h.height;
-    info->bitsPerPixel = h.bits <= 8 ? 8 : 24;
-    info->colors = h.bits <= 8 ? int(h.colours) : 0;
-    return IMG_OK;
-}
-
-int BmpLoad(const uint8_t* b, size_t size, ImageDes* image) {
-    if (!b || !image) return IMG_BADARG;
-    BmpHead h;
-    if (int r = ParseBmp(b, size, &h)) return r;
-    ImageDes out;
-    if (int r = allocimage(&out, h.width, h.height, h.bits <= 8 ? 8 : 24)) return r;
-    if (h.bits <= 8) {
-        const uint8_t* table = b + 14 + h.headerSize;
-        for (uint32_t i = 0; i < h.colours; ++i)
-            out.palette[i] = win::RGBQUAD{table[4 * i], table[4 * i + 1], table[4 * i + 2], 0};
-        out.colors = 256;
-    }
-    const size_t fileRow = (size_t(h.width) * size_t(h.bits) + 31) / 32 * 4;
-    for (int y = 0; y < h.height; ++y) {
-        const uint8_t* s = b + h.offset + fileRow * size_t(h.topDown ? h.height - 1 - y : y);
-        uint8_t* d = Row(out, y);
-        for (int x = 0; x < h.width; ++x) {
-            switch (h.bits) {
-            case 1: d[x] = (s[x / 8] >> (7 - x % 8)) & 1; break;
-            case 4: d[x] = (s[x / 2] >> (x % 2 ? 0 : 4)) & 15; break;
-            case 8: d[x] = s[x]; break;
-            case 24: std::memcpy(d + 3 * x, s + 3 * x, 3); break;
-            default: std::memcpy(d + 3 * x, s + 4 * x, 3); break;
-            }
-        }
-    }
-    *image = out;
-    return IMG_OK;
-}
-
+// BMP: a 40-byte header, uncompressed, 8 bits with a colour table or 24 bits.
 int BmpSave(const ImageDes* image, int, std::vector<uint8_t>* out) {
     if (!ValidImage(image) || !out) return IMG_BADARG;
     Pixels8or24 p = Flatten(*image);
@@ -170,27 +96,36 @@ int BmpSave(const ImageDes* image, int, std::vector<uint8_t>* out) {
     return IMG_OK;
 }
 
-// ---- PCX: version 5, 8 bits in one plane with the 256-colour table at the
-// end, or 24 bits in three planes; run-length encoded rows.
+// ---- PCX: run-length encoded rows of one to four planes. Read: one bit in
+// one plane (black and white), one bit in up to four planes or 2 or 4 bits
+// in one (the header's 16 colours), 8 bits in one plane (the 256 colours
+// after the pixels), 8 bits in three or four planes (24 bits; a fourth
+// plane is dropped). Written: 8 bits in one plane or 24 bits in three.
 
 namespace {
 
 struct PcxHead {
-    int width, height, planes, bytesPerLine;
+    int width, height, bits, planes, bytesPerLine;
 };
 
 int ParsePcx(const uint8_t* b, size_t size, PcxHead* h) {
     if (size < 128 || b[0] != 0x0A) return IMG_BADFILE;
-    if (b[2] != 1 || b[3] != 8) return IMG_UNSUPPORTED;
+    if (b[2] != 1) return IMG_UNSUPPORTED;
+    h->bits = b[3];
+    h->planes = b[65];
     h->width = int(LE16(b + 8)) - int(LE16(b + 4)) + 1;
     h->height = int(LE16(b + 10)) - int(LE16(b + 6)) + 1;
-    h->planes = b[65];
     h->bytesPerLine = LE16(b + 66);
-    if (!SizeAllowed(h->width, h->height) || h->bytesPerLine < h->width) return IMG_BADFILE;
-    if (h->planes != 1 && h->planes != 3) return IMG_UNSUPPORTED;
-    if (h->planes == 1 && (size < 128 + 769 || b[size - 769] != 0x0C)) return IMG_BADFILE;
+    const bool indexed = (h->bits == 1 && h->planes >= 1 && h->planes <= 4) ||
+                         ((h->bits == 2 || h->bits == 4 || h->bits == 8) && h->planes == 1);
+    if (!indexed && !(h->bits == 8 && (h->planes == 3 || h->planes == 4))) return IMG_UNSUPPORTED;
+    if (!SizeAllowed(h->width, h->height) || uint64_t(h->bytesPerLine) * 8 < uint64_t(h->width) * uint64_t(h->bits))
+        return IMG_BADFILE;
+    if (h->bits == 8 && h->planes == 1 && (size < 128 + 769 || b[size - 769] != 0x0C)) return IMG_BADFILE;
     return IMG_OK;
 }
+
+bool PcxIndexed(const PcxHead& h) { return h.bits * h.planes <= 8; }
 
 }  // namespace
 
@@ -200,8 +135,8 @@ int PcxInfo(const uint8_t* b, size_t size, ImageInfo* info) {
     if (int r = ParsePcx(b, size, &h)) return r;
     info->width = h.width;
     info->height = h.height;
-    info->bitsPerPixel = h.planes == 1 ? 8 : 24;
-    info->colors = h.planes == 1 ? 256 : 0;
+    info->bitsPerPixel = PcxIndexed(h) ? 8 : 24;
+    info->colors = PcxIndexed(h) ? 1 << (h.bits * h.planes) : 0;
     return IMG_OK;
 }
 
@@ -209,14 +144,20 @@ int PcxLoad(const uint8_t* b, size_t size, ImageDes* image) {
     if (!b || !image) return IMG_BADARG;
     PcxHead h;
     if (int r = ParsePcx(b, size, &h)) return r;
+    const bool indexed = PcxIndexed(h);
     ImageDes out;
-    if (int r = allocimage(&out, h.width, h.height, h.planes == 1 ? 8 : 24)) return r;
-    const size_t end = h.planes == 1 ? size - 769 : size;
-    if (h.planes == 1) {
+    if (int r = allocimage(&out, h.width, h.height, indexed ? 8 : 24)) return r;
+    const size_t end = h.bits == 8 && h.planes == 1 ? size - 769 : size;
+    if (h.bits == 8 && h.planes == 1) {
         const uint8_t* t = b + size - 768;
         for (int i = 0; i < 256; ++i) out.palette[i] = win::RGBQUAD{t[3 * i + 2], t[3 * i + 1], t[3 * i], 0};
-        out.colors = 256;
+    } else if (indexed && h.bits * h.planes == 1) {
+        out.palette[1] = win::RGBQUAD{255, 255, 255, 0};
+    } else if (indexed) {
+        const uint8_t* t = b + 16;
+        for (int i = 0; i < 16; ++i) out.palette[i] = win::RGBQUAD{t[3 * i + 2], t[3 * i + 1], t[3 * i], 0};
     }
+    if (indexed) out.colors = 256;
     std::vector<uint8_t> line(size_t(h.bytesPerLine) * size_t(h.planes));
     size_t at = 128;
     for (int y = 0; y < h.height; ++y) {
@@ -241,14 +182,24 @@ int PcxLoad(const uint8_t* b, size_t size, ImageDes* image) {
             n += count;
         }
         uint8_t* d = Row(out, h.height - 1 - y);
-        if (h.planes == 1) {
-            std::memcpy(d, line.data(), size_t(h.width));
-        } else {
-            for (int x = 0; x < h.width; ++x) {
+        const size_t perLine = size_t(h.bytesPerLine);
+        for (int x = 0; x < h.width; ++x) {
+            if (!indexed) {
                 d[3 * x + 2] = line[size_t(x)];
-                d[3 * x + 1] = line[size_t(h.bytesPerLine + x)];
-                d[3 * x] = line[size_t(2 * h.bytesPerLine + x)];
+                d[3 * x + 1] = line[perLine + size_t(x)];
+                d[3 * x] = line[2 * perLine + size_t(x)];
+                continue;
             }
+            // Each plane gives the next bits of the index, lowest first; a
+            // plane's pixels are packed from the top bit of each byte.
+            unsigned index = 0;
+            for (int plane = 0; plane < h.planes; ++plane) {
+                const size_t bit = size_t(x) * size_t(h.bits);
+                const unsigned v =
+                    (line[size_t(plane) * perLine + bit / 8] >> (8 - h.bits - bit % 8)) & ((1u << h.bits) - 1);
+                index |= v << (plane * h.bits);
+            }
+            d[x] = uint8_t(index);
         }
     }
     *image = out;
@@ -310,113 +261,7 @@ int PcxSave(const ImageDes* image, int, std::vector<uint8_t>* out) {
     return IMG_OK;
 }
 
-// ---- TGA: types 1 (colour-mapped, 8 bits, 24- or 32-bit map), 2 (true
-// colour 24 or 32 bits), 3 (grey) and their run-length forms 9, 10, 11.
-
-namespace {
-
-struct TgaHead {
-    int idLength, mapType, type, mapFirst, mapLength, mapBits, width, height, bits;
-    bool topDown;
-};
-
-int ParseTga(const uint8_t* b, size_t size, TgaHead* h) {
-    if (size < 18) return IMG_BADFILE;
-    h->idLength = b[0];
-    h->mapType = b[1];
-    h->type = b[2];
-    h->mapFirst = LE16(b + 3);
-    h->mapLength = LE16(b + 5);
-    h->mapBits = b[7];
-    h->width = LE16(b + 12);
-    h->height = LE16(b + 14);
-    h->bits = b[16];
-    h->topDown = (b[17] & 0x20) != 0;
-    const int base = h->type & 7;
-    if ((h->type & ~8) < 1 || (h->type & ~8) > 3) return IMG_UNSUPPORTED;
-    if (!SizeAllowed(h->width, h->height)) return IMG_BADFILE;
-    if (base == 1 && (h->bits != 8 || h->mapType != 1 || (h->mapBits != 24 && h->mapBits != 32)))
-        return IMG_UNSUPPORTED;
-    if (base == 2 && h->bits != 24 && h->bits != 32) return IMG_UNSUPPORTED;
-    if (base == 3 && h->bits != 8) return IMG_UNSUPPORTED;
-    const uint64_t map = h->mapType == 1 ? uint64_t(h->mapLength) * ((h->mapBits + 7) / 8) : 0;
-    if (18 + uint64_t(h->idLength) + map > size) return IMG_BADFILE;
-    return IMG_OK;
-}
-
-}  // namespace
-
-int TgaInfo(const uint8_t* b, size_t size, ImageInfo* info) {
-    if (!b || !info) return IMG_BADARG;
-    TgaHead h;
-    if (int r = ParseTga(b, size, &h)) return r;
-    info->width = h.width;
-    info->height = h.height;
-    info->bitsPerPixel = (h.type & 7) == 2 ? 24 : 8;
-    info->colors = (h.type & 7) == 2 ? 0 : 256;
-    return IMG_OK;
-}
-
-int TgaLoad(const uint8_t* b, size_t size, ImageDes* image) {
-    if (!b || !image) return IMG_BADARG;
-    TgaHead h;
-    if (int r = ParseTga(b, size, &h)) return r;
-    const int base = h.type & 7;
-    ImageDes out;
-    if (int r = allocimage(&out, h.width, h.height, base == 2 ? 24 : 8)) return r;
-    size_t at = 18 + size_t(h.idLength);
-    if (base == 3) {
-        for (int i = 0; i < 256; ++i) out.palette[i] = win::RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
-    } else if (base == 1) {
-        const int entry = h.mapBits / 8;
-        for (int i = 0; i < h.mapLength; ++i) {
-            const uint8_t* e = b + at + size_t(i) * size_t(entry);
-            int index = h.mapFirst + i;
-            if (index < 256) out.palette[index] = win::RGBQUAD{e[0], e[1], e[2], 0};
-        }
-    }
-    if (h.mapType == 1) at += size_t(h.mapLength) * size_t((h.mapBits + 7) / 8);
-    out.colors = base == 2 ? 0 : 256;
-    const size_t pixel = size_t(h.bits / 8), count = size_t(h.width) * size_t(h.height);
-    std::vector<uint8_t> data(count * pixel);
-    if (h.type & 8) {
-        size_t n = 0;
-        while (n < count && at < size) {
-            const uint8_t c = b[at++];
-            const size_t run = std::min(size_t(c & 0x7F) + 1, count - n);
-            const size_t bytes = (c & 0x80) ? pixel : run * pixel;
-            if (bytes > size - at) break;
-            if (c & 0x80)
-                for (size_t k = 0; k < run; ++k) std::memcpy(&data[(n + k) * pixel], b + at, pixel);
-            else
-                std::memcpy(&data[n * pixel], b + at, bytes);
-            at += bytes;
-            n += run;
-        }
-        if (n < count) {
-            freeimage(&out);
-            return IMG_BADFILE;
-        }
-    } else {
-        if (data.size() > size - at) {
-            freeimage(&out);
-            return IMG_BADFILE;
-        }
-        std::memcpy(data.data(), b + at, data.size());
-    }
-    for (int y = 0; y < h.height; ++y) {
-        const uint8_t* s = &data[size_t(h.topDown ? h.height - 1 - y : y) * size_t(h.width) * pixel];
-        uint8_t* d = Row(out, y);
-        for (int x = 0; x < h.width; ++x)
-            if (base == 2)
-                std::memcpy(d + 3 * x, s + size_t(x) * pixel, 3);
-            else
-                d[x] = s[x];
-    }
-    *image = out;
-    return IMG_OK;
-}
-
+// TGA: type 1 (colour-mapped, 8 bits, a 24-bit map) or 2 (24 bits).
 int TgaSave(const ImageDes* image, int, std::vector<uint8_t>* out) {
     if (!ValidImage(image) || !out) return IMG_BADARG;
     Pixels8or24 p = Flatten(*image);

@@ -1,5 +1,5 @@
 // TIFF through libtiff, read from memory: any layout the library can turn
-// into RGBA comes out as a 24-bit image.
+// into RGBA comes out as a 24-bit image, its colours as stored.
 #include <tiffio.h>
 
 #include <cstring>
@@ -49,6 +49,22 @@ int Dimensions(TIFF* tif, uint32_t* w, uint32_t* h) {
     return SizeAllowed(*w, *h) ? IMG_OK : IMG_BADFILE;
 }
 
+// The RGBA reader multiplies colours by an unassociated alpha; the image
+// has no alpha, and its colours are those stored, as in every other format.
+// Marked as associated, the samples are taken as they are.
+void KeepColoursStraight(TIFF* tif) {
+    uint16_t count = 0;
+    uint16_t* kinds = nullptr;
+    if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0 || count > 16) return;
+    uint16_t straight[16];
+    bool unassociated = false;
+    for (uint16_t i = 0; i < count; ++i) {
+        unassociated |= kinds[i] == EXTRASAMPLE_UNASSALPHA;
+        straight[i] = kinds[i] == EXTRASAMPLE_UNASSALPHA ? uint16_t(EXTRASAMPLE_ASSOCALPHA) : kinds[i];
+    }
+    if (unassociated) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, count, straight);
+}
+
 }  // namespace
 
 int TiffInfo(const uint8_t* bytes, size_t size, ImageInfo* info) {
@@ -80,6 +96,7 @@ int TiffLoad(const uint8_t* bytes, size_t size, ImageDes* image) {
             rgba.resize(size_t(w) * size_t(h));
         } catch (const std::bad_alloc&) { r = IMG_NOMEM; }
     }
+    if (r == IMG_OK) KeepColoursStraight(tif);
     // Bottom row first, as the image's rows are.
     if (r == IMG_OK && !TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_BOTLEFT, 0)) r = IMG_BADFILE;
     TIFFClose(tif);

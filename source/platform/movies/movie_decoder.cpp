@@ -19,6 +19,10 @@ namespace {
 
 int gOpenDecoders = 0;
 
+// The alignment of libswscale's vector code, and the most it writes past a
+// row's end.
+constexpr size_t kScaleAlign = 64;
+
 // The containers a stack's movie may be in.
 constexpr const char* kFormats = "mov,mp4,m4a,3gp,3g2,mj2,avi,mpeg,mpegts,matroska,webm,wav,mp3,ogg,flac";
 
@@ -41,8 +45,15 @@ struct Decoder::State {
     FramePtr pending{av_frame_alloc()};  // the next one, decoded early
     bool hasShown = false, hasPending = false, ended = false;
     int64_t shownMs = -1, pendingMs = 0, audioMs = 0;
-    int64_t index = -1;  // the shown picture's number
-    std::vector<uint32_t> scratch;
+    int64_t index = -1;           // the shown picture's number
+    int64_t lastVideoMs = -1;     // the time of the last picture decoded
+    AVRational frameRate{25, 1};  // for pictures that come without a time
+    // The scaled picture: libswscale writes its rows in whole vector blocks,
+    // past the width of a row and of the last one, so its rows are padded
+    // and the buffer has slack; the callers get exact rows copied from it.
+    std::vector<uint8_t> scaled;
+    uint8_t* scaledRows = nullptr;
+    size_t scaledStride = 0;
     std::vector<int16_t> sound;
     uint32_t stream = 0;  // the mixer's source for the movie's sound
 
@@ -72,6 +83,7 @@ struct Decoder::State {
         stream = 0;
         shownMs = -1;
         index = -1;
+        lastVideoMs = -1;
         audioMs = 0;
     }
 
@@ -88,6 +100,34 @@ struct Decoder::State {
         audioMs = Ms(f->best_effort_timestamp, audioBase) + int64_t(f->nb_samples) * 1000 / std::max(1, f->sample_rate);
     }
 
+    // The shown picture scaled to width x height in scaledRows: 32-bit blue,
+    // green, red, 0 pixels, top row first.
+    bool Scale(int width, int height) {
+        if (!hasShown || width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide) return false;
+        AVFrame* f = shown.get();
+        scale = sws_getCachedContext(scale, f->width, f->height, AVPixelFormat(f->format), width, height,
+                                     AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        if (!scale) return false;
+        scaledStride = (size_t(width) * 4 + kScaleAlign - 1) / kScaleAlign * kScaleAlign + kScaleAlign;
+        scaled.resize(scaledStride * (size_t(height) + 1) + kScaleAlign);
+        const uintptr_t at = reinterpret_cast<uintptr_t>(scaled.data());
+        scaledRows = scaled.data() + (kScaleAlign - at % kScaleAlign) % kScaleAlign;
+        uint8_t* planes[4] = {scaledRows, nullptr, nullptr, nullptr};
+        int strides[4] = {int(scaledStride), 0, 0, 0};
+        return sws_scale(scale, f->data, f->linesize, 0, f->height, planes, strides) == height;
+    }
+
+    // The time of the picture just decoded into pending. Those the decoder
+    // still held at the end of the file (the B-frames of an AVI) come
+    // without one: they follow the one before by a frame's duration.
+    void TimePending() {
+        if (pending->best_effort_timestamp != AV_NOPTS_VALUE || lastVideoMs < 0)
+            pendingMs = Ms(pending->best_effort_timestamp, videoBase);
+        else
+            pendingMs = lastVideoMs + std::max<int64_t>(1, av_rescale_q(1, av_inv_q(frameRate), AVRational{1, 1000}));
+        lastVideoMs = pendingMs;
+    }
+
     // Reads on until a new video picture waits in pending (or, with no
     // video, the sound has passed ms); false at the end of the file.
     bool ReadOn(int64_t ms) {
@@ -96,7 +136,7 @@ struct Decoder::State {
         bool got = false;
         while (!got && !ended) {
             if (video && avcodec_receive_frame(video, pending.get()) == 0) {
-                pendingMs = Ms(pending->best_effort_timestamp, videoBase);
+                TimePending();
                 hasPending = got = true;
                 break;
             }
@@ -106,7 +146,7 @@ struct Decoder::State {
                 // Drain what the decoders still hold.
                 if (video) avcodec_send_packet(video, nullptr);
                 if (video && avcodec_receive_frame(video, pending.get()) == 0) {
-                    pendingMs = Ms(pending->best_effort_timestamp, videoBase);
+                    TimePending();
                     hasPending = got = true;
                 }
                 ended = !got;
@@ -197,6 +237,7 @@ std::unique_ptr<Decoder> Decoder::Open(const std::string& hostPath) {
         AVRational rate = s->format->streams[v]->avg_frame_rate;
         if (rate.num <= 0 || rate.den <= 0) rate = s->format->streams[v]->r_frame_rate;
         info.framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
+        if (rate.num > 0 && rate.den > 0) s->frameRate = rate;
     }
     int a = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (a >= 0 && openCodec(a, &s->audio)) {
@@ -246,38 +287,33 @@ int64_t Decoder::DecodeTo(int64_t ms) {
 
 bool Decoder::Convert32(int width, int height, uint8_t* out, size_t rowBytes) {
     State& s = *s_;
-    if (!s.hasShown || width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide) return false;
-    AVFrame* f = s.shown.get();
-    s.scale = sws_getCachedContext(s.scale, f->width, f->height, AVPixelFormat(f->format), width, height,
-                                   AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!s.scale) return false;
-    uint8_t* planes[4] = {out, nullptr, nullptr, nullptr};
-    int strides[4] = {int(rowBytes), 0, 0, 0};
-    return sws_scale(s.scale, f->data, f->linesize, 0, f->height, planes, strides) == height;
+    if (rowBytes < size_t(width) * 4 || !s.Scale(width, height)) return false;
+    for (int y = 0; y < height; ++y)
+        std::memcpy(out + size_t(y) * rowBytes, s.scaledRows + size_t(y) * s.scaledStride, size_t(width) * 4);
+    return true;
 }
 
 bool Decoder::Convert8(int width, int height, const PaletteLookup& lookup, uint8_t* out, size_t rowBytes) {
     State& s = *s_;
-    if (lookup.nearest.size() != 32768) return false;
-    s.scratch.resize(size_t(width) * size_t(std::max(height, 0)));
-    if (!Convert32(width, height, reinterpret_cast<uint8_t*>(s.scratch.data()), size_t(width) * 4)) return false;
+    if (lookup.nearest.size() != 32768 || rowBytes < size_t(std::max(width, 0)) || !s.Scale(width, height))
+        return false;
     const uint8_t* table = lookup.nearest.data();
     for (int y = 0; y < height; ++y) {
-        const uint32_t* from = s.scratch.data() + size_t(y) * width;
+        const uint8_t* from = s.scaledRows + size_t(y) * s.scaledStride;
         uint8_t* to = out + size_t(y) * rowBytes;
         for (int x = 0; x < width; ++x) {
-            uint32_t p = from[x];  // 0x00RRGGBB
-            to[x] = table[((p >> 9) & 0x7C00) | ((p >> 6) & 0x03E0) | ((p >> 3) & 0x001F)];
+            const uint8_t* p = from + size_t(x) * 4;  // blue, green, red, 0
+            to[x] = table[((p[2] & 0xF8) << 7) | ((p[1] & 0xF8) << 2) | (p[0] >> 3)];
         }
     }
     return true;
 }
 
 bool Decoder::PackedFrame(std::vector<uint8_t>* out) {
+    State& s = *s_;
     const int w = info_.width, h = info_.height;
     const size_t row = size_t(w) * 4;
-    std::vector<uint8_t> top(row * size_t(h));
-    if (!Convert32(w, h, top.data(), row)) return false;
+    if (!s.Scale(w, h)) return false;
     out->assign(40 + row * size_t(h), 0);
     auto put = [&](size_t at, uint32_t v, int n) {
         for (int i = 0; i < n; ++i) (*out)[at + size_t(i)] = uint8_t(v >> (8 * i));
@@ -289,7 +325,7 @@ bool Decoder::PackedFrame(std::vector<uint8_t>* out) {
     put(14, 32, 2);
     put(20, uint32_t(row * size_t(h)), 4);
     for (int y = 0; y < h; ++y)
-        std::memcpy(out->data() + 40 + size_t(h - 1 - y) * row, top.data() + size_t(y) * row, row);
+        std::memcpy(out->data() + 40 + size_t(h - 1 - y) * row, s.scaledRows + size_t(y) * s.scaledStride, row);
     return true;
 }
 

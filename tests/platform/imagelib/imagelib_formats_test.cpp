@@ -121,6 +121,19 @@ Bytes Bmp4() {
     return b;
 }
 
+// 4 bits a pixel, run-length encoded (no program here writes those): the
+// bottom row as an encoded run of 3 and 4 and one of a 5, the top row as an
+// absolute run; each row ends with its mark, the picture with its own.
+Bytes Bmp4Rle() {
+    const Bytes pixels = {0x02, 0x34, 0x01, 0x50, 0x00, 0x00, 0x00, 0x03, 0x01, 0x20, 0x00, 0x00, 0x00, 0x01};
+    Bytes b = Bmp4();
+    b.resize(54 + 64);
+    b[30] = 2;  // BI_RLE4
+    b[34] = uint8_t(pixels.size());
+    b.insert(b.end(), pixels.begin(), pixels.end());
+    return b;
+}
+
 Bytes Tga(bool rle) {
     Bytes b(18, 0);
     b[2] = rle ? 10 : 2;
@@ -182,10 +195,12 @@ TEST(ImageFormats, FilesMadeFromTheLayoutsReadBack) {
         Bytes bytes;
         int (*load)(const char*, ImageDes*);
         int (*info)(const char*, ImageInfo*);
+        size_t unneeded = 0;  // bytes at the end a reader may do without
     } cases[] = {
         {"a.bmp", Bmp24(false), loadbmp, bmpinfo}, {"b.bmp", Bmp24(true), loadbmp, bmpinfo},
-        {"c.bmp", Bmp4(), loadbmp, bmpinfo},       {"a.tga", Tga(false), loadtga, tgainfo},
-        {"b.tga", Tga(true), loadtga, tgainfo},    {"a.pcx", Pcx8(), loadpcx, pcxinfo},
+        {"c.bmp", Bmp4(), loadbmp, bmpinfo},       {"d.bmp", Bmp4Rle(), loadbmp, bmpinfo, 4},
+        {"a.tga", Tga(false), loadtga, tgainfo},   {"b.tga", Tga(true), loadtga, tgainfo},
+        {"a.pcx", Pcx8(), loadpcx, pcxinfo},
     };
     for (const Case& c : cases) {
         std::string path = Write(c.name, c.bytes);
@@ -197,7 +212,7 @@ TEST(ImageFormats, FilesMadeFromTheLayoutsReadBack) {
         ExpectPicture(im, c.name);
         freeimage(&im);
         // Every cut short of the whole file is refused.
-        for (size_t n : {size_t(0), size_t(17), c.bytes.size() / 2, c.bytes.size() - 1}) {
+        for (size_t n : {size_t(0), size_t(17), c.bytes.size() / 2, c.bytes.size() - 1 - c.unneeded}) {
             if (n >= c.bytes.size()) continue;
             std::string cut = Write(std::string("cut_") + c.name, Bytes(c.bytes.begin(), c.bytes.begin() + long(n)));
             ImageDes none;

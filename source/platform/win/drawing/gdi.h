@@ -616,6 +616,8 @@ uint32_t SurfacePixel(uint32_t hdcOrBitmap, int x, int y);
 COLORREF SurfaceColor(uint32_t hdcOrBitmap, int x, int y);
 // Live objects of each kind, for leak checks.
 size_t LiveObjectCount();
+// Windows with a drawing surface (the screen's included), for leak checks.
+size_t WindowSurfaceCount();
 // Times a realisation changed the system palette.
 int SystemPaletteChanges();
 // Back to the state at start: no objects but the stock ones, 32-bit

@@ -276,6 +276,10 @@ HWND WindowFromDC(HDC hdc) {
 
 void ReleaseWindowSurface(HWND hwnd) { gWindowSurfaces.erase(hwnd); }
 
+namespace testing {
+size_t WindowSurfaceCount() { return gWindowSurfaces.size(); }
+}  // namespace testing
+
 bool CopyWindowPixels(HWND hwnd, std::vector<uint32_t>* rgb, int* width, int* height) {
     auto it = gWindowSurfaces.find(hwnd);
     if (it == gWindowSurfaces.end() || !rgb) return false;

@@ -822,8 +822,13 @@ bool InputWait(DWORD ms) {
     bool played = false;
     while (Due()) {
         played = true;
-        if (Play(p.commands[p.next++]) && DeliverGesture()) return true;
-        if (std::exchange(p.settle, false)) return true;
+        const Command& c = p.commands[p.next++];
+        // A box or dialog closes on its answer before the input after it
+        // comes: its owner takes none while it is up.
+        const Modal* up = Waiting();
+        const bool answers = up && (c.op == Op::Answer || (c.op == Op::File && up->kind == ModalKind::FileDialog));
+        if (Play(c) && DeliverGesture()) return true;
+        if (std::exchange(p.settle, false) || answers) return true;
     }
     if (played) return true;
     const DWORD target = p.next < p.commands.size() ? p.due[p.next] : p.end;

@@ -35,6 +35,9 @@ std::vector<std::string> gQueries;
 // Test faults: the write that fails (counted down), the free space shown.
 int gFailWriteIn = 0;
 uint64_t gFreeSpace = UINT64_MAX;
+// A host folder whose file system has this much room (tests).
+std::string gFullFolder;
+uint64_t gFullFolderSpace = 0;
 
 struct FindState {
     std::vector<WIN32_FIND_DATA> entries;
@@ -658,13 +661,36 @@ BOOL GetDiskFreeSpace(const char* rootPath, DWORD* sectorsPerCluster, DWORD* byt
     return TRUE;
 }
 
+BOOL GetDiskFreeSpaceEx(const char* directory, uint64_t* freeBytesAvailable, uint64_t* totalBytes,
+                        uint64_t* totalFreeBytes) {
+    std::string host;
+    if (!directory || !HostPath(directory, &host)) return FALSE;
+    struct statvfs vs;
+    if (statvfs(host.c_str(), &vs) != 0) return FALSE;
+    const uint64_t unit = vs.f_frsize ? vs.f_frsize : vs.f_bsize;
+    uint64_t available = uint64_t(vs.f_bavail) * unit, free = uint64_t(vs.f_bfree) * unit;
+    if (gFreeSpace != UINT64_MAX) available = free = gFreeSpace;
+    if (!gFullFolder.empty() && (host + "/").rfind(gFullFolder, 0) == 0) available = free = gFullFolderSpace;
+    if (freeBytesAvailable) *freeBytesAvailable = available;
+    if (totalBytes) *totalBytes = uint64_t(vs.f_blocks) * unit;
+    if (totalFreeBytes) *totalFreeBytes = free;
+    return TRUE;
+}
+
 namespace testing {
 
 void SetModulePath(const char* hostPath) { gModulePath = hostPath ? hostPath : ""; }
 
+void SetFolderFreeSpace(const char* hostFolder, uint64_t bytes) {
+    gFullFolder = hostFolder ? hostFolder : "";
+    if (!gFullFolder.empty() && gFullFolder.back() != '/') gFullFolder += '/';
+    gFullFolderSpace = bytes;
+}
+
 void ResetDrives() {
     gFailWriteIn = 0;
     gFreeSpace = UINT64_MAX;
+    gFullFolder.clear();
     for (auto& d : gDrives) d.clear();
     gDrivesReady = false;
     EnsureDrives();

@@ -127,6 +127,10 @@ DWORD GetLogicalDrives();
 // rootPath: "X:\". Counts are clamped to 32 bits.
 BOOL GetDiskFreeSpace(const char* rootPath, DWORD* sectorsPerCluster, DWORD* bytesPerSector, DWORD* freeClusters,
                       DWORD* totalClusters);
+// The room on the file system that holds a folder (any folder, not only a
+// drive's root), in bytes.
+BOOL GetDiskFreeSpaceEx(const char* directory, uint64_t* freeBytesAvailable, uint64_t* totalBytes,
+                        uint64_t* totalFreeBytes);
 
 namespace testing {
 // The library's own file; by default the executable's folder + "NPSWW.DLL".
@@ -143,6 +147,9 @@ const std::vector<std::string>& AttributeQueries();
 void FailWriteAfter(int n);
 // GetDiskFreeSpace shows this many free bytes; UINT64_MAX: the real ones.
 void SetFreeSpace(uint64_t bytes);
+// The file system of a host folder (and all under it) has this much room,
+// as if another one were mounted there; null: none such.
+void SetFolderFreeSpace(const char* hostFolder, uint64_t bytes);
 }  // namespace testing
 
 }  // namespace win

@@ -577,6 +577,18 @@ size_t QueuedMessageCount() { return Q().posted.size(); }
 // ---- Outside input ----
 namespace win::input {
 
+namespace {
+
+// A child of a disabled window is disabled with it (a modal box disables its
+// owner's top-level window, not the child the user clicks).
+bool TakesInput(HWND hwnd) {
+    for (HWND w = hwnd; w; w = (GetWindowLongPtr(w, GWL_STYLE) & WS_CHILD) ? GetParent(w) : 0)
+        if (!IsWindowEnabled(w)) return false;
+    return true;
+}
+
+}  // namespace
+
 void Mouse(UINT msg, int sx, int sy) {
     auto& q = Q();
     q.cursor = POINT{sx, sy};
@@ -596,7 +608,7 @@ void Mouse(UINT msg, int sx, int sy) {
     if (!target) target = WindowFromPoint(POINT{sx, sy});
     Window* w = detail::Find(target);
     if (!w || target == GetDesktopWindow()) return;
-    if (!captured && !IsWindowEnabled(target)) return;
+    if (!captured && !TakesInput(target)) return;
     LRESULT hit = HTCLIENT;
     if (!captured) {
         hit = SendMessage(target, WM_NCHITTEST, 0, MAKELPARAM(WORD(sx), WORD(sy)));

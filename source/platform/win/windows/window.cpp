@@ -527,6 +527,8 @@ BOOL DestroyWindow(HWND hwnd) {
         RemoveFromParent(*w);
         s.windows.erase(hwnd);
     }
+    // What was drawn in it goes with it.
+    ReleaseWindowSurface(hwnd);
     Changed(hwnd);
     return TRUE;
 }
@@ -868,6 +870,13 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int w, int h, UINT flags)
     const bool moved = nr.left != old.left || nr.top != old.top;
     const bool sized = (nr.right - nr.left) != (old.right - old.left) || (nr.bottom - nr.top) != (old.bottom - old.top);
     win->rect = nr;
+    if (sized && win->hasUpdate) {
+        // What waits to be painted lies within the client area as it is now.
+        RECT client;
+        detail::ClientRectOf(*win, &client);
+        win->update = detail::IntersectRect(win->update, client);
+        if (detail::RectEmpty(win->update)) detail::NoteWindowValidated(*win);
+    }
     if ((moved || sized) && (win->style & WS_VISIBLE) && !(flags & SWP_NOREDRAW)) {
         ExposeBeneath(*win, old);
         if (sized) InvalidateTree(hwnd);
