@@ -209,7 +209,8 @@ TEST_F(FileDialogOwner, ItsTopLevelWindowIsOffWhileItIsUp) {
     d.ofn.lpfnHook = NotePage;
     win::headless::PushFileDialogAnswer("C:\\docs\\Notes.txt");
     ASSERT_TRUE(win::GetOpenFileName(&d.ofn));
-    EXPECT_EQ(gPageEnabled, (std::vector<bool>{false, false}));  // at its start and at OK
+    // Made first, then modal: from then on, at OK too, the page is off.
+    EXPECT_EQ(gPageEnabled, (std::vector<bool>{true, false}));  // as it is made, and at OK
     EXPECT_TRUE(win::IsWindowEnabled(gPage));
     EXPECT_TRUE(win::IsWindowEnabled(plugin));
     // An owner that was off already stays off.

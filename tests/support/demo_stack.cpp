@@ -131,7 +131,9 @@ stack_builder::Stack DemoStack() {
     sky.Add(GoButton(11, kRight, "Next", kNext));
     sky.Add(GoButton(13, kLeft, "Back", kBack, 1));
     sky.Add(GoButton(14, kMiddle, "Previous", kPrevious, 19));
-    sky.Add(TextField(12, 1, Rect{20, 40, 260, 100}, "Welcome to the demo stack."));
+    // A welcome to read, not to edit: locked, it is not made the active
+    // field, so Print on this card prints the cards.
+    sky.Add(TextField(12, 1, Rect{20, 40, 260, 100}, "Welcome to the demo stack.").U16(26, 0x02));
     AddSoundButtons(sky);
 
     // Card 2: the shared landscape with a house in PackBits and a framed
