@@ -22,9 +22,7 @@ HWND gRefusesShow = 0;
 
 LRESULT ClickProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     switch (msg) {
-    case WM_MOUSEACTIVATE:
-        gSeen.emplace_back(msg, wp);
-        return gMouseAnswer;
+    case WM_MOUSEACTIVATE: gSeen.emplace_back(msg, wp); return gMouseAnswer;
     case WM_ACTIVATE: gSeen.emplace_back(msg, LOWORD(wp)); break;
     case WM_LBUTTONDOWN: gSeen.emplace_back(msg, 0); break;
     case WM_WINDOWPOSCHANGING:
@@ -94,9 +92,7 @@ TEST_F(Activation, TheClickedWindowSaysWhetherTheClickActivatesItAndGoesOn) {
         SetActiveWindow(clicked);
         gSeen.clear();
         Click(clicked, 20, 20);
-        for (const auto& s : gSeen) {
-            EXPECT_NE(s.first, UINT(WM_MOUSEACTIVATE));
-        }
+        for (const auto& s : gSeen) { EXPECT_NE(s.first, UINT(WM_MOUSEACTIVATE)); }
         DestroyWindow(clicked);
         DestroyWindow(other);
     }

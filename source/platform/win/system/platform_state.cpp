@@ -17,6 +17,7 @@
 namespace win::testing {
 
 void ResetPlatformState() {
+    headless::ResetDisplayMode();
     backend::SetBackend(nullptr);
     ResetWindowSystem();
     ResetGdi();
