@@ -21,6 +21,7 @@
 #include "document/stack_resources.h"
 #include "host/alerts.h"
 #include "host/background_window.h"
+#include "host/display_mode_switcher.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/main_handler.h"
@@ -356,6 +357,7 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
     gSingleInstanceRule = run.desktop;
     if (!CheckSingleInstance(gInstance, win::SW_SHOW, kStandaloneClassName))
         return fail("another player is running, or the display's depth is not one the player draws on");
+    if (run.displayMode) ChangeDisplayMode(run.displayMode);
     // Classes live as long as the process; a second run finds them.
     win::WNDCLASS existing;
     if (!win::GetClassInfo(gInstance, kStandaloneClassName, &existing)) {
@@ -395,6 +397,16 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
         // The stack says which of the two windows it plays in.
         SwapPlayerWindow(StackWord(gStackHeader, stack_header::kPresentFlags, 1) & 1);
         win::ShowWindow(gFrameWindow, win::SW_SHOW);
+        // The first card was shown before its palette was the window's: its
+        // objects' pictures are made again in that palette, and it is shown
+        // anew.
+        if (gCurCard) {
+            SaveCardFields();
+            ClearDataBase();
+            AddCardObjects(gCurCard);
+        }
+        win::InvalidateRect(gPlayerWindow, nullptr, win::FALSE);
+        win::UpdateWindow(gPlayerWindow);
         if (run.windowReady) run.windowReady(gPlayerWindow);
         status = PlayerMessageLoop(&gStackHeader);
         if (run.png && win::IsWindow(gPlayerWindow) && !win::WriteWindowPng(gPlayerWindow, run.png))

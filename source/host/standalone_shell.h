@@ -60,6 +60,9 @@ struct StandaloneRun {
     // Told the player window once the stack has chosen it (the event
     // script's window).
     void (*windowReady)(win::HWND window) = nullptr;
+    // The display-mode switcher's command line, run before the player's
+    // windows are made; null for none.
+    const char* displayMode = nullptr;
 };
 // The exit status; *error, when given, says why a run could not go on.
 int RunStandalonePlayer(const StandaloneRun& run, std::string* error);
