@@ -101,7 +101,7 @@ void PaintColour(win::HDC dc, const win::RECT& client) {
     if (win::GetDeviceCaps(dc, win::BITSPIXEL) > 8) {
         colour = IndexToPalRGB(index);
     } else {
-        if (palette) old = SelectRealizePalette(dc, palette, win::TRUE);
+        if (palette) old = SelectRealizePalette(dc, palette, win::FALSE);
         colour = win::PALETTEINDEX(win::WORD(index));
     }
     win::HBRUSH brush = win::CreateSolidBrush(colour);
@@ -202,13 +202,18 @@ win::HWND CreateBackgroundWindow(win::HINSTANCE module, int alreadyRegistered) {
 
 win::HWND GetBackgroundWindow() { return gBackgroundWindow; }
 
-namespace {
-
 void RepaintBackground() {
     if (!gBackgroundWindow) return;
     win::InvalidateRect(gBackgroundWindow, nullptr, win::TRUE);
     win::UpdateWindow(gBackgroundWindow);
 }
+
+void RepaintBackgroundInNewPalette() {
+    ForgetWallpaper();
+    RepaintBackground();
+}
+
+namespace {
 
 // The background right behind the player window.
 void PlaceBehindPlayer(win::UINT extra) {

@@ -34,6 +34,9 @@ int BigMessage(win::HWND owner, int firstId, int count, int onceOnly, int force,
 
 // The presentation background window, 0 while there is none.
 win::HWND GetBackgroundWindow();
+// Paints it at once; in a new palette the wallpaper is read again for it.
+void RepaintBackground();
+void RepaintBackgroundInNewPalette();
 
 // The background window follows the player window's size and activation.
 void HideBackgroundOnSize(win::HWND window, win::WPARAM sizeType, Handle stackHeader);

@@ -398,8 +398,8 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
         SwapPlayerWindow(StackWord(gStackHeader, stack_header::kPresentFlags, 1) & 1);
         win::ShowWindow(gFrameWindow, win::SW_SHOW);
         // The first card was shown before its palette was the window's: its
-        // objects' pictures are made again in that palette, and it is shown
-        // anew.
+        // objects' pictures are made again in that palette, and it and the
+        // presentation background are shown anew.
         if (gCurCard) {
             SaveCardFields();
             ClearDataBase();
@@ -407,6 +407,7 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
         }
         win::InvalidateRect(gPlayerWindow, nullptr, win::FALSE);
         win::UpdateWindow(gPlayerWindow);
+        RepaintBackgroundInNewPalette();
         if (run.windowReady) run.windowReady(gPlayerWindow);
         status = PlayerMessageLoop(&gStackHeader);
         if (run.png && win::IsWindow(gPlayerWindow) && !win::WriteWindowPng(gPlayerWindow, run.png))
