@@ -102,6 +102,20 @@ private:
     HGDIOBJ old_ = 0;
 };
 
+// Text measured in a DC with the menu font selected.
+int TextWidth(HDC dc, const std::string& label) {
+    const std::string shown = WithoutMarks(label);
+    SIZE size{};
+    GetTextExtentPoint32(dc, shown.c_str(), int(shown.size()), &size);
+    return int(size.cx);
+}
+
+int TextHeight(HDC dc) {
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    return int(tm.tmHeight);
+}
+
 // A memory DC to measure text in, with the menu font.
 class Measurer {
 public:
@@ -110,17 +124,6 @@ public:
     Measurer(const Measurer&) = delete;
     Measurer& operator=(const Measurer&) = delete;
     HDC dc() const { return dc_; }
-    int Width(const std::string& label) const {
-        const std::string shown = WithoutMarks(label);
-        SIZE size{};
-        GetTextExtentPoint32(dc_, shown.c_str(), int(shown.size()), &size);
-        return int(size.cx);
-    }
-    int Height() const {
-        TEXTMETRIC tm{};
-        GetTextMetrics(dc_, &tm);
-        return int(tm.tmHeight);
-    }
 
 private:
     HDC dc_;
@@ -143,14 +146,13 @@ bool StripOnScreen(HWND hwnd, RECT* out) {
     return true;
 }
 
-// Each title's place in the strip (left edge at 0); titles past the strip's
-// right edge are cut off.
-std::vector<RECT> TitleRects(HMENU bar, int stripWidth, int stripHeight) {
+// Each title's place in the strip (left edge at 0), measured in dc with the
+// menu font; titles past the strip's right edge are cut off.
+std::vector<RECT> TitleRects(HDC dc, HMENU bar, int stripWidth, int stripHeight) {
     std::vector<RECT> rects;
-    Measurer m;
     int x = 0;
     for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i) {
-        const int width = m.Width(TextOf(bar, i).label) + 2 * kTitlePad;
+        const int width = TextWidth(dc, TextOf(bar, i).label) + 2 * kTitlePad;
         rects.push_back(RECT{x, 0, std::min(x + width, stripWidth), stripHeight});
         x += width;
     }
@@ -165,14 +167,14 @@ struct PopupLayout {
 PopupLayout LayOut(HMENU menu) {
     PopupLayout p;
     Measurer m;
-    const int itemHeight = std::max(m.Height() + 4, kMinItemHeight);
+    const int itemHeight = std::max(TextHeight(m.dc()) + 4, kMinItemHeight);
     int labels = 0, accelerators = 0;
     const int n = std::max(GetMenuItemCount(menu), 0);
     for (int i = 0; i < n; ++i) {
         if (IsSeparator(menu, i)) continue;
         const ItemText t = TextOf(menu, i);
-        labels = std::max(labels, m.Width(t.label));
-        if (!t.accelerator.empty()) accelerators = std::max(accelerators, m.Width(t.accelerator));
+        labels = std::max(labels, TextWidth(m.dc(), t.label));
+        if (!t.accelerator.empty()) accelerators = std::max(accelerators, TextWidth(m.dc(), t.accelerator));
     }
     const int inner = kMarkColumn + labels + (accelerators ? kAcceleratorGap + accelerators : 0) + kArrowColumn;
     p.width = inner + 2 * kPopupFrame;
@@ -228,8 +230,7 @@ void SubmenuArrow(HDC dc, const RECT& item, int colorIndex) {
     for (int k = 0; k < 4; ++k) Fill(dc, RECT{x + k, y - 3 + k, x + k + 1, y + 4 - k}, colorIndex);
 }
 
-void DrawPopup(HDC dc, HMENU menu, int selected) {
-    const PopupLayout p = LayOut(menu);
+void DrawPopup(HDC dc, HMENU menu, const PopupLayout& p, int selected) {
     const RECT all{0, 0, p.width, p.height};
     Fill(dc, all, COLOR_MENU);
     Edge(dc, all, COLOR_BTNFACE, COLOR_WINDOWFRAME);
@@ -265,6 +266,7 @@ struct OpenPopup {
     HMENU menu = 0;
     HWND window = 0;
     int selected = -1;
+    PopupLayout layout;
 };
 
 struct Tracker {
@@ -321,10 +323,8 @@ LRESULT PopupProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(hwnd, &ps);
-        int selected = -1;
         for (const OpenPopup& p : T().open)
-            if (p.window == hwnd) selected = p.selected;
-        DrawPopup(dc, HMENU(GetWindowLongPtr(hwnd, GWLP_USERDATA)), selected);
+            if (p.window == hwnd) DrawPopup(dc, p.menu, p.layout, p.selected);
         EndPaint(hwnd, &ps);
         return 0;
     }
@@ -366,8 +366,7 @@ void Open(HMENU menu, int position, int x, int y, int aboveY, bool selectFirst) 
     HWND window = CreateWindowEx(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, kPopupClass, "", WS_POPUP | WS_DISABLED, x, y,
                                  p.width, p.height, t.hwnd, 0, 0, nullptr);
     if (!window) return;
-    SetWindowLongPtr(window, GWLP_USERDATA, LONG_PTR(menu));
-    T().open.push_back(OpenPopup{menu, window, selectFirst ? FirstSelectable(menu, 0, 1) : -1});
+    T().open.push_back(OpenPopup{menu, window, selectFirst ? FirstSelectable(menu, 0, 1) : -1, p});
     ShowWindow(window, SW_SHOWNA);
     UpdateWindow(window);
 }
@@ -385,7 +384,8 @@ void SelectTitle(int title, bool openIt, bool selectFirst) {
     HMENU sub = GetSubMenu(t.bar, title);
     RECT strip;
     if (!sub || !StripRect(&strip)) return;
-    const std::vector<RECT> titles = TitleRects(t.bar, strip.right - strip.left, strip.bottom - strip.top);
+    const std::vector<RECT> titles =
+        TitleRects(Measurer().dc(), t.bar, strip.right - strip.left, strip.bottom - strip.top);
     if (size_t(title) >= titles.size()) return;
     Open(sub, title, strip.left + titles[size_t(title)].left, strip.bottom, strip.top, selectFirst);
 }
@@ -401,8 +401,7 @@ void OpenCascade(size_t level, bool selectFirst) {
     CloseFrom(level + 1);
     RECT at;
     GetWindowRect(p.window, &at);
-    const PopupLayout layout = LayOut(p.menu);
-    const RECT& item = layout.items[size_t(p.selected)];
+    const RECT& item = p.layout.items[size_t(p.selected)];
     Open(sub, p.selected, at.right - kPopupFrame, at.top + item.top - kPopupFrame, at.top + item.bottom, selectFirst);
 }
 
@@ -447,7 +446,7 @@ Hit HitTest(POINT pt) {
         if (pt.x < r.left || pt.x >= r.right || pt.y < r.top || pt.y >= r.bottom) continue;
         h.kind = Hit::Frame;
         h.level = level;
-        const PopupLayout p = LayOut(t.open[level].menu);
+        const PopupLayout& p = t.open[level].layout;
         for (int i = 0; i < int(p.items.size()); ++i) {
             const RECT& ir = p.items[size_t(i)];
             const POINT local{pt.x - r.left, pt.y - r.top};
@@ -460,7 +459,8 @@ Hit HitTest(POINT pt) {
     }
     RECT strip;
     if (StripRect(&strip) && pt.x >= strip.left && pt.x < strip.right && pt.y >= strip.top && pt.y < strip.bottom) {
-        const std::vector<RECT> titles = TitleRects(t.bar, strip.right - strip.left, strip.bottom - strip.top);
+        const std::vector<RECT> titles =
+            TitleRects(Measurer().dc(), t.bar, strip.right - strip.left, strip.bottom - strip.top);
         for (int i = 0; i < int(titles.size()); ++i)
             if (pt.x - strip.left >= titles[size_t(i)].left && pt.x - strip.left < titles[size_t(i)].right) {
                 h.kind = Hit::Title;
@@ -676,8 +676,8 @@ void DrawMenuBarStrip(HWND hwnd, HDC dc, const RECT& strip) {
     if (!bar) return;
     const Tracker& t = T();
     const int selected = t.hwnd == hwnd ? t.title : -1;
-    const std::vector<RECT> titles = TitleRects(bar, strip.right - strip.left, strip.bottom - strip.top);
     MenuFont font(dc);
+    const std::vector<RECT> titles = TitleRects(dc, bar, strip.right - strip.left, strip.bottom - strip.top);
     for (int i = 0; i < int(titles.size()); ++i) {
         RECT r = titles[size_t(i)];
         OffsetRect(&r, strip.left, strip.top);
@@ -756,11 +756,10 @@ namespace testing {
 bool OpenItemRect(int position, RECT* screen) {
     if (T().open.empty() || position < 0) return false;
     const OpenPopup& p = T().open.back();
-    const PopupLayout layout = LayOut(p.menu);
-    if (size_t(position) >= layout.items.size()) return false;
+    if (size_t(position) >= p.layout.items.size()) return false;
     RECT at;
     GetWindowRect(p.window, &at);
-    *screen = layout.items[size_t(position)];
+    *screen = p.layout.items[size_t(position)];
     OffsetRect(screen, at.left, at.top);
     return true;
 }
