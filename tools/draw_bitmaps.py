@@ -9,8 +9,12 @@ PLAYEREND.bmp  the end splash: a framed panel with "STACKWRIGHT PLAYER" and
 #32753.bmp ... the text fields' scroll arrows, 16 x 16, 8 bits: up (32753),
                down (32752), pressed up (32743) and pressed down (32742).
 The tools' pictures, fill patterns and hands: tools/draw_tool_pictures.py.
+DIB/TITLE.bmp  the about box's title picture, 400 x 240, 8 bits: a sky
+               from deep blue to teal, "STACKWRIGHT PLAYER" in the block font
+               and a fanned stack of cards; the right half below the middle
+               is left plain for the credits the box draws there.
 
-Run it from the top of the tree; it writes both files again.
+Run it from the top of the tree; it writes every file again.
 """
 import math
 import os
@@ -154,6 +158,53 @@ def scroll_arrow(down, pressed):
     return bmp_bytes(size, size, 8, table, rows)
 
 
+def title():
+    width, height = 400, 240
+    shades = 48
+    # 0..47 the sky, then the cards' colours and the letters'.
+    table = []
+    for i in range(shades):
+        t = i / (shades - 1)
+        table.append((int(10 + 20 * t), int(20 + 110 * t), int(90 + 70 * t)))
+    white, edge, shadow, ink, gold = range(shades, shades + 5)
+    table += [(255, 255, 255), (40, 40, 40), (8, 16, 48), (250, 250, 250), (250, 200, 60)]
+    rows = [[(y * shades) // height for _ in range(width)] for y in range(height)]
+
+    def box(left, top, right, bottom, fill, frame):
+        for y in range(top, bottom):
+            for x in range(left, right):
+                on_edge = x in (left, right - 1) or y in (top, bottom - 1)
+                rows[y][x] = frame if on_edge else fill
+
+    # Three cards fanned to the right, each with a picture band.
+    for k, (x, y) in enumerate(((30, 110), (48, 122), (66, 134))):
+        box(x + 4, y + 4, x + 124, y + 84, shadow, shadow)
+        box(x, y, x + 120, y + 80, white, edge)
+        band = gold if k == 2 else (k * 11 + 20)
+        for yy in range(y + 10, y + 40):
+            for xx in range(x + 10, x + 110):
+                rows[yy][xx] = band
+
+    def write(line, left, top, scale, colour):
+        advance = (5 + 1) * scale
+        for i, ch in enumerate(line):
+            for gy, bits in enumerate(GLYPHS[ch]):
+                for gx, b in enumerate(bits):
+                    if b != '#':
+                        continue
+                    for sy in range(scale):
+                        for sx in range(scale):
+                            for c, d in ((shadow, 1), (colour, 0)):
+                                x = left + i * advance + gx * scale + sx + d
+                                y = top + gy * scale + sy + d
+                                if 0 <= x < width and 0 <= y < height:
+                                    rows[y][x] = c
+
+    write("STACKWRIGHT", 20, 20, 4, ink)
+    write("PLAYER", 20, 60, 3, gold)
+    return bmp_bytes(width, height, 8, table, rows)
+
+
 def main():
     out = os.path.join('resources', 'BITMAP')
     if not os.path.isdir('resources'):
@@ -165,6 +216,10 @@ def main():
         with open(os.path.join(out, name), 'wb') as f:
             f.write(data)
     draw_tool_pictures.write_all(bmp_bytes)
+    dibs = os.path.join('resources', 'DIB')
+    os.makedirs(dibs, exist_ok=True)
+    with open(os.path.join(dibs, 'TITLE.bmp'), 'wb') as f:
+        f.write(title())
 
 
 if __name__ == '__main__':

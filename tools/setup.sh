@@ -10,7 +10,8 @@ pkgs=(build-essential cmake ninja-build pkg-config python3 git
       libavdevice-dev
       libcairo2-dev libcups2-dev poppler-utils cups-daemon
       libx11-dev libasound2-dev libfluidsynth-dev timgm6mb-soundfont openbox xdotool imagemagick
-      libsdl2-image-dev netpbm)
+      libsdl2-image-dev netpbm
+      xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

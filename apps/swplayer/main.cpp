@@ -24,13 +24,15 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: swplayer [--events script] [--depth bits] [--png card.png] [--pages folder] [--tools]\n"
+                 "                [--display-mode text]\n"
                  "                [stack.skx]\n"
                  "  opens the stack (the demo stack without one) in a window on the desktop;\n"
                  "  with a script or --png it runs headless, plays the event script and writes\n"
                  "  the card shown at the end to card.png (without a display, the first card to\n"
                  "  swplayer.png); --depth: 8, 16, 24 or 32 (default); --pages: headless, each page\n"
                  "  printed is also written there as page-N.png and each document as job-N.pdf;\n"
-                 "  --tools opens the tools palette\n");
+                 "  --tools opens the tools palette; --display-mode: the display switcher's\n"
+                 "  command line (SWDISPMODE,bits,width,height), run before the stack opens\n");
     return 2;
 }
 
@@ -40,6 +42,8 @@ int main(int argc, char** argv) {
     std::string stack = SW_DEMO_STACK;
     std::string png;
     std::string events;
+    std::string displayMode;
+    bool changesMode = false;
     int depth = 32;
     int tools = 0;
     for (int i = 1; i < argc; ++i) {
@@ -52,7 +56,10 @@ int main(int argc, char** argv) {
             win::SetPrintedPagesFolder(argv[++i]);
         else if (a == "--tools")
             tools = 1;
-        else if (a == "--depth" && i + 1 < argc) {
+        else if (a == "--display-mode" && i + 1 < argc) {
+            displayMode = argv[++i];
+            changesMode = true;
+        } else if (a == "--depth" && i + 1 < argc) {
             std::string d = argv[++i];
             if (d != "8" && d != "16" && d != "24" && d != "32") return Usage();
             depth = std::stoi(d);
@@ -74,6 +81,7 @@ int main(int argc, char** argv) {
     run.stack = hostPath.c_str();
     run.toolPalette = tools;
     win::backend::SetDesktopName("Stackwright");
+    run.displayMode = changesMode ? displayMode.c_str() : nullptr;
     run.desktop = png.empty() && events.empty() && win::backend::UseDesktop();
     if (!run.desktop && png.empty() && events.empty())
         std::fprintf(stderr, "swplayer: no desktop to show the player on; running headless\n");

@@ -11,6 +11,7 @@
 #include "document/stack_resources.h"
 #include "document/stack_save.h"
 #include "host/alerts.h"
+#include "host/background_window.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
@@ -112,6 +113,9 @@ int NewStack(int showHint) {
     if (gStackHeader) {
         Put16(gStackHeader, stack_header::kPresentFlags, uint16_t(gPresentFlags | 0x01));
         if (gPresentMode == 2) Put16(gStackHeader, stack_header::kPresentValue, gPresentValue);
+        ApplyBackgroundSettings(&gBackgroundMode, Get16(gStackHeader, stack_header::kPresentMode), &gBackgroundFlags,
+                                Get16(gStackHeader, stack_header::kPresentFlags), &gBackgroundValue,
+                                Get16(gStackHeader, stack_header::kPresentValue));
     }
     SetUntitledStackName();
     // Unforced and once only: advanced users and repeats see nothing.

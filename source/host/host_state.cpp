@@ -21,6 +21,7 @@ void ResetHostState() {
     ResetPlayerShellState();
     ResetPluginEntryState();
     ResetWindowHelpersState();
+    ResetPreferencesDialogState();
     ResetSuggestedNameCounters();
     gSuggestSaveStackPathHook = nullptr;
     ResetAddressTokens();
@@ -29,7 +30,8 @@ void ResetHostState() {
     gPlayerWindow = 0;
     gAdvancedUser = 0;
 
-    gBackgroundMode = gBackgroundFlags = gBackgroundValue = 0;
+    gBackgroundMode = gBackgroundValue = 0;
+    gBackgroundFlags = kPresentFramed;
 
     gMediaCaps = 0;
     gCardWidth = kDefaultCardWidth;

@@ -18,3 +18,4 @@ void ResetMacHelpersState();
 void ResetPlayerShellState();
 void ResetPluginEntryState();
 void ResetWindowHelpersState();
+void ResetPreferencesDialogState();

@@ -251,6 +251,8 @@ int GetMenuBarHeight(win::HWND window) {
 }
 
 void ToggleMenuBar(win::HWND window) {
+    // The plug-in has no frame window: a menu loaded for none would be lost.
+    if (!win::IsWindow(window)) return;
     gMenuChanging = 1;
     if (win::HMENU menu = win::GetMenu(window)) {
         win::SetMenu(window, 0);

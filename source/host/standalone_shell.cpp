@@ -22,6 +22,7 @@
 #include "document/stack_resources.h"
 #include "host/alerts.h"
 #include "host/background_window.h"
+#include "host/display_mode_switcher.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/main_handler.h"
@@ -386,6 +387,7 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
     gSingleInstanceRule = run.desktop;
     if (!CheckSingleInstance(gInstance, win::SW_SHOW, kStandaloneClassName))
         return fail("another player is running, or the display's depth is not one the player draws on");
+    if (run.displayMode) ChangeDisplayMode(run.displayMode);
     // Classes live as long as the process; a second run finds them.
     win::WNDCLASS existing;
     if (!win::GetClassInfo(gInstance, kStandaloneClassName, &existing)) {
@@ -422,6 +424,9 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
         if (OpenFirstStack() != 0) status = fail(std::string("cannot open ") + run.stack);
     }
     if (status == 0) {
+        // The presentation background was painted before the first card's
+        // palette was the window's.
+        RepaintBackgroundInNewPalette();
         if (run.windowReady) run.windowReady(gPlayerWindow);
         if (run.toolPalette) CreateToolPalette(gPlayerWindow, nullptr);
         status = PlayerMessageLoop(&gStackHeader);

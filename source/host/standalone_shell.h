@@ -62,6 +62,9 @@ struct StandaloneRun {
     void (*windowReady)(win::HWND window) = nullptr;
     // The tools palette is opened beside the player window.
     int toolPalette = 0;
+    // The display-mode switcher's command line, run before the player's
+    // windows are made; null for none.
+    const char* displayMode = nullptr;
 };
 // The exit status; *error, when given, says why a run could not go on.
 int RunStandalonePlayer(const StandaloneRun& run, std::string* error);

@@ -113,4 +113,13 @@ TEST_F(PlayerShell, TheMenuBarComesAndGoes) {
     EXPECT_EQ(GetMenuBarHeight(w), 0);
 }
 
+// The plug-in has no frame window: before the mend each card that asked for
+// the menu bar loaded a menu that no window took.
+TEST_F(PlayerShell, WithoutAWindowNoMenuIsLoaded) {
+    const size_t menus = win::testing::LiveMenuCount();
+    for (int i = 0; i < 3; ++i) ToggleMenuBar(0);
+    EXPECT_EQ(win::testing::LiveMenuCount(), menus);
+    EXPECT_EQ(HasMenuBar(), 0);
+}
+
 }  // namespace

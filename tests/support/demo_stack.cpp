@@ -196,6 +196,8 @@ stack_builder::Stack DemoStack() {
     last.Add(GoButton(36, kRight, "First", 1, 22));
     last.Add(GoButton(37, kLeft, "Back", kBack, 2));
     last.Add(GoButton(38, kMiddle, "Previous", kPrevious, 8));
+    // A person finds File, Edit, Move and Help over every card.
+    for (stack_builder::Card& c : s.cards) c.menuBar = 1;
     return s;
 }
 

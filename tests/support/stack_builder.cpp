@@ -205,6 +205,7 @@ Bytes CardBytes(const Card& c, Lengths* lf) {
     w.at16(6, c.bkgndKind);
     w.at16(8, c.bkgndCardID);
     w.at16(10, c.flags);
+    w.at16(16, c.menuBar);
     w.at16(18, c.depth);
     w.at16(20, c.width);
     w.at16(22, c.height);
@@ -413,6 +414,7 @@ Built Build(const Stack& s) {
     w.at16(20, s.timersOn);
     w.at16(24, s.locked);
     w.at16(26, s.showCardNumber);
+    for (size_t i = 0; i < s.password.size() && i < 16; ++i) w.b[32 + i] = uint8_t(s.password[i]);
     w.at16(48, s.presentMode);
     w.at16(50, s.presentValue);
     w.at16(54, s.presentFlags);

@@ -124,7 +124,8 @@ struct Card {
     std::string name;
     uint16_t depth = 8, width = 512, height = 342;
     uint16_t arrive = 0, leave = 0, click = 0, cursor = 0;
-    Picture picture;  // written when bkgndKind is 1
+    uint16_t menuBar = 0;  // 1: the player shows its menu bar on this card
+    Picture picture;       // written when bkgndKind is 1
     std::vector<Object> objects;
     // Resources its objects use, written after the stack's own.
     std::vector<Resource> resources;
@@ -144,6 +145,7 @@ struct Stack {
     uint16_t autoSave = 0, experiencedUser = 0, reserved6 = 0, version = 5;
     uint16_t nextCardID = 0, nextObjectID = 0, flags = 0, depth = 8, timersOn = 1;
     uint16_t locked = 0, showCardNumber = 0;
+    std::string password;  // at most 16 bytes are written
     uint16_t presentMode = 0, presentValue = 1, presentFlags = 0;
     uint16_t cardWidth = 512, cardHeight = 342;
     uint32_t lastResID = 0;

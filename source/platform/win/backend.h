@@ -36,6 +36,14 @@ struct ScreenInfo {
     int depth = 32;  // 8, 16, 24 or 32
 };
 
+// A mode the display can show.
+struct ScreenMode {
+    int width = 0;
+    int height = 0;
+    int depth = 0;
+    int frequency = 0;  // Hz, 0 when the display does not tell
+};
+
 // Sound out is always 44100 Hz, 16-bit, stereo; callers mix into it.
 constexpr int kAudioRate = 44100;
 constexpr int kAudioChannels = 2;
@@ -99,6 +107,13 @@ struct Backend {
     // windows (presented at each wait, like a window drawn on outside paint
     // messages).
     void (*screenHeld)(bool held);
+
+    // ---- Display modes ----
+    // The display's mode at index (0 first); false past the last one.
+    bool (*displayMode)(int index, ScreenMode* out);
+    // Shows a listed mode from now on (screen() answers it); false when the
+    // display cannot.
+    bool (*setDisplayMode)(const ScreenMode& mode);
 };
 
 // The desktop backend: SDL2 windows for the shown windows, real input,

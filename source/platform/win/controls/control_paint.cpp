@@ -4,6 +4,7 @@
 // white its surface comes into being with; labels and statics stand on the
 // same white.
 #include <algorithm>
+#include <string>
 #include <strings.h>
 
 #include "platform/win/drawing/gdi.h"
@@ -32,13 +33,17 @@ void Edge(HDC dc, RECT r, int topLeft, int bottomRight) {
 
 RECT Inset(RECT r, int by) { return RECT{r.left + by, r.top + by, r.right - by, r.bottom - by}; }
 
-void Label(HDC dc, const Window& w, RECT r, UINT format, int colorIndex) {
-    if (w.text.empty()) return;
+void Label(HDC dc, const Window& w, const std::string& text, RECT r, UINT format, int colorIndex) {
+    if (text.empty()) return;
     HGDIOBJ font = SelectObject(dc, w.font ? HGDIOBJ(w.font) : GetStockObject(DEFAULT_GUI_FONT));
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, GetSysColor((w.style & WS_DISABLED) ? COLOR_GRAYTEXT : colorIndex));
-    DrawText(dc, w.text.c_str(), int(w.text.size()), &r, format);
+    DrawText(dc, text.c_str(), int(text.size()), &r, format);
     SelectObject(dc, font);
+}
+
+void Label(HDC dc, const Window& w, RECT r, UINT format, int colorIndex) {
+    Label(dc, w, w.text, r, format, colorIndex);
 }
 
 // A rectangle of one-pixel lines in a system colour.
@@ -185,7 +190,9 @@ RECT Field(HDC dc, const RECT& client) {
 
 void PaintEdit(HDC dc, const Window& w, const RECT& client) {
     const RECT r = Field(dc, client);
-    Label(dc, w, r, (w.style & ES_MULTILINE) ? DT_WORDBREAK | DT_NOPREFIX : DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
+    const std::string shown = (w.style & ES_PASSWORD) ? std::string(w.text.size(), '*') : w.text;
+    Label(dc, w, shown, r,
+          (w.style & ES_MULTILINE) ? DT_WORDBREAK | DT_NOPREFIX : DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX,
           COLOR_WINDOWTEXT);
 }
 

@@ -43,7 +43,10 @@ UINT CheckMenuItem(HMENU menu, UINT item, UINT check);
 HMENU GetMenu(HWND hwnd);
 BOOL SetMenu(HWND hwnd, HMENU menu);  // the menu bar changes the client height
 BOOL DrawMenuBar(HWND hwnd);
-// Draws the menu bar of a top-level window into strip (in dc's coordinates).
+// Draws the menu bar of a top-level window into strip (in dc's coordinates),
+// its open title highlighted. The bar is used in menu_bar.cpp: a press on it
+// or Alt with a title's letter opens a popup, Alt alone or F10 the bar; a
+// pick posts the item's WM_COMMAND once the menu has closed.
 void DrawMenuBarStrip(HWND hwnd, HDC dc, const RECT& strip);
 // The screen rectangle of the item at position in the window's menu bar
 // (menu must be the window's menu): the items lie side by side from the
@@ -54,6 +57,9 @@ BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT position, RECT* out);
 namespace testing {
 // Menus made and not yet destroyed (submenus included).
 size_t LiveMenuCount();
+// An item of the innermost popup open now, on the screen; false while no
+// popup is open or it has no such item.
+bool OpenItemRect(int position, RECT* screen);
 }  // namespace testing
 
 }  // namespace win

@@ -119,6 +119,7 @@ bool Compose(HWND top, int* width, int* height) {
         if (!CopyWindowPixels(top, &frame, width, height)) return false;
     }
     ComposeChildren(top, ClientOriginOf(top), RECT{0, 0, *width, *height}, *width);
+    desktop::AddMenuStrip(top, &frame, *width, height);
     return true;
 }
 
@@ -215,10 +216,12 @@ void SyncTopLevel(HWND hwnd) {
         return;
     }
     if (it != D().shown.end() && desktop::FollowMinimized(hwnd, it->second.sdl)) return;
-    const POINT at = ClientOriginOf(hwnd);
+    const POINT at = desktop::ShownOrigin(hwnd);
+    const int shownHeight = client.bottom + desktop::MenuStripHeight(hwnd);
     if (it == D().shown.end()) {
+        const Uint32 flags = desktop::FrameFlags(hwnd);
         SDL_Window* sdl =
-            SDL_CreateWindow(TitleOf(*w).c_str(), at.x, at.y, client.right, client.bottom, desktop::FrameFlags(hwnd));
+            desktop::MakeSdlWindow(hwnd, TitleOf(*w).c_str(), at.x, at.y, client.right, shownHeight, flags);
         if (!sdl) return;
         if (flags & SDL_WINDOW_BORDERLESS) desktop::AllowCaptionDrag(sdl, hwnd);
         Shown s;
@@ -226,7 +229,8 @@ void SyncTopLevel(HWND hwnd) {
         s.at = at;
         s.title = w->text;
         it = D().shown.emplace(hwnd, std::move(s)).first;
-        if (SDL_Window* owner = desktop::SdlWindowOf(TopLevelOf(w->owner))) SDL_SetWindowModalFor(sdl, owner);
+        if (SDL_Window* owner = desktop::SdlWindowOf(TopLevelOf(w->owner)); owner && !desktop::IsMenuPopup(hwnd))
+            SDL_SetWindowModalFor(sdl, owner);
         desktop::FrameMade(hwnd, sdl);
     }
     Shown& s = it->second;
@@ -236,7 +240,7 @@ void SyncTopLevel(HWND hwnd) {
     }
     int sw = 0, sh = 0;
     SDL_GetWindowSize(s.sdl, &sw, &sh);
-    if (sw != client.right || sh != client.bottom) SDL_SetWindowSize(s.sdl, client.right, client.bottom);
+    if (sw != client.right || sh != shownHeight) SDL_SetWindowSize(s.sdl, client.right, shownHeight);
     if (s.title != w->text) {
         SDL_SetWindowTitle(s.sdl, TitleOf(*w).c_str());
         s.title = w->text;
@@ -255,6 +259,7 @@ void WindowChanged(HWND hwnd) {
     // Windows it owns show and hide with it.
     for (HWND other : detail::AllWindows())
         if (Window* o = detail::Find(other); o && o->owner == hwnd && !IsChildWindow(*o)) SyncTopLevel(other);
+    desktop::Restack();
 }
 
 void WindowPainted(HWND hwnd) {
@@ -375,7 +380,7 @@ UINT MouseMessage(Uint8 button, bool down) {
 void MouseAt(Uint32 windowId, UINT msg, int x, int y) {
     HWND hwnd = HwndOf(windowId);
     if (!hwnd || !msg) return;
-    const POINT o = ClientOriginOf(hwnd);
+    const POINT o = desktop::ShownOrigin(hwnd);
     input::Mouse(msg, o.x + x, o.y + y);
 }
 
@@ -397,7 +402,7 @@ void WindowEvent(const SDL_WindowEvent& e) {
         s.at = POINT{e.data1, e.data2};
         RECT outer;
         GetWindowRect(hwnd, &outer);
-        const POINT o = ClientOriginOf(hwnd);
+        const POINT o = desktop::ShownOrigin(hwnd);
         SetWindowPos(hwnd, 0, e.data1 - (o.x - outer.left), e.data2 - (o.y - outer.top), 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         break;
@@ -627,6 +632,8 @@ const backend::Backend& DesktopBackend() {
         d.audioQueued = AudioQueued;
         d.screen = Screen;
         d.screenHeld = ScreenHeld;
+        d.displayMode = desktop::DisplayMode;
+        d.setDisplayMode = desktop::SetDisplayMode;
         return d;
     }();
     return b;
@@ -669,6 +676,8 @@ void SetDesktopName(const char* name) { UntitledName() = name ? name : ""; }
 void LeaveDesktop() {
     if (!D().up) return;
     while (!D().shown.empty()) Forget(D().shown.begin());
+    desktop::ForgetStacking();
+    desktop::ReleaseDisplayMode();
     HideScreen();
     D().screenHeld = false;
     desktop::FreeCursors();

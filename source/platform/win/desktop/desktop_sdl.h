@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include "platform/win/backend.h"
 #include "platform/win/win_types.h"
 
 namespace win::desktop {
@@ -77,5 +78,32 @@ void TakeKeys(SDL_Window* sdl);
 // the server answer BadWindow, which ends the program.
 void WaitForInput(int timeoutMs);
 void ForgetDisplay();
+
+// The menu bar (desktop_menu_sdl.cpp): the strip's height above the client
+// area of the window's SDL window (0 without a menu), the screen point of
+// that window's top left corner, and the strip drawn into the top rows of a
+// client area's frame (height grows by the strip).
+int MenuStripHeight(HWND hwnd);
+POINT ShownOrigin(HWND hwnd);
+void AddMenuStrip(HWND hwnd, std::vector<uint32_t>* frame, int width, int* height);
+bool IsMenuPopup(HWND hwnd);
+
+// Stacking (desktop_stacking_sdl.cpp): the SDL window made for a window as
+// its kind asks (a menu's popup, the presentation's backdrop); the SDL
+// windows put in the window system's order after it changed, or all raised
+// in that order; the order forgotten when the backend stops.
+SDL_Window* MakeSdlWindow(HWND hwnd, const char* title, int x, int y, int width, int height, Uint32 flags);
+bool IsBackdrop(HWND hwnd);
+void Restack();
+void RaiseShownWindows();
+void ForgetStacking();
+
+// Display modes (desktop_display_sdl.cpp): the display's listed modes, the
+// change to one (held by a full-screen window of that mode) and the return
+// to the display's own mode; the window that holds it, null when none does.
+bool DisplayMode(int index, backend::ScreenMode* out);
+bool SetDisplayMode(const backend::ScreenMode& mode);
+void ReleaseDisplayMode();
+SDL_Window* DisplayModeHolder();
 
 }  // namespace win::desktop

@@ -245,7 +245,16 @@ HDC GetDC(HWND hwnd) {
     return NewDC(false, hwnd);
 }
 
-HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+// Window coordinates start at the frame's corner. Only the client area has
+// a surface: what is drawn on the frame, caption or menu bar is clipped.
+HDC GetWindowDC(HWND hwnd) {
+    HDC dc = GetDC(hwnd);
+    RECT outer;
+    POINT client{0, 0};
+    if (dc && hwnd && GetWindowRect(hwnd, &outer) && ClientToScreen(hwnd, &client))
+        SetViewportOrgEx(dc, outer.left - client.x, outer.top - client.y, nullptr);
+    return dc;
+}
 
 HDC CreateDC(const char* driver, const char*, const char*, const void*) {
     if (!driver || strcasecmp(driver, "DISPLAY") != 0) return 0;

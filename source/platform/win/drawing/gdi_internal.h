@@ -36,6 +36,8 @@ struct Surface {
     void Put(int x, int y, uint32_t v);
     void GetRow(int y, int x, int n, uint32_t* out) const;
     void PutRow(int y, int x, int n, const uint32_t* in);
+    // n pixels of one value from (x, y).
+    void FillRow(int y, int x, int n, uint32_t value);
 };
 
 // Allocates a zero-filled surface; false when the size is unreasonable.

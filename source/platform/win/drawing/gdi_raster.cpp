@@ -235,6 +235,12 @@ RowBuffers& Buffers() {
 void RowOp(Surface& surf, int y, int x, int n, uint8_t rop, SourceRows* src, const Ink* pat) {
     RowBuffers& b = Buffers();
     b.Fit(n);
+    // A solid fill (menus, faces, backgrounds) is the ink alone.
+    constexpr uint8_t kPatCopy = 0xF0;
+    if (rop == kPatCopy && pat && pat->solid && !pat->anyClear) {
+        surf.FillRow(y, x, n, pat->value & surf.ValueMask());
+        return;
+    }
     bool transparentInk = pat && pat->anyClear && RopUsesPattern(rop);
     if (RopUsesDest(rop) || transparentInk) surf.GetRow(y, x, n, b.d.data());
     if (transparentInk) std::copy(b.d.begin(), b.d.begin() + n, b.orig.begin());

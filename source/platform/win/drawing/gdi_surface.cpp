@@ -164,6 +164,30 @@ void Surface::PutRow(int y, int x, int n, const uint32_t* in) {
     }
 }
 
+void Surface::FillRow(int y, int x, int n, uint32_t value) {
+    if (n <= 0) return;
+    uint8_t* r = Row(y);
+    if (bpp == 8) {
+        std::memset(r + x, int(value & 0xFF), size_t(n));
+        return;
+    }
+    if (bpp != 32) {
+        for (int i = 0; i < n; ++i) Put(x + i, y, value);
+        return;
+    }
+    // The first pixel, then copies of what is filled, doubling.
+    uint8_t* p = r + 4 * size_t(x);
+    const uint32_t v = value & 0xFFFFFF;
+    const uint8_t bytes[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), 0};
+    std::memcpy(p, bytes, 4);
+    const size_t total = 4 * size_t(n);
+    for (size_t done = 4; done < total;) {
+        const size_t step = std::min(done, total - done);
+        std::memcpy(p + done, p, step);
+        done += step;
+    }
+}
+
 bool InitSurface(Surface& s, int width, int height, int bpp) {
     if (width <= 0 || height <= 0) return false;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;

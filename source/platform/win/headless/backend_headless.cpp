@@ -6,6 +6,7 @@
 #include <ctime>
 #include <deque>
 #include <functional>
+#include <iterator>
 #include <strings.h>
 
 #include "platform/win/backend.h"
@@ -21,6 +22,14 @@ namespace {
 
 // The simulated date at tick 0: Saturday, January 1, 2000, midnight.
 constexpr std::time_t kStartOfTime = 946684800;
+
+// The modelled display: 1024 x 768 at start, and the sizes it can switch
+// to, each at the run's depth.
+constexpr backend::ScreenInfo kModelledScreen{};
+struct ModeSize {
+    int width, height;
+};
+constexpr ModeSize kModelledModes[] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
 
 struct PendingAnswer {
     int id = 0;
@@ -55,6 +64,7 @@ struct HeadlessWorld {
     std::string clipboard;
     std::vector<int16_t> audio;
     void (*recorderFeed)() = nullptr;
+    int screenWidth = kModelledScreen.width, screenHeight = kModelledScreen.height;
 };
 
 HeadlessWorld& H() {
@@ -174,7 +184,30 @@ bool AudioOut(const int16_t* frames, size_t count) {
 
 size_t AudioQueued() { return 0; }  // the recorder plays everything at once
 
-backend::ScreenInfo Screen() { return backend::ScreenInfo{}; }
+backend::ScreenInfo Screen() {
+    backend::ScreenInfo s;
+    s.width = H().screenWidth;
+    s.height = H().screenHeight;
+    return s;
+}
+
+bool DisplayMode(int index, backend::ScreenMode* out) {
+    if (index < 0 || size_t(index) >= std::size(kModelledModes)) return false;
+    *out = backend::ScreenMode{kModelledModes[index].width, kModelledModes[index].height,
+                               backend::Current().screen().depth, 60};
+    return true;
+}
+
+bool SetDisplayMode(const backend::ScreenMode& mode) {
+    backend::ScreenMode listed;
+    for (int i = 0; DisplayMode(i, &listed); ++i)
+        if (listed.width == mode.width && listed.height == mode.height && listed.depth == mode.depth) {
+            H().screenWidth = mode.width;
+            H().screenHeight = mode.height;
+            return true;
+        }
+    return false;
+}
 
 void ScreenHeld(bool) {}  // nothing is shown
 
@@ -194,7 +227,9 @@ const backend::Backend kHeadless{Now,
                                  AudioOut,
                                  AudioQueued,
                                  Screen,
-                                 ScreenHeld};
+                                 ScreenHeld,
+                                 DisplayMode,
+                                 SetDisplayMode};
 
 }  // namespace
 
@@ -249,6 +284,11 @@ const std::vector<int16_t>& RecordedAudio() {
 }
 void SetRecorderFeed(void (*feed)()) { H().recorderFeed = feed; }
 void (*RecorderFeed())() { return H().recorderFeed; }
+
+void ResetDisplayMode() {
+    H().screenWidth = kModelledScreen.width;
+    H().screenHeight = kModelledScreen.height;
+}
 
 void ClearScript() {
     auto& h = H();

@@ -43,6 +43,10 @@ const std::vector<int16_t>& RecordedAudio();
 void SetRecorderFeed(void (*feed)());
 void (*RecorderFeed())();
 
+// The modelled display lists 640 x 480, 800 x 600, 1024 x 768 and
+// 1280 x 1024 at the run's depth; this puts it back at 1024 x 768.
+void ResetDisplayMode();
+
 // Forgets pending answers and scripts, empties both logs, the clipboard
 // and the sound recorder.
 void ClearScript();

@@ -22,6 +22,7 @@ namespace win::testing {
 void ResetPlatformState() {
     // Before the windows go, so that each closes its driver.
     ResetCaptureWindows();
+    headless::ResetDisplayMode();
     backend::SetBackend(nullptr);
     ResetWindowSystem();
     ResetPrinting();

@@ -11,9 +11,32 @@
 
 namespace win {
 
+namespace {
+
+struct StringOverride {
+    UINT id = 0;
+    bool missing = false;
+    std::string text;
+};
+
+std::vector<StringOverride>& StringOverrides() {
+    static std::vector<StringOverride> v;
+    return v;
+}
+
+}  // namespace
+
 int LoadString(HINSTANCE, UINT id, char* buffer, int size) {
     if (!buffer || size <= 0) return 0;
     buffer[0] = 0;
+    for (const StringOverride& o : StringOverrides()) {
+        if (o.id != (id & 0xFFFFu)) continue;
+        if (o.missing) return 0;
+        const int n = int(std::min(o.text.size(), size_t(size - 1)));
+        std::memcpy(buffer, o.text.data(), size_t(n));
+        buffer[n] = 0;
+        return n;
+    }
     const auto* begin = resdata::kStrings;
     const auto* end = resdata::kStrings + resdata::kStringCount;
     const auto* it =
@@ -84,7 +107,17 @@ void OverrideResource(const char* type, const char* name, const uint8_t* data, s
     v.push_back(std::move(o));
 }
 
-void ClearResourceOverrides() { Overrides().clear(); }
+void OverrideString(UINT id, const char* text) {
+    auto& v = StringOverrides();
+    v.erase(std::remove_if(v.begin(), v.end(), [id](const StringOverride& o) { return o.id == (id & 0xFFFFu); }),
+            v.end());
+    v.push_back(StringOverride{id & 0xFFFFu, text == nullptr, text ? text : ""});
+}
+
+void ClearResourceOverrides() {
+    Overrides().clear();
+    StringOverrides().clear();
+}
 
 }  // namespace testing
 

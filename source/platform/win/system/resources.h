@@ -21,6 +21,8 @@ namespace testing {
 // Until cleared, the named resource answers these bytes instead (data null:
 // the resource is missing). The bytes are copied.
 void OverrideResource(const char* type, const char* name, const uint8_t* data, size_t size);
+// Until cleared, string id answers this text instead (null: it is missing).
+void OverrideString(UINT id, const char* text);
 void ClearResourceOverrides();
 }  // namespace testing
 

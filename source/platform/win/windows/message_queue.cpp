@@ -301,8 +301,14 @@ BOOL GetMessage(MSG* msg, HWND hwnd, UINT first, UINT last) {
 }
 
 BOOL TranslateMessage(const MSG* msg) {
-    if (!msg || msg->message != WM_KEYDOWN) return FALSE;
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
     int vk = int(msg->wParam);
+    if (msg->message == WM_SYSKEYDOWN) {
+        // Alt with a letter or a digit: the character the menu bar looks for.
+        if (!((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9'))) return FALSE;
+        PostMessage(msg->hwnd, WM_SYSCHAR, WPARAM(vk >= 'A' && vk <= 'Z' ? vk + 32 : vk), msg->lParam);
+        return TRUE;
+    }
     const auto& k = Q().keys;
     bool shift = (k[VK_SHIFT] & 0x80) != 0;
     bool ctrl = (k[VK_CONTROL] & 0x80) != 0;
@@ -619,7 +625,16 @@ void Mouse(UINT msg, int sx, int sy) {
     if (down) {
         HWND top = target;
         while (GetWindowLongPtr(top, GWL_STYLE) & WS_CHILD) top = GetParent(top);
-        if (top && top != GetActiveWindow() && IsWindowEnabled(top)) SetActiveWindow(top);
+        if (top && top != GetActiveWindow() && IsWindowEnabled(top)) {
+            // The window clicked says whether the click activates it and
+            // whether the click goes on to it.
+            LRESULT how = captured
+                              ? MA_ACTIVATE
+                              : SendMessage(target, WM_MOUSEACTIVATE, WPARAM(top), MAKELPARAM(WORD(hit), WORD(msg)));
+            if ((how == MA_ACTIVATE || how == MA_ACTIVATEANDEAT) && IsWindow(top))
+                detail::ActivateWindow(top, WA_CLICKACTIVE);
+            if (how == MA_ACTIVATEANDEAT || how == MA_NOACTIVATEANDEAT) return;
+        }
         if (!IsWindow(target)) return;
         w = detail::Find(target);
         // The second press in the same place soon after the first is a double click.
@@ -648,9 +663,17 @@ void Mouse(UINT msg, int sx, int sy) {
 
 void Key(UINT msg, int vk) {
     if (vk < 0 || vk > 255 || (msg != WM_KEYDOWN && msg != WM_KEYUP)) return;
-    auto& k = Q().asyncKeys[vk];
+    auto& keys = Q().asyncKeys;
+    auto& k = keys[vk];
     LPARAM lp = 1;
-    if (msg == WM_KEYDOWN) {
+    // Alt (without Ctrl), a key with it, and F10 go to the system's menu
+    // side; the context bit tells Alt was held.
+    const bool alt = (keys[VK_MENU] & 0x80) || vk == VK_MENU;
+    if ((alt && !(keys[VK_CONTROL] & 0x80)) || vk == VK_F10) {
+        msg = msg == WM_KEYDOWN ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+        if (alt) lp |= LPARAM(1) << 29;
+    }
+    if (msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) {
         if (k & 0x80) lp |= LPARAM(1) << 30;  // repeat
         k |= 0x80;
     } else {

@@ -519,6 +519,11 @@ BOOL DestroyWindow(HWND hwnd) {
         for (HWND k : kids) DestroyWindow(k);
     }
     SendMessage(hwnd, WM_NCDESTROY, 0, 0);
+    // Its menu goes with it.
+    if ((w = detail::Find(hwnd)) && w->menu && !child) {
+        DestroyMenu(w->menu);
+        w->menu = 0;
+    }
     if (s.focus == hwnd) s.focus = 0;
     if (s.active == hwnd) s.active = 0;
     if (s.capture == hwnd) s.capture = 0;
@@ -746,6 +751,7 @@ LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = detail::Find(hwnd);
     if (!w) return 0;
+    if (LRESULT r = 0; detail::MenuBarMessage(hwnd, msg, wParam, lParam, &r)) return r;
     switch (msg) {
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<const CREATESTRUCT*>(lParam);
@@ -790,7 +796,11 @@ LRESULT DefWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         }
         return FALSE;
     }
-    case WM_MOUSEACTIVATE: return 1;  // activate
+    case WM_MOUSEACTIVATE:
+        // A child's parent answers first.
+        if (IsChildStyle(*w))
+            if (LRESULT r = SendMessage(w->parent, WM_MOUSEACTIVATE, wParam, lParam)) return r;
+        return MA_ACTIVATE;
     case WM_QUERYENDSESSION: return TRUE;
     case WM_NCACTIVATE: return TRUE;
     case WM_ERASEBKGND: return 0;  // nothing drawn here: the owner of the surface paints
@@ -847,9 +857,27 @@ BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle) {
     return TRUE;
 }
 
+namespace {
+// The window's procedure may change a request to place, show or hide it.
+void AskPositionChanging(HWND hwnd, HWND* after, int* x, int* y, int* w, int* h, UINT* flags) {
+    WINDOWPOS wp{hwnd, *after, *x, *y, *w, *h, *flags};
+    SendMessage(hwnd, WM_WINDOWPOSCHANGING, 0, LPARAM(&wp));
+    *after = wp.hwndInsertAfter;
+    *x = wp.x;
+    *y = wp.y;
+    *w = wp.cx;
+    *h = wp.cy;
+    *flags = wp.flags;
+}
+
+BOOL ShowOrHide(HWND hwnd, int cmd, bool ask);
+}  // namespace
+
 BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int w, int h, UINT flags) {
     Window* win = detail::Find(hwnd);
     if (!win || hwnd == kDesktop) return FALSE;
+    AskPositionChanging(hwnd, &after, &x, &y, &w, &h, &flags);
+    if (!(win = detail::Find(hwnd))) return FALSE;
     RECT old = win->rect;
     RECT nr = old;
     if (!(flags & SWP_NOMOVE)) {
@@ -892,8 +920,9 @@ BOOL SetWindowPos(HWND hwnd, HWND after, int x, int y, int w, int h, UINT flags)
         GetClientRect(hwnd, &cr);
         SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(WORD(cr.right), WORD(cr.bottom)));
     }
-    if ((flags & SWP_SHOWWINDOW) && IsWindow(hwnd)) ShowWindow(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
-    if ((flags & SWP_HIDEWINDOW) && IsWindow(hwnd)) ShowWindow(hwnd, SW_HIDE);
+    if ((flags & SWP_SHOWWINDOW) && IsWindow(hwnd))
+        ShowOrHide(hwnd, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW, false);
+    if ((flags & SWP_HIDEWINDOW) && IsWindow(hwnd)) ShowOrHide(hwnd, SW_HIDE, false);
     if (IsWindow(hwnd)) Changed(hwnd);
     return IsWindow(hwnd);
 }
@@ -902,10 +931,21 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int w, int h, BOOL repaint) {
     return SetWindowPos(hwnd, 0, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
 }
 
-BOOL ShowWindow(HWND hwnd, int cmd) {
+BOOL ShowWindow(HWND hwnd, int cmd) { return ShowOrHide(hwnd, cmd, true); }
+
+namespace {
+BOOL ShowOrHide(HWND hwnd, int cmd, bool ask) {
     Window* w = detail::Find(hwnd);
     if (!w || hwnd == kDesktop) return FALSE;
     const BOOL was = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    if (ask && was != (cmd != SW_HIDE)) {
+        HWND after = 0;
+        int x = 0, y = 0, cx = 0, cy = 0;
+        UINT flags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | (cmd == SW_HIDE ? SWP_HIDEWINDOW : SWP_SHOWWINDOW);
+        AskPositionChanging(hwnd, &after, &x, &y, &cx, &cy, &flags);
+        if (!(w = detail::Find(hwnd))) return was;
+        if (cmd != SW_HIDE && (flags & SWP_HIDEWINDOW) && !(flags & SWP_SHOWWINDOW)) return was;
+    }
     if (cmd == SW_HIDE) {
         if (!was) return was;
         SendMessage(hwnd, WM_SHOWWINDOW, FALSE, 0);
@@ -935,6 +975,7 @@ BOOL ShowWindow(HWND hwnd, int cmd) {
     if (IsWindow(hwnd)) Changed(hwnd);
     return was;
 }
+}  // namespace
 
 BOOL BringWindowToTop(HWND hwnd) { return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }
 
@@ -1012,6 +1053,8 @@ BOOL DrawMenuBar(HWND hwnd) {
     Window* w = detail::Find(hwnd);
     if (!w || IsChildStyle(*w)) return FALSE;
     SendMessage(hwnd, WM_NCPAINT, 1, 0);
+    // The strip is drawn as the window is shown: a backend shows it anew.
+    if (IsWindow(hwnd)) Changed(hwnd);
     return TRUE;
 }
 
@@ -1037,7 +1080,9 @@ HWND SetFocus(HWND hwnd) {
 
 HWND GetFocus() { return S().focus; }
 
-HWND SetActiveWindow(HWND hwnd) {
+HWND SetActiveWindow(HWND hwnd) { return detail::ActivateWindow(hwnd, WA_ACTIVE); }
+
+HWND detail::ActivateWindow(HWND hwnd, WORD how) {
     State& s = S();
     HWND top = TopLevelOf(hwnd);
     if (!top) return 0;
@@ -1050,7 +1095,7 @@ HWND SetActiveWindow(HWND hwnd) {
     }
     if (IsWindow(top) && s.active == top) {
         SendMessage(top, WM_NCACTIVATE, TRUE, 0);
-        SendMessage(top, WM_ACTIVATE, MAKEWPARAM(WA_ACTIVE, 0), LPARAM(old));
+        SendMessage(top, WM_ACTIVATE, MAKEWPARAM(how, 0), LPARAM(old));
     }
     return old;
 }
@@ -1162,6 +1207,7 @@ void SetSystemVersion(int major, int minor, bool family95) {
 int CursorShowCount() { return S().sys.showCount; }
 
 void ResetWindowSystem() {
+    detail::ResetMenuBar();
     detail::ResetDialogs();
     detail::ForgetLastDialog();
     detail::ResetWindows();

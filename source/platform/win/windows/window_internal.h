@@ -103,6 +103,15 @@ int MessageBoxButton(UINT type, int index);
 
 // Cursors and system values (window.cpp).
 void ResetSystemModel();
+// Activation as SetActiveWindow, telling the window how it came
+// (WA_ACTIVE or WA_CLICKACTIVE).
+HWND ActivateWindow(HWND hwnd, WORD how);
+
+// Menu bar side (menu_bar.cpp): what the default procedure does for a
+// window's menu bar (the hit test of its strip, a click on it, Alt, F10 and
+// Alt+letter); false for a message that is none of these.
+bool MenuBarMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
+void ResetMenuBar();
 
 inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 inline RECT UnionRect(const RECT& a, const RECT& b) {
