@@ -431,6 +431,11 @@ LRESULT DefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam) {
 BOOL IsDialogMessage(HWND dialog, MSG* msg) {
     if (!msg || !detail::Find(dialog)) return FALSE;
     if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
+    // With Alt held a letter comes as a system key: the control it underlines.
+    if (msg->message == WM_SYSKEYDOWN) {
+        const int vk = int(msg->wParam);
+        if (((vk >= 'A' && vk <= 'Z') || (vk >= '0' && vk <= '9')) && PickMnemonic(dialog, vk)) return TRUE;
+    }
     if (msg->message == WM_KEYDOWN) {
         const int vk = int(msg->wParam);
         if (vk == VK_ESCAPE) {

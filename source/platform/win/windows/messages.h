@@ -102,7 +102,6 @@ constexpr LRESULT MA_NOACTIVATEANDEAT = 4;
 // WM_SYSCOMMAND codes (the low four bits are the system's own).
 constexpr WPARAM SC_MOUSEMENU = 0xF090;
 constexpr WPARAM SC_KEYMENU = 0xF100;
-constexpr WPARAM SC_CLOSE = 0xF060;
 
 // Mouse-message key bits
 constexpr WPARAM MK_LBUTTON = 0x0001;
