@@ -167,6 +167,9 @@ void Mouse(UINT msg, int screenX, int screenY);
 // active window; keeps the key state that GetKeyState answers.
 void Key(UINT msg, int vk);
 // A typed character for the focus window.
+// A key the outside world already holds down when the program first hears
+// of it: down from now on, but no press (no message, not the last press).
+void HoldKey(int vk);
 void Char(unsigned char c);
 
 }  // namespace win::input

@@ -37,12 +37,17 @@ struct Shown {
     std::vector<uint32_t> last;  // what it shows, 0x00RRGGBB
 };
 
+// How soon after a window takes the keyboard SDL's report of the keys held
+// down comes.
+constexpr Uint32 kFocusReportMs = 5;
+
 struct Desktop {
     bool up = false;
     Uint64 start = 0;
     std::map<HWND, Shown> shown;  // top-level windows
     std::vector<uint32_t> frame, part;
     bool polling = false;
+    Uint32 focusGainedAt = 0;  // SDL ticks of the last window to take the keyboard
     // The character TranslateMessage makes of the last key pressed, which
     // SDL's text for the same press must not give a second time.
     int translated = -1;
@@ -423,12 +428,24 @@ void Translate(const SDL_Event& e) {
     case SDL_KEYUP: {
         const int vk = VirtualKeyOf(e.key.keysym.sym);
         const bool down = e.type == SDL_KEYDOWN;
+        // As a window takes the keyboard SDL reports the modifiers the
+        // server holds down as presses: they are held, not pressed (an Alt
+        // still held from the Alt+F4 that closed a dialog must not open the
+        // menu bar when it is let go).
+        const bool modifier = vk == VK_MENU || vk == VK_CONTROL || vk == VK_SHIFT;
+        if (down && modifier && e.key.timestamp - D().focusGainedAt <= kFocusReportMs) {
+            input::HoldKey(vk);
+            break;
+        }
         if (vk) input::Key(down ? WM_KEYDOWN : WM_KEYUP, vk);
         if (down) D().translated = vk ? TranslatedChar(vk) : -1;
         break;
     }
     case SDL_TEXTINPUT: TypedText(e.text.text); break;
-    case SDL_WINDOWEVENT: WindowEvent(e.window); break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) D().focusGainedAt = e.window.timestamp;
+        WindowEvent(e.window);
+        break;
     default: break;
     }
 }

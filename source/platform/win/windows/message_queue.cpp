@@ -683,6 +683,10 @@ void Key(UINT msg, int vk) {
     if (HWND t = KeyTarget()) PostMessage(t, msg, WPARAM(vk), lp);
 }
 
+void HoldKey(int vk) {
+    if (vk >= 0 && vk <= 255) Q().asyncKeys[vk] |= 0x80;
+}
+
 void Char(unsigned char c) {
     if (HWND t = KeyTarget()) PostMessage(t, WM_CHAR, WPARAM(c), 1);
 }
