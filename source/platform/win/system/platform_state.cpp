@@ -18,6 +18,8 @@ namespace win::testing {
 
 void ResetPlatformState() {
     backend::SetBackend(nullptr);
+    // The scanner's and the camera's modules close what they hold first.
+    ResetBuiltInModules();
     ResetWindowSystem();
     ResetGdi();
     headless::ClearScript();
