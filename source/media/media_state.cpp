@@ -5,6 +5,7 @@
 #include "media/movies.h"
 #include "media/sound_formats.h"
 #include "media/sound_player.h"
+#include "media/twain_acquire.h"
 
 void ResetMediaState() {
     gSoundKitRate = 22050;
@@ -13,4 +14,5 @@ void ResetMediaState() {
     ResetFrameAnimations();
     ResetMovies();
     SetMoviePlayersPresent(true);
+    ResetTwainAcquire();
 }
