@@ -1,5 +1,6 @@
 #include "media/media_state.h"
 
+#include "media/camera.h"
 #include "media/frame_animation.h"
 #include "media/movie_players.h"
 #include "media/movies.h"
@@ -15,4 +16,5 @@ void ResetMediaState() {
     ResetMovies();
     SetMoviePlayersPresent(true);
     ResetTwainAcquire();
+    ResetCameraState();
 }
