@@ -12,6 +12,7 @@ namespace {
 
 constexpr uint32_t kInfoHeaderBytes = 40;
 constexpr int32_t kMaxLineBytes = 1 << 24;
+constexpr size_t kReserveBytes = size_t(64) << 20;
 
 int Channels(ScanFrame f) { return f == ScanFrame::Rgb ? 3 : 1; }
 bool OneColour(ScanFrame f) { return f == ScanFrame::Red || f == ScanFrame::Green || f == ScanFrame::Blue; }
@@ -72,7 +73,8 @@ bool ScanImage::BeginFrame(const ScanParameters& p) {
     }
     Frame f;
     f.p = p;
-    if (p.lines > 0) f.bytes.reserve(size_t(p.bytesPerLine) * size_t(p.lines));
+    // Room for what is announced, up to a bound: the bytes must come first.
+    if (p.lines > 0) f.bytes.reserve(std::min<size_t>(size_t(p.bytesPerLine) * size_t(p.lines), kReserveBytes));
     frames_.push_back(std::move(f));
     return true;
 }
