@@ -404,7 +404,8 @@ uint32_t SizeOfKDCHandle16(uint32_t buffer) {
 bool Attach() { return Api() != nullptr; }
 
 void Detach() {
-    if (Api()) {
+    // Only what was opened is closed: a reset opens no library.
+    if (gDriver.camera || gDriver.context) {
         CloseCamera();
         if (gDriver.context) Api()->contextUnref(gDriver.context);
     }
