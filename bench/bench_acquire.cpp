@@ -5,7 +5,9 @@
 // alone.
 #include <benchmark/benchmark.h>
 
+#include <dirent.h>
 #include <sane/sane.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -34,6 +36,15 @@ void ConfigureScan() {
         {"mode Color", "resolution 254.0", "br_x 64.0", "br_y 48.0", "test-picture \"Color pattern\""});
 }
 
+int ThreadCount() {
+    DIR* tasks = opendir("/proc/self/task");
+    int n = 0;
+    while (const dirent* e = tasks ? readdir(tasks) : nullptr)
+        if (e->d_name[0] != '.') ++n;
+    if (tasks) closedir(tasks);
+    return n;
+}
+
 void BM_SaneReadsTheLines(benchmark::State& state) {
     ConfigureScan();
     const SaneApi* sane = Sane();
@@ -45,8 +56,11 @@ void BM_SaneReadsTheLines(benchmark::State& state) {
         SANE_Handle h = nullptr;
         sane->open("test:0", &h);
         sane->start(h);
+        const int threads = ThreadCount();
         SANE_Int n = 0;
         while (sane->read(h, buffer.data(), SANE_Int(buffer.size()), &n) == SANE_STATUS_GOOD) bytes += n;
+        // As the source does: the backend's reader ends before the cancel.
+        while (ThreadCount() > threads) usleep(1000);
         sane->cancel(h);
         sane->close(h);
     }

@@ -116,7 +116,7 @@ protected:
 TEST_F(TwainTest, TheColourPatternEqualsTheReferenceScan) {
     sane_test::Configure({"mode Color", "test-picture \"Color pattern\""});
     sane_test::Pnm reference;
-    ASSERT_TRUE(sane_test::ReferenceScan("test:0", "--mode Color --test-picture \"Color pattern\"", &reference));
+    ASSERT_TRUE(sane_test::ReferenceScan("test:0", {"--mode", "Color", "--test-picture", "Color pattern"}, &reference));
     ScanWith();
     win::HGLOBAL image = AcquireTwainImage(window);
     ASSERT_NE(image, 0u);
@@ -138,27 +138,33 @@ TEST_F(TwainTest, EveryKindOfFrameEqualsTheReferenceScan) {
     struct Case {
         const char* what;
         std::vector<std::string> settings;
-        const char* arguments;
+        std::vector<std::string> arguments;
         int bpp;
     };
     const Case cases[] = {
-        {"grey", {"mode Gray", "test-picture \"Color pattern\""}, "--mode Gray --test-picture \"Color pattern\"", 8},
-        {"bits", {"mode Gray", "depth 1", "test-picture \"Grid\""}, "--mode Gray --depth 1 --test-picture Grid", 1},
+        {"grey",
+         {"mode Gray", "test-picture \"Color pattern\""},
+         {"--mode", "Gray", "--test-picture", "Color pattern"},
+         8},
+        {"bits",
+         {"mode Gray", "depth 1", "test-picture \"Grid\""},
+         {"--mode", "Gray", "--depth", "1", "--test-picture", "Grid"},
+         1},
         {"16-bit grey",
          {"mode Gray", "depth 16", "test-picture \"Color pattern\""},
-         "--mode Gray --depth 16 --test-picture \"Color pattern\"",
+         {"--mode", "Gray", "--depth", "16", "--test-picture", "Color pattern"},
          8},
         {"16-bit colour",
          {"mode Color", "depth 16", "test-picture \"Color pattern\""},
-         "--mode Color --depth 16 --test-picture \"Color pattern\"",
+         {"--mode", "Color", "--depth", "16", "--test-picture", "Color pattern"},
          24},
         {"three frames",
          {"mode Color", "three-pass true", "three-pass-order GBR", "test-picture \"Color pattern\""},
-         "--mode Color --three-pass=yes --three-pass-order GBR --test-picture \"Color pattern\"",
+         {"--mode", "Color", "--three-pass=yes", "--three-pass-order", "GBR", "--test-picture", "Color pattern"},
          24},
         {"unknown height",
          {"mode Color", "hand-scanner true", "test-picture \"Grid\""},
-         "--mode Color --hand-scanner=yes --test-picture Grid",
+         {"--mode", "Color", "--hand-scanner=yes", "--test-picture", "Grid"},
          24},
     };
     for (const Case& c : cases) {
@@ -181,8 +187,8 @@ TEST_F(TwainTest, EveryKindOfFrameEqualsTheReferenceScan) {
 TEST_F(TwainTest, TheScanDialogsChoicesReachTheScanner) {
     sane_test::Configure({"mode Color", "test-picture \"Color pattern\""});
     sane_test::Pnm reference;
-    ASSERT_TRUE(
-        sane_test::ReferenceScan("test:0", "--mode Gray --resolution 30 --test-picture \"Color pattern\"", &reference));
+    ASSERT_TRUE(sane_test::ReferenceScan(
+        "test:0", {"--mode", "Gray", "--resolution", "30", "--test-picture", "Color pattern"}, &reference));
     ScanWith("Gray", 30);
     win::HGLOBAL image = AcquireTwainImage(window);
     ASSERT_NE(image, 0u);

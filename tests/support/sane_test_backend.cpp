@@ -1,5 +1,12 @@
 #include "support/sane_test_backend.h"
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -48,6 +55,18 @@ const char* const kDefaults[] = {
 
 std::string KeyOf(const std::string& line) { return line.substr(0, line.find(' ')); }
 
+// The test backend beside the scanner library, kept mapped for the process
+// so that the leak checker can name it (the library unloads it at each
+// exit).
+void KeepTestBackendLoaded() {
+    void* sane = dlopen("libsane.so.1", RTLD_NOW | RTLD_LOCAL);
+    Dl_info info{};
+    if (!sane || !dladdr(dlsym(sane, "sane_init"), &info) || !info.dli_fname) return;
+    std::string folder = info.dli_fname;
+    folder.erase(folder.rfind('/') + 1);
+    dlopen((folder + "sane/libsane-test.so.1").c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
+
 }  // namespace
 
 const std::string& ConfigFolder() {
@@ -56,6 +75,7 @@ const std::string& ConfigFolder() {
         auto* f = new swtest::TempFolder;
         f->Write("dll.conf", "test\n");
         setenv("SANE_CONFIG_DIR", f->path().c_str(), 1);
+        KeepTestBackendLoaded();
         return f;
     }();
     static const std::string path = folder->path();
@@ -76,15 +96,10 @@ void Configure(const std::vector<std::string>& lines) {
 
 void NoScanners() { std::ofstream(ConfigFolder() + "dll.conf") << ""; }
 
-bool ReferenceScan(const std::string& device, const std::string& arguments, Pnm* out) {
-    ConfigFolder();
-    const std::string command = "scanimage -d " + device + " --format=pnm " + arguments + " 2>/dev/null";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    std::string bytes;
-    char buffer[65536];
-    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) bytes.append(buffer, n);
-    if (pclose(pipe) != 0) return false;
+namespace {
+
+// A whole PNM; false when bytes do not hold one.
+bool ParsePnm(const std::string& bytes, Pnm* out) {
     // Header: magic, then width, height and (but for bits) maxval, with
     // comments between; one white space before the samples.
     size_t at = 2;
@@ -127,4 +142,61 @@ bool ReferenceScan(const std::string& device, const std::string& arguments, Pnm*
     return true;
 }
 
+// scanimage's output as it comes. Its test backend may hang the program
+// when it ends (it cancels its reader thread at any point), so once a whole
+// picture has come and the program has been quiet a while it is stopped.
+bool RunScanimage(const std::vector<std::string>& args, Pnm* out) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) {
+        dup2(fds[1], 1);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) dup2(null, 2);
+        close(fds[0]);
+        close(fds[1]);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(fds[1]);
+    std::string bytes;
+    char buffer[65536];
+    bool whole = false;
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        if (poll(&p, 1, 10000) <= 0) break;
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        bytes.append(buffer, size_t(n));
+        if ((whole = ParsePnm(bytes, out))) break;
+    }
+    close(fds[0]);
+    int status = 0;
+    for (int i = 0; i < 25 && waitpid(pid, &status, WNOHANG) == 0; ++i) usleep(20000);
+    if (waitpid(pid, &status, WNOHANG) == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return whole;
+}
+
+}  // namespace
+
+bool ReferenceScan(const std::string& device, const std::vector<std::string>& arguments, Pnm* out) {
+    ConfigFolder();
+    std::vector<std::string> args = {"scanimage", "-d", device, "--format=pnm"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    for (int attempt = 0; attempt < 3; ++attempt)
+        if (RunScanimage(args, out)) return true;
+    return false;
+}
+
 }  // namespace sane_test
+
+// The test backend cancels its reader thread wherever it is, which then
+// loses its buffers: that memory is the backend's, not the player's.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsane-test.so\n"; }

@@ -27,8 +27,8 @@ struct Pnm {
     int maxval = 0;
     std::vector<uint16_t> samples;  // row by row, top first; bits as 0 white, 1 black
 };
-// scanimage -d device --format=pnm with the arguments (shell words); false
-// when it fails.
-bool ReferenceScan(const std::string& device, const std::string& arguments, Pnm* out);
+// The picture of scanimage -d device --format=pnm with these arguments;
+// false when none comes.
+bool ReferenceScan(const std::string& device, const std::vector<std::string>& arguments, Pnm* out);
 
 }  // namespace sane_test

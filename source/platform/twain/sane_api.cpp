@@ -1,28 +1,31 @@
 #include "platform/twain/sane_api.h"
 
-#include <dlfcn.h>
+#include <type_traits>
+
+#include "platform/foreign_calls.h"
 
 namespace twain {
 
 namespace {
 
-template <typename F>
-bool Resolve(void* library, const char* name, F* out) {
-    *out = reinterpret_cast<F>(dlsym(library, name));
-    return *out != nullptr;
-}
+SaneApi gReal;
 
 bool Open(SaneApi* api) {
     void* library = dlopen(SW_SANE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     if (!library) return false;
-    bool ok = Resolve(library, "sane_init", &api->init) && Resolve(library, "sane_exit", &api->exit) &&
-              Resolve(library, "sane_get_devices", &api->getDevices) && Resolve(library, "sane_open", &api->open) &&
-              Resolve(library, "sane_close", &api->close) &&
-              Resolve(library, "sane_get_option_descriptor", &api->getOptionDescriptor) &&
-              Resolve(library, "sane_control_option", &api->controlOption) &&
-              Resolve(library, "sane_get_parameters", &api->getParameters) &&
-              Resolve(library, "sane_start", &api->start) && Resolve(library, "sane_read", &api->read) &&
-              Resolve(library, "sane_cancel", &api->cancel) && Resolve(library, "sane_strstatus", &api->strstatus);
+    bool ok = true;
+    ok = foreign::Resolve<&SaneApi::init, &gReal>(library, "sane_init", api) && ok;
+    ok = foreign::Resolve<&SaneApi::exit, &gReal>(library, "sane_exit", api) && ok;
+    ok = foreign::Resolve<&SaneApi::getDevices, &gReal>(library, "sane_get_devices", api) && ok;
+    ok = foreign::Resolve<&SaneApi::open, &gReal>(library, "sane_open", api) && ok;
+    ok = foreign::Resolve<&SaneApi::close, &gReal>(library, "sane_close", api) && ok;
+    ok = foreign::Resolve<&SaneApi::getOptionDescriptor, &gReal>(library, "sane_get_option_descriptor", api) && ok;
+    ok = foreign::Resolve<&SaneApi::controlOption, &gReal>(library, "sane_control_option", api) && ok;
+    ok = foreign::Resolve<&SaneApi::getParameters, &gReal>(library, "sane_get_parameters", api) && ok;
+    ok = foreign::Resolve<&SaneApi::start, &gReal>(library, "sane_start", api) && ok;
+    ok = foreign::Resolve<&SaneApi::read, &gReal>(library, "sane_read", api) && ok;
+    ok = foreign::Resolve<&SaneApi::cancel, &gReal>(library, "sane_cancel", api) && ok;
+    ok = foreign::Resolve<&SaneApi::strstatus, &gReal>(library, "sane_strstatus", api) && ok;
     if (!ok) dlclose(library);
     return ok;
 }

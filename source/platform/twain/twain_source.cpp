@@ -1,5 +1,8 @@
 #include "platform/twain/twain_source.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +40,7 @@ constexpr int kMaxListEntries = 64;
 // A read that brings nothing this many times in a row is a stuck scanner.
 constexpr int kMaxEmptyReads = 100000;
 constexpr SANE_Int kReadChunk = 64 * 1024;
+constexpr int kReaderEndMs = 500;
 
 struct Source {
     SANE_Handle handle = nullptr;
@@ -246,6 +250,25 @@ SANE_Status ReadFrame(ScanImage* image) {
     }
 }
 
+// The threads of this process.
+int ThreadCount() {
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return 0;
+    int n = 0;
+    while (const dirent* e = readdir(tasks))
+        if (e->d_name[0] != '.') ++n;
+    closedir(tasks);
+    return n;
+}
+
+// A backend may read the scanner in a thread of its own that it cancels
+// at once, whatever that thread is doing: cancelled while it frees its
+// memory, it takes the process down with it. So a reader that has sent
+// everything is left a moment to end by itself first.
+void LetReaderEnd(int threadsBefore) {
+    for (int waited = 0; waited < kReaderEndMs && ThreadCount() > threadsBefore; ++waited) usleep(1000);
+}
+
 int Resolution() {
     const SANE_Option_Descriptor* d = nullptr;
     int option = FindOption(SANE_NAME_SCAN_RESOLUTION, &d);
@@ -270,6 +293,7 @@ TW_UINT16 Transfer(TW_UINT32* out) {
     win::HCURSOR previous = win::SetCursor(win::LoadCursor(0, win::IDC_WAIT));
     ScanImage image;
     SANE_Status status = SANE_STATUS_GOOD;
+    const int threads = ThreadCount();
     for (int frame = 0; frame < 3; ++frame) {
         status = Api()->start(gSource.handle);
         if (status != SANE_STATUS_GOOD) break;
@@ -284,6 +308,7 @@ TW_UINT16 Transfer(TW_UINT32* out) {
         status = ReadFrame(&image);
         if (status != SANE_STATUS_GOOD || p.lastFrame) break;
     }
+    LetReaderEnd(threads);
     Api()->cancel(gSource.handle);
     win::HGLOBAL dib = 0;
     if (status == SANE_STATUS_GOOD) {
