@@ -295,6 +295,7 @@ TW_UINT16 Transfer(TW_UINT32* out) {
     SANE_Status status = SANE_STATUS_GOOD;
     const int threads = ThreadCount();
     for (int frame = 0; frame < 3; ++frame) {
+        if (frame > 0) LetReaderEnd(threads);
         status = Api()->start(gSource.handle);
         if (status != SANE_STATUS_GOOD) break;
         SANE_Parameters sp{};
