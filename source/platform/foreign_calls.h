@@ -52,4 +52,16 @@ bool Resolve(void* library, const char* name, Api* api) {
     return entry != nullptr;
 }
 
+// The library opened and its entries resolved into api (resolve answers
+// whether it found them all); kept for the process, or closed again when
+// it lacks one.
+template <typename Api>
+bool OpenLibrary(const char* name, Api* api, bool (*resolve)(void* library, Api* api)) {
+    void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return false;
+    if (resolve(library, api)) return true;
+    dlclose(library);
+    return false;
+}
+
 }  // namespace foreign

@@ -10,9 +10,7 @@ namespace {
 
 GphotoApi gReal;
 
-bool Open(GphotoApi* api) {
-    void* library = dlopen(SW_GPHOTO2_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return false;
+bool ResolveAll(void* library, GphotoApi* api) {
     bool ok = true;
     ok = foreign::Resolve<&GphotoApi::contextNew, &gReal>(library, "gp_context_new", api) && ok;
     ok = foreign::Resolve<&GphotoApi::contextUnref, &gReal>(library, "gp_context_unref", api) && ok;
@@ -47,7 +45,6 @@ bool Open(GphotoApi* api) {
     ok = foreign::Resolve<&GphotoApi::fileNew, &gReal>(library, "gp_file_new", api) && ok;
     ok = foreign::Resolve<&GphotoApi::fileUnref, &gReal>(library, "gp_file_unref", api) && ok;
     ok = foreign::Resolve<&GphotoApi::fileGetDataAndSize, &gReal>(library, "gp_file_get_data_and_size", api) && ok;
-    if (!ok) dlclose(library);
     return ok;
 }
 
@@ -55,7 +52,7 @@ bool Open(GphotoApi* api) {
 
 const GphotoApi* Gphoto() {
     static GphotoApi api;
-    static const bool opened = Open(&api);
+    static const bool opened = foreign::OpenLibrary(SW_GPHOTO2_LIBRARY, &api, ResolveAll);
     return opened ? &api : nullptr;
 }
 

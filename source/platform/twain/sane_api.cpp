@@ -10,9 +10,7 @@ namespace {
 
 SaneApi gReal;
 
-bool Open(SaneApi* api) {
-    void* library = dlopen(SW_SANE_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!library) return false;
+bool ResolveAll(void* library, SaneApi* api) {
     bool ok = true;
     ok = foreign::Resolve<&SaneApi::init, &gReal>(library, "sane_init", api) && ok;
     ok = foreign::Resolve<&SaneApi::exit, &gReal>(library, "sane_exit", api) && ok;
@@ -26,7 +24,6 @@ bool Open(SaneApi* api) {
     ok = foreign::Resolve<&SaneApi::read, &gReal>(library, "sane_read", api) && ok;
     ok = foreign::Resolve<&SaneApi::cancel, &gReal>(library, "sane_cancel", api) && ok;
     ok = foreign::Resolve<&SaneApi::strstatus, &gReal>(library, "sane_strstatus", api) && ok;
-    if (!ok) dlclose(library);
     return ok;
 }
 
@@ -34,7 +31,7 @@ bool Open(SaneApi* api) {
 
 const SaneApi* Sane() {
     static SaneApi api;
-    static const bool opened = Open(&api);
+    static const bool opened = foreign::OpenLibrary(SW_SANE_LIBRARY, &api, ResolveAll);
     return opened ? &api : nullptr;
 }
 
