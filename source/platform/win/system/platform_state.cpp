@@ -24,6 +24,8 @@ void ResetPlatformState() {
     ResetCaptureWindows();
     headless::ResetDisplayMode();
     backend::SetBackend(nullptr);
+    // The scanner's and the camera's modules close what they hold first.
+    ResetBuiltInModules();
     ResetWindowSystem();
     ResetPrinting();
     ResetGdi();

@@ -23,6 +23,7 @@ LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 bool PaintControl(HWND, HDC);
 }  // namespace detail
 
@@ -127,6 +128,7 @@ void RegisterSystemClasses(State& s) {
     add("STATIC", detail::StaticProc, 0);
     add("EDIT", detail::EditProc, CS_DBLCLKS);
     add("LISTBOX", detail::ListBoxProc, CS_DBLCLKS);
+    add("SCROLLBAR", detail::ScrollBarProc, 0);
     add("#32770", DefDlgProc, 0);
 }
 

@@ -40,6 +40,8 @@ struct ControlState {
     int current = -1;
     int top = 0;
     int itemHeight = 16;
+    int scrollMin = 0, scrollMax = 100, scrollPos = 0;  // scroll bars
+    bool scrollDragging = false;
 };
 
 struct Window {
