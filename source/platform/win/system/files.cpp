@@ -561,6 +561,27 @@ bool MapToHostPath(const char* windowsPath, char* hostOut, size_t size) {
     return MapToHost(windowsPath, hostOut, size, nullptr);
 }
 
+bool RealHostPath(const char* windowsPath, char* hostOut, size_t size) {
+    if (!hostOut || size == 0) return false;
+    hostOut[0] = 0;
+    std::string host;
+    if (!HostPath(windowsPath, &host)) return false;
+    const size_t slash = host.rfind('/');
+    std::string name = host.substr(slash + 1);
+    char real[PATH_MAX];
+    if (!realpath(name.empty() ? host.c_str() : host.substr(0, slash + 1).c_str(), real)) return false;
+    std::string out = real;
+    if (!name.empty()) {
+        if (out.back() != '/') out += '/';
+        out += name;
+        struct stat st;
+        if (lstat(out.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
+    }
+    if (out.size() >= size) return false;
+    std::memcpy(hostOut, out.c_str(), out.size() + 1);
+    return true;
+}
+
 bool MapFromHostPath(const char* hostPath, char* windowsOut, size_t size) {
     if (!windowsOut || size == 0) return false;
     windowsOut[0] = 0;

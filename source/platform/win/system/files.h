@@ -116,6 +116,12 @@ DWORD GetModuleFileName(HMODULE module, char* buffer, DWORD size);
 // or it has no Windows form.
 bool MapToHostPath(const char* windowsPath, char* hostOut, size_t size);
 bool MapFromHostPath(const char* hostPath, char* windowsOut, size_t size);
+// The real host path of a path the system gives, to decide where it lies:
+// the real path of its folder (every link resolved), then its own name as
+// the mapping found it, which must not itself be a link. False when the
+// folder is not there, the name is a link, or the result does not fit. A
+// path ending in a separator names a folder, taken whole.
+bool RealHostPath(const char* windowsPath, char* hostOut, size_t size);
 
 // Drives: a letter names a host folder. C: is the host root "/" unless set
 // otherwise; other letters are unmapped until set.
