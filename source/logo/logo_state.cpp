@@ -17,6 +17,7 @@ void ResetLogoState() {
     ShutdownLogo();
     InitLogoFiles();
     SetLogoFileFolder(nullptr);
+    SetLogoStackFile(nullptr);
     SetLogoWriteCheck(nullptr);
     SetLogoNodeBlockLimit(0);
     SetLogoCollectEveryAlloc(false);

@@ -630,6 +630,86 @@ bool MapFromHostPath(const char* hostPath, char* windowsOut, size_t size) {
     return true;
 }
 
+namespace {
+
+// The parts of a name inside a folder; false for one that could leave it.
+bool InsideParts(const char* name, std::vector<std::string>* parts) {
+    if (!name || !*name || IsSeparator(name[0])) return false;
+    std::string part;
+    for (const char* p = name;; ++p) {
+        if (*p && !IsSeparator(*p)) {
+            part += *p;
+            continue;
+        }
+        if (part.empty() || part == "." || part == "..") return false;
+        parts->push_back(part);
+        part.clear();
+        if (!*p) return true;
+    }
+}
+
+// The folder that holds the name's last part, opened part by part without
+// following a link; -1 when the way leaves the folder or is not there.
+int OpenInsideParent(const char* hostFolder, const std::vector<std::string>& parts) {
+    int fd = open(hostFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+        int next = openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::FILE* OpenInsideFolder(const char* hostFolder, const char* name, const char* mode, const char* keepOff) {
+    std::vector<std::string> parts;
+    if (!hostFolder || !*hostFolder || !mode || !InsideParts(name, &parts)) return nullptr;
+    const std::string m = mode;
+    int flags = 0;
+    if (m == "rb" || m == "r")
+        flags = O_RDONLY;
+    else if (m == "r+b" || m == "rb+" || m == "r+")
+        flags = O_RDWR;
+    else if (m == "wb" || m == "w")
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+    else if (m == "ab" || m == "a")
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+    else
+        return nullptr;
+    int folder = OpenInsideParent(hostFolder, parts);
+    if (folder < 0) return nullptr;
+    // Opened without waiting and without truncating, so that nothing but a
+    // regular file is waited on or changed.
+    int fd = openat(folder, parts.back().c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    close(folder);
+    if (fd < 0) return nullptr;
+    struct stat st, kept;
+    const bool keptOff = flags != O_RDONLY && keepOff && stat(keepOff, &kept) == 0 && fstat(fd, &st) == 0 &&
+                         st.st_dev == kept.st_dev && st.st_ino == kept.st_ino;
+    if (keptOff || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* f = fdopen(fd, mode);
+    if (!f) close(fd);
+    return f;
+}
+
+bool RemoveInsideFolder(const char* hostFolder, const char* name, const char* keepOff) {
+    std::vector<std::string> parts;
+    if (!hostFolder || !*hostFolder || !InsideParts(name, &parts)) return false;
+    int folder = OpenInsideParent(hostFolder, parts);
+    if (folder < 0) return false;
+    struct stat st, kept;
+    bool removed = fstatat(folder, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
+                   !(keepOff && stat(keepOff, &kept) == 0 && st.st_dev == kept.st_dev && st.st_ino == kept.st_ino) &&
+                   unlinkat(folder, parts.back().c_str(), 0) == 0;
+    close(folder);
+    return removed;
+}
+
 void SetDriveRoot(char letter, const char* hostRoot) {
     EnsureDrives();
     int i = DriveIndex(letter);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,20 @@ bool MapFromHostPath(const char* hostPath, char* windowsOut, size_t size);
 // folder is not there, the name is a link, or the result does not fit. A
 // path ending in a separator names a folder, taken whole.
 bool RealHostPath(const char* windowsPath, char* hostOut, size_t size);
+
+// Files by a name inside a host folder that the name cannot lead out of:
+// the name is relative, "/" or "\\" between its parts, none of them empty,
+// "." or ".."; each folder on the way is opened inside the one before it
+// without following a link, and the file must not be a link and must be a
+// regular file (nothing waits on a pipe or a device). The folder itself is
+// taken as it is. mode is fopen's ("rb", "wb", "ab", "r+b"); files made
+// take 0666 less the umask. The file at keepOff (a host path), whatever
+// name reaches it, is opened only for reading. Null when the name leads
+// nowhere allowed.
+std::FILE* OpenInsideFolder(const char* hostFolder, const char* name, const char* mode, const char* keepOff = nullptr);
+// Removes such a file (a link in its place is removed, not followed); the
+// file at keepOff stays whatever name reaches it.
+bool RemoveInsideFolder(const char* hostFolder, const char* name, const char* keepOff = nullptr);
 
 // Drives: a letter names a host folder. C: is the host root "/" unless set
 // otherwise; other letters are unmapped until set.
