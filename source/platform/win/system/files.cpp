@@ -228,27 +228,48 @@ std::string ExecutableFolder() {
 }
 }  // namespace detail
 
-HFILE _lopen(const char* path, int mode) {
+// Opens without waiting (a pipe would wait for its other end) and keeps
+// the descriptor only for a regular file, then lets it block as usual.
+int OpenRegular(const std::string& host, int flags, mode_t mode = 0666) {
+    int fd = open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+HFILE OpenExisting(const char* path, int mode, int extra) {
     std::string host;
     if (!HostPath(path, &host)) return HFILE_ERROR;
     int access = mode & 3;
     if (access == 3) return HFILE_ERROR;
     struct stat st;
-    if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return HFILE_ERROR;
+    if (stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return HFILE_ERROR;
     if (access != OF_READ && IsReadOnly(st)) return HFILE_ERROR;
     int flags = access == OF_READ ? O_RDONLY : access == OF_WRITE ? O_WRONLY : O_RDWR;
-    int fd = open(host.c_str(), flags | O_CLOEXEC);
+    int fd = OpenRegular(host, flags | extra);
     if (fd < 0) return HFILE_ERROR;
     return AddFile(fd);
 }
+
+HFILE _lopen(const char* path, int mode) { return OpenExisting(path, mode, 0); }
+
+HFILE OpenNoLink(const char* path, int mode) { return OpenExisting(path, mode, O_NOFOLLOW); }
 
 HFILE _lcreat(const char* path, int attribute) {
     std::string host;
     if (!HostPath(path, &host)) return HFILE_ERROR;
     struct stat st;
-    if (stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st))) return HFILE_ERROR;
-    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return HFILE_ERROR;
+    if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnly(st))) return HFILE_ERROR;
+    // Truncated only once it is known to be a regular file.
+    int fd = OpenRegular(host, O_RDWR | O_CREAT);
+    if (fd < 0 || ftruncate(fd, 0) != 0) {
+        if (fd >= 0) close(fd);
+        return HFILE_ERROR;
+    }
     if (attribute & 1) fchmod(fd, 0444);
     return AddFile(fd);
 }
@@ -258,6 +279,19 @@ HFILE CreateNewFile(const char* path) {
     if (!HostPath(path, &host)) return HFILE_ERROR;
     int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     return fd < 0 ? HFILE_ERROR : AddFile(fd);
+}
+
+HFILE CreatePrivateFile(const char* path) {
+    std::string host;
+    if (!HostPath(path, &host)) return HFILE_ERROR;
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return HFILE_ERROR;
+    if (fchmod(fd, 0600) != 0) {
+        close(fd);
+        unlink(host.c_str());
+        return HFILE_ERROR;
+    }
+    return AddFile(fd);
 }
 
 UINT _lread(HFILE file, void* buffer, UINT count) {
@@ -437,9 +471,70 @@ BOOL CreateDirectory(const char* path, void*) {
     return HostPath(path, &host) && mkdir(host.c_str(), 0777) == 0 ? TRUE : FALSE;
 }
 
+BOOL CreatePrivateDirectory(const char* path) {
+    std::string host;
+    if (!HostPath(path, &host) || mkdir(host.c_str(), 0700) != 0) return FALSE;
+    // The umask may have taken the owner's own bits.
+    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool ok = fd >= 0 && fchmod(fd, 0700) == 0;
+    if (fd >= 0) close(fd);
+    if (!ok) rmdir(host.c_str());
+    return ok ? TRUE : FALSE;
+}
+
 BOOL RemoveDirectory(const char* path) {
     std::string host;
     return HostPath(path, &host) && rmdir(host.c_str()) == 0 ? TRUE : FALSE;
+}
+
+namespace {
+
+// Empties the folder open at fd, depth folders deep at most; true when
+// everything in it went.
+bool EmptyFolder(int fd, int depth) {
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    bool all = true;
+    for (const std::string& name : names) {
+        struct stat st;
+        if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            int sub =
+                depth > 0 ? openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+            all =
+                sub >= 0 && EmptyFolder(sub, depth - 1) && unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR) == 0 && all;
+        } else {
+            all = unlinkat(dirfd(dir), name.c_str(), 0) == 0 && all;
+        }
+    }
+    closedir(dir);
+    return all;
+}
+
+}  // namespace
+
+BOOL RemoveFolderTree(const char* path) {
+    std::string host;
+    if (!HostPath(path, &host)) return FALSE;
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return FALSE;
+    constexpr int kDeepest = 64;
+    return EmptyFolder(fd, kDeepest) && rmdir(host.c_str()) == 0 ? TRUE : FALSE;
+}
+
+BOOL IsOwnFolder(const char* path) {
+    std::string host;
+    struct stat st;
+    if (!HostPath(path, &host)) return FALSE;
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    return lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() ? TRUE : FALSE;
 }
 
 HANDLE FindFirstFile(const char* pattern, WIN32_FIND_DATA* data) {

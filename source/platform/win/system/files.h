@@ -40,14 +40,20 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr HANDLE INVALID_HANDLE_VALUE = 0xFFFFFFFFu;
 
 // Opens an existing file. A file whose read-only attribute is set cannot be
-// opened for writing, whoever runs the process.
+// opened for writing, whoever runs the process. Only a regular file opens:
+// a pipe or a device is refused at once, never waited on.
 HFILE _lopen(const char* path, int mode);
+// As _lopen, but a file whose own name is a link is refused too.
+HFILE OpenNoLink(const char* path, int mode);
 // Creates or truncates a file and opens it for reading and writing;
-// attribute 1 makes it read-only once closed.
+// attribute 1 makes it read-only once closed. Only a regular file.
 HFILE _lcreat(const char* path, int attribute);
 // Creates a file that must not exist yet, not even as a link, and opens it
 // for reading and writing; HFILE_ERROR when the name is taken.
 HFILE CreateNewFile(const char* path);
+// The same for a file only this user may read or write (0600, whatever the
+// umask).
+HFILE CreatePrivateFile(const char* path);
 // Bytes moved, or HFILE_ERROR_COUNT.
 UINT _lread(HFILE file, void* buffer, UINT count);
 UINT _lwrite(HFILE file, const void* buffer, UINT count);
@@ -87,8 +93,16 @@ DWORD GetFileAttributes(const char* path);
 // Only FILE_ATTRIBUTE_READONLY is meaningful.
 BOOL SetFileAttributes(const char* path, DWORD attributes);
 BOOL CreateDirectory(const char* path, void* security);
+// Creates a folder only this user may enter (0700, whatever the umask).
+BOOL CreatePrivateDirectory(const char* path);
 // Removes an empty folder.
 BOOL RemoveDirectory(const char* path);
+// Removes a folder and everything in it; a link inside is removed as a
+// name, never followed, and a folder that is itself a link is not touched.
+BOOL RemoveFolderTree(const char* path);
+// Whether the path names a folder itself, not a link to one, that belongs
+// to the user the process runs as.
+BOOL IsOwnFolder(const char* path);
 // The full form of a path: drive, "\\" separators, "." and ".." applied
 // (".." above the root stays at the root). The length written, the size
 // needed when the buffer is too small, 0 for a network path.
