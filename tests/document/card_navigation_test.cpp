@@ -296,6 +296,7 @@ TEST_F(CardNavigationTest, BackToAStackThatNeverHadAFileDoesNotMove) {
     char path[260];
     ASSERT_TRUE(MapFromHostPath(opened.c_str(), path, sizeof path));
     // A stack without a file has no folder to search: the user names it.
+    SetSlotPath(8, "C:\\nowhere\\gone.skx");
     PushStackFileDialogAnswer(path);
     ASSERT_EQ(GoToStack(8, 2, 3, 8, 1, 0), 1);
     ASSERT_EQ(gStackHasFile, 1);

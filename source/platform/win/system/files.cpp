@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
 #include <string>
@@ -582,10 +583,29 @@ BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {
 
 BOOL FindClose(HANDLE find) { return gFinds.erase(find) ? TRUE : FALSE; }
 
-DWORD GetModuleFileName(HMODULE, char* buffer, DWORD size) {
-    if (gModulePath.empty()) gModulePath = DefaultModulePath();
+namespace {
+
+// The real path of the file that holds the code at an address: the plug-in
+// library for its own code, wherever the program that loaded it lives; the
+// program for code linked into it.
+std::string FileHolding(const void* address) {
+    Dl_info info{};
+    char real[PATH_MAX];
+    if (dladdr(address, &info) && info.dli_fname && info.dli_fname[0] == '/' && realpath(info.dli_fname, real))
+        return real;
+    ssize_t n = readlink("/proc/self/exe", real, sizeof real - 1);
+    if (n <= 0) return DefaultModulePath();
+    real[n] = 0;
+    return real;
+}
+
+}  // namespace
+
+// Not inlined: the caller's own address names the file that asks.
+__attribute__((noinline)) DWORD GetModuleFileName(HMODULE, char* buffer, DWORD size) {
+    const std::string path = gModulePath.empty() ? FileHolding(__builtin_return_address(0)) : gModulePath;
     if (!buffer || size == 0) return 0;
-    if (!MapFromHostPath(gModulePath.c_str(), buffer, size)) {
+    if (!MapFromHostPath(path.c_str(), buffer, size)) {
         buffer[0] = 0;
         return 0;
     }

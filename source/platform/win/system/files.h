@@ -120,8 +120,10 @@ HANDLE FindFirstFile(const char* pattern, WIN32_FIND_DATA* data);
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
 BOOL FindClose(HANDLE find);
 
-// The library's own file; the length, 0 on error, when it does not fit or
-// when it has no Windows form.
+// The library's own file: the file that holds the code that asks (the
+// plug-in library for the library's code, wherever the program that loaded
+// it lives; the program for code linked into it), links resolved. The
+// length, 0 on error, when it does not fit or when it has no Windows form.
 DWORD GetModuleFileName(HMODULE module, char* buffer, DWORD size);
 
 // The meeting of Windows-form and host paths. MapToHostPath takes a full
@@ -164,7 +166,7 @@ BOOL GetDiskFreeSpace(const char* rootPath, DWORD* sectorsPerCluster, DWORD* byt
                       DWORD* totalClusters);
 
 namespace testing {
-// The library's own file; by default the executable's folder + "NPSWW.DLL".
+// The library's own file in place of the one that asks; "" puts it back.
 void SetModulePath(const char* hostPath);
 // Back to C: = "/" only, with no write failure or free space set.
 void ResetDrives();
