@@ -383,6 +383,23 @@ bool IsPathAllowedForStack(const char* windowsPath) {
     return false;
 }
 
+std::string PathForQuestion(const char* path, size_t most) {
+    std::string shown;
+    if (!path || !NormalWindowsPath(path, &shown)) shown = path ? path : "";
+    for (char& c : shown) {
+        if (uint8_t(c) < 0x20 || c == 0x7F)
+            c = '?';
+        else if (c == '~' || c == '^')
+            c = '-';
+    }
+    if (most < 5) most = 5;
+    if (shown.size() > most) {
+        const size_t head = (most - 3) / 2, tail = most - 3 - head;
+        shown = shown.substr(0, head) + "..." + shown.substr(shown.size() - tail);
+    }
+    return shown;
+}
+
 int SameFileOnDisk(const char* a, const char* b) {
     if (!a || !b || !a[0] || !b[0]) return 0;
     const std::string x = RealPath(a), y = RealPath(b);
