@@ -19,7 +19,7 @@ void ResetLogoState() {
     SetLogoFileFolder(nullptr);
     SetLogoStackFile(nullptr);
     SetLogoWriteCheck(nullptr);
-    SetLogoNodeBlockLimit(0);
+    SetLogoNodeBlockLimit(kLogoNodeBlockLimit);
     SetLogoCollectEveryAlloc(false);
     SetLogoStepBudget(0);
     StartLogoStepBudget();

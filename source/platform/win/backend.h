@@ -97,6 +97,13 @@ struct Backend {
     // windows (presented at each wait, like a window drawn on outside paint
     // messages).
     void (*screenHeld)(bool held);
+
+    // ---- Work and the user's end ----
+    // The program worked for about ms without waiting (see ChargeWork in
+    // clock.h); null: a clock that runs by itself needs nothing.
+    void (*work)(DWORD ms);
+    // Whether every input the user will ever give has come (see InputOver).
+    bool (*inputOver)();
 };
 
 // The desktop backend: SDL2 windows for the shown windows, real input,

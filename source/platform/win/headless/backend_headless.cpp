@@ -175,6 +175,12 @@ backend::ScreenInfo Screen() { return backend::ScreenInfo{}; }
 
 void ScreenHeld(bool) {}  // nothing is shown
 
+// Work moves the simulated clock as waiting would.
+void Work(DWORD ms) { MoveClockBy(ms); }
+
+// The headless user without a script is the test: it never leaves.
+bool NeverOver() { return false; }
+
 const backend::Backend kHeadless{Now,
                                  LocalTime,
                                  Wait,
@@ -191,7 +197,9 @@ const backend::Backend kHeadless{Now,
                                  AudioOut,
                                  AudioQueued,
                                  Screen,
-                                 ScreenHeld};
+                                 ScreenHeld,
+                                 Work,
+                                 NeverOver};
 
 }  // namespace
 
