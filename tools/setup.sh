@@ -6,7 +6,8 @@ pkgs=(build-essential cmake ninja-build pkg-config python3 git
       libfreetype-dev libfontconfig-dev fonts-dejavu-core
       libpng-dev libjpeg-dev zlib1g-dev libgif-dev libtiff-dev libimagequant-dev
       libsdl2-dev xvfb clang libclang-rt-14-dev sox fonts-liberation
-      libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg)
+      libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
+      strace)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
