@@ -164,7 +164,9 @@ TEST_F(ScreenSurface, TheFullScreenTransitionShowsOnTheScreenWindow) {
         EXPECT_GT(frames, 0);
         EXPECT_EQ(shownOnScreen, frames);
         EXPECT_EQ(playerShown, 0);
-        if (depth == 32) EXPECT_TRUE(blackMet);
+        if (depth == 32) {
+            EXPECT_TRUE(blackMet);
+        }
         // The new card, white, at the player's place in the last frame.
         EXPECT_EQ(last, 0xFFFFFFu);
         EXPECT_EQ(desktop::ScreenWindow(), nullptr);
