@@ -27,7 +27,6 @@
 #include "media/sprite_host.h"
 #include "modules/module_cache.h"
 #include "objects/button_actions.h"
-#include "objects/button_record.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 #include "platform/win/controls/controls.h"

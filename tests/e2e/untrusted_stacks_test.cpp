@@ -308,8 +308,10 @@ TEST_F(UntrustedStacks, LinksInAStacksFolderLeadNowhereForAnyKindOfPath) {
     const std::string calls =
         "open,openat,openat2,creat,truncate,unlink,unlinkat,rename,renameat,renameat2,mkdir,mkdirat,link,linkat,"
         "symlink,symlinkat,chmod,fchmodat,execve";
-    ASSERT_EQ(Shell("cd " + Quoted(dl) + " && timeout 300 strace -ff -qq -e trace=" + calls + " -o " +
-                    Quoted(traced + "/call") + " " + Quoted(player) + " --events script.txt links.skx >" +
+    // A sanitizer build's leak check cannot run under a tracer.
+    ASSERT_EQ(Shell("cd " + Quoted(dl) +
+                    " && ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" timeout 300 strace -ff -qq -e trace=" + calls +
+                    " -o " + Quoted(traced + "/call") + " " + Quoted(player) + " --events script.txt links.skx >" +
                     Quoted(work / "run.log") + " 2>&1"),
               0)
         << Read(work / "run.log");
