@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "document/card_navigation.h"
 #include "document/stack_open.h"
 #include "host/alerts.h"
 #include "host/file_slots.h"
@@ -283,6 +284,8 @@ NPError NPP_Destroy(NPP instance, NPSavedData** save) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     if (instance->pdata) {
         PluginInstanceData* record = InstanceRecord(instance);
+        // A move that waited for its turn has no page to be made on.
+        if (record->window && record->window == gPlayerWindow) CancelPendingMove();
         DetachPlayerWindow(record->window);
         record->window = 0;
         NPN_MemFree(record);

@@ -456,6 +456,25 @@ TEST_F(MoveLoopTest, ACloseEndsALoopOfLeaveActions) {
     EXPECT_EQ(Moves(), closed);
 }
 
+TEST_F(MoveLoopTest, AWindowThatGoesTakesItsWaitingMoveAlong) {
+    sb::Stack s = Cards({1, 2});
+    s.cards[0].arrive = s.cards[1].arrive = 50;
+    AddGoAction(s, 50, br::kGoNext);
+    OpenFromFile(s);
+    ASSERT_TRUE(MovePending());
+    // The page goes with its timer; the player plays on in a new one.
+    win::DestroyWindow(gPlayerWindow);
+    win::MSG quit;
+    while (win::PeekMessage(&quit, 0, win::WM_QUIT, win::WM_QUIT, win::PM_REMOVE)) {}
+    gPlayerWindow = win::CreateWindowEx(0, "MoveLoopTestWindow", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 512, 342, 0,
+                                        0, 0, nullptr);
+    Run(100);
+    EXPECT_EQ(Moves(), 1);
+    GoNextCard(3, 8);
+    Run(100);
+    EXPECT_GT(Moves(), 4);
+}
+
 TEST_F(MoveLoopTest, TheLastMoveAskedDuringAnArrivalWins) {
     sb::Stack s = Cards({1, 2, 3, 4});
     // Arriving at the stack asks for card 4, then its first card for card 3.
