@@ -12,7 +12,8 @@ pkgs=(build-essential cmake ninja-build pkg-config python3 git
       libx11-dev libasound2-dev libfluidsynth-dev timgm6mb-soundfont openbox xdotool imagemagick
       libsdl2-image-dev netpbm
       xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
-      libsane-dev sane-utils libgphoto2-dev)
+      libsane-dev sane-utils libgphoto2-dev
+      strace)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

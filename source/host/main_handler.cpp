@@ -257,6 +257,8 @@ void OnLeftButtonDoubleClick(win::HWND window, win::WPARAM wParam, win::LPARAM l
 }
 
 void OnKeyDown(win::HWND window, int key) {
+    // Escape ends a loop of moves that arrive actions ask for.
+    if (key == win::VK_ESCAPE) CancelPendingMove();
     if (RectTrackerKeyDown(key, gShiftHeld)) return;
     const int zoomed = IsZoomed();
     if (zoomed && key == win::VK_CONTROL && GetCurrentTool() != kNoGrabTool) {
@@ -335,6 +337,7 @@ void OnDestroy(win::HWND window) {
 void OnClose(win::HWND window) {
     StopSounds(1);
     if (!AskSaveChanges()) return;
+    CancelPendingMove();
     win::ShowWindow(window, win::SW_HIDE);
     ShowEndSplash(window);
     for (win::HWND w : {gFrameWindow, gStandaloneTwinWindow})

@@ -28,7 +28,7 @@ namespace {
 
 LogoRef gFreeList = 0;
 uint32_t gFreeCount = 0;
-uint32_t gBlockLimit = 0;
+uint32_t gBlockLimit = kLogoNodeBlockLimit;
 bool gCollectEveryAlloc = false;
 bool gCollecting = false;
 bool gPlainWords = false;
@@ -294,8 +294,20 @@ LogoRef NewNode() {
     if (!gCollecting && (gFreeList == 0 || gCollectEveryAlloc)) {
         RecycleNodes();
         // A heap that stays nearly full would collect on almost every
-        // allocation; take a new block while at least a quarter is not free.
-        if (gFreeCount < TotalNodes() / 4) NewNodeBlock();
+        // allocation; take new blocks until at least a quarter is free, so
+        // that a growing heap collects ever more rarely, not once a block.
+        while (gFreeCount < TotalNodes() / 4) {
+            const size_t blocks = gNodeTable.size();
+            NewNodeBlock();
+            if (gNodeTable.size() == blocks) break;
+        }
+        // At the limit such a heap would collect all of itself every few
+        // allocations for as long as the program grows: it has run out.
+        const bool atLimit = gBlockLimit && gNodeTable.size() > gBlockLimit;
+        if (atLimit && !gCollectEveryAlloc && gFreeCount < TotalNodes() / 16) {
+            LogoError(23, 0, 0);
+            return 0;
+        }
     }
     if (!gFreeList) {
         LogoError(23, 0, 0);

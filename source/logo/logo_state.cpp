@@ -17,8 +17,9 @@ void ResetLogoState() {
     ShutdownLogo();
     InitLogoFiles();
     SetLogoFileFolder(nullptr);
+    SetLogoStackFile(nullptr);
     SetLogoWriteCheck(nullptr);
-    SetLogoNodeBlockLimit(0);
+    SetLogoNodeBlockLimit(kLogoNodeBlockLimit);
     SetLogoCollectEveryAlloc(false);
     SetLogoStepBudget(0);
     StartLogoStepBudget();

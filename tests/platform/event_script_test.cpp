@@ -558,6 +558,9 @@ TEST_F(ScriptAlerts, ABoxIsAnsweredByButtonNameOrPlace) {
         {MB_OKCANCEL, "answer cancel", IDCANCEL},
         {MB_OK, "answer Yes", IDOK},           // a button it does not have: the default
         {MB_YESNO | MB_DEFBUTTON2, "", IDNO},  // nothing more in the script: the default
+        // Nothing more in the script: a question is No, another box its default.
+        {MB_YESNOCANCEL, "", IDNO},
+        {MB_OKCANCEL, "", IDOK},
     };
     for (const auto& c : cases) {
         gBoxes.clear();
@@ -627,7 +630,7 @@ TEST_F(ScriptAlerts, ADialogIsAnsweredByPlaceLabelOrItsDefault) {
         {"answer no\n", 53},            // by its label
         {"answer Cancel\n", IDCANCEL},  // no such button: Escape
         {"answer Yes\n", 52},           // no such button: the default
-        {"wait 10\n", 52},              // after the last command: the default
+        {"wait 10\n", 53},              // after the last command: the question's No
     };
     for (const auto& c : cases) {
         INT_PTR result = 0;
@@ -643,6 +646,60 @@ TEST_F(ScriptAlerts, ADialogIsAnsweredByPlaceLabelOrItsDefault) {
         EXPECT_EQ(result, c.expect) << c.script;
         EXPECT_EQ(at - start, std::string(c.script) == "wait 10\n" ? 40u : 30u) << c.script;
     }
+}
+
+// The save question: Save (the default), Cancel, Don't Save.
+INT_PTR SaveQuestionProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_INITDIALOG) {
+        AlertProc(dlg, msg, wp, lp);
+        SetDlgItemText(dlg, 51, "This stack was changed, do you want to save it?");
+        SetDlgItemText(dlg, 52, "Save");
+        SetDlgItemText(dlg, 53, "Cancel");
+        SetDlgItemText(dlg, 54, "Don't Save");
+        ShowWindow(GetDlgItem(dlg, 54), SW_SHOW);
+        return TRUE;
+    }
+    return AlertProc(dlg, msg, wp, lp);
+}
+
+TEST_F(ScriptAlerts, AnUnattendedSaveQuestionIsAnsweredDontSave) {
+    INT_PTR result = 0;
+    script::UseScript(Read("wait 10\n"));
+    EXPECT_TRUE(script::RunScriptLoop());
+    ::testing::internal::CaptureStderr();
+    result = DialogBoxParam(0, "DOGIEHELP", player, SaveQuestionProc, 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 54);
+    // Before the script the default stands, as a user pressing Enter.
+    script::UseScript(Read("wait 10\n"));
+    ::testing::internal::CaptureStderr();
+    result = DialogBoxParam(0, "DOGIEHELP", player, SaveQuestionProc, 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 52);
+}
+
+TEST_F(EventScript, AProgramsWorkLetsTheScriptsTimePassAndItsEndIsSeen) {
+    DWORD escapeAt = 0, overAt = 0;
+    bool overBefore = true;
+    gOnPress = [&](HWND) {
+        // A busy program on the click: its work lets the Escape fall due.
+        MSG m;
+        for (int step = 0; step < 100000 && !PeekMessage(&m, 0, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE); ++step)
+            ChargeWork(1);
+        escapeAt = m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE ? GetTickCount() : 0;
+        overBefore = InputOver();
+        // One that only the user could end ends once the script has.
+        for (int step = 0; step < 100000 && !InputOver(); ++step) ChargeWork(1);
+        overAt = GetTickCount();
+    };
+    Play("click 1 1\nwait 200\nkey Escape\nwait 100\n");
+    EXPECT_EQ(escapeAt, 200u);
+    EXPECT_FALSE(overBefore);
+    EXPECT_EQ(overAt, 300u);
+    EXPECT_TRUE(InputOver());
+    // Without a script the headless user never leaves.
+    backend::SetBackend(nullptr);
+    EXPECT_FALSE(InputOver());
 }
 
 TEST_F(ScriptAlerts, ADialogTakesAPendingAnswerAndBeforeTheScriptItsDefault) {

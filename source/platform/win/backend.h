@@ -114,6 +114,13 @@ struct Backend {
     // Shows a listed mode from now on (screen() answers it); false when the
     // display cannot.
     bool (*setDisplayMode)(const ScreenMode& mode);
+
+    // ---- Work and the user's end ----
+    // The program worked for about ms without waiting (see ChargeWork in
+    // clock.h); null: a clock that runs by itself needs nothing.
+    void (*work)(DWORD ms);
+    // Whether every input the user will ever give has come (see InputOver).
+    bool (*inputOver)();
 };
 
 // The desktop backend: SDL2 windows for the shown windows, real input,

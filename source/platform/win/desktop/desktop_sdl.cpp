@@ -637,6 +637,7 @@ const backend::Backend& DesktopBackend() {
         d.localTime = LocalTime;
         d.wait = Wait;
         d.pollInput = PollInput;
+        d.work = nullptr;  // the real clock runs by itself
         d.windowChanged = WindowChanged;
         d.windowPainted = WindowPainted;
         d.messageBoxShown = MessageBoxShown;

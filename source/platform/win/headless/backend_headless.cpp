@@ -211,6 +211,12 @@ bool SetDisplayMode(const backend::ScreenMode& mode) {
 
 void ScreenHeld(bool) {}  // nothing is shown
 
+// Work moves the simulated clock as waiting would.
+void Work(DWORD ms) { MoveClockBy(ms); }
+
+// The headless user without a script is the test: it never leaves.
+bool NeverOver() { return false; }
+
 const backend::Backend kHeadless{Now,
                                  LocalTime,
                                  Wait,
@@ -229,7 +235,9 @@ const backend::Backend kHeadless{Now,
                                  Screen,
                                  ScreenHeld,
                                  DisplayMode,
-                                 SetDisplayMode};
+                                 SetDisplayMode,
+                                 Work,
+                                 NeverOver};
 
 }  // namespace
 

@@ -596,6 +596,42 @@ void Answer(Modal& m, const Command* a) {
     }
 }
 
+// A dialog's push button that says no: "No", or one that begins "Don't"
+// or "Do not" ("Don't Save"); 0 when it has none.
+int NoButton(HWND dialog) {
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsPushButton(c)) continue;
+        std::string label = WindowText(c);
+        label.erase(std::remove(label.begin(), label.end(), '&'), label.end());
+        if (strcasecmp(label.c_str(), "No") == 0 || strncasecmp(label.c_str(), "Don't", 5) == 0 ||
+            strncasecmp(label.c_str(), "Do not", 6) == 0)
+            return GetDlgCtrlID(c);
+    }
+    return 0;
+}
+
+// What a box or dialog gets once the script's user has gone: No to a
+// question (so that an unattended run never saves, loads or starts
+// anything it was not told to), else its default.
+void AnswerUnattended(Modal& m) {
+    Command no;
+    no.op = Op::Answer;
+    no.buttonId = IDNO;
+    no.text = "No";
+    switch (m.kind) {
+    case ModalKind::Box: Answer(m, &no); break;
+    case ModalKind::Dialog:
+        if (int id = NoButton(m.dialog)) {
+            m.answered = true;
+            Press(m.dialog, id);
+        } else {
+            Answer(m, nullptr);
+        }
+        break;
+    case ModalKind::FileDialog: Answer(m, nullptr); break;
+    }
+}
+
 bool DialogUp(HWND dialog) {
     detail::Window* w = detail::Find(dialog);
     return w && w->dialog && !w->dialog->ended;
@@ -836,9 +872,9 @@ bool InputWait(DWORD ms) {
         Advance(std::min(ms, target - Elapsed()));
         return true;
     }
-    // After the last command what waits takes its default.
+    // After the last command what waits is answered as no one is there.
     if (Modal* m = Waiting()) {
-        Answer(*m, nullptr);
+        AnswerUnattended(*m);
         return true;
     }
     return false;
@@ -867,6 +903,10 @@ bool Wait(WaitKind kind, DWORD ms) {
     return true;
 }
 
+// A program at work lets the script's time pass as a busy wait does, so
+// that its Escape falls due.
+void Work(DWORD ms) { BusyWait(ms); }
+
 int MessageBoxShown(const backend::MessageBoxInfo& info) {
     Player& p = P();
     TellAlert(info.text);
@@ -878,8 +918,10 @@ int MessageBoxShown(const backend::MessageBoxInfo& info) {
     if (!p.answers.empty()) {
         Answer(m, &p.answers.front());
         p.answers.pop_front();
-    } else if (!p.begun || Over()) {
+    } else if (!p.begun) {
         m.answered = true;
+    } else if (Over()) {
+        AnswerUnattended(m);
     }
     p.modals.push_back(m);
     return m.token;
@@ -910,8 +952,10 @@ void DialogShown(HWND dialog, const char* templateName) {
     if (!p.answers.empty()) {
         Answer(m, &p.answers.front());
         p.answers.pop_front();
-    } else if (!p.begun || Over()) {
+    } else if (!p.begun) {
         Answer(m, nullptr);
+    } else if (Over()) {
+        AnswerUnattended(m);
     }
     p.modals.push_back(m);
 }
@@ -971,6 +1015,8 @@ void UseScript(std::vector<Command> commands, int depth) {
     p.backend.fileDialog = FileDialog;
     p.backend.screen = Screen;
     p.backend.screenHeld = ScreenHeld;
+    p.backend.work = Work;
+    p.backend.inputOver = Over;
     backend::SetBackend(&p.backend);
 }
 
