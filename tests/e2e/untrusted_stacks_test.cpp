@@ -188,14 +188,15 @@ TEST_F(UntrustedStacks, AnUnattendedSaveQuestionNeverWritesTheStack) {
     std::erase_if(demo.cards, [](const sb::Card& c) { return c.id > 4; });
     Write(stack, demo);
     const std::string before = Read(stack);
-    // A new card (Ctrl+N) changes the stack; Open (Ctrl+O) asks about it.
-    ASSERT_EQ(Play(player, work.path(), "wait 100\nkey ctrl+n\nwait 100\nkey ctrl+o\n", stack), 0)
+    // OK in Preferences (Ctrl+;) changes the stack; Open (Ctrl+O) asks about it.
+    const std::string change = "wait 100\nkey ctrl+;\nwait 100\nanswer OK\nwait 100\n";
+    ASSERT_EQ(Play(player, work.path(), change + "key ctrl+o\n", stack), 0)
         << Read(work / "run.log");
     EXPECT_NE(Read(work / "run.log").find("alert: This stack was changed"), std::string::npos)
         << Read(work / "run.log");
     EXPECT_TRUE(Read(stack) == before);
     // Told to save, it does.
-    ASSERT_EQ(Play(player, work.path(), "wait 100\nkey ctrl+n\nwait 100\nkey ctrl+o\nanswer 1\nwait 100\n", stack), 0);
+    ASSERT_EQ(Play(player, work.path(), change + "key ctrl+o\nanswer 1\nwait 100\n", stack), 0);
     EXPECT_FALSE(Read(stack) == before);
 }
 

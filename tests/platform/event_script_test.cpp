@@ -709,8 +709,8 @@ TEST_F(ScriptAlerts, ADialogTakesAPendingAnswerAndBeforeTheScriptItsDefault) {
     EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 53);
 }
 
-// The script's answers are someone's; the defaults before and after it are
-// nobody's.
+// The script's answers are someone's; the default before it and the No
+// after it are nobody's.
 TEST_F(ScriptAlerts, ADefaultOutsideTheScriptIsNobodysAnswer) {
     script::UseScript(Read("answer 2\n"));
     EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 52);
@@ -718,7 +718,7 @@ TEST_F(ScriptAlerts, ADefaultOutsideTheScriptIsNobodysAnswer) {
     EXPECT_TRUE(script::RunScriptLoop());
     EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 53);
     EXPECT_FALSE(LastDialogUnattended());
-    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 52);
+    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 53);
     EXPECT_TRUE(LastDialogUnattended());
 }
 

@@ -439,7 +439,7 @@ TEST_F(Plugin, TheStreamGoesIntoATemporaryFileDeletedWithItsInstance) {
 TEST_F(Plugin, TheStreamsFolderAndFileAreTheUsersAloneWhateverTheUmask) {
     const mode_t saved = umask(0);
     NPP inst = NewInstance();
-    Stream(inst, "a stack", 3);
+    Stream(inst, "a stack", 3, NPRES_DONE, kAnyEnd);
     umask(saved);
     auto files = StreamFiles();
     ASSERT_EQ(files.size(), 1u);
@@ -454,7 +454,7 @@ TEST_F(Plugin, WhatTheStackWroteBesideItGoesWithItsInstance) {
     swtest::TempFolder elsewhere;
     elsewhere.Write("keep.txt", "keep");
     NPP inst = NewInstance();
-    Stream(inst, "a stack", 3);
+    Stream(inst, "a stack", 3, NPRES_DONE, kAnyEnd);
     auto files = StreamFiles();
     ASSERT_EQ(files.size(), 1u);
     // What a program allowed to write left in the stack's folder, and links

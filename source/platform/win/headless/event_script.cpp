@@ -623,6 +623,7 @@ void AnswerUnattended(Modal& m) {
     case ModalKind::Dialog:
         if (int id = NoButton(m.dialog)) {
             m.answered = true;
+            if (detail::Window* w = detail::Find(m.dialog); w && w->dialog) w->dialog->unattended = true;
             Press(m.dialog, id);
         } else {
             Answer(m, nullptr);
