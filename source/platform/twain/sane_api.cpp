@@ -1,5 +1,7 @@
 #include "platform/twain/sane_api.h"
 
+#include <pthread.h>
+
 #include <type_traits>
 
 #include "platform/foreign_calls.h"
@@ -27,11 +29,22 @@ bool ResolveAll(void* library, SaneApi* api) {
     return ok;
 }
 
+void* EndAtOnce(void*) { pthread_exit(nullptr); }
+
+// A backend may cancel its reader thread wherever it is. The first thread a
+// process ends that way loads the unwinder, and a cancellation that strikes
+// during that load leaves the loader's lock held for good (the next dlopen
+// or dlclose never returns). One thread ended here first loads it safely.
+void LoadTheUnwinder() {
+    pthread_t t;
+    if (pthread_create(&t, nullptr, EndAtOnce, nullptr) == 0) pthread_join(t, nullptr);
+}
+
 }  // namespace
 
 const SaneApi* Sane() {
     static SaneApi api;
-    static const bool opened = foreign::OpenLibrary(SW_SANE_LIBRARY, &api, ResolveAll);
+    static const bool opened = (LoadTheUnwinder(), foreign::OpenLibrary(SW_SANE_LIBRARY, &api, ResolveAll));
     return opened ? &api : nullptr;
 }
 
