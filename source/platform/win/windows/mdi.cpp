@@ -28,7 +28,8 @@ struct Client {
     std::vector<HWND> children;  // in the order they were made
     HWND active = 0;
     bool maximized = false;
-    std::string frameTitle;  // while a child is maximized
+    std::string frameTitle;   // while a child is maximized
+    bool titleNamed = false;  // the frame's title names the maximized child
     int cascadeNext = 0;
 };
 
@@ -94,8 +95,11 @@ void RefreshMenu(HWND client) {
 void RefreshFrameTitle(HWND client) {
     Client* c = ClientOf(client);
     if (!c || !IsWindow(c->frame)) return;
-    const std::string shown =
-        c->maximized && c->active ? c->frameTitle + " - [" + TextOf(c->active) + "]" : c->frameTitle;
+    const bool named = c->maximized && c->active;
+    // The frame's own title comes back only when a child's name was added to it.
+    if (!named && !c->titleNamed) return;
+    c->titleNamed = named;
+    const std::string shown = named ? c->frameTitle + " - [" + TextOf(c->active) + "]" : c->frameTitle;
     if (TextOf(c->frame) != shown) DefWindowProc(c->frame, WM_SETTEXT, 0, LPARAM(shown.c_str()));
     DrawMenuBar(c->frame);
 }
