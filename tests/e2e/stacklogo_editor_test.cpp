@@ -108,6 +108,19 @@ TEST_F(StackLogoEditor, ATextWindowRunsItsLinesAndReadsTheNextTypedOne) {
     EXPECT_NE(console.find("PRINT READLIST\nhello world\nhello world\n"), std::string::npos) << console;
 }
 
+TEST_F(StackLogoEditor, EditOpensAProcedureInAnEditWindow) {
+    ASSERT_EQ(Play("wait 200\n"
+                   "menu File | New Text Window\n"
+                   "type EDIT \"GREET\n"
+                   "key Enter\n"
+                   "menu File | Save As...\n"
+                   "file greet.txt\n"
+                   "wait 100\n"),
+              0)
+        << Errors();
+    EXPECT_EQ(File("greet.txt"), "TO GREET\nPRINT \"HELLO\nEND\n");
+}
+
 TEST_F(StackLogoEditor, ATurtleWindowDrawsFromItsCentre) {
     ASSERT_EQ(Play("wait 200\n"
                    "menu File | New Turtle Window\n"
