@@ -31,6 +31,7 @@
 #include "host/player_shell.h"
 #include "host/player_startup.h"
 #include "host/window_helpers.h"
+#include "logo/logo_workspace_editor.h"
 #include "logo/logo_run.h"
 #include "media/capture_window.h"
 #include "media/laser_player.h"
@@ -429,6 +430,7 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
         RepaintBackgroundInNewPalette();
         if (run.windowReady) run.windowReady(gPlayerWindow);
         if (run.toolPalette) CreateToolPalette(gPlayerWindow, nullptr);
+        if (run.stackLogo) EditWorkspaceInStackLogo(gPlayerWindow);
         status = PlayerMessageLoop(&gStackHeader);
         if (run.png && win::IsWindow(gPlayerWindow) && !win::WriteWindowPng(gPlayerWindow, run.png))
             status = fail(std::string("cannot write ") + run.png);

@@ -317,5 +317,3 @@ LogoRef PrimToot(LogoRef* in) {
     return 0;
 }
 
-LogoRef PrimEdit(LogoRef*) { return 0; }
-LogoRef PrimEdits(LogoRef*) { return 0; }

@@ -277,6 +277,26 @@ UINT CheckMenuItem(HMENU menu, UINT item, UINT check) {
     return old;
 }
 
+namespace detail {
+bool ReplaceMenuTail(HMENU menu, int from, const std::vector<MenuTailEntry>& entries) {
+    Menu* m = Find(menu);
+    if (!m || from < 0 || size_t(from) > m->items.size()) return false;
+    for (size_t i = size_t(from); i < m->items.size(); ++i)
+        if (m->items[i].popup) Destroy(m->items[i].popup, 1);
+    // Find(menu) may move: a destroyed submenu leaves the map.
+    m = Find(menu);
+    m->items.resize(size_t(from));
+    for (const MenuTailEntry& e : entries) {
+        Item item;
+        item.text = e.text;
+        item.id = e.id;
+        item.flags = e.text.empty() ? MF_SEPARATOR : (e.checked ? MF_CHECKED : 0);
+        m->items.push_back(item);
+    }
+    return true;
+}
+}  // namespace detail
+
 namespace testing {
 size_t LiveMenuCount() { return M().menus.size(); }
 }  // namespace testing

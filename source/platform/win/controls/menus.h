@@ -2,6 +2,9 @@
 // and a window's menu bar.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win/win_types.h"
 
 namespace win {
@@ -53,6 +56,18 @@ void DrawMenuBarStrip(HWND hwnd, HDC dc, const RECT& strip);
 // bar's left, each its text's width (menu font, without "&" and the
 // shortcut) and twice the font's widest character. FALSE for no such item.
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT position, RECT* out);
+
+namespace detail {
+// An item that ReplaceMenuTail puts in; an empty text is a separator.
+struct MenuTailEntry {
+    std::string text;
+    UINT id = 0;
+    bool checked = false;
+};
+// The items of menu from position `from` on give way to entries (the MDI
+// client's list of its windows); false for no such menu or place.
+bool ReplaceMenuTail(HMENU menu, int from, const std::vector<MenuTailEntry>& entries);
+}  // namespace detail
 
 namespace testing {
 // Menus made and not yet destroyed (submenus included).

@@ -85,6 +85,45 @@ POINT ClientOriginOf(HWND hwnd) {
     return p;
 }
 
+// A child's frame and caption (a document window's) over frame, within clip.
+void ComposeChildFrame(HWND child, POINT topOrigin, RECT clip, int frameWidth) {
+    RECT outer;
+    GetWindowRect(child, &outer);
+    const int w = int(outer.right - outer.left), h = int(outer.bottom - outer.top);
+    if (w <= 0 || h <= 0) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, 0, 0);
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        detail::DrawNonClientArea(child, dc, POINT{-outer.left, -outer.top});
+        const LONG x = outer.left - topOrigin.x, y = outer.top - topOrigin.y;
+        const RECT area = detail::IntersectRect(clip, RECT{x, y, x + w, y + h});
+        const auto* pixels = static_cast<const uint8_t*>(bits);
+        // The client area is the child's own surface's: only the frame round it is copied.
+        RECT in;
+        const Window* cw = detail::Find(child);
+        detail::NonClientInsets(cw->style, cw->exStyle, false, true, &in);
+        for (LONG row = area.top; row < area.bottom; ++row)
+            for (LONG col = area.left; col < area.right; ++col) {
+                if (row >= y + in.top && row < y + h - in.bottom && col >= x + in.left && col < x + w - in.right)
+                    col = x + w - in.right;
+                if (col >= area.right) break;
+                const uint8_t* p = pixels + (size_t(row - y) * size_t(w) + size_t(col - x)) * 4;
+                D().frame[size_t(row) * frameWidth + size_t(col)] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            }
+        SelectObject(dc, old);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 // Draws the shown children of parent (back to front, each within clip, in
 // the top-level window's client coordinates) over frame.
 void ComposeChildren(HWND parent, POINT topOrigin, RECT clip, int frameWidth) {
@@ -95,6 +134,7 @@ void ComposeChildren(HWND parent, POINT topOrigin, RECT clip, int frameWidth) {
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         Window* c = detail::Find(*it);
         if (!c || !(c->style & WS_VISIBLE) || !IsChildWindow(*c)) continue;
+        if (detail::HasCaptionFrame(*it)) ComposeChildFrame(*it, topOrigin, clip, frameWidth);
         const POINT o = ClientOriginOf(*it);
         const LONG x = o.x - topOrigin.x, y = o.y - topOrigin.y;
         RECT client;

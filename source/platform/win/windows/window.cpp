@@ -12,6 +12,9 @@
 #include "platform/win/controls/cursors.h"
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/controls/menus.h"
+#include "platform/win/controls/multiline_edit.h"
+#include "platform/win/windows/accelerators.h"
+#include "platform/win/windows/mdi.h"
 #include "platform/win/system/library.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
@@ -130,6 +133,7 @@ void RegisterSystemClasses(State& s) {
     add("LISTBOX", detail::ListBoxProc, CS_DBLCLKS);
     add("SCROLLBAR", detail::ScrollBarProc, 0);
     add("#32770", DefDlgProc, 0);
+    add("MDICLIENT", detail::MDIClientProc, 0);
 }
 
 State& S() {
@@ -1210,6 +1214,9 @@ int CursorShowCount() { return S().sys.showCount; }
 
 void ResetWindowSystem() {
     detail::ResetMenuBar();
+    detail::ResetMultiLineEdits();
+    detail::ResetAccelerators();
+    detail::ResetMDI();
     detail::ResetDialogs();
     detail::ForgetLastDialog();
     detail::ResetWindows();

@@ -115,6 +115,12 @@ HWND ActivateWindow(HWND hwnd, WORD how);
 bool MenuBarMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 void ResetMenuBar();
 
+// Window pictures (window_pictures.cpp): a child with a caption has its
+// frame drawn; the frame, caption (and a top-level window's menu bar) at the
+// window's screen place moved by shift.
+bool HasCaptionFrame(HWND hwnd);
+void DrawNonClientArea(HWND hwnd, HDC dc, POINT shift);
+
 inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 inline RECT UnionRect(const RECT& a, const RECT& b) {
     if (RectEmpty(a)) return b;
