@@ -37,6 +37,7 @@
 #include "media/movies.h"
 #include "media/sound_kit.h"
 #include "media/sprite_host.h"
+#include "modules/extras_list.h"
 #include "media/sound_player.h"
 #include "objects/button_draw.h"
 #include "objects/field_text.h"
@@ -323,6 +324,7 @@ void ShutdownPlayer() {
         *hand = 0;
     }
     CloseStackResources(1);
+    DisposeExtrasList(1);
     StopLaserPlayer();
     ClearDataBase();
     if (Handle find = GetFindRecord()) DisposeHandle(find);
