@@ -561,7 +561,11 @@ void AddExtraDialog(win::HWND dialog) {
 
 void DeleteSelectedExtra(win::HWND, win::HWND listBox, win::HGLOBAL list) {
     const win::LRESULT at = win::SendMessage(listBox, win::LB_GETCURSEL, 0, 0);
-    if (at < 0 || AlertById(kStrDeleteExtra) != 1) return;
+    if (at < 0) return;
+    const int answer = AlertById(kStrDeleteExtra);
+    // The list keeps the focus the question took.
+    win::SetFocus(listBox);
+    if (answer != 1) return;
     // The item says which record it shows: names need not differ.
     const int index = int(win::SendMessage(listBox, win::LB_GETITEMDATA, win::WPARAM(at), 0));
     win::SendMessage(listBox, win::LB_DELETESTRING, win::WPARAM(at), 0);
