@@ -513,9 +513,14 @@ void DisposeExtrasList(int flag) {
     win::GlobalFree(list);
 }
 
-void ExtrasManagerDialog(win::HWND window) { DoDialog(window, ManagerProc, "EXTRA_MNGR"); }
+void ExtrasManagerDialog(win::HWND window) {
+    // Without a list there is nothing to show, and nothing to write back
+    // over the preferences.
+    if (gExtrasList) DoDialog(window, ManagerProc, "EXTRA_MNGR");
+}
 
 void SaveExtrasList(win::HWND, win::HGLOBAL list) {
+    if (!list) return;
     char section[64];
     LoadModuleString(gInstance, kStrExtrasSection, section, sizeof section);
     SetPrefString(section, nullptr, nullptr);
@@ -625,6 +630,8 @@ int AddExtraFile(win::HGLOBAL list, const char* windowsPath, int* index) {
     }
     if (!SameFolder(chosen, path)) {
         if (FileExists(path.c_str()) && AlertById(kStrReplaceExistingFile) != 1) return kAlreadyReported;
+        // A player installed without the folder gets it with its first Extra.
+        win::CreateDirectory(folder.substr(0, folder.size() - 1).c_str(), nullptr);
         if (!WriteInPlaceOf(path, bytes)) {
             Tell(kStrExtraNotCopied, name);
             return kAlreadyReported;

@@ -447,6 +447,16 @@ TEST_F(Extras, AnExtraAddedFromElsewhereIsCopiedIntoTheFolderAndListedAtTheNextS
     EXPECT_EQ(Record(0).path, Windows(folder_ / "Extras/far.xtr"));
 }
 
+TEST_F(Extras, AddMakesTheExtrasFolderWhenThePlayerHasNone) {
+    Start();
+    fs::remove(folder_ / "Extras");
+    const std::string far = Install(TestExtra("xtrprobe.xtr"), "elsewhere/far.xtr");
+    int index = -1;
+    ASSERT_EQ(AddExtraFile(gExtrasList, Windows(far).c_str(), &index), 0);
+    EXPECT_TRUE(fs::exists(folder_ / "Extras/far.xtr"));
+    EXPECT_EQ(ExtrasItems().back(), "451 Probe Extra");
+}
+
 TEST_F(Extras, AddingADeletedExtraAgainRevivesItsRecord) {
     Install(SampleExtra(), "Extras/a.xtr");
     Install(SampleExtra(), "Extras/b.xtr");
