@@ -37,8 +37,7 @@ struct Fixture {
     std::vector<std::string> files;
     bool ok = false;
     Fixture() {
-        const std::string zebs = BuildModulesFolder();
-        const std::string sample = zebs.substr(0, zebs.rfind('/')) + "/Extras/Stepper.xtr";
+        const std::string sample = BuildExtrasFolder() + "/Stepper.xtr";
         if (!fs::exists(sample)) return;
         std::string section = "[ExtraIDs]\r\n";
         folder.MakeFolder("Extras");

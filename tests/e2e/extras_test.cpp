@@ -29,15 +29,6 @@ constexpr int kW = 512, kH = 342;
 constexpr uint8_t kColours[] = {20, 21, 22, 23};
 constexpr uint32_t kRgb[] = {0xDC1E1E, 0xFADC28, 0x1428C8, 0x1EAA3C};
 
-std::string AppsFolder() {
-    const std::string zebs = BuildModulesFolder();
-    return zebs.substr(0, zebs.rfind('/'));
-}
-std::string TestExtra(const std::string& name) {
-    const std::string apps = AppsFolder();
-    return apps.substr(0, apps.rfind('/')) + "/test_extras/" + name;
-}
-
 // Four cards of one colour each, every card asking for the menu bar.
 std::string FourCards() {
     std::vector<pb::Colour> palette(256, pb::Colour{128, 128, 128});
@@ -66,7 +57,7 @@ protected:
         fs::create_hard_link(SW_SWPLAYER, folder_ / "swplayer", ec);
         if (ec) fs::copy_file(SW_SWPLAYER, folder_ / "swplayer");
         folder_.Write("cards.skx", FourCards());
-        ASSERT_TRUE(fs::exists(TestExtra("xtrprobe.xtr"))) << "the test Extras are not built";
+        ASSERT_TRUE(fs::exists(BuildTestExtra("xtrprobe.xtr"))) << "the test Extras are not built";
     }
     void Install(const std::string& built, const std::string& as) const {
         fs::create_directories(fs::path(folder_ / as).parent_path());
@@ -93,7 +84,7 @@ protected:
 };
 
 TEST_F(ExtrasEndToEnd, TheSampleAddedInTheManagerMovesTwoCardsAndCountsItsRuns) {
-    fs::copy_file(AppsFolder() + "/Extras/Stepper.xtr", folder_ / "Extras/Stepper.xtr");
+    fs::copy_file(BuildExtrasFolder() + "/Stepper.xtr", folder_ / "Extras/Stepper.xtr");
     ASSERT_EQ(Play("wait 200\n"
                    "png first.png\n"
                    "menu Extras | Extra Manager...\n"
@@ -124,7 +115,7 @@ TEST_F(ExtrasEndToEnd, TheSampleAddedInTheManagerMovesTwoCardsAndCountsItsRuns) 
 }
 
 TEST_F(ExtrasEndToEnd, KeptExtrasHearCloseWhenThePlayerQuits) {
-    Install(TestExtra("xtrprobe.xtr"), "Extras/probe.xtr");
+    Install(BuildTestExtra("xtrprobe.xtr"), "Extras/probe.xtr");
     folder_.Write("SWPREFS.INI", "[ExtraIDs]\r\n1=probe.xtr\r\n");
     ASSERT_EQ(Play("wait 200\n"
                    "menu Extras | Probe Extra\n"
@@ -137,7 +128,8 @@ TEST_F(ExtrasEndToEnd, KeptExtrasHearCloseWhenThePlayerQuits) {
 }
 
 TEST_F(ExtrasEndToEnd, TheManagersDeleteAndAddRewriteTheSection) {
-    for (const char* n : {"a.xtr", "b.xtr", "d.xtr"}) Install(TestExtra("xtrprobe.xtr"), std::string("Extras/") + n);
+    for (const char* n : {"a.xtr", "b.xtr", "d.xtr"})
+        Install(BuildTestExtra("xtrprobe.xtr"), std::string("Extras/") + n);
     // Key 3 is missing: the list stops there, so d.xtr is not in it.
     folder_.Write("SWPREFS.INI", "[ExtraIDs]\r\n1=a.xtr\r\n2=b.xtr\r\n4=d.xtr\r\n");
     ASSERT_EQ(Play("wait 200\n"
@@ -163,9 +155,9 @@ TEST_F(ExtrasEndToEnd, TheManagersDeleteAndAddRewriteTheSection) {
 }
 
 TEST_F(ExtrasEndToEnd, FilesThatAreNoExtrasOrLieOutsideTheFolderAreRefusedAndNeverLoaded) {
-    Install(TestExtra("xtrprobe.xtr"), "outside.xtr");
-    Install(TestExtra("xtrmarker.xtr"), "Extras/marker.xtr");
-    Install(TestExtra("xtrmarker.xtr"), "elsewhere/marker.xtr");
+    Install(BuildTestExtra("xtrprobe.xtr"), "outside.xtr");
+    Install(BuildTestExtra("xtrmarker.xtr"), "Extras/marker.xtr");
+    Install(BuildTestExtra("xtrmarker.xtr"), "elsewhere/marker.xtr");
     folder_.Write("SWPREFS.INI", "[ExtraIDs]\r\n1=..\\outside.xtr\r\n2=marker.xtr\r\n");
     ASSERT_EQ(Play("wait 200\n"
                    "menu Extras | Extra Manager...\n"

@@ -38,15 +38,7 @@ namespace fs = std::filesystem;
 namespace sb = stack_builder;
 using namespace extras;
 
-std::string AppsFolder() {
-    const std::string zebs = BuildModulesFolder();
-    return zebs.substr(0, zebs.rfind('/'));
-}
-std::string TestExtra(const std::string& name) {
-    const std::string apps = AppsFolder();
-    return apps.substr(0, apps.rfind('/')) + "/test_extras/" + name;
-}
-std::string SampleExtra() { return AppsFolder() + "/Extras/Stepper.xtr"; }
+std::string SampleExtra() { return BuildExtrasFolder() + "/Stepper.xtr"; }
 
 win::LRESULT PlainProc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
     return win::DefWindowProc(w, m, wp, lp);
@@ -56,7 +48,7 @@ class Extras : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        ASSERT_TRUE(fs::exists(TestExtra("xtrprobe.xtr"))) << "the test Extras are not built";
+        ASSERT_TRUE(fs::exists(BuildTestExtra("xtrprobe.xtr"))) << "the test Extras are not built";
         extras_ = folder_.MakeFolder("Extras");
         SetSlotHostPath(kProgramSlot, folder_ / "NPSWW.DLL");
         ASSERT_TRUE(MapFromHostPath((folder_ / "Extras").c_str(), gFileSlots[17].path, sizeof gFileSlots[17].path));
@@ -188,7 +180,8 @@ protected:
 };
 
 TEST_F(Extras, TheListIsReadUpToTheFirstKeyWithoutAValue) {
-    for (const char* n : {"a.xtr", "b.xtr", "d.xtr"}) Install(TestExtra("xtrprobe.xtr"), std::string("Extras/") + n);
+    for (const char* n : {"a.xtr", "b.xtr", "d.xtr"})
+        Install(BuildTestExtra("xtrprobe.xtr"), std::string("Extras/") + n);
     WritePrefs("1=a.xtr\r\n2=b.xtr\r\n4=d.xtr\r\n");
     Start();
     ASSERT_EQ(Count(), 2);
@@ -211,7 +204,7 @@ TEST_F(Extras, NamesAreReadWholeAndFilesThatAreMissingOrTooLongAreSkipped) {
 }
 
 TEST_F(Extras, NamesThatLeadOutOfTheFolderAreRefusedWithAMessageAndNeverLoaded) {
-    Install(TestExtra("xtrprobe.xtr"), "outside.xtr");
+    Install(BuildTestExtra("xtrprobe.xtr"), "outside.xtr");
     Install(SampleExtra(), "Extras/Stepper.xtr");
     WritePrefs("1=..\\outside.xtr\r\n2=" + Windows(folder_ / "outside.xtr") + "\r\n3=Stepper.xtr\r\n");
     Start();
@@ -285,7 +278,7 @@ TEST_F(Extras, OnlyTheExtrasCommandsAreTaken) {
 }
 
 TEST_F(Extras, ARunThatAnswers0KeepsTheExtraLoadedAndAnyOtherAnswerUnloadsIt) {
-    Install(TestExtra("xtrprobe.xtr"), "Extras/p.xtr");
+    Install(BuildTestExtra("xtrprobe.xtr"), "Extras/p.xtr");
     WritePrefs("1=p.xtr\r\n");
     Start();
     Run(451);
@@ -300,7 +293,7 @@ TEST_F(Extras, ARunThatAnswers0KeepsTheExtraLoadedAndAnyOtherAnswerUnloadsIt) {
 }
 
 TEST_F(Extras, AFileThatIsGoneAnswers16) {
-    Install(TestExtra("xtrprobe.xtr"), "Extras/p.xtr");
+    Install(BuildTestExtra("xtrprobe.xtr"), "Extras/p.xtr");
     WritePrefs("1=p.xtr\r\n");
     Start();
     fs::remove(folder_ / "Extras/p.xtr");
@@ -308,7 +301,7 @@ TEST_F(Extras, AFileThatIsGoneAnswers16) {
 }
 
 TEST_F(Extras, AStackCloseClosesTheLoadedExtrasAndKeepsTheListAndTheMenu) {
-    Install(TestExtra("xtrprobe.xtr"), "Extras/p.xtr");
+    Install(BuildTestExtra("xtrprobe.xtr"), "Extras/p.xtr");
     WritePrefs("1=p.xtr\r\n");
     Start();
     ASSERT_EQ(Load(sb::SmallStack()), 0);
@@ -328,7 +321,7 @@ TEST_F(Extras, AStackCloseClosesTheLoadedExtrasAndKeepsTheListAndTheMenu) {
 }
 
 TEST_F(Extras, AnExtraWhoseRunOpensAStackIsNotClosedOrFreedInsideItsCall) {
-    Install(TestExtra("xtrprobe.xtr"), "Extras/p.xtr");
+    Install(BuildTestExtra("xtrprobe.xtr"), "Extras/p.xtr");
     WritePrefs("1=p.xtr\r\n");
     Start();
     ASSERT_EQ(Load(sb::SmallStack()), 0);
@@ -348,7 +341,8 @@ TEST_F(Extras, AnExtraWhoseRunOpensAStackIsNotClosedOrFreedInsideItsCall) {
 }
 
 TEST_F(Extras, DeleteTakesTheRecordOfTheChosenItemEvenWhenNamesAreTheSame) {
-    for (const char* n : {"a.xtr", "b.xtr", "c.xtr"}) Install(TestExtra("xtrprobe.xtr"), std::string("Extras/") + n);
+    for (const char* n : {"a.xtr", "b.xtr", "c.xtr"})
+        Install(BuildTestExtra("xtrprobe.xtr"), std::string("Extras/") + n);
     WritePrefs("1=a.xtr\r\n2=b.xtr\r\n3=c.xtr\r\n");
     Start();
     Run(452);
@@ -388,18 +382,18 @@ TEST_F(Extras, TheManagerWritesTheListBackWhateverEndsIt) {
 }
 
 TEST_F(Extras, AddRefusesAFileBeforeItIsEverLoaded) {
-    Install(TestExtra("xtrprobe.xtr"), "Extras/listed.xtr");
+    Install(BuildTestExtra("xtrprobe.xtr"), "Extras/listed.xtr");
     WritePrefs("1=listed.xtr\r\n");
     Start();
     std::remove((folder_ / "marker").c_str());
     const struct {
         std::string file, message;
     } cases[] = {
-        {Install(TestExtra("xtrmarker.xtr"), "Extras/marker.xtr"), "it has no ZEBMain entry"},
-        {Install(TestExtra("xtrmarker.xtr"), "elsewhere/marker.xtr"), "it has no ZEBMain entry"},
+        {Install(BuildTestExtra("xtrmarker.xtr"), "Extras/marker.xtr"), "it has no ZEBMain entry"},
+        {Install(BuildTestExtra("xtrmarker.xtr"), "elsewhere/marker.xtr"), "it has no ZEBMain entry"},
         {folder_.Write("Extras/notes.xtr", "just some text"), "it has no ZEBMain entry"},
-        {Install(TestExtra("xtrprobe.xtr"), "Extras/probe.so"), "the names of Extras end in .xtr"},
-        {Install(TestExtra("xtrprobe.xtr"), "elsewhere/LISTED.XTR"), "is already in the Extras menu"},
+        {Install(BuildTestExtra("xtrprobe.xtr"), "Extras/probe.so"), "the names of Extras end in .xtr"},
+        {Install(BuildTestExtra("xtrprobe.xtr"), "elsewhere/LISTED.XTR"), "is already in the Extras menu"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -418,7 +412,7 @@ TEST_F(Extras, AddRefusesAFileBeforeItIsEverLoaded) {
 
 TEST_F(Extras, AnExtraAddedFromElsewhereIsCopiedIntoTheFolderAndListedAtTheNextStart) {
     Start();
-    const std::string far = Install(TestExtra("xtrprobe.xtr"), "elsewhere/far.xtr");
+    const std::string far = Install(BuildTestExtra("xtrprobe.xtr"), "elsewhere/far.xtr");
     setenv("SW_XTR_NAME", "Far Extra", 1);
     win::headless::PushFileDialogAnswer(Windows(far).c_str());
     std::string listed;
@@ -450,7 +444,7 @@ TEST_F(Extras, AnExtraAddedFromElsewhereIsCopiedIntoTheFolderAndListedAtTheNextS
 TEST_F(Extras, AddMakesTheExtrasFolderWhenThePlayerHasNone) {
     Start();
     fs::remove(folder_ / "Extras");
-    const std::string far = Install(TestExtra("xtrprobe.xtr"), "elsewhere/far.xtr");
+    const std::string far = Install(BuildTestExtra("xtrprobe.xtr"), "elsewhere/far.xtr");
     int index = -1;
     ASSERT_EQ(AddExtraFile(gExtrasList, Windows(far).c_str(), &index), 0);
     EXPECT_TRUE(fs::exists(folder_ / "Extras/far.xtr"));
@@ -506,7 +500,7 @@ TEST_F(Extras, TheMenuHoldsAtMost49ExtrasAndAFullOneTakesTheRoomOfADeletedOne) {
 TEST_F(Extras, AnExtraThatGivesNoNameIsNotAdded) {
     Start();
     setenv("SW_XTR_NAME", "", 1);
-    const std::string silent = Install(TestExtra("xtrprobe.xtr"), "Extras/silent.xtr");
+    const std::string silent = Install(BuildTestExtra("xtrprobe.xtr"), "Extras/silent.xtr");
     int index = -1;
     EXPECT_EQ(AddExtraFile(gExtrasList, Windows(silent).c_str(), &index), -12);
     ASSERT_EQ(alerts_.size(), 1u);

@@ -21,12 +21,6 @@ Bytes ReadFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::string Built(const std::string& relative) {
-    const std::string zebs = BuildModulesFolder(), apps = zebs.substr(0, zebs.rfind('/'));
-    return relative.rfind("Extras/", 0) == 0 ? apps + "/" + relative
-                                             : apps.substr(0, apps.rfind('/')) + "/test_extras/" + relative;
-}
-
 Exports Find(const Bytes& b, const char* name = "ZEBMain") {
     return elf::FindDynamicFunction(b.data(), b.size(), name);
 }
@@ -109,7 +103,8 @@ Bytes WithSymbols(std::vector<Symbol> symbols) {
 }
 
 TEST(ElfSymbols, TheBuiltExtrasSayWhetherTheyExportZEBMain) {
-    const Bytes stepper = ReadFile(Built("Extras/Stepper.xtr")), marker = ReadFile(Built("xtrmarker.xtr"));
+    const Bytes stepper = ReadFile(BuildExtrasFolder() + "/Stepper.xtr"),
+                marker = ReadFile(BuildTestExtra("xtrmarker.xtr"));
     ASSERT_GT(stepper.size(), 1000u) << "the sample Extra is not built";
     EXPECT_EQ(Find(stepper), Exports::kFunction);
     EXPECT_EQ(Find(stepper, "ZEBAttach"), Exports::kFunction);
