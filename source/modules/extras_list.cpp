@@ -680,4 +680,14 @@ void ReloadPlayerMenu(win::HWND window, int noExtras) {
     if (!noExtras) BuildExtrasMenu(gExtrasList, window);
 }
 
-void ResetExtrasState() { gInCall.clear(); }
+void ResetExtrasState() {
+    gInCall.clear();
+    // A fresh player finds no list of the last one; no Extra is told.
+    if (const win::HGLOBAL list = gExtrasList) {
+        const win::HGLOBAL records = ListRecords(list);
+        for (int i = 0, n = std::min(ListCount(list), RecordRoom(records)); i < n; ++i) FreeRecordModule(records, i);
+        if (records) win::GlobalFree(records);
+        win::GlobalFree(list);
+    }
+    gExtrasList = 0;
+}
