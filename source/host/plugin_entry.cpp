@@ -16,7 +16,6 @@
 #include "host/alerts.h"
 #include "host/file_slots.h"
 #include "host/player_shell.h"
-#include "modules/extras_list.h"
 #include "platform/win/system/files.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/windows/window.h"
@@ -210,8 +209,6 @@ NP_EXPORT NPError NP_Initialize(NPNetscapeFuncs* browserFuncs) {
 
 NP_EXPORT NPError NP_Shutdown() {
     NPP_Shutdown();
-    // The library may be unloaded now: the Extras list goes with it.
-    DisposeExtrasList(1);
     gBrowserFuncs = nullptr;
     return NPERR_NO_ERROR;
 }

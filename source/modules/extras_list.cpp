@@ -135,6 +135,22 @@ void SetRecordMenuID(win::HGLOBAL records, int index, uint16_t id) {
     if (rec.r) PutNative16(rec.r + kRecordMenuID, id);
 }
 
+// The list's memory given back, its Extras neither told nor unloaded.
+void ReleaseExtrasList() {
+    if (const win::HGLOBAL list = gExtrasList) {
+        if (const win::HGLOBAL records = ListRecords(list)) win::GlobalFree(records);
+        win::GlobalFree(list);
+    }
+    gExtrasList = 0;
+}
+
+// The list lives as long as the process when nothing shuts the player
+// down (the plug-in); it is given back when no player code can run any
+// more.
+struct ListRelease {
+    ~ListRelease() { ReleaseExtrasList(); }
+};
+
 // ---- Files ----
 
 // The Extras folder's path up to its last backslash.
@@ -390,6 +406,7 @@ win::INT_PTR ManagerProc(win::HWND dialog, win::UINT message, win::WPARAM wParam
 }  // namespace
 
 win::HGLOBAL LoadExtrasList(win::HINSTANCE module) {
+    static ListRelease release;
     char section[64];
     LoadModuleString(module, kStrExtrasSection, section, sizeof section);
     win::HGLOBAL list = win::GlobalAlloc(win::GHND, kListSize);
@@ -683,11 +700,7 @@ void ReloadPlayerMenu(win::HWND window, int noExtras) {
 void ResetExtrasState() {
     gInCall.clear();
     // A fresh player finds no list of the last one; no Extra is told.
-    if (const win::HGLOBAL list = gExtrasList) {
-        const win::HGLOBAL records = ListRecords(list);
-        for (int i = 0, n = std::min(ListCount(list), RecordRoom(records)); i < n; ++i) FreeRecordModule(records, i);
-        if (records) win::GlobalFree(records);
-        win::GlobalFree(list);
-    }
-    gExtrasList = 0;
+    const win::HGLOBAL records = ListRecords(gExtrasList);
+    for (int i = 0, n = std::min(ListCount(gExtrasList), RecordRoom(records)); i < n; ++i) FreeRecordModule(records, i);
+    ReleaseExtrasList();
 }

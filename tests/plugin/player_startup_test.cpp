@@ -77,7 +77,7 @@ TEST(PlayerStartup, SubsystemsStartInTheirOrder) {
     ASSERT_NE(extras, 0u);
     EXPECT_EQ(GetNative16(static_cast<const uint8_t*>(win::GlobalLock(extras))), 0);
     win::GlobalUnlock(extras);
-    gExtrasList = extras;  // the player's reset frees it
+    gExtrasList = extras;  // given back with the player
     EXPECT_EQ(gCardWidth, 512);
     EXPECT_EQ(gCardHeight, 342);
     EXPECT_EQ(gCardRect.right, 512);
