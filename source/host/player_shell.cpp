@@ -18,6 +18,7 @@
 #include "host/window_helpers.h"
 #include "logo/logo_run.h"
 #include "media/sound_player.h"
+#include "modules/extras_list.h"
 #include "objects/field_editing.h"
 #include "objects/field_text.h"
 #include "objects/paint_text.h"
@@ -259,6 +260,7 @@ void ToggleMenuBar(win::HWND window) {
         win::DestroyMenu(menu);
     } else {
         win::SetMenu(window, win::LoadMenu(gInstance, "SW"));
+        BuildExtrasMenu(gExtrasList, window);
     }
     gMenuChanging = 0;
     win::DrawMenuBar(window);

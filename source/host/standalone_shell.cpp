@@ -40,6 +40,7 @@
 #include "media/sound_kit.h"
 #include "media/sprite_host.h"
 #include "media/sound_player.h"
+#include "modules/extras_list.h"
 #include "objects/button_draw.h"
 #include "objects/field_text.h"
 #include "objects/find_text.h"
@@ -325,6 +326,7 @@ void ShutdownPlayer() {
         *hand = 0;
     }
     CloseStackResources(1);
+    DisposeExtrasList(1);
     StopLaserPlayer();
     ClearDataBase();
     if (Handle find = GetFindRecord()) DisposeHandle(find);

@@ -68,6 +68,25 @@ struct MenuTailEntry {
 // client's list of its windows); false for no such menu or place.
 bool ReplaceMenuTail(HMENU menu, int from, const std::vector<MenuTailEntry>& entries);
 }  // namespace detail
+// ---- Changing menus (menus.cpp) ----
+// A new empty menu bar, or a new empty submenu.
+HMENU CreateMenu();
+HMENU CreatePopupMenu();
+// Appends an item: a string with its command id (idOrPopup), a separator
+// (MF_SEPARATOR), or with MF_POPUP a string that opens the submenu
+// idOrPopup, which the menu then owns. MF_GRAYED, MF_DISABLED and
+// MF_CHECKED go with it. FALSE for no menu, a submenu that is not a live
+// menu, or one that holds the menu itself.
+BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, const char* text);
+// As AppendMenu, before the item named by item and flags: by its command
+// id, in whichever submenu holds it, or by its position (0xFFFFFFFF or a
+// position past the end appends). FALSE when no item has that id.
+BOOL InsertMenu(HMENU menu, UINT item, UINT flags, UINT_PTR idOrPopup, const char* text);
+// Takes an item out, by command id (searched through the submenus) or by
+// position. DeleteMenu destroys the submenu an item opens; RemoveMenu
+// leaves it to the caller. FALSE when there is no such item.
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
+BOOL RemoveMenu(HMENU menu, UINT item, UINT flags);
 
 namespace testing {
 // Menus made and not yet destroyed (submenus included).
