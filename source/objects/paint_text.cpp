@@ -124,7 +124,7 @@ public:
     void Refresh(win::HDC screen, const win::RECT& r, win::HBITMAP saved) const {
         if (!dc_) return;
         if (!Zoomed() && saved)
-            RestoreImageRect(dc_, saved, r.left, r.top, r.right, r.bottom);
+            ImageRectToDC(dc_, saved, r.left, r.top, r.right, r.bottom, 0, 0);
         else if (Zoomed())
             BlitToZoomViews(dc_, screen, r.left, r.top, r.right, r.bottom, r.left, r.top);
     }
@@ -178,7 +178,7 @@ void UndoGlyph(win::HDC screen, const WindowDC& shown) {
     const win::RECT cover = GlyphCover(g);
     const win::HBITMAP saved = GetNative32(g + gr::kSaved);
     if (saved) {
-        RestoreImageRect(screen, saved, cover.left, cover.top, cover.right, cover.bottom);
+        ImageRectToDC(screen, saved, cover.left, cover.top, cover.right, cover.bottom, 0, 0);
         shown.Refresh(screen, cover, saved);
         win::DeleteObject(saved);
     }
