@@ -21,9 +21,10 @@ stack_builder::Object QuizButton(uint16_t id, Rect r, const std::string& name, i
     return b;
 }
 
-// Answered cards, right answers and the name, in an alert.
+// Answered cards, right answers and the name, in an alert; its answer is
+// dropped without a variable, so the workspace stays unchanged.
 const char* const kScoreProgram =
-    "MAKE \"PRESSED DOALERT 3 \"NOTE (SE [Answered, right and name:] GETCURRENTSCORE) \"OK";
+    "IF EQUALP 0 DOALERT 3 \"NOTE (SE [Answered, right and name:] GETCURRENTSCORE) \"OK []";
 
 }  // namespace
 
