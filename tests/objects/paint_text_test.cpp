@@ -264,6 +264,11 @@ TEST_F(PaintTextTest, OnlyItsToolStartsItAndAnotherToolEndsItKeepingThePicture) 
     EXPECT_EQ(Screen(), typed);
 }
 
+TEST_F(PaintTextTest, TheSampleTextIsItsString) {
+    InitSampleText();
+    EXPECT_STREQ(GetSampleText(), "Stackwright Sample Text");
+}
+
 TEST_F(PaintTextTest, TheFocusTakesTheCaretAndGivesItBackAtThePen) {
     ASSERT_EQ(StartTextTool(window_, kX, kBaseline), 1);
     Type("W");

@@ -196,6 +196,18 @@ TEST_F(TestAnswersTest, AResultsFileThatCannotBeWrittenIsReportedOnceAndKeepsThe
     EXPECT_EQ(AnswerText(AnswerOf(1)), "Paris");
 }
 
+// A stack never saved has no folder: nothing is written anywhere else.
+TEST_F(TestAnswersTest, AStackWithoutAFileWritesNoResultsAndSaysSo) {
+    Open();
+    DoButtonById(0, kParis, 1);
+    SetSlotPath(1, "");
+    SetSlotName(1, "Untitled");
+    SaveTestResults();
+    EXPECT_EQ(Alerts(), std::vector<int>{2235});
+    EXPECT_EQ(AnswerText(AnswerOf(1)), "Paris");
+    EXPECT_EQ(Results(), "<none>");
+}
+
 TEST_F(TestAnswersTest, AnOpenedStackHasNoAnswersWhateverItsFileHolds) {
     sb::Stack s = Quiz();
     sb::Built built = sb::Build(s);
