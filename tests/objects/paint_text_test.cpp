@@ -21,9 +21,9 @@
 #include "objects/paint_text.h"
 #include "objects/text_styles.h"
 #include "objects/tool_state.h"
+#include "platform/win/backend.h"
 #include "platform/win/controls/clipboard.h"
 #include "platform/win/drawing/gdi.h"
-#include "platform/win/system/memory.h"
 #include "platform/win/windows/caret.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
@@ -229,14 +229,8 @@ TEST_F(PaintTextTest, PastedTextIsTypedAndItsLineFeedsLeftOut) {
     win::EmptyClipboard();
     win::CloseClipboard();
     EXPECT_EQ(PasteTextIntoTool(window_), 0);
-    const std::string text = "Hi\r\nyou";
-    win::HGLOBAL g = win::GlobalAlloc(win::GMEM_MOVEABLE, text.size() + 1);
-    std::memcpy(win::GlobalLock(g), text.c_str(), text.size() + 1);
-    win::GlobalUnlock(g);
-    ASSERT_TRUE(win::OpenClipboard(0));
-    win::EmptyClipboard();
-    win::SetClipboardData(win::CF_TEXT, g);
-    win::CloseClipboard();
+    // Another program's text on the clipboard.
+    ASSERT_TRUE(win::backend::Current().setClipboardText("Hi\r\nyou"));
     // Paste with the tool's caret goes to the tool, not to a field.
     EXPECT_EQ(FieldPaste(window_), 1);
     EXPECT_EQ(Typed(), "Hi\ryou");
