@@ -1,6 +1,5 @@
 #include "objects/paint_text.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -123,10 +122,10 @@ public:
     // The card picture's rect shown again on the window or the zoomed views.
     void Refresh(win::HDC screen, const win::RECT& r, win::HBITMAP saved) const {
         if (!dc_) return;
-        if (!Zoomed() && saved)
-            ImageRectToDC(dc_, saved, r.left, r.top, r.right, r.bottom, 0, 0);
-        else if (Zoomed())
+        if (Zoomed())
             BlitToZoomViews(dc_, screen, r.left, r.top, r.right, r.bottom, r.left, r.top);
+        else if (saved)
+            ImageRectToDC(dc_, saved, r.left, r.top, r.right, r.bottom, 0, 0);
     }
 
 private:
@@ -151,6 +150,9 @@ void DrawGlyph(win::HDC screen, const TextDC& text, const WindowDC& shown, uint8
     const int m = text.Width("m", 1);
     win::RECT cover{gTool.pen.x - m, gTool.pen.y, gTool.pen.x + w + m, gTool.pen.y + text.Metrics().tmHeight};
     ClipRectToScreen(&cover);
+    // Past the card's edge a glyph covers nothing that needs keeping.
+    const bool covers = cover.right > cover.left && cover.bottom > cover.top;
+    if (!covers) cover = win::RECT{};
     uint8_t* g = GlyphAt(glyphs.get(), gTool.glyphCount);
     std::memset(g, 0, gr::kSize);
     PutNative32(g + gr::kCover, uint32_t(cover.left));
@@ -160,7 +162,7 @@ void DrawGlyph(win::HDC screen, const TextDC& text, const WindowDC& shown, uint8
     g[gr::kChar] = c;
     PutNative32(g + gr::kX, uint32_t(gTool.pen.x));
     PutNative32(g + gr::kY, uint32_t(gTool.pen.y));
-    PutNative32(g + gr::kSaved, SaveImageRect(screen, cover.left, cover.top, cover.right, cover.bottom));
+    if (covers) PutNative32(g + gr::kSaved, SaveImageRect(screen, cover.left, cover.top, cover.right, cover.bottom));
     ++gTool.glyphCount;
     win::TextOut(screen, gTool.pen.x + k, gTool.pen.y, &ch, 1);
     if (!WindowDC::Zoomed() && shown.get())
@@ -312,8 +314,11 @@ void RedrawTextTool() {
     ReleaseScreenDC(screen);
     gTool.pen = gTool.start;
     uint8_t typed[kTextToolCapacity];
-    const uint32_t count = gTool.typedCount;
-    if (HandleLock t{gTool.typed}) std::memcpy(typed, t.get(), count);
+    uint32_t count = 0;
+    if (HandleLock t{gTool.typed}) {
+        count = gTool.typedCount;
+        std::memcpy(typed, t.get(), count);
+    }
     for (uint32_t i = 0; i < count; ++i) DrawTextToolChar(gTool.window, typed[i]);
     win::ShowCaret(gTool.window);
 }

@@ -24,6 +24,7 @@
 #include "platform/win/backend.h"
 #include "platform/win/controls/clipboard.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/headless/headless.h"
 #include "platform/win/windows/caret.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
@@ -221,6 +222,9 @@ TEST_F(PaintTextTest, TheBuffersRefuseWhatDoesNotFit) {
     Type(std::string(1000, '.'));
     Type("y\r");
     EXPECT_EQ(Typed(), std::string(1000, '.'));
+    // Far past the card's edge, and not a word of complaint.
+    EXPECT_TRUE(win::headless::MessageBoxLog().empty());
+    EXPECT_TRUE(win::headless::DialogLog().empty());
 }
 
 TEST_F(PaintTextTest, PastedTextIsTypedAndItsLineFeedsLeftOut) {
