@@ -57,7 +57,7 @@
 namespace {
 
 constexpr uint32_t kActn = 0x4163746E;  // 'Actn'
-constexpr uint32_t kBrowseTool = 18, kZoomTool = 14, kNoGrabTool = 12;
+constexpr uint32_t kBrowseTool = 18, kZoomTool = 14, kNoGrabTool = 12, kPaintTextTool = 3;
 constexpr int kDisplayChangedAlert = kStrDisplayModeChanged;
 constexpr int kCardClickLabel = kStrCardClickLabel, kStackClickLabel = kStrStackClickLabel;
 constexpr int kZoomResetCommand = 355;
@@ -169,6 +169,12 @@ void OnLeftButtonDown(win::HWND window, win::UINT message, win::WPARAM wParam, w
     uint32_t tool = GetCurrentTool();
     if (tool == kZoomTool) {
         ZoomInAt(p.x, p.y);
+        return;
+    }
+    // A click types from there on; what was typed before stays painted.
+    if (tool == kPaintTextTool) {
+        Trace("StartTextTool");
+        StartTextTool(window, p.x, p.y);
         return;
     }
     if (tool != kBrowseTool) return;

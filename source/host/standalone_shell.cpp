@@ -44,6 +44,7 @@
 #include "objects/button_draw.h"
 #include "objects/field_text.h"
 #include "objects/find_text.h"
+#include "objects/paint_text.h"
 #include "objects/selection.h"
 #include "objects/text_styles.h"
 #include "objects/tool_state.h"
@@ -332,6 +333,7 @@ void ShutdownPlayer() {
     if (Handle find = GetFindRecord()) DisposeHandle(find);
     ResetFindTextState();
     DisposeTextDefaults();
+    DisposeTextTool();
     DisposeButtons();
     FreePlayerDLLs();
     DisposeUndo();

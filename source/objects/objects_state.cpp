@@ -7,7 +7,9 @@
 #include "objects/field_text.h"
 #include "objects/find_text.h"
 #include "objects/hot_links.h"
+#include "objects/paint_text.h"
 #include "objects/rect_tracker.h"
+#include "objects/test_answers.h"
 #include "objects/text_styles.h"
 #include "objects/tool_state.h"
 
@@ -34,4 +36,6 @@ void ResetObjectsState() {
     gLastRollOver = 65535;
     ResetButtonActionsState();
     ResetButtonDrawState();
+    ResetPaintTextState();
+    ResetTestAnswersState();
 }

@@ -9,6 +9,7 @@
 #include "platform/win/system/resources.h"
 #include "platform/win/drawing/window_dc.h"
 #include "platform/win/windows/window_internal.h"
+#include "platform/win/windows/caret.h"
 #include "platform/win/controls/cursors.h"
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/controls/menus.h"
@@ -534,6 +535,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (s.active == hwnd) s.active = 0;
     if (s.capture == hwnd) s.capture = 0;
     detail::ForgetWindowInQueue(hwnd);
+    detail::ForgetCaretOf(hwnd);
     if ((w = detail::Find(hwnd))) {
         RemoveFromParent(*w);
         s.windows.erase(hwnd);
@@ -1217,6 +1219,7 @@ void ResetWindowSystem() {
     detail::ResetMultiLineEdits();
     detail::ResetAccelerators();
     detail::ResetMDI();
+    detail::ResetCaret();
     detail::ResetDialogs();
     detail::ForgetLastDialog();
     detail::ResetWindows();
