@@ -18,6 +18,7 @@
 #include "host/alerts.h"
 #include "host/file_slots.h"
 #include "host/player_shell.h"
+#include "objects/test_answers.h"
 #include "platform/win/system/files.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/windows/window.h"
@@ -81,12 +82,15 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Deletes a stream file and the private folder that holds it, with what
-// the stack's program wrote beside it, and gives up its lock.
+// the stack's program wrote beside it, and gives up its lock. The person's
+// quiz results, which the player wrote there, stay (with the folder).
 void DeleteStreamFile(StreamFile& stream) {
     if (stream.file != win::HFILE_ERROR) win::_lclose(stream.file);
     if (!stream.path.empty()) {
         std::string folder = FolderOf(stream.path);
-        if (folder.empty() || !win::RemoveFolderTree(folder.c_str())) win::DeleteFile(stream.path.c_str());
+        const std::string results = TestResultsFileName();
+        if (folder.empty() || !win::RemoveFolderTree(folder.c_str(), results.c_str()))
+            win::DeleteFile(stream.path.c_str());
     }
     if (stream.lock != win::HFILE_ERROR) win::_lclose(stream.lock);
     stream = StreamFile{};

@@ -164,7 +164,7 @@ void SaveTestResults() {
     bool any = false;
     for (int i = 1, n = CountCards(); i <= n && !any; ++i) any = AnswerOf(GetCardByIndex(i)) != 0;
     if (!any || !gFileSlots) return;
-    const std::string name = IndString(kStrTestResultsFile);
+    const std::string name = TestResultsFileName();
     CopyFileSlot(1, 0);
     SetSlotName(0, name.c_str());
     char folder[kSlotPathSize];
@@ -189,5 +189,7 @@ void SaveTestResults() {
     }
     ReportFileError(rc);
 }
+
+std::string TestResultsFileName() { return IndString(kStrTestResultsFile); }
 
 void ResetTestAnswersState() { gUserName[0] = 0; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The AnswerRec: its handle in the card record's u32 at 24 while the stack
 // is open.
@@ -31,5 +32,7 @@ int AskUserName();
 // The answers written are disposed of; a failure is reported once and
 // keeps the answers not yet written.
 void SaveTestResults();
+// The results file's name, "SWTest.txt".
+std::string TestResultsFileName();
 
 void ResetTestAnswersState();

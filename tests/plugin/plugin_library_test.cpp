@@ -470,6 +470,24 @@ TEST_F(Plugin, WhatTheStackWroteBesideItGoesWithItsInstance) {
     EXPECT_EQ(swtest::TempFolder::Read(elsewhere / "keep.txt"), "keep");
 }
 
+// The quiz results the player itself wrote there are the person's: they
+// stay, alone in the folder, when the page goes.
+TEST_F(Plugin, TheQuizResultsOutliveTheInstanceAloneInItsFolder) {
+    NPP inst = NewInstance();
+    Stream(inst, "a stack", 3, NPRES_DONE, kAnyEnd);
+    auto files = StreamFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string folder = std::filesystem::path(files[0]).parent_path().string();
+    std::ofstream(folder + "/SWTest.txt") << "results";
+    std::ofstream(folder + "/NOTES.TXT") << "written";
+    std::filesystem::create_directory(folder + "/SWTest.dir");
+    funcs_.destroy(inst, nullptr);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"SWTest.txt"});
+    EXPECT_EQ(swtest::TempFolder::Read(folder + "/SWTest.txt"), "results");
+}
+
 TEST_F(Plugin, EachInstanceKeepsItsOwnFile) {
     NPP a = NewInstance();
     NPP b = NewInstance();

@@ -506,9 +506,9 @@ BOOL RemoveDirectory(const char* path) {
 
 namespace {
 
-// Empties the folder open at fd, depth folders deep at most; true when
-// everything in it went.
-bool EmptyFolder(int fd, int depth) {
+// Empties the folder open at fd, depth folders deep at most, but for a
+// regular file named keep at its top; true when everything else went.
+bool EmptyFolder(int fd, int depth, const char* keep = nullptr) {
     DIR* dir = fdopendir(fd);
     if (!dir) {
         close(fd);
@@ -521,6 +521,7 @@ bool EmptyFolder(int fd, int depth) {
     for (const std::string& name : names) {
         struct stat st;
         if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (keep && S_ISREG(st.st_mode) && name == keep) continue;
         if (S_ISDIR(st.st_mode)) {
             int sub =
                 depth > 0 ? openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
@@ -536,14 +537,18 @@ bool EmptyFolder(int fd, int depth) {
 
 }  // namespace
 
-BOOL RemoveFolderTree(const char* path) {
+BOOL RemoveFolderTree(const char* path, const char* keep) {
     std::string host;
     if (!HostPath(path, &host)) return FALSE;
     while (host.size() > 1 && host.back() == '/') host.pop_back();
     int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return FALSE;
     constexpr int kDeepest = 64;
-    return EmptyFolder(fd, kDeepest) && rmdir(host.c_str()) == 0 ? TRUE : FALSE;
+    if (!EmptyFolder(fd, kDeepest, keep)) return FALSE;
+    // A kept file keeps its folder.
+    struct stat st;
+    if (keep && *keep && lstat((host + "/" + keep).c_str(), &st) == 0) return TRUE;
+    return rmdir(host.c_str()) == 0 ? TRUE : FALSE;
 }
 
 BOOL IsOwnFolder(const char* path) {

@@ -99,7 +99,8 @@ BOOL CreatePrivateDirectory(const char* path);
 BOOL RemoveDirectory(const char* path);
 // Removes a folder and everything in it; a link inside is removed as a
 // name, never followed, and a folder that is itself a link is not touched.
-BOOL RemoveFolderTree(const char* path);
+// A regular file named keep at its top stays, and the folder with it.
+BOOL RemoveFolderTree(const char* path, const char* keep = nullptr);
 // Whether the path names a folder itself, not a link to one, that belongs
 // to the user the process runs as.
 BOOL IsOwnFolder(const char* path);
