@@ -9,7 +9,7 @@ pkgs=(build-essential cmake ninja-build pkg-config python3 git
       libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev ffmpeg
       libavdevice-dev
       libcairo2-dev libcups2-dev poppler-utils cups-daemon
-      imagemagick)
+      imagemagick xclip libx11-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

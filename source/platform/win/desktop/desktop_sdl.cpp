@@ -1,7 +1,7 @@
 // The desktop backend: every shown top-level window is an SDL window that
 // shows its surface with its children's; SDL's mouse, keys, text and focus
 // come in as outside input; the clock is the real one, the clipboard the
-// system's and sound goes to SDL's audio device.
+// X server's (clipboard_x11.cpp) and sound goes to SDL's audio device.
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -9,6 +9,7 @@
 
 #include "platform/win/backend.h"
 #include "platform/win/system/codepage.h"
+#include "platform/win/desktop/clipboard_x11.h"
 #include "platform/win/desktop/desktop_caption_drag_sdl.h"
 #include "platform/win/desktop/desktop_sdl.h"
 #include "platform/win/drawing/gdi.h"
@@ -27,6 +28,7 @@ bool ShowsNothing(HWND);
 namespace {
 
 using detail::Window;
+namespace x11 = desktop::x11;
 
 struct Shown {
     SDL_Window* sdl = nullptr;
@@ -529,16 +531,26 @@ int MessageBoxAnswer(int token, bool) {
 
 // ---- Clipboard ----
 
-bool SetClipboardText(const std::string& text) {
-    return SDL_SetClipboardText(desktop::ClipboardToUtf8(text).c_str()) == 0;
+// On X the clipboard is the player's own connection's; without one it is
+// the process's own store.
+void PumpSdl() { SDL_PumpEvents(); }
+
+bool EmptyClipboardHook() {
+    return x11::ClipboardRunning() ? x11::EmptyClipboard(PumpSdl) : backend::Headless().emptyClipboard();
 }
 
-bool GetClipboardText(std::string* out) {
-    char* utf8 = SDL_GetClipboardText();
-    if (!utf8) return false;
-    *out = desktop::ClipboardFromUtf8(utf8);
-    SDL_free(utf8);
-    return true;
+bool PutClipboardHook(UINT format, const std::string& data) {
+    return x11::ClipboardRunning() ? x11::PutClipboard(format, data, PumpSdl)
+                                   : backend::Headless().putClipboard(format, data);
+}
+
+bool ClipboardFormatsHook(std::vector<UINT>* out) {
+    return x11::ClipboardRunning() ? x11::ClipboardFormats(out, PumpSdl) : backend::Headless().clipboardFormats(out);
+}
+
+bool GetClipboardHook(UINT format, std::string* out) {
+    return x11::ClipboardRunning() ? x11::GetClipboard(format, out, PumpSdl)
+                                   : backend::Headless().getClipboard(format, out);
 }
 
 // ---- Sound out ----
@@ -597,8 +609,10 @@ const backend::Backend& DesktopBackend() {
         d.messageBoxShown = MessageBoxShown;
         d.messageBoxAnswer = MessageBoxAnswer;
         d.cursorChanged = desktop::CursorChanged;
-        d.setClipboardText = SetClipboardText;
-        d.getClipboardText = GetClipboardText;
+        d.emptyClipboard = EmptyClipboardHook;
+        d.putClipboard = PutClipboardHook;
+        d.clipboardFormats = ClipboardFormatsHook;
+        d.getClipboard = GetClipboardHook;
         d.audioOut = AudioOut;
         d.audioQueued = AudioQueued;
         d.screen = Screen;
@@ -633,6 +647,7 @@ bool UseDesktop() {
     if (driver == "offscreen") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     D().up = true;
     D().start = SDL_GetTicks64();
+    if (driver == "x11" || SDL_getenv("DISPLAY")) x11::StartClipboard();
     SetBackend(&DesktopBackend());
     for (HWND hwnd : detail::AllWindows()) WindowChanged(hwnd);
     return true;
@@ -648,6 +663,7 @@ void LeaveDesktop() {
     D().audio = 0;
     D().audioFailed = false;
     D().boxAnswers.clear();
+    x11::StopClipboard();
     D().up = false;
     SetBackend(nullptr);
     SDL_Quit();
