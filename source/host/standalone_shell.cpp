@@ -41,6 +41,7 @@
 #include "objects/button_draw.h"
 #include "objects/field_text.h"
 #include "objects/find_text.h"
+#include "objects/masked_selection.h"
 #include "objects/selection.h"
 #include "objects/text_styles.h"
 #include "objects/tool_state.h"
@@ -344,6 +345,7 @@ void ShutdownPlayer() {
     CloseStackLogo();
     ShutdownTextEngine();
     DisposeToolPalette();
+    DisposeFloatSelection();
     DisposeScrollArrows();
     FreePalettes();
     DisposeClipRegion();
