@@ -113,9 +113,8 @@ bool PngToDIB(const uint8_t* data, size_t size, std::string* dib) {
     PutLE16(d + 14, 24);
     PutLE32(d + 20, row * image.height);
     const png_color white{255, 255, 255};
-    // A negative stride fills the rows from the bottom, as the DIB keeps them.
-    uint8_t* last = d + kInfoHeader + size_t(row) * (image.height - 1);
-    if (!png_image_finish_read(&image, &white, last, -png_int_32(row), nullptr)) {
+    // A negative stride puts the bottom row first, as the DIB keeps them.
+    if (!png_image_finish_read(&image, &white, d + kInfoHeader, -png_int_32(row), nullptr)) {
         png_image_free(&image);
         return false;
     }
