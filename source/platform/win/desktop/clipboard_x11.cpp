@@ -348,6 +348,18 @@ bool Convert(Atom target, std::string* out, Atom* type) {
     return true;
 }
 
+// Whether the player still owns the selection: another program may have
+// taken it a moment ago, before its notice came.
+bool StillOwner() {
+    Server& s = S();
+    if (s.owner && XGetSelectionOwner(s.display, s.atom.clipboard) != s.window) {
+        s.owner = false;
+        s.items.clear();
+        s.rendered.clear();
+    }
+    return s.owner;
+}
+
 bool OtherOwner() {
     Server& s = S();
     const Window owner = XGetSelectionOwner(s.display, s.atom.clipboard);
@@ -375,7 +387,7 @@ bool Offers(const std::vector<Atom>& targets, Atom t) {
 void Formats(Request& r) {
     Server& s = S();
     r.formats.clear();
-    if (s.owner) {
+    if (StillOwner()) {
         for (const auto& item : s.items) r.formats.push_back(item.first);
         r.ok = true;
         return;
@@ -394,7 +406,7 @@ void Formats(Request& r) {
 
 void Get(Request& r) {
     Server& s = S();
-    if (s.owner) {
+    if (StillOwner()) {
         const std::string* item = Item(r.format);
         if (!item && r.format == CF_DIB) item = Item(CF_BITMAP);
         r.ok = item != nullptr;
@@ -488,6 +500,8 @@ void Run() {
 bool Call(Request& r, Pump pump) {
     Server& s = S();
     if (!s.running) return false;
+    // What the other client has queued (a new owner) goes out first.
+    if (pump) pump();
     {
         std::lock_guard<std::mutex> guard(s.lock);
         s.queue.push_back(&r);
