@@ -333,6 +333,20 @@ win::HBITMAP StretchedPicture(int width, int height) {
     return made;
 }
 
+// selRect is lifted and becomes the active selection, with the card
+// picture kept for the undo.
+void SelectRect(win::HWND window) {
+    F().dragRect = F().selRect;
+    F().active = 1;
+    F().antsPhase = 0;
+    if (!LiftSelection(window)) {
+        F().active = 0;
+        return;
+    }
+    DisposeUndoPicture();
+    F().undoPicture = CardImageToDIB();
+}
+
 }  // namespace
 
 void InitSelectTool() {}
@@ -519,16 +533,7 @@ void SelectionMouseUp(win::HWND window) {
     const win::RECT card = CardRect();
     if (!win::IntersectRect(&r, &r, &card)) r = win::RECT{0, 0, 0, 0};
     F().selRect = r;
-    if (Width(r) <= 0 || Height(r) <= 0) return;
-    F().dragRect = r;
-    F().active = 1;
-    F().antsPhase = 0;
-    if (!LiftSelection(window)) {
-        F().active = 0;
-        return;
-    }
-    DisposeUndoPicture();
-    F().undoPicture = CardImageToDIB();
+    if (Width(r) > 0 && Height(r) > 0) SelectRect(window);
 }
 
 int SelectionEditCommand(win::HWND window, int command) {
@@ -693,16 +698,8 @@ void SaveSelectionUndo(int code) {
 
 void SelectAllCard(win::HWND window) {
     CommitSelection(window);
-    F().selRect = F().dragRect = CardRect();
-    if (Width(F().selRect) <= 0) return;
-    F().active = 1;
-    F().antsPhase = 0;
-    if (!LiftSelection(window)) {
-        F().active = 0;
-        return;
-    }
-    DisposeUndoPicture();
-    F().undoPicture = CardImageToDIB();
+    F().selRect = CardRect();
+    if (Width(F().selRect) > 0) SelectRect(window);
 }
 
 void FlipSelection(win::HWND window, int code) {

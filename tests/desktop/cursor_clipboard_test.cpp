@@ -145,8 +145,12 @@ TEST_F(DesktopOnX, ClipboardTextRoundTripsThroughTheXClipboard) {
     EXPECT_EQ(back, text);
 
     // Text in SDL's form on the clipboard arrives in the system's.
+    // The server hears of SDL's new ownership in its own time.
     ASSERT_EQ(SDL_SetClipboardText("one\ntwo \xC3\xBC"), 0);
-    EXPECT_TRUE(backend::Current().getClipboard(CF_TEXT, &back));
+    for (int i = 0; i < 100 && back != "one\r\ntwo \xFC"; ++i) {
+        SDL_Delay(20);
+        EXPECT_TRUE(backend::Current().getClipboard(CF_TEXT, &back));
+    }
     EXPECT_EQ(back, "one\r\ntwo \xFC");
 }
 

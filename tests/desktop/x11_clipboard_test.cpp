@@ -19,6 +19,7 @@
 #include "platform/win/controls/clipboard_images.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/windows/window.h"
+#include "support/picture_bits.h"
 #include "support/png_picture.h"
 #include "support/reset.h"
 #include "support/temp_folder.h"
@@ -30,29 +31,13 @@ namespace {
 
 bool HaveXclip() { return std::system("command -v xclip >/dev/null 2>&1") == 0; }
 
-// A bottom-up 24-bit DIB of a noisy picture, which a PNG keeps large.
+// A noisy picture, which a PNG keeps large.
 std::string NoisyDIB(int w, int h) {
-    const size_t row = size_t((24 * w + 31) / 32 * 4);
-    std::string d(40 + row * size_t(h), '\0');
-    auto le = [&](size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) d[at + size_t(i)] = char(v >> (8 * i));
-    };
-    le(0, 40, 4), le(4, uint32_t(w), 4), le(8, uint32_t(h), 4), le(12, 1, 2), le(14, 24, 2);
-    le(20, uint32_t(row) * uint32_t(h), 4);
     uint32_t seed = 12345;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            seed = seed * 1103515245u + 12345u;
-            le(40 + row * size_t(y) + 3 * size_t(x), seed >> 8, 3);
-        }
-    return d;
-}
-
-// The colour of a DIB pixel, y from the top.
-uint32_t DibAt(const std::string& d, int w, int h, int x, int y) {
-    const size_t row = size_t((24 * w + 31) / 32 * 4);
-    const auto* p = reinterpret_cast<const uint8_t*>(d.data()) + 40 + row * size_t(h - 1 - y) + 3 * size_t(x);
-    return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    return picture_bits::Dib24(w, h, [&](int, int) {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8 & 0xFFFFFF;
+    });
 }
 
 class XClipboard : public DesktopOnX {
@@ -124,7 +109,8 @@ TEST_F(XClipboard, AnotherProgramsPngIsPastedAsTheFloatingPicture) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const COLORREF c = win::testing::SurfaceColor(gFloating.picture, x, y);
-            ASSERT_EQ(uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c), DibAt(dib, w, h, x, y))
+            ASSERT_EQ(uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c),
+                      picture_bits::Dib24At(dib, x, y))
                 << x << "," << y;
         }
     ResetPlayer();
@@ -145,7 +131,7 @@ TEST_F(XClipboard, ThePlayersCopyIsReadAsTheSamePngAndBmpPixels) {
     ASSERT_EQ(seen.height, h);
     int differ = 0;
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) differ += seen.At(x, y) != DibAt(dib, w, h, x, y);
+        for (int x = 0; x < w; ++x) differ += seen.At(x, y) != picture_bits::Dib24At(dib, x, y);
     EXPECT_EQ(differ, 0);
     const std::string bmp = Read("image/bmp");
     ASSERT_GT(bmp.size(), 14u);

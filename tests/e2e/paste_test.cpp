@@ -11,6 +11,7 @@
 
 #include "platform/win/controls/clipboard_images.h"
 #include "support/demo_stack.h"
+#include "support/picture_bits.h"
 #include "support/picture_builder.h"
 #include "support/png_picture.h"
 #include "support/stack_builder.h"
@@ -60,16 +61,8 @@ sb::Stack PasteStack() {
 uint32_t Check(int x, int y) { return (x / 5 + y / 5) % 2 ? kBlackRgb : kGreenRgb; }
 
 std::string CheckPng() {
-    const size_t row = size_t((24 * kPictureW + 31) / 32 * 4);
-    std::string dib(40 + row * kPictureH, '\0');
-    auto le = [&](size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) dib[at + size_t(i)] = char(v >> (8 * i));
-    };
-    le(0, 40, 4), le(4, kPictureW, 4), le(8, kPictureH, 4), le(12, 1, 2), le(14, 24, 2);
-    for (int y = 0; y < kPictureH; ++y)
-        for (int x = 0; x < kPictureW; ++x) le(40 + row * size_t(kPictureH - 1 - y) + 3 * size_t(x), Check(x, y), 3);
     std::string png;
-    EXPECT_TRUE(win::clipboard_images::DIBToPng(dib, &png));
+    EXPECT_TRUE(win::clipboard_images::DIBToPng(picture_bits::Dib24(kPictureW, kPictureH, Check), &png));
     return png;
 }
 

@@ -16,6 +16,7 @@
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
+#include "support/picture_bits.h"
 
 using button_fixture::kH;
 using button_fixture::kW;
@@ -37,21 +38,6 @@ win::HBITMAP BlockMask(int w, int h) {
     return mask;
 }
 
-win::HBITMAP Solid(int w, int h, win::COLORREF c) {
-    win::HDC screen = win::GetDC(0);
-    win::HBITMAP b = win::CreateCompatibleBitmap(screen, w, h);
-    win::HDC dc = win::CreateCompatibleDC(screen);
-    win::HGDIOBJ old = win::SelectObject(dc, b);
-    win::HBRUSH brush = win::CreateSolidBrush(c);
-    const win::RECT all{0, 0, w, h};
-    win::FillRect(dc, &all, brush);
-    win::DeleteObject(brush);
-    win::SelectObject(dc, old);
-    win::DeleteDC(dc);
-    win::ReleaseDC(0, screen);
-    return b;
-}
-
 class MaskedSelectionTest : public DisplayTest {
 protected:
     void SetUp() override {
@@ -65,7 +51,7 @@ protected:
     // A blue 30 x 20 block at (40, 30).
     void Select() {
         win::HBITMAP mask = BlockMask(28, 18);
-        win::HBITMAP source = Solid(30, 20, win::RGB(0, 0, 255));
+        win::HBITMAP source = picture_bits::Bitmap(30, 20, [](int, int) { return kBlue; });
         SetMaskedSelection(source, mask, CreateOutlineMask(mask, 1), 40, 30);
         win::DeleteObject(source);
     }

@@ -31,6 +31,7 @@
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
+#include "support/picture_bits.h"
 #include "support/png_picture.h"
 #include "support/temp_folder.h"
 
@@ -41,22 +42,7 @@ namespace {
 
 constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kWhite = 0xFFFFFF;
 
-// A display bitmap with colours from colour(x, y).
-win::HBITMAP MakeBitmap(int w, int h, const std::function<uint32_t(int, int)>& colour) {
-    win::HDC screen = win::GetDC(0);
-    win::HBITMAP b = win::CreateCompatibleBitmap(screen, w, h);
-    win::HDC dc = win::CreateCompatibleDC(screen);
-    win::HGDIOBJ old = win::SelectObject(dc, b);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = colour(x, y);
-            win::SetPixel(dc, x, y, win::RGB(c >> 16, (c >> 8) & 255, c & 255));
-        }
-    win::SelectObject(dc, old);
-    win::DeleteDC(dc);
-    win::ReleaseDC(0, screen);
-    return b;
-}
+using picture_bits::Bitmap;
 
 uint32_t Colour(win::HBITMAP b, int x, int y) { return Rgb(win::testing::SurfaceColor(b, x, y)); }
 
@@ -78,7 +64,7 @@ protected:
     // A red 20 x 10 picture pasted at (30, 40), as Paste leaves it.
     void Paste() {
         SetCurrentTool(13);
-        BeginFloatingPicture(MakeBitmap(20, 10, [](int, int) { return kRed; }), 30, 40);
+        BeginFloatingPicture(Bitmap(20, 10, [](int, int) { return kRed; }), 30, 40);
         SetSelectionReturnTool(18);
     }
     void Key(int vk, int shift = 0) { SelectionKeyDown(window_, vk, shift); }
@@ -334,7 +320,7 @@ TEST_P(FlipTest, FlipsAreImageMagicksFlipAndFlop) {
     InitUndo();
     swtest::TempFolder folder;
     // Steps that a 16-bit display keeps.
-    win::HBITMAP picture = MakeBitmap(
+    win::HBITMAP picture = Bitmap(
         13, 7, [](int x, int y) { return uint32_t(x * 16) << 16 | uint32_t(y * 32) << 8 | uint32_t((x + y) * 8); });
     const std::string original = folder / "original.png";
     ASSERT_TRUE(win::WritePng(picture, original.c_str()));

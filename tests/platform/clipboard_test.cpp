@@ -12,24 +12,13 @@
 #include "platform/win/controls/clipboard_images.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/system/memory.h"
+#include "support/picture_bits.h"
 
 using namespace win;
 
 namespace {
 
-// A bottom-up 24-bit packed DIB, colours from colour(x, y) with y from the top.
-std::string Dib24(int w, int h, uint32_t (*colour)(int, int)) {
-    const size_t row = size_t((24 * w + 31) / 32 * 4);
-    std::string d(40 + row * size_t(h), '\0');
-    auto le = [&](size_t at, uint32_t v, int n) {
-        for (int i = 0; i < n; ++i) d[at + size_t(i)] = char(v >> (8 * i));
-    };
-    le(0, 40, 4), le(4, uint32_t(w), 4), le(8, uint32_t(h), 4), le(12, 1, 2), le(14, 24, 2);
-    le(20, uint32_t(row) * uint32_t(h), 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) le(40 + row * size_t(h - 1 - y) + 3 * size_t(x), colour(x, y), 3);
-    return d;
-}
+using picture_bits::Dib24;
 
 uint32_t Gradient(int x, int y) { return uint32_t(x * 40) << 16 | uint32_t(y * 50) << 8 | 0x33; }
 

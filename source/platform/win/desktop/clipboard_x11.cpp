@@ -189,17 +189,20 @@ std::shared_ptr<const std::string> Render(Atom target) {
     return made;
 }
 
-void Refuse(const XSelectionRequestEvent& r) {
+// The requestor told where the answer is; None for a refusal.
+void Notify(const XSelectionRequestEvent& r, Atom property) {
     XSelectionEvent n{};
     n.type = SelectionNotify;
     n.display = r.display;
     n.requestor = r.requestor;
     n.selection = r.selection;
     n.target = r.target;
-    n.property = None;
+    n.property = property;
     n.time = r.time;
     XSendEvent(S().display, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
 }
+
+void Refuse(const XSelectionRequestEvent& r) { Notify(r, None); }
 
 void Answer(const XSelectionRequestEvent& r) {
     Server& s = S();
@@ -233,15 +236,7 @@ void Answer(const XSelectionRequestEvent& r) {
             s.sending.push_back(Transfer{r.requestor, property, type, data, 0, Clock::now()});
         }
     }
-    XSelectionEvent n{};
-    n.type = SelectionNotify;
-    n.display = r.display;
-    n.requestor = r.requestor;
-    n.selection = r.selection;
-    n.target = r.target;
-    n.property = property;
-    n.time = r.time;
-    XSendEvent(s.display, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
+    Notify(r, property);
 }
 
 void NextPiece(const XPropertyEvent& p) {
