@@ -9,6 +9,7 @@
 
 #include "platform/win/backend.h"
 #include "platform/win/system/codepage.h"
+#include "platform/win/controls/clipboard.h"
 #include "platform/win/desktop/clipboard_x11.h"
 #include "platform/win/desktop/desktop_caption_drag_sdl.h"
 #include "platform/win/desktop/desktop_sdl.h"
@@ -531,26 +532,38 @@ int MessageBoxAnswer(int token, bool) {
 
 // ---- Clipboard ----
 
-// On X the clipboard is the player's own connection's; without one it is
-// the process's own store.
+// On X the clipboard is the player's own connection's. Without X, text
+// goes through SDL's clipboard and the other formats stay in the
+// process's own store.
 void PumpSdl() { SDL_PumpEvents(); }
 
 bool EmptyClipboardHook() {
-    return x11::ClipboardRunning() ? x11::EmptyClipboard(PumpSdl) : backend::Headless().emptyClipboard();
+    if (x11::ClipboardRunning()) return x11::EmptyClipboard(PumpSdl);
+    SDL_SetClipboardText("");
+    return backend::Headless().emptyClipboard();
 }
 
 bool PutClipboardHook(UINT format, const std::string& data) {
-    return x11::ClipboardRunning() ? x11::PutClipboard(format, data, PumpSdl)
-                                   : backend::Headless().putClipboard(format, data);
+    if (x11::ClipboardRunning()) return x11::PutClipboard(format, data, PumpSdl);
+    if (format == CF_TEXT) return SDL_SetClipboardText(desktop::ClipboardToUtf8(data).c_str()) == 0;
+    return backend::Headless().putClipboard(format, data);
 }
 
 bool ClipboardFormatsHook(std::vector<UINT>* out) {
-    return x11::ClipboardRunning() ? x11::ClipboardFormats(out, PumpSdl) : backend::Headless().clipboardFormats(out);
+    if (x11::ClipboardRunning()) return x11::ClipboardFormats(out, PumpSdl);
+    if (!backend::Headless().clipboardFormats(out)) return false;
+    if (SDL_HasClipboardText()) out->insert(out->begin(), CF_TEXT);
+    return true;
 }
 
 bool GetClipboardHook(UINT format, std::string* out) {
-    return x11::ClipboardRunning() ? x11::GetClipboard(format, out, PumpSdl)
-                                   : backend::Headless().getClipboard(format, out);
+    if (x11::ClipboardRunning()) return x11::GetClipboard(format, out, PumpSdl);
+    if (format != CF_TEXT) return backend::Headless().getClipboard(format, out);
+    char* utf8 = SDL_GetClipboardText();
+    if (!utf8) return false;
+    *out = desktop::ClipboardFromUtf8(utf8);
+    SDL_free(utf8);
+    return !out->empty();
 }
 
 // ---- Sound out ----
