@@ -13,7 +13,7 @@ pkgs=(build-essential cmake ninja-build pkg-config python3 git
       libsdl2-image-dev netpbm
       xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
       libsane-dev sane-utils libgphoto2-dev
-      strace)
+      strace xclip)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

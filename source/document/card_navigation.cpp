@@ -27,6 +27,7 @@
 #include "media/sprite_host.h"
 #include "modules/module_cache.h"
 #include "objects/button_actions.h"
+#include "objects/selection.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 #include "platform/win/controls/controls.h"
@@ -312,6 +313,8 @@ bool IsBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 }  // namespace
 
 void SaveCardEdits() {
+    // A floating picture is put down before the card's picture is kept.
+    CommitSelection(gPlayerWindow);
     SaveBackground();
     SaveCardFields();
 }

@@ -22,6 +22,7 @@
 #include "objects/field_editing.h"
 #include "objects/field_text.h"
 #include "objects/paint_text.h"
+#include "objects/selection.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/system/resources.h"
@@ -229,6 +230,14 @@ void RefreshCardRect(win::HWND window, int left, int top, int right, int bottom)
             DrawDataBaseRect(dc, &area, 0, 1);
             gDrawingToWindow = 0;
         }
+        win::RECT shown{left, top, right, bottom};
+        if (zoomed) {
+            win::POINT a{left, top}, b{right + 1, bottom + 1};
+            ZoomToCardPoint(&a);
+            ZoomToCardPoint(&b);
+            shown = win::RECT{a.x, a.y, b.x, b.y};
+        }
+        PaintFloatingOver(dc, &shown);
         ReleaseScreenDC();
     }
     if (oldPalette) win::SelectPalette(dc, oldPalette, win::FALSE);

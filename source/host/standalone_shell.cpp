@@ -44,6 +44,7 @@
 #include "objects/button_draw.h"
 #include "objects/field_text.h"
 #include "objects/find_text.h"
+#include "objects/masked_selection.h"
 #include "objects/paint_text.h"
 #include "objects/selection.h"
 #include "objects/text_styles.h"
@@ -350,6 +351,7 @@ void ShutdownPlayer() {
     CloseStackLogo();
     ShutdownTextEngine();
     DisposeToolPalette();
+    DisposeFloatSelection();
     DisposeScrollArrows();
     FreePalettes();
     DisposeClipRegion();

@@ -13,6 +13,7 @@
 #include "platform/win/controls/commdlg.h"
 #include "platform/win/controls/menus.h"
 #include "platform/win/drawing/system_look.h"
+#include "platform/win/controls/clipboard.h"
 #include "platform/win/headless/event_script.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/controls/dialogs.h"
@@ -182,6 +183,43 @@ TEST(EventScriptReader, AFilesPathIsTakenFromTheScriptsFolder) {
     EXPECT_EQ(out[0].text, std::string(temp) + "/here.skx");
     std::remove(path.c_str());
     EXPECT_FALSE(script::LoadScript("/nonexistent/script.txt", &out, &error));
+}
+
+TEST(EventScriptReader, AClipsPictureIsReadWhenTheScriptIsLoaded) {
+    const std::string folder = ::testing::TempDir();
+    // A 2 x 1 24-bit BMP: one blue pixel, one red.
+    std::string bmp(14 + 40 + 8, '\0');
+    auto le = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) bmp[at + size_t(i)] = char(v >> (8 * i));
+    };
+    bmp[0] = 'B', bmp[1] = 'M';
+    le(2, uint32_t(bmp.size()), 4);
+    le(10, 54, 4);
+    le(14, 40, 4), le(18, 2, 4), le(22, 1, 4), le(26, 1, 2), le(28, 24, 2);
+    le(54, 0xFF, 3), le(57, 0xFF0000, 3);
+    std::ofstream(folder + "clip_picture.bmp", std::ios::binary) << bmp;
+    std::ofstream(folder + "clip_text.png") << "not a picture";
+    const std::string path = folder + "event_script_clip.txt";
+    std::ofstream(path) << "clip clip_picture.bmp\n";
+    std::vector<Command> out;
+    std::string error;
+    ASSERT_TRUE(script::LoadScript(path.c_str(), &out, &error)) << error;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].op, Op::Clip);
+    EXPECT_EQ(out[0].text, folder + "clip_picture.bmp");
+    // The DIB of the file: its header and rows, without the file header.
+    EXPECT_EQ(out[0].picture, bmp.substr(14));
+    for (const auto& [line, why] : {std::pair{"wait 10\nclip clip_text.png\n", "line 2: clip: "},
+                                    std::pair{"clip missing.png\n", "line 1: clip: cannot read"}}) {
+        std::ofstream(path) << line;
+        EXPECT_FALSE(script::LoadScript(path.c_str(), &out, &error)) << line;
+        EXPECT_EQ(error.rfind(why, 0), 0u) << error;
+    }
+    std::string text;
+    EXPECT_FALSE(script::ReadScript("clip\n", nullptr, &text));
+    EXPECT_EQ(text, "line 1: clip takes a file name");
+    for (const char* name : {"clip_picture.bmp", "clip_text.png", "event_script_clip.txt"})
+        std::remove((folder + name).c_str());
 }
 
 // ---- Playing ----
@@ -446,6 +484,21 @@ TEST_F(EventScript, AScreenShowsEveryVisibleWindowStackedWithItsFrame) {
 LRESULT MenuOwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg == WM_COMMAND || msg == WM_INITMENU || msg == WM_INITMENUPOPUP) gSeen.push_back({msg, wp, lp, 0});
     return DefWindowProc(hwnd, msg, wp, lp);
+}
+
+TEST_F(EventScript, AClipPutsItsPictureOnTheClipboardAsADIB) {
+    std::vector<Command> commands = Read("wait 10\nclip picture.png\n");
+    commands[1].picture = "DIB";
+    backend::Current().putClipboard(CF_TEXT, "before");
+    script::UseScript(commands);
+    Pump();
+    EXPECT_TRUE(script::RunScriptLoop());
+    std::vector<UINT> formats;
+    ASSERT_TRUE(backend::Current().clipboardFormats(&formats));
+    EXPECT_EQ(formats, std::vector<UINT>{CF_DIB});
+    std::string dib;
+    EXPECT_TRUE(backend::Current().getClipboard(CF_DIB, &dib));
+    EXPECT_EQ(dib, "DIB");
 }
 
 TEST_F(EventScript, AMenuPickTellsTheMenuAndItsPopupThenPostsTheItemsCommand) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/win/system/clock.h"
 #include "platform/win/headless/headless_files.h"
@@ -89,9 +90,18 @@ struct Backend {
     // The cursor to show over the windows now; shown false hides it.
     void (*cursorChanged)(HCURSOR cursor, bool shown);
 
-    // ---- Clipboard (text, the system's code page) ----
-    bool (*setClipboardText)(const std::string& text);
-    bool (*getClipboardText)(std::string* out);
+    // ---- Clipboard ----
+    // What the clipboard holds, by format: CF_TEXT the text in the system's
+    // code page (no zero after it), CF_DIB and CF_BITMAP a packed DIB,
+    // any other format the bytes given. Empty takes the clipboard over
+    // with nothing on it; put adds a format to it (replacing one of the
+    // same format).
+    bool (*emptyClipboard)();
+    bool (*putClipboard)(UINT format, const std::string& data);
+    // The formats on offer now, in the order their owner gave them.
+    bool (*clipboardFormats)(std::vector<UINT>* out);
+    // False when the format is not on offer or cannot be had.
+    bool (*getClipboard)(UINT format, std::string* out);
 
     // ---- Sound out ----
     // Queues interleaved stereo frames to be played; false when sound

@@ -1,7 +1,7 @@
 // The desktop backend: every shown top-level window is an SDL window that
 // shows its surface with its children's; SDL's mouse, keys, text and focus
 // come in as outside input; the clock is the real one, the clipboard the
-// system's and sound goes to SDL's audio device.
+// X server's (clipboard_x11.cpp) and sound goes to SDL's audio device.
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -10,6 +10,8 @@
 #include "platform/midi/midi_alsa.h"
 #include "platform/win/backend.h"
 #include "platform/win/system/codepage.h"
+#include "platform/win/controls/clipboard.h"
+#include "platform/win/desktop/clipboard_x11.h"
 #include "platform/win/desktop/desktop_caption_drag_sdl.h"
 #include "platform/win/desktop/desktop_sdl.h"
 #include "platform/win/drawing/gdi.h"
@@ -28,6 +30,7 @@ bool ShowsNothing(HWND);
 namespace {
 
 using detail::Window;
+namespace x11 = desktop::x11;
 
 struct Shown {
     SDL_Window* sdl = nullptr;
@@ -614,16 +617,38 @@ bool PersonsFileDialog(const backend::FileDialogInfo&, int, std::string* path) {
 
 // ---- Clipboard ----
 
-bool SetClipboardText(const std::string& text) {
-    return SDL_SetClipboardText(desktop::ClipboardToUtf8(text).c_str()) == 0;
+// On X the clipboard is the player's own connection's. Without X, text
+// goes through SDL's clipboard and the other formats stay in the
+// process's own store.
+void PumpSdl() { SDL_PumpEvents(); }
+
+bool EmptyClipboardHook() {
+    if (x11::ClipboardRunning()) return x11::EmptyClipboard(PumpSdl);
+    SDL_SetClipboardText("");
+    return backend::Headless().emptyClipboard();
 }
 
-bool GetClipboardText(std::string* out) {
+bool PutClipboardHook(UINT format, const std::string& data) {
+    if (x11::ClipboardRunning()) return x11::PutClipboard(format, data, PumpSdl);
+    if (format == CF_TEXT) return SDL_SetClipboardText(desktop::ClipboardToUtf8(data).c_str()) == 0;
+    return backend::Headless().putClipboard(format, data);
+}
+
+bool ClipboardFormatsHook(std::vector<UINT>* out) {
+    if (x11::ClipboardRunning()) return x11::ClipboardFormats(out, PumpSdl);
+    if (!backend::Headless().clipboardFormats(out)) return false;
+    if (SDL_HasClipboardText()) out->insert(out->begin(), CF_TEXT);
+    return true;
+}
+
+bool GetClipboardHook(UINT format, std::string* out) {
+    if (x11::ClipboardRunning()) return x11::GetClipboard(format, out, PumpSdl);
+    if (format != CF_TEXT) return backend::Headless().getClipboard(format, out);
     char* utf8 = SDL_GetClipboardText();
     if (!utf8) return false;
     *out = desktop::ClipboardFromUtf8(utf8);
     SDL_free(utf8);
-    return true;
+    return !out->empty();
 }
 
 // ---- Sound out ----
@@ -684,8 +709,10 @@ const backend::Backend& DesktopBackend() {
         d.messageBoxAnswer = MessageBoxAnswer;
         d.fileDialog = PersonsFileDialog;
         d.cursorChanged = desktop::CursorChanged;
-        d.setClipboardText = SetClipboardText;
-        d.getClipboardText = GetClipboardText;
+        d.emptyClipboard = EmptyClipboardHook;
+        d.putClipboard = PutClipboardHook;
+        d.clipboardFormats = ClipboardFormatsHook;
+        d.getClipboard = GetClipboardHook;
         d.audioOut = AudioOut;
         d.audioQueued = AudioQueued;
         d.screen = Screen;
@@ -724,6 +751,7 @@ bool UseDesktop() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     D().up = true;
     D().start = SDL_GetTicks64();
+    if (driver == "x11" || SDL_getenv("DISPLAY")) x11::StartClipboard();
     SetBackend(&DesktopBackend());
     for (HWND hwnd : detail::AllWindows()) WindowChanged(hwnd);
     return true;
@@ -744,6 +772,7 @@ void LeaveDesktop() {
     D().audio = 0;
     D().audioFailed = false;
     D().boxAnswers.clear();
+    x11::StopClipboard();
     D().up = false;
     SetBackend(nullptr);
     SDL_Quit();

@@ -61,7 +61,7 @@ struct HeadlessWorld {
     std::vector<headless::FileDialogShown> fileLog;
     HCURSOR cursor = 0;
     bool cursorShown = true;
-    std::string clipboard;
+    std::vector<std::pair<UINT, std::string>> clipboard;  // in the order put
     std::vector<int16_t> audio;
     void (*recorderFeed)() = nullptr;
     int screenWidth = kModelledScreen.width, screenHeight = kModelledScreen.height;
@@ -166,14 +166,35 @@ void CursorChanged(HCURSOR cursor, bool shown) {
     H().cursorShown = shown;
 }
 
-bool SetClipboardText(const std::string& text) {
-    H().clipboard = text;
+bool EmptyClipboardStore() {
+    H().clipboard.clear();
     return true;
 }
 
-bool GetClipboardText(std::string* out) {
-    *out = H().clipboard;
+bool PutClipboard(UINT format, const std::string& data) {
+    auto& c = H().clipboard;
+    for (auto& item : c)
+        if (item.first == format) {
+            item.second = data;
+            return true;
+        }
+    c.emplace_back(format, data);
     return true;
+}
+
+bool ClipboardFormats(std::vector<UINT>* out) {
+    out->clear();
+    for (const auto& item : H().clipboard) out->push_back(item.first);
+    return true;
+}
+
+bool GetClipboard(UINT format, std::string* out) {
+    for (const auto& item : H().clipboard)
+        if (item.first == format) {
+            *out = item.second;
+            return true;
+        }
+    return false;
 }
 
 bool AudioOut(const int16_t* frames, size_t count) {
@@ -228,8 +249,10 @@ const backend::Backend kHeadless{Now,
                                  DialogShown,
                                  FileDialog,
                                  CursorChanged,
-                                 SetClipboardText,
-                                 GetClipboardText,
+                                 EmptyClipboardStore,
+                                 PutClipboard,
+                                 ClipboardFormats,
+                                 GetClipboard,
                                  AudioOut,
                                  AudioQueued,
                                  Screen,

@@ -22,6 +22,8 @@
 #include "platform/win/system/codepage.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/headless/headless.h"
+#include "platform/win/controls/clipboard.h"
+#include "platform/win/controls/clipboard_images.h"
 #include "platform/win/controls/commdlg.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/dialogs.h"
@@ -181,7 +183,7 @@ constexpr Verb kVerbs[] = {
     {"key", Op::Key},         {"type", Op::Type},   {"answer", Op::Answer},
     {"file", Op::File},       {"png", Op::Png},     {"wav", Op::Wav},
     {"screen", Op::Screen},   {"menu", Op::Menu},   {"hold", Op::Hold},
-    {"release", Op::Release},
+    {"release", Op::Release}, {"clip", Op::Clip},
 };
 
 // A key pressed or let go alone: a modifier by its name, or a key with a
@@ -253,7 +255,7 @@ bool ReadLine(std::string_view line, Command* c, std::string* why) {
         }
         return true;
     }
-    if (c->op == Op::File || c->op == Op::Png || c->op == Op::Wav || c->op == Op::Screen) {
+    if (c->op == Op::File || c->op == Op::Png || c->op == Op::Wav || c->op == Op::Screen || c->op == Op::Clip) {
         c->text = std::string(Trim(CutComment(rest)));
         if (c->text.empty()) {
             *why = name + " takes a file name";
@@ -323,6 +325,21 @@ bool ReadLine(std::string_view line, Command* c, std::string* why) {
     }
 }
 
+// The picture of a clip command, from its file.
+bool ReadClipPicture(Command* c, std::string* why) {
+    std::ifstream in(c->text, std::ios::binary);
+    if (!in) {
+        *why = "cannot read " + c->text;
+        return false;
+    }
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!clipboard_images::PictureFileToDIB(file, &c->picture, why)) {
+        *why = c->text + " " + *why;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadScript(std::string_view text, std::vector<Command>* out, std::string* error) {
@@ -369,8 +386,14 @@ bool LoadScript(const char* hostPath, std::vector<Command>* out, std::string* er
     if (path[0] != '/' && getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    for (auto& c : commands)
-        if (c.op == Op::File && c.text[0] != '/') c.text = folder + c.text;
+    for (auto& c : commands) {
+        if ((c.op == Op::File || c.op == Op::Clip) && c.text[0] != '/') c.text = folder + c.text;
+        std::string why;
+        if (c.op == Op::Clip && !ReadClipPicture(&c, &why)) {
+            if (error) *error = "line " + std::to_string(c.line) + ": clip: " + why;
+            return false;
+        }
+    }
     if (out) *out = std::move(commands);
     return true;
 }
@@ -839,6 +862,18 @@ bool Play(const Command& c) {
     case Op::Screen:
         if (!WriteScreenPng(c.text.c_str(), p.screenHeld)) Fail(c, "cannot write");
         return false;
+    case Op::Clip: {
+        // As another program puts a picture there.
+        Command loaded = c;
+        std::string why;
+        if (loaded.picture.empty() && !ReadClipPicture(&loaded, &why)) {
+            Fail(c, "cannot read");
+            return false;
+        }
+        if (!backend::Current().emptyClipboard() || !backend::Current().putClipboard(CF_DIB, loaded.picture))
+            Fail(c, "cannot put on the clipboard");
+        return false;
+    }
     default: QueueInput(c); return true;
     }
 }

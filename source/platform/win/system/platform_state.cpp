@@ -6,6 +6,7 @@
 #include "platform/printing/printing.h"
 #include "platform/win/system/assert_box.h"
 #include "platform/win/backend.h"
+#include "platform/win/controls/clipboard.h"
 #include "platform/win/system/clock.h"
 #include "platform/win/system/files.h"
 #include "platform/win/drawing/gdi.h"
@@ -28,6 +29,7 @@ void ResetPlatformState() {
     ResetBuiltInModules();
     ResetWindowSystem();
     ResetPrinting();
+    ResetClipboard();
     ResetGdi();
     headless::ClearScript();
     headless::ClearFileDialogScript();
