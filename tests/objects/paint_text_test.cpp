@@ -234,7 +234,8 @@ TEST_F(PaintTextTest, PastedTextIsTypedAndItsLineFeedsLeftOut) {
     win::CloseClipboard();
     EXPECT_EQ(PasteTextIntoTool(window_), 0);
     // Another program's text on the clipboard.
-    ASSERT_TRUE(win::backend::Current().setClipboardText("Hi\r\nyou"));
+    ASSERT_TRUE(win::backend::Current().emptyClipboard());
+    ASSERT_TRUE(win::backend::Current().putClipboard(win::CF_TEXT, "Hi\r\nyou"));
     // Paste with the tool's caret goes to the tool, not to a field.
     EXPECT_EQ(FieldPaste(window_), 1);
     EXPECT_EQ(Typed(), "Hi\ryou");
