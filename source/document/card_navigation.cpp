@@ -45,7 +45,13 @@ uint16_t gMarkedCardID = 0;
 
 // What the calls are at start; tests put recorders in their place.
 const CardNavigationCalls kCardNavigationCalls = {
-    NotifyZEBs, DisposeAllMovies, KillSprites, KillFrameAnimations, CloseCaptureWindow, EndTextEditing, ShowCard,
+    .notifyZEBs = NotifyZEBs,
+    .disposeAllMovies = DisposeAllMovies,
+    .killSprites = KillSprites,
+    .killFrameAnimations = KillFrameAnimations,
+    .closeCaptureWindow = CloseCaptureWindow,
+    .endTextEditing = EndTextEditing,
+    .showCard = ShowCard,
 };
 CardNavigationCalls gCardNavigationCalls = kCardNavigationCalls;
 

@@ -180,7 +180,8 @@ void Disconnect() {
     FreeBuffers();
 }
 
-const CameraBackEndOps kCmBackEnd{Connect, Thumbnail, Picture, Disconnect};
+const CameraBackEndOps kCmBackEnd{
+    .connect = Connect, .thumbnail = Thumbnail, .picture = Picture, .disconnect = Disconnect};
 
 }  // namespace
 

@@ -130,7 +130,8 @@ void Disconnect() {
     gKDC.releaseBuffers();
 }
 
-const CameraBackEndOps kKDCBackEnd{Connect, Thumbnail, Picture, Disconnect};
+const CameraBackEndOps kKDCBackEnd{
+    .connect = Connect, .thumbnail = Thumbnail, .picture = Picture, .disconnect = Disconnect};
 
 }  // namespace
 

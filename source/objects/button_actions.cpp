@@ -56,11 +56,32 @@ win::COLORREF gButtonColor = 0;
 
 // What the calls are at start; tests put recorders in their place.
 const ButtonActionCalls kButtonActionCalls = {
-    RecordAnswer,        PlaySoundResource, PlaySoundFile, OpenObjectMovie,     IsSpriteData,       PlaySpriteAction,
-    StartFrameAnimation, PlayLaserSequence, PlayMovie,     StartButtonStepping, SendZEBMessage,     RunLogoAction,
-    StopLaserPlayer,     LaunchApplication, SoundIdle,     StepFrameAnimations, AnimTimerProc,      SpriteIdle,
-    IsSpriteRunning,     MoviesEvent,       QueryZEBsBusy, MovieDone,           FrameAnimationDone, KillFrameAnimations,
-    KillSprites,         DisposeAllMovies,
+    .recordAnswer = RecordAnswer,
+    .playSoundResource = PlaySoundResource,
+    .playSoundFile = PlaySoundFile,
+    .openObjectMovie = OpenObjectMovie,
+    .isSpriteData = IsSpriteData,
+    .playSpriteAction = PlaySpriteAction,
+    .startFrameAnimation = StartFrameAnimation,
+    .playLaserSequence = PlayLaserSequence,
+    .playMovie = PlayMovie,
+    .startButtonStepping = StartButtonStepping,
+    .sendZEBMessage = SendZEBMessage,
+    .runLogoAction = RunLogoAction,
+    .stopLaserPlayer = StopLaserPlayer,
+    .launchApplication = LaunchApplication,
+    .soundIdle = SoundIdle,
+    .stepFrameAnimations = StepFrameAnimations,
+    .animTimerProc = AnimTimerProc,
+    .spriteIdle = SpriteIdle,
+    .isSpriteRunning = IsSpriteRunning,
+    .moviesEvent = MoviesEvent,
+    .queryZEBsBusy = QueryZEBsBusy,
+    .movieDone = MovieDone,
+    .frameAnimationDone = FrameAnimationDone,
+    .killFrameAnimations = KillFrameAnimations,
+    .killSprites = KillSprites,
+    .disposeAllMovies = DisposeAllMovies,
 };
 ButtonActionCalls gButtonActionCalls = kButtonActionCalls;
 

@@ -439,13 +439,13 @@ const win::BuiltInExport kImageExports[] = {
     {0, "IpConvertImageToRGB", Address(static_cast<IpConvertImageToRGBProc>(IpConvertImageToRGB))},
     {0, "ReleaseRGBImageBuffer", Address(static_cast<ReleaseRGBImageBufferProc>(ReleaseRGBImageBuffer))},
 };
-const win::BuiltInModule kControlModule{"swqtcd32.dll", kControlExports, std::size(kControlExports),
-                                        nullptr,        nullptr,         nullptr};
-const win::BuiltInModule kImageModule{"swqtci32.dll", kImageExports, std::size(kImageExports),
-                                      nullptr,        nullptr,       nullptr};
+const win::BuiltInModule kControlModule{
+    .name = "swqtcd32.dll", .exports = kControlExports, .exportCount = std::size(kControlExports)};
+const win::BuiltInModule kImageModule{
+    .name = "swqtci32.dll", .exports = kImageExports, .exportCount = std::size(kImageExports)};
 // The image module without its last entry.
-const win::BuiltInModule kShortImageModule{"swqtci32.dll", kImageExports, std::size(kImageExports) - 1,
-                                           nullptr,        nullptr,       nullptr};
+const win::BuiltInModule kShortImageModule{
+    .name = "swqtci32.dll", .exports = kImageExports, .exportCount = std::size(kImageExports) - 1};
 
 class CmIpTest : public CameraTest {
 protected:

@@ -43,9 +43,14 @@ int Seven() { return 7; }
 int Eight() { return 8; }
 const BuiltInExport kStandInExports[] = {{1, "Seven", reinterpret_cast<void*>(&Seven)},
                                          {0, "Eight", reinterpret_cast<void*>(&Eight)}};
-const BuiltInModule kStandIn{"StandIn.DLL",       kStandInExports, 2, [] { return ++gAttached > 0; },
-                             [] { ++gDetached; }, [] { ++gReset; }};
-const BuiltInModule kRefused{"Refused.dll", kStandInExports, 2, [] { return false; }, nullptr, nullptr};
+const BuiltInModule kStandIn{.name = "StandIn.DLL",
+                             .exports = kStandInExports,
+                             .exportCount = 2,
+                             .attach = [] { return ++gAttached > 0; },
+                             .detach = [] { ++gDetached; },
+                             .reset = [] { ++gReset; }};
+const BuiltInModule kRefused{
+    .name = "Refused.dll", .exports = kStandInExports, .exportCount = 2, .attach = [] { return false; }};
 
 TEST(Libraries, BuiltInModulesLoadByTheirBareNameAndExportByOrdinal) {
     gAttached = gDetached = gReset = 0;

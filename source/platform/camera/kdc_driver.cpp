@@ -438,7 +438,12 @@ const win::BuiltInExport kExports[] = {
     {11, "SizeOfKDCHandle16", Address(&SizeOfKDCHandle16)},
     {12, "FreeKDCThumbNail", Address(&FreeKDCThumbNail)},
 };
-const win::BuiltInModule kModule{"swkdc32.dll", kExports, sizeof kExports / sizeof kExports[0], Attach, Detach, Reset};
+const win::BuiltInModule kModule{.name = "swkdc32.dll",
+                                 .exports = kExports,
+                                 .exportCount = sizeof kExports / sizeof kExports[0],
+                                 .attach = Attach,
+                                 .detach = Detach,
+                                 .reset = Reset};
 
 // The entries keep the types their callers cast them to.
 static_assert(std::is_same_v<decltype(&DCGetCameraPicture), DCGetCameraPictureProc>);

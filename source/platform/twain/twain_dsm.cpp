@@ -220,7 +220,12 @@ void CloseAll() {
 bool Attach() { return Sane() != nullptr; }
 
 const win::BuiltInExport kExports[] = {{1, "DSM_Entry", reinterpret_cast<void*>(&DSM_Entry)}};
-const win::BuiltInModule kModule{"TWAIN_32.DLL", kExports, 1, Attach, CloseAll, CloseAll};
+const win::BuiltInModule kModule{.name = "TWAIN_32.DLL",
+                                 .exports = kExports,
+                                 .exportCount = 1,
+                                 .attach = Attach,
+                                 .detach = CloseAll,
+                                 .reset = CloseAll};
 
 }  // namespace
 

@@ -39,9 +39,9 @@ struct BuiltInModule {
     const char* name;  // compared without regard to letter case
     const BuiltInExport* exports;
     size_t exportCount;
-    bool (*attach)();  // on the first load; false fails the load
-    void (*detach)();  // on the last free
-    void (*reset)();   // back to the start of the process, loaded or not
+    bool (*attach)() = nullptr;  // on the first load; false fails the load
+    void (*detach)() = nullptr;  // on the last free
+    void (*reset)() = nullptr;   // back to the start of the process, loaded or not
 };
 
 namespace testing {
