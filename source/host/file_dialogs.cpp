@@ -87,8 +87,6 @@ std::string CutAtLastDot(std::string name) {
     return name;
 }
 
-win::HWND PlayerWindow() { return gPlayerWindowHook ? gPlayerWindowHook() : gPlayerWindow; }
-
 // Puts candidate in slot d when the file is there and the stack may name it.
 bool TakeCandidate(const std::string& candidate, int d) {
     if (candidate.size() >= kSlotPathSize || !FileExists(candidate.c_str())) return false;
@@ -180,7 +178,7 @@ int GetStackFileDialog(win::HWND owner) {
     request.filter = filter.c_str();
     request.slot = 0;
     request.type = 8;
-    return GetFileDialog(owner ? owner : PlayerWindow(), &request);
+    return GetFileDialog(owner ? owner : gPlayerWindow, &request);
 }
 
 int PutFileDialog(win::HWND owner, int kind, char* fullPathOut, int size) {
@@ -349,7 +347,7 @@ int FindMissingFile(FileDialogRequest* request, int d, int searchNearStack) {
     GetPathFileName(wanted, name);
     std::string start = std::string(stackFolder) + "\\" + name;
     SetSlotPath(0, start.size() < kSlotPathSize ? start.c_str() : "");
-    if (!GetFileDialog(PlayerWindow(), request)) return 0;
+    if (!GetFileDialog(gPlayerWindow, request)) return 0;
     CopyFileSlot(0, d);
     return 1;
 }
@@ -361,7 +359,7 @@ int ImportTextFile(Handle* out) {
     request.promptId = kStrSelectATextFile;
     request.filter = filter.c_str();
     request.slot = 3;
-    if (!GetFileDialog(PlayerWindow(), &request)) return 0;
+    if (!GetFileDialog(gPlayerWindow, &request)) return 0;
     if (!out || ReadSlotFile(3, out, 0) != 0) {
         AlertByIdFromFiles(kStrNotEnoughMemory);
         return 0;

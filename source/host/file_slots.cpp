@@ -18,9 +18,6 @@ FileSlot* gFileSlots = nullptr;
 
 void (*gReportFileErrorHook)(int code) = nullptr;
 int (*gAlertByIdHook)(int id) = nullptr;
-win::HWND (*gPlayerWindowHook)() = nullptr;
-void (*gSetStackTitleHook)(int force) = nullptr;
-void (*gHomeStackNotedHook)() = nullptr;
 int (*gCreateSaveTempFileHook)(int slot, int useTemp, int32_t totalBytes, win::HFILE* file) = nullptr;
 
 namespace {
@@ -254,10 +251,7 @@ void GetSlotPath(int slot, int size, char* out) {
     CopyCut(out, std::min<size_t>(size_t(size), kSlotPathSize), s ? s->path : "");
 }
 
-void SetStackName(const char* name) {
-    CopyCut(gStackName, sizeof gStackName, name ? name : "");
-    if (gSetStackTitleHook) gSetStackTitleHook(1);
-}
+void SetStackName(const char* name) { CopyCut(gStackName, sizeof gStackName, name ? name : ""); }
 
 void SetUntitledStackName() {
     char name[17];
@@ -289,7 +283,6 @@ int IsHomeStackName(const char* name) {
 void NoteHomeStack() {
     if (!IsHomeStackName(gStackName)) return;
     CopyFileSlot(1, 13);
-    if (gHomeStackNotedHook) gHomeStackNotedHook();
 }
 
 // Paths.
@@ -712,8 +705,5 @@ void ResetFileSlotsState() {
     gStreamedStack[0] = 0;
     gReportFileErrorHook = nullptr;
     gAlertByIdHook = nullptr;
-    gPlayerWindowHook = nullptr;
-    gSetStackTitleHook = nullptr;
-    gHomeStackNotedHook = nullptr;
     gCreateSaveTempFileHook = nullptr;
 }

@@ -41,9 +41,6 @@ extern FileSlot* gFileSlots;  // 20 slots, in one locked handle
 // null hooks take the default noted.
 extern void (*gReportFileErrorHook)(int code);  // null: ReportFileError
 extern int (*gAlertByIdHook)(int id);           // null: AlertById
-extern win::HWND (*gPlayerWindowHook)();        // null: gPlayerWindow
-extern void (*gSetStackTitleHook)(int force);   // null: nothing
-extern void (*gHomeStackNotedHook)();           // null: nothing
 // Creates the temporary save file of a slot; null: a unique name in the
 // slot's folder, into slot 0's path.
 extern int (*gCreateSaveTempFileHook)(int slot, int useTemp, int32_t totalBytes, win::HFILE* file);

@@ -49,8 +49,6 @@ bool PrefsHostPath(char* host, size_t size) {
 
 }  // namespace
 
-win::HMODULE (*gLoadLibraryHook)(const char* hostPath) = nullptr;
-
 void GetIndString(unsigned id, char* buffer, size_t size) { LoadModuleString(0, id, buffer, size); }
 
 void LoadModuleString(win::HINSTANCE module, unsigned id, char* buffer, size_t size) {
@@ -62,8 +60,7 @@ void LoadModuleString(win::HINSTANCE module, unsigned id, char* buffer, size_t s
 void ErrorBox(const char* text) {
     char caption[128];
     GetIndString(kStrErrorCaption, caption, sizeof caption);
-    win::HWND owner = gPlayerWindowHook ? gPlayerWindowHook() : gPlayerWindow;
-    win::MessageBox(owner, text, caption, win::MB_OK | win::MB_ICONSTOP);
+    win::MessageBox(gPlayerWindow, text, caption, win::MB_OK | win::MB_ICONSTOP);
 }
 
 win::BOOL SafeDeleteObject(win::HGDIOBJ object) { return object ? win::DeleteObject(object) : win::TRUE; }
@@ -265,7 +262,7 @@ win::HMODULE LoadSlotDLL(const char* fileName, int slot) {
     std::memcpy(path + n, fileName, m + 1);
     char host[1024];
     if (!MapToHostPath(path, host, sizeof host)) return 0;
-    return gLoadLibraryHook ? gLoadLibraryHook(host) : win::LoadLibrary(host);
+    return win::LoadLibrary(host);
 }
 
 int SetSlotFromString(win::HINSTANCE module, int fromSlot, unsigned stringId, int toSlot) {
@@ -393,5 +390,4 @@ int HasButtonWindow() { return 0; }
 void ResetMacHelpersState() {
     gStackChanged = gCardPictureChanged = gBackgroundChanged = gConverted = 0;
     std::memset(gButtonTemplate, 0, sizeof gButtonTemplate);
-    gLoadLibraryHook = nullptr;
 }

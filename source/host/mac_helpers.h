@@ -80,9 +80,8 @@ void SetPrefString(const char* section, const char* key, const char* value);
 void GetPrefText(const char* section, const char* key, const char* def, char* buffer, size_t size);
 
 // Loads the library named by the slot's path followed by fileName; 0 when
-// it cannot be loaded. Loading goes through gLoadLibraryHook.
+// it cannot be loaded.
 win::HMODULE LoadSlotDLL(const char* fileName, int slot);
-extern win::HMODULE (*gLoadLibraryHook)(const char* hostPath);
 // Slot to := slot from, named by string id (also the path's last part);
 // 0, or -1 when the string is missing or the path would not fit.
 int SetSlotFromString(win::HINSTANCE module, int fromSlot, unsigned stringId, int toSlot);
