@@ -45,8 +45,6 @@ int gPrintCancelled = 0;
 
 namespace {
 
-constexpr win::UINT kFirstKeyMessage = 0x0100, kLastKeyMessage = 0x0109;
-
 // The flags of the print dialog: page numbers for all cards, none for the
 // current card; both hide print-to-file, return a printer context, use both
 // hooks and forbid the selection.
@@ -95,7 +93,7 @@ StackDialogChoice* gStackChoice = nullptr;
 bool EscapeWaiting() {
     win::MSG msg;
     bool escape = false;
-    while (!escape && win::PeekMessage(&msg, 0, kFirstKeyMessage, kLastKeyMessage, win::PM_REMOVE))
+    while (!escape && win::PeekMessage(&msg, 0, win::WM_KEYFIRST, win::WM_KEYLAST, win::PM_REMOVE))
         escape = msg.message == win::WM_KEYDOWN && msg.wParam == win::VK_ESCAPE;
     if (escape) gEscapeTaken = 1;
     return escape;

@@ -92,7 +92,6 @@ namespace br = button_record;
 
 constexpr uint32_t kActn = 0x4163746Eu;  // 'Actn'
 constexpr uint32_t kHlnk = hot_link_record::kType;
-constexpr win::UINT kKeyLast = 0x0109;
 constexpr uint16_t kSteppingModule = 3145;
 constexpr int kNoMemory = kStrNotEnoughMemory;
 
@@ -478,7 +477,7 @@ void WaitForActionsToFinish(int animationStarted, int movieStarted, int moduleSt
             calls.soundIdle();
             win::MSG m;
             bool inputWaiting = win::PeekMessage(&m, 0, win::WM_LBUTTONDOWN, win::WM_MBUTTONDBLCLK, win::PM_NOREMOVE) ||
-                                win::PeekMessage(&m, 0, win::WM_KEYDOWN, kKeyLast, win::PM_NOREMOVE);
+                                win::PeekMessage(&m, 0, win::WM_KEYFIRST, win::WM_KEYLAST, win::PM_NOREMOVE);
             calls.stepFrameAnimations(gPlayerWindow, GetClipRegion());
             calls.animTimerProc(gPlayerWindow, win::WM_TIMER, 0, win::GetTickCount());
             calls.spriteIdle();

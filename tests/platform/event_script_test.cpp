@@ -237,7 +237,7 @@ std::function<void(HWND)> gOnPress;
 COLORREF gPaint = RGB(255, 255, 255);
 
 LRESULT ProbeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if ((msg >= WM_KEYDOWN && msg <= WM_CHAR) || (msg >= WM_MOUSEMOVE && msg <= WM_MBUTTONDBLCLK) || msg == WM_TIMER)
+    if ((msg >= WM_KEYDOWN && msg <= WM_CHAR) || (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_TIMER)
         gSeen.push_back({msg, wp, lp, GetTickCount()});
     if ((msg == WM_LBUTTONDOWN || msg == WM_LBUTTONDBLCLK) && gOnPress) gOnPress(hwnd);
     if (msg == WM_PAINT) {
