@@ -13,6 +13,7 @@
 #include "document/card_record.h"
 #include "document/object_record.h"
 #include "document/resource_store.h"
+#include "document/resource_types.h"
 #include "document/stack_resources.h"
 #include "host/address_tokens.h"
 #include "host/file_slots.h"
@@ -29,8 +30,6 @@
 #include "small_stack.h"
 
 namespace {
-
-constexpr uint32_t kZEBs = 0x5A454273u;
 
 win::LRESULT Proc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) { return win::DefWindowProc(w, m, wp, lp); }
 
@@ -80,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (l) std::memcpy(l.get(), rest.data(), rest.size());
     }
     uint16_t id = 1;
-    RemoveResource(kZEBs, id);
-    AddResource(zebs, 0, kZEBs, &id, reinterpret_cast<const uint8_t*>("\x01Z"));
+    RemoveResource(kZEBsType, id);
+    AddResource(zebs, 0, kZEBsType, &id, reinterpret_cast<const uint8_t*>("\x01Z"));
     ClearCallBackBlock();
     int lending = BeginLending();
     for (int i = 0; i < 5; ++i) {

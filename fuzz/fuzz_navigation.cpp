@@ -20,6 +20,7 @@
 #include "document/card_navigation.h"
 #include "document/card_record.h"
 #include "document/resource_store.h"
+#include "document/resource_types.h"
 #include "document/stack_file.h"
 #include "document/stack_header.h"
 #include "document/stack_open.h"
@@ -43,7 +44,6 @@
 
 namespace {
 
-constexpr uint32_t kActn = 0x4163746Eu;  // 'Actn'
 constexpr uint16_t kFirstAction = 100;
 constexpr int kActions = 7;
 
@@ -136,7 +136,7 @@ bool MakeStack(Input& in) {
         uint16_t id = uint16_t(kFirstAction + k);
         Handle action = GoAction(in);
         const uint8_t name[1] = {0};
-        if (action && AddResource(action, 0, kActn, &id, name) != 0) DisposeHandle(action);
+        if (action && AddResource(action, 0, kActnType, &id, name) != 0) DisposeHandle(action);
     }
     MapFromHostPath(gStack.c_str(), gFileSlots[1].path, sizeof gFileSlots[1].path);
     GetPathFileName(gFileSlots[1].path, gFileSlots[1].name);

@@ -11,11 +11,13 @@
 #include "document/card_list.h"
 #include "document/object_lookup.h"
 #include "document/resource_store.h"
+#include "document/resource_types.h"
 #include "document/stack_open.h"
 #include "document/stack_resources.h"
 #include "host/alerts.h"
 #include "host/file_slots.h"
 #include "host/handles.h"
+#include "objects/hot_link_record.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/win_types.h"
 #include "alert_answers.h"
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             GetBkgndOwnerID(card);
             IsGroupCard(card);
         }
-        for (uint32_t type : {0x4163746Eu, 0x486C6E6Bu})  // 'Actn', 'Hlnk'
+        for (uint32_t type : {kActnType, hot_link_record::kType})
             for (int i = 1; i <= CountResources(type); ++i) GetIndResource(type, i);
     }
     DiscardStack();
@@ -86,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint16_t id = size >= 2 ? uint16_t(data[size - 1] | data[size - 2] << 8) : 1;
     if (ReadCardFromFile(2, id, int(size % 5), &depth, &version, &resArea, &card) == 0) DisposeCard(card);
     if (int ref = OpenSlotResFile(2)) {
-        for (uint32_t type : {0x4163746Eu, 0x486C6E6Bu})
+        for (uint32_t type : {kActnType, hot_link_record::kType})
             for (int i = 1; i <= CountResources(type); ++i) GetIndResource(type, i);
         CloseResFile(ref);
     }

@@ -96,7 +96,7 @@ Records Snapshot() {
         std::vector<BlobInfo> entries = rec->map;
         for (const BlobInfo& e : entries) {
             if ((e.attributes & kResDeleted) || e.type == kIconType || e.type == kSoundType || e.type == kStrkType ||
-                e.type == kZEBsResType)
+                e.type == kZEBsType)
                 continue;
             r.resources[{e.type, e.id}] = HandleBytes(GetResource(e.type, e.id));
         }

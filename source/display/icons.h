@@ -7,10 +7,9 @@
 
 #include <cstdint>
 
+#include "document/resource_types.h"
 #include "host/handles.h"
 #include "platform/win/win_types.h"
-
-constexpr uint32_t kIconType = 0x49636F6Eu;  // 'Icon'
 
 // A detached copy of the stack's icon of that id, 0 when there is none.
 Handle GetIconResource(uint16_t id);

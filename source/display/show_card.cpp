@@ -24,6 +24,7 @@
 #include "document/object_record.h"
 #include "document/picture_conversion.h"
 #include "document/resource_store.h"
+#include "document/resource_types.h"
 #include "document/stack_file.h"
 #include "document/undo.h"
 #include "host/mac_helpers.h"
@@ -46,8 +47,6 @@
 #include "platform/win/windows/window.h"
 
 namespace {
-
-constexpr uint32_t kActn = 0x4163746E;  // 'Actn'
 
 win::RECT CardRect() {
     int width = 0, height = 0, depth = 0;
@@ -256,7 +255,7 @@ void ForEachActionHolder(Handle card, F f) {
     EndObjectScan(&scan, card);
     for (auto [id, actn] : holders) {
         if (actn) {
-            Handle h = GetResource(kActn, actn);
+            Handle h = GetResource(kActnType, actn);
             if (!h) continue;
             {
                 HandleLock l(h);

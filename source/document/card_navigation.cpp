@@ -10,6 +10,7 @@
 #include "display/show_card.h"
 #include "document/card_list.h"
 #include "document/resource_store.h"
+#include "document/resource_types.h"
 #include "document/stack_file.h"
 #include "document/stack_header.h"
 #include "document/stack_open.h"
@@ -57,7 +58,6 @@ CardNavigationCalls gCardNavigationCalls = kCardNavigationCalls;
 
 namespace {
 
-constexpr uint32_t kActn = 0x4163746Eu;  // 'Actn'
 constexpr unsigned kUntitledName = kStrUntitled;
 constexpr unsigned kCardNumberText = kStrCardNumberPrefix;  // " - Card "
 constexpr int kNoSuchCard = kStrCardNotFound, kNoMarkedCard = kStrNoMarkedCard;
@@ -499,7 +499,7 @@ int DoNamedAction(uint16_t actionID, int a, int waitAtEnd, int labelStringID) {
 }
 
 int RunActionResource(uint16_t actionID, int a, int waitAtEnd, const char* label) {
-    Handle h = GetResource(kActn, actionID);
+    Handle h = GetResource(kActnType, actionID);
     if (!h) return 0;
     DoButtonActions(gPlayerWindow, h, 0, actionID, a, waitAtEnd, label);
     return 1;

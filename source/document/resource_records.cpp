@@ -6,6 +6,7 @@
 #include "document/card_list.h"
 #include "document/object_record.h"
 #include "document/resource_store.h"
+#include "document/resource_types.h"
 #include "document/stack_header.h"
 #include "objects/action_record.h"
 #include "objects/hot_link_record.h"
@@ -13,9 +14,7 @@
 
 namespace {
 
-constexpr uint32_t kActnType = 0x4163746Eu;  // 'Actn'
 constexpr uint32_t kHlnkType = hot_link_record::kType;
-constexpr uint32_t kWkSpType = 0x576B5370u;  // 'WkSp'
 constexpr uint16_t kStrkSound = 0x8000;
 constexpr uint8_t kModuleNameMark = '@';
 
@@ -152,7 +151,7 @@ int ButtonUsesResource(const uint8_t* button, uint32_t length, uint32_t type, ui
                    GetNative16(a + action_record::kSoundID) == id;
         });
     }
-    if (type == kZEBsResType) {
+    if (type == kZEBsType) {
         if (!(flags & button_record::kActModule)) return 0;
         return AnyAction(button, length, action_record::kModule,
                          [&](const uint8_t* a) { return GetNative16(a + action_record::kModuleID) == id; });
@@ -164,16 +163,16 @@ int ButtonUsesResource(const uint8_t* button, uint32_t length, uint32_t type, ui
 }
 
 int IsResourceUnused(uint32_t type, uint16_t id) {
-    if (type == kWkSpType) return 0;
+    if (type == kWorkspaceType) return 0;
     if (AnyStackButton([&](const uint8_t* b, uint32_t n) { return ButtonUsesResource(b, n, type, id) != 0; }, 1, 0))
         return 0;
-    if (type == kZEBsResType) return 1;
+    if (type == kZEBsType) return 1;
     // Resources named after a module record (or its name and "@...") are
     // the module's own.
     uint8_t name[32];
     GetStackResName(type, id, name);
     const BlobInfo* module = FindEntry([&](const BlobInfo& b) {
-        if (b.type != kZEBsResType || !StartsWith(name, b.name)) return false;
+        if (b.type != kZEBsType || !StartsWith(name, b.name)) return false;
         return name[0] == b.name[0] || name[b.name[0] + 1] == kModuleNameMark;
     });
     return module ? 0 : 1;
@@ -185,7 +184,7 @@ void PurgeUnusedResources() {
         HandleLock h(gStackHeader);
         if (!h || (GetNative16(h.get() + stack_header::kFlags) & stack_header::kFlagKeepResources)) return;
     }
-    for (uint32_t type : {kIconType, kSoundType, kStrkType, kZEBsResType}) {
+    for (uint32_t type : {kIconType, kSoundType, kStrkType, kZEBsType}) {
         for (int i = 1; i <= CountResources(type);) {
             uint16_t id = GetIndResID(type, i);
             if (IsResourceUnused(type, id))

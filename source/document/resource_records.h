@@ -6,12 +6,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "document/resource_types.h"
 #include "document/stack_resources.h"
-
-constexpr uint32_t kIconType = 0x49636F6Eu;     // 'Icon'
-constexpr uint32_t kSoundType = 0x536E6420u;    // 'Snd '
-constexpr uint32_t kStrkType = 0x5374726Bu;     // 'Strk'
-constexpr uint32_t kZEBsResType = 0x5A454273u;  // 'ZEBs'
 
 // A copy of a stack resource in a record (its type, id, attributes, name,
 // flags 0x01): 0, or 16 when there is none or no memory.

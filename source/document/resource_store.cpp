@@ -17,6 +17,7 @@
 #include <cstring>
 #include <list>
 
+#include "document/resource_types.h"
 #include "document/stack_file.h"
 #include "document/stack_save.h"
 #include "host/alerts.h"
@@ -35,7 +36,6 @@ ResFileRec* gCurrent = nullptr;
 int gResLoad = 1;
 uint32_t gNextRefNum = 1;
 
-constexpr uint32_t kActn = 0x4163746Eu;  // 'Actn'
 constexpr uint32_t kHlnk = hot_link_record::kType;
 
 uint32_t RoundUp4(uint32_t n) { return (n + 3) & ~3u; }
@@ -450,7 +450,7 @@ int WriteBlob(ResFileRec* file, BlobInfo* e) {
     PutBE32(head + 48, next);
     if (rc == 0 && WriteAt(f.f, offset, head, kBlobHeaderSize) != 0) rc = kStrIoError;
     if (rc == 0) {
-        if (e->type == kActn || e->type == kHlnk) {
+        if (e->type == kActnType || e->type == kHlnk) {
             // Records with numbers in them go through the stack writer.
             if (SeekFile(f.f, 0, int32_t(offset + kBlobHeaderSize)) != 0 ||
                 WriteResourceRecord(e->type, e->handle, f.f) != 0)
@@ -645,7 +645,7 @@ int CopyResFileData(win::HFILE srcFile, win::HFILE dstFile, ResFileRec* file, ui
 
 int FixLoadedResource(uint32_t type, Handle h) {
     uint32_t size = GetHandlSize(h);
-    if (type == kActn) {
+    if (type == kActnType) {
         if (size < object_record::kButtonHead) return -1;
         {
             HandleLock l(h);

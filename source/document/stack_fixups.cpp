@@ -68,7 +68,7 @@ std::vector<uint16_t> ModuleRefs() {
 // A module the stack names but holds no record of gets one from the module's
 // file in the modules folder beside the program, when that file is there.
 void ResolveModule(uint16_t id) {
-    if (GetResIndex(gStackResFile, kZEBsResType, id)) return;
+    if (GetResIndex(gStackResFile, kZEBsType, id)) return;
     char name[kPrefValueSize] = "";
     // String ids are 16 bits: higher module ids have no row.
     if (kModuleNames + id <= 0xFFFF) GetIndString(kModuleNames + id, name, sizeof name);

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "document/resource_store.h"
+#include "document/resource_types.h"
 #include "document/stack_resources.h"
 #include "host/player_globals.h"
 #include "logo/logo_workspace.h"
 
 namespace {
 
-constexpr uint32_t kWorkspaceType = 0x576B5370u;  // 'WkSp'
 constexpr uint16_t kWorkspaceID = 128;
 
 }  // namespace

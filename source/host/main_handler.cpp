@@ -16,6 +16,7 @@
 #include "document/card_record.h"
 #include "document/object_lookup.h"
 #include "document/resource_store.h"
+#include "document/resource_types.h"
 #include "document/stack_header.h"
 #include "document/stack_save.h"
 #include "host/alerts.h"
@@ -56,7 +57,6 @@
 
 namespace {
 
-constexpr uint32_t kActn = 0x4163746E;  // 'Actn'
 constexpr uint32_t kBrowseTool = 18, kZoomTool = 14, kNoGrabTool = 12, kSelectTool = 13, kPaintTextTool = 3;
 constexpr int kDisplayChangedAlert = kStrDisplayModeChanged;
 constexpr int kCardClickLabel = kStrCardClickLabel, kStackClickLabel = kStrStackClickLabel;
@@ -479,7 +479,7 @@ int DoCardClickAction() {
 
 int HasClickActions(uint16_t actionId) {
     if (!actionId) return 0;
-    Handle h = GetResource(kActn, actionId);
+    Handle h = GetResource(kActnType, actionId);
     if (!h) return 0;
     int does = 0;
     if (GetHandlSize(h) >= button_record::kHeadSize) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "document/resource_store.h"
+#include "document/resource_types.h"
 #include "host/file_dialogs.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
@@ -25,7 +26,6 @@ namespace {
 
 namespace sk = soundkit;
 
-constexpr uint32_t kSndType = 0x536E6420u;  // 'Snd '
 constexpr uint32_t kPlayAlways = sk::kFlagSound | sk::kFlagCount | sk::kFlagNotify;
 constexpr uint32_t kSetVolumes = sk::kFlagNumber | sk::kFlagVolumes;
 constexpr uint16_t kUnchangedPitch = 256;
@@ -162,7 +162,7 @@ void StartSound(win::HWND window, const char* path, int keepResource, Handle res
 int PlaySoundResource(uint16_t id, uint16_t flags, uint16_t volume) {
     StopSounds(0);
     if (flags & kSoundOnlyStops) return 0;
-    const Handle h = GetResource(kSndType, id);
+    const Handle h = GetResource(kSoundType, id);
     if (h) StartSound(gPlayerWindow, nullptr, 1, h, int16_t(volume), flags);
     return 0;
 }

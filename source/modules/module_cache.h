@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "document/resource_types.h"
 #include "document/stack_resources.h"
 #include "platform/win/win_types.h"
 
@@ -11,7 +12,6 @@
 constexpr int kZEBAbout = 1, kZEBClose = 2, kZEBParam = 3, kZEBRun = 4, kZEBIdle = 5;
 constexpr int kZEBLeaveCard = 9, kZEBArriveCard = 10, kZEBEvent = 11, kZEBBusy = 14;
 constexpr uint32_t kZEBStillBusy = 0xFFFF00u;
-constexpr uint32_t kZEBsType = 0x5A454273u;  // 'ZEBs'
 constexpr int kZEBCacheSize = 20;
 
 struct ZEBCacheEntry {

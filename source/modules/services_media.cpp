@@ -8,6 +8,7 @@
 #include "document/card_list.h"
 #include "document/card_record.h"
 #include "document/resource_store.h"
+#include "document/resource_types.h"
 #include "host/alerts.h"
 #include "host/file_dialogs.h"
 #include "host/file_slots.h"
@@ -29,7 +30,6 @@ namespace {
 
 using namespace callback_block;
 
-constexpr uint32_t kSndType = 0x536E6420u;  // 'Snd '
 constexpr uint32_t kAlertMost = 256;
 
 // The counted copy of the user's name that service 49 hands out.
@@ -91,7 +91,7 @@ int32_t PlaySoundFileService() {
 
 int32_t PlaySoundResourceService() {
     uint16_t id = uint16_t(Param(1));
-    if (id == 0) id = NamedResourceID(kSndType, Param(3));
+    if (id == 0) id = NamedResourceID(kSoundType, Param(3));
     if (id) PlaySoundResource(id, 0, uint16_t(Param(2)));
     return 0;
 }

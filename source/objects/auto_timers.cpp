@@ -7,6 +7,7 @@
 #include "document/object_lookup.h"
 #include "document/object_record.h"
 #include "document/resource_store.h"
+#include "document/resource_types.h"
 #include "document/stack_header.h"
 #include "host/mac_helpers.h"
 #include "objects/button_actions.h"
@@ -21,7 +22,6 @@ uint32_t gLastTimerPass = 0;
 
 namespace {
 
-constexpr uint32_t kActn = 0x4163746Eu;  // 'Actn'
 constexpr uint32_t kBrowseTool = 18;
 // More ticks than this between countdowns: about a second.
 constexpr int32_t kTicksPerPass = 60;
@@ -64,7 +64,7 @@ void AddTimer(const uint8_t* record, uint32_t size, int* count, int isAction) {
 
 void AddActnTimer(uint16_t actnId, int* count) {
     if (!actnId) return;
-    Handle h = GetResource(kActn, actnId);
+    Handle h = GetResource(kActnType, actnId);
     if (!h) return;
     {
         HandleLock l(h);

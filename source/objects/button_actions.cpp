@@ -14,6 +14,7 @@
 #include "document/object_lookup.h"
 #include "document/object_record.h"
 #include "document/resource_store.h"
+#include "document/resource_types.h"
 #include "document/stack_file.h"
 #include "document/stack_header.h"
 #include "document/stack_open.h"
@@ -90,7 +91,6 @@ namespace {
 namespace ar = action_record;
 namespace br = button_record;
 
-constexpr uint32_t kActn = 0x4163746Eu;  // 'Actn'
 constexpr uint32_t kHlnk = hot_link_record::kType;
 constexpr uint16_t kSteppingModule = 3145;
 constexpr int kNoMemory = kStrNotEnoughMemory;
@@ -300,7 +300,7 @@ int FindActionById(uint16_t objectId, uint16_t kind, Handle* h, uint32_t* offset
         *offset = at + inRecord;
         return 1;
     }
-    if (Handle actn = GetResource(kActn, objectId); actn && FindActionInHandle(actn, 0, kind, &inRecord)) {
+    if (Handle actn = GetResource(kActnType, objectId); actn && FindActionInHandle(actn, 0, kind, &inRecord)) {
         *h = actn;
         *offset = inRecord;
         return 1;

@@ -233,7 +233,7 @@ void ExpectSameRecords(const Records& a, const Records& b, bool lengths) {
         EXPECT_EQ(x, y) << "card " << i + 1;
     }
     // A save drops the sounds, icons and module records nothing uses.
-    const uint32_t purgeable[] = {kIconType, kSoundType, kStrkType, kZEBsResType};
+    const uint32_t purgeable[] = {kIconType, kSoundType, kStrkType, kZEBsType};
     for (const auto& [key, r] : a.resources) {
         auto it = b.resources.find(key);
         if (it == b.resources.end()) {
@@ -627,7 +627,7 @@ Handle NoWorkspaceText() { return 0; }
 
 TEST_F(StackSaveTest, AChangedWorkspaceIsAskedForAndStored) {
     ASSERT_EQ(Open(sb::SmallStack()), 0);
-    constexpr uint32_t kWkSp = 0x576B5370u;
+    constexpr uint32_t kWkSp = sb::Type("WkSp");
     // Both empty: nothing changed, nothing asked.
     gWorkspaceTextHook = NoWorkspaceText;
     EXPECT_EQ(AskSaveChanges(), 1);
