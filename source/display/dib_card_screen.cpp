@@ -10,6 +10,7 @@
 #include "document/card_record.h"
 #include "document/colour_tables.h"
 #include "document/picture_conversion.h"
+#include "host/alerts.h"
 #include "host/player_globals.h"
 #include "host/player_startup.h"
 #include "platform/byte_order.h"
@@ -52,7 +53,7 @@ int CreateScreenFillMask(int32_t x, int32_t y, win::HBITMAP* mask, win::RECT* re
 
 int ConvertCardPicture4To8(Handle card, int depth, int targetDepth, int32_t width, int32_t height) {
     Handle table = CardPaletteToCTab(gPlayerWindow, card, depth, 8);
-    if (!table) return 16;
+    if (!table) return kNoMemory;
     win::HPALETTE palette = PaletteOfTable(table);
     DIBHandle four = 0;
     if (palette && UnpackCardPicture(card, &four, depth, 1, 1) == 0 && four) {
@@ -75,14 +76,14 @@ int ConvertCardPicture4To8(Handle card, int depth, int targetDepth, int32_t widt
     }
     if (palette) win::DeleteObject(palette);
     DisposeHandle(table);
-    return 16;
+    return kNoMemory;
 }
 
 int ConvertCardPictureTo8(Handle card, int depth) {
     Handle table = CardPaletteToCTab(gPlayerWindow, card, depth, 8);
-    if (!table) return 16;
+    if (!table) return kNoMemory;
     win::HPALETTE palette = PaletteOfTable(table);
-    int rc = 16;
+    int rc = kNoMemory;
     if (palette) {
         RemapCardColors(card, palette);
         DIBHandle dib = RenderCardPictureScaled(gPlayerWindow, card, depth);

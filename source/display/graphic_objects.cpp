@@ -25,7 +25,7 @@ namespace {
 // Ternary raster codes the platform has no names for.
 constexpr win::DWORD kTintKeep = 0x00B8074A;       // the colour where the source is set
 constexpr win::DWORD kClearWhereSet = 0x00220326;  // destination AND NOT source
-constexpr unsigned kNoMemory = kStrNoMemoryForOperation;
+constexpr unsigned kNoMemoryAlert = kStrNoMemoryForOperation;
 
 // The shown card's palette: while a card is being shown it is not yet the
 // main one, and the frame colour is one of its entries.
@@ -176,7 +176,7 @@ win::HBITMAP CreateMaskedCopy(win::HDC hdc, win::HDC sourceDC, int x, int y, win
     if (made) return copy;
     if (copy) win::DeleteObject(copy);
     char text[256];
-    GetIndString(kNoMemory, text, sizeof text);
+    GetIndString(kNoMemoryAlert, text, sizeof text);
     ErrorBox(text);
     return 0;
 }

@@ -21,6 +21,7 @@
 #include "document/picture_conversion.h"
 #include "document/stack_conversion.h"
 #include "document/stack_save.h"
+#include "host/alerts.h"
 #include "host/player_startup.h"
 #include "media/sound_player.h"
 #include "objects/action_record.h"
@@ -475,7 +476,7 @@ int ConvertObjectPictures(Handle card, int depth) {
             {
                 HandleLock c(converted);
                 if (!c || StorePackedGraphic(card, p, c.get(), mask.data(), uint32_t(mask.size()), depth) != 0)
-                    result = 16;
+                    result = kNoMemory;
             }
             DisposeHandle(converted);
             again = true;

@@ -8,6 +8,7 @@
 #include "document/resource_store.h"
 #include "document/resource_types.h"
 #include "document/stack_header.h"
+#include "host/alerts.h"
 #include "objects/action_record.h"
 #include "objects/hot_link_record.h"
 #include "platform/byte_order.h"
@@ -99,12 +100,12 @@ bool AnyResourceButton(const std::function<bool(const uint8_t*, uint32_t)>& use,
 }
 
 int GetResourceRecord(ResourceRecord* record, uint32_t type, uint16_t id) {
-    if (!record) return 16;
+    if (!record) return kNoSuchThing;
     const BlobInfo* e = FindEntry([&](const BlobInfo& b) { return b.type == type && b.id == id; });
     Handle data = e ? GetResource(type, id) : 0;
-    if (!data) return 16;
+    if (!data) return kNoSuchThing;
     Handle copy = data;
-    if (HandToHand(&copy) != 0 || !copy) return 16;
+    if (HandToHand(&copy) != 0 || !copy) return kNoMemory;
     e = FindEntry([&](const BlobInfo& b) { return b.type == type && b.id == id; });
     std::memset(record, 0, sizeof *record);
     record->type = type;

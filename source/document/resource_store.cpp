@@ -68,13 +68,13 @@ int WriteAt(win::HFILE f, uint32_t offset, const void* buffer, uint32_t count) {
 
 int WriteBE(const FileSlot* slot, uint32_t offset, uint32_t value, int width) {
     OpenFile file(slot, 2);
-    if (!file) return 16;
+    if (!file) return kNoSuchThing;
     uint8_t b[4];
     if (width == 2)
         PutBE16(b, uint16_t(value));
     else
         PutBE32(b, value);
-    return WriteAt(file.f, offset, b, uint32_t(width)) == 0 ? 0 : 16;
+    return WriteAt(file.f, offset, b, uint32_t(width)) == 0 ? 0 : kNoMemory;
 }
 
 void CopyName(uint8_t* out, const uint8_t* name) {
@@ -195,7 +195,7 @@ int FlushBuffer(win::HFILE f, Buffer& b, uint32_t* writePos) {
 // buffer's size, from the end backwards when the data moves up.
 int CopyWithin(win::HFILE f, uint32_t from, uint32_t to, uint32_t n, Buffer& b) {
     uint32_t chunk = b.capacity();
-    if (chunk == 0) return 16;
+    if (chunk == 0) return kNoMemory;
     uint32_t done = 0;
     while (done < n) {
         uint32_t step = n - done < chunk ? n - done : chunk;
@@ -365,7 +365,7 @@ void SetResLoad(int flag) { gResLoad = flag ? 1 : 0; }
 
 int GetResInfo(Handle h, uint32_t* type, uint16_t* id, uint8_t* name, uint32_t* attributes) {
     BlobInfo* e = FindResEntry(Find::kHandle, 0, 0, nullptr, h);
-    if (!e) return 16;
+    if (!e) return kNoSuchThing;
     if (type) *type = e->type;
     if (id) *id = e->id;
     if (name) std::memcpy(name, e->name, size_t(e->name[0]) + 1);
@@ -480,20 +480,20 @@ int WriteBlob(ResFileRec* file, BlobInfo* e) {
 }  // namespace
 
 int AddResource(Handle h, uint32_t attributes, uint32_t type, const uint16_t* id, const uint8_t* name) {
-    if (!gCurrent || !IsHandleValid(h)) return 16;
+    if (!gCurrent || !IsHandleValid(h)) return kNoSuchThing;
     size_t owners = 0;
     for (const ResFileRec& r : gResFiles)
         for (const BlobInfo& b : r.map) owners += b.handle == h;
-    if (!SW_CHECK(owners == 0)) return 16;
+    if (!SW_CHECK(owners == 0)) return kNoSuchThing;
     BlobInfo e{};
     e.type = type;
     e.attributes = attributes;
     e.size = GetHandlSize(h);
     e.handle = h;
     e.id = id && *id ? *id : UniqueID(gCurrent);
-    if (e.id == 0) return 16;
+    if (e.id == 0) return kNoMemory;
     CopyName(e.name, name);
-    if (WriteBlob(gCurrent, &e) != 0) return 16;
+    if (WriteBlob(gCurrent, &e) != 0) return kNoMemory;
     gCurrent->map.push_back(e);
     gCurrent->count = uint32_t(gCurrent->map.size());
     WriteBE(&gCurrent->slot, gCurrent->countFieldOffset, gCurrent->count, 4);
@@ -527,7 +527,7 @@ void SetResName(uint32_t type, uint16_t id, const uint8_t* name) {
 
 int MoveBlob(win::HFILE file, BlobInfo* e, uint32_t* writePos, uint32_t newOffset, win::HGLOBAL buffer) {
     Buffer b(buffer);
-    if (!b.base) return 16;
+    if (!b.base) return kNoMemory;
     uint32_t n = BlobDiskSize(e);
     int rc = 0;
     if (n > b.capacity() - b.used()) rc = FlushBuffer(file, b, writePos);
@@ -548,7 +548,7 @@ int MoveBlob(win::HFILE file, BlobInfo* e, uint32_t* writePos, uint32_t newOffse
 
 int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
     ResFileRec* r = FindFile(refNum);
-    if (!r) return 16;
+    if (!r) return kNoSuchThing;
     OpenFile f(&r->slot, 2);
     if (!f) return kStrIoError;
     uint32_t live = 0;
@@ -567,7 +567,7 @@ int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
         }
         if (rc == 0) {
             Buffer b(buffer);
-            rc = b.base ? FlushBuffer(f.f, b, &writePos) : 16;
+            rc = b.base ? FlushBuffer(f.f, b, &writePos) : kNoMemory;
         }
         return at;
     };
@@ -580,7 +580,7 @@ int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
             uint32_t n = BlobDiskSize(&*it);
             end -= n;
             Buffer b(buffer);
-            rc = b.base ? CopyWithin(f.f, it->offset, end, n, b) : 16;
+            rc = b.base ? CopyWithin(f.f, it->offset, end, n, b) : kNoMemory;
             it->offset = end;
         }
     } else {
@@ -606,10 +606,10 @@ int CompactResFile(int refNum, uint32_t newBase, win::HGLOBAL buffer) {
 }
 
 int CopyResFileData(win::HFILE srcFile, win::HFILE dstFile, ResFileRec* file, uint32_t dstOffset, win::HGLOBAL buffer) {
-    if (!file) return 16;
+    if (!file) return kNoSuchThing;
     if (file->map.empty()) return SetFileLength(dstFile, int32_t(dstOffset)) == 0 ? 0 : kStrDiskFull;
     Buffer b(buffer);
-    if (!b.base || b.capacity() < kBlobHeaderSize) return 16;
+    if (!b.base || b.capacity() < kBlobHeaderSize) return kNoMemory;
     uint32_t writePos = dstOffset;
     // Blob by blob, each as long as its data takes: the old file's `next`
     // may say otherwise, and the new file's map must follow what is there.

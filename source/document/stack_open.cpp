@@ -395,7 +395,7 @@ int ReadCardFromFile(int slot, uint16_t id, int index, int16_t* depth, int16_t* 
     *depth = HeaderField(h, stack_header::kDepth);
     *version = HeaderField(h, stack_header::kVersion);
     *resAreaOffset = GetNative32(h + stack_header::kResAreaOffset);
-    if (*version != 4 && *version != 5) return 16;
+    if (*version != 4 && *version != 5) return kNoSuchThing;
     uint32_t pos = stack_header::kSize;
     for (int i = 1, count = GetNative16(h + stack_header::kCardCount); i <= count; ++i) {
         uint8_t start[6];
@@ -405,7 +405,7 @@ int ReadCardFromFile(int slot, uint16_t id, int index, int16_t* depth, int16_t* 
         pos += length;
         if (SeekFile(file.f, 0, int32_t(pos)) != 0) return -1;
     }
-    return 16;
+    return kNoSuchThing;
 }
 
 int GetHomeStackName(int index, char* dst) {

@@ -18,6 +18,11 @@ constexpr int kOnceOnlyCapacity = 500;
 // The answer of a call that has already shown its error to the user; the
 // caller shows nothing more.
 constexpr int kAlreadyReported = -12;
+// The code 16 of a call that met no memory, or no such thing (a resource,
+// card, file or buffer missing): one value under two names, so that each
+// caller says which it met.
+constexpr int kNoMemory = 16;
+constexpr int kNoSuchThing = 16;
 
 // A text of at most 256 bytes in AlertText form, shown for string id 0.
 extern const char* gAlertText;

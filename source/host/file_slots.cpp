@@ -327,7 +327,7 @@ int CheckSlotFile(int slot) {
     const FileSlot* s = Slot(slot);
     char path[kSlotPathSize] = "";
     if (s) CopyCut(path, sizeof path, s->path);
-    return FileExists(path) ? 0 : 16;
+    return FileExists(path) ? 0 : kNoSuchThing;
 }
 
 int SlotRecordExists(const FileSlot* slot, int* error) {
@@ -631,7 +631,7 @@ win::HGLOBAL NewWriteBuffer(uint32_t size) {
 
 int FlushWriteBuffer(win::HGLOBAL buffer, int setLength, win::HFILE file, int seekMode, int32_t* position) {
     WriteBufferView v;
-    if (!position || !LockWriteBuffer(buffer, &v)) return 16;
+    if (!position || !LockWriteBuffer(buffer, &v)) return kNoMemory;
     int result = 0;
     if (v.used > 0) {
         if (setLength) result = SetFileLength(file, int32_t(*position + int64_t(v.used)));
@@ -649,7 +649,7 @@ int FlushWriteBuffer(win::HGLOBAL buffer, int setLength, win::HFILE file, int se
 
 int WriteToBuffer(win::HFILE file, int32_t count, const void* data, win::HGLOBAL buffer) {
     WriteBufferView v;
-    if (!LockWriteBuffer(buffer, &v)) return 16;
+    if (!LockWriteBuffer(buffer, &v)) return kNoMemory;
     const auto* src = static_cast<const uint8_t*>(data);
     int result = 0;
     while (count > 0 && result == 0) {
@@ -676,7 +676,7 @@ int BufferedWrite(win::HFILE file, int32_t count, const void* data, win::HGLOBAL
 int CopyFileBuffered(win::HFILE source, win::HFILE destination, int32_t* bytesWritten, int32_t count,
                      win::HGLOBAL buffer) {
     WriteBufferView v;
-    if (!bytesWritten || !LockWriteBuffer(buffer, &v)) return 16;
+    if (!bytesWritten || !LockWriteBuffer(buffer, &v)) return kNoMemory;
     int result = 0;
     while (count > 0 && result == 0) {
         int32_t n = int32_t(std::min<uint32_t>(v.capacity - v.used, uint32_t(count)));

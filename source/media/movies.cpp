@@ -690,7 +690,7 @@ void DisposeMovie(Handle table, uint16_t objectId, int invalidate) {
 int DisposeAllMovies(int invalidate) {
     while (gMovieTable) {
         MovieEntry e;
-        if (!ReadEntry(gMovieTable, 0, &e)) return 16;
+        if (!ReadEntry(gMovieTable, 0, &e)) return kNoSuchThing;
         DisposeMovie(gMovieTable, e.objectId, invalidate);
     }
     return 0;

@@ -93,7 +93,7 @@ namespace br = button_record;
 
 constexpr uint32_t kHlnk = hot_link_record::kType;
 constexpr uint16_t kSteppingModule = 3145;
-constexpr int kNoMemory = kStrNotEnoughMemory;
+constexpr int kNoMemoryAlert = kStrNotEnoughMemory;
 
 // The record's bytes within its handle: its length field, no further than
 // the handle goes. 0 when not even the head fits.
@@ -186,7 +186,7 @@ int StartAnimation(Handle record, uint32_t recordOffset, uint16_t objectId) {
     WithAction(record, recordOffset, ar::kAnimation, [&](const uint8_t* action) {
         Handle data = GetActionData(action);
         if (!data) {
-            AlertById(kNoMemory);
+            AlertById(kNoMemoryAlert);
             return;
         }
         if (gButtonActionCalls.isSpriteData(data)) {
@@ -198,7 +198,7 @@ int StartAnimation(Handle record, uint32_t recordOffset, uint16_t objectId) {
         constexpr uint32_t kHeadBlock = 34;
         Handle head = NewHandle(kHeadBlock);
         if (!head) {
-            AlertById(kNoMemory);
+            AlertById(kNoMemoryAlert);
             return;
         }
         {
@@ -232,7 +232,7 @@ bool RunModule(Handle record, uint32_t* recordOffset, uint16_t objectId, int* mo
         DisposeHandle(data);
         *moduleStarted = 1;
     } else {
-        AlertById(kNoMemory);
+        AlertById(kNoMemoryAlert);
     }
     return IsHandleValid(record) && GetHandlSize(record) == size && ButtonStillExists(record, objectId, recordOffset);
 }
@@ -247,7 +247,7 @@ bool RunLogo(win::HWND window, Handle record, uint32_t* recordOffset, uint16_t o
     });
     if (!found) return true;
     if (!text) {
-        AlertById(kNoMemory);
+        AlertById(kNoMemoryAlert);
         return true;
     }
     bool menuShown =
@@ -599,7 +599,7 @@ uint32_t ReplaceButtonAction(uint16_t buttonId, const ActionSpec* spec) {
     uint32_t record = 0;
     std::vector<uint8_t> entry;
     if (!FindObject(object_record::kButton, buttonId, &card, &record) || !MakeEntry(*spec, &entry)) {
-        AlertById(kNoMemory);
+        AlertById(kNoMemoryAlert);
         return 0;
     }
     // The card must have room for the data and a head more; the trial size
@@ -609,7 +609,7 @@ uint32_t ReplaceButtonAction(uint16_t buttonId, const ActionSpec* spec) {
     if (record > size || size - record < br::kHeadSize || trial > UINT32_MAX ||
         SetHandleSize(card, uint32_t(trial)) != 0 || SetHandleSize(card, size) != 0 ||
         InsertHandleBytes(card, entry.data(), record + br::kFirstAction, uint32_t(entry.size())) != 0) {
-        AlertById(kNoMemory);
+        AlertById(kNoMemoryAlert);
         return 0;
     }
     AdjustButton(card, record, int64_t(entry.size()), spec->flagBit, true);
