@@ -1,6 +1,7 @@
 #include "document/undo.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "display/dib_card_screen.h"
 #include "display/display_list.h"
@@ -24,6 +25,53 @@ uint16_t gUndoCount = 0;
 namespace {
 
 using namespace undo_record;
+using namespace undo_kind;
+
+// Which recorder takes which code to which kind, and each kind's menu name
+// (0: shown without one).
+enum class Recorder { kOther, kEffect, kSelection, kFloating };
+struct KindRow {
+    uint16_t kind;
+    Recorder recorder;
+    int code;
+    uint32_t name;
+};
+constexpr KindRow kKinds[] = {
+    {kPaint, Recorder::kOther, 0, kStrUndoPainting},
+    {kPainting, Recorder::kOther, 0, kStrUndoPainting},
+    {kDeselect, Recorder::kSelection, 'd', kStrUndoDeselection},
+    {kGraphicMove, Recorder::kOther, 0, kStrUndoGraphicMove},
+    {kCut, Recorder::kSelection, 'c', kStrUndoDeletion},
+    {kMove, Recorder::kOther, 0, kStrUndoGraphicMove},
+    {kStretch, Recorder::kOther, 0, kStrUndoStretching},
+    {kFloatDeselect, Recorder::kFloating, 'D', kStrUndoDeselection},
+    {kFloatCut, Recorder::kFloating, 'C', kStrUndoDeletion},
+    {kFlipUpsideDown, Recorder::kOther, 0, kStrUndoFlipUpsideDown},
+    {kFlipSideways, Recorder::kOther, 0, kStrUndoFlipSideways},
+    {kObjectDelete, Recorder::kOther, 0, kStrUndoDeletion},
+    {kObjectMove, Recorder::kOther, 0, kStrUndoObjectMove},
+    {kGraphicEdit, Recorder::kOther, 0, kStrUndoGraphicEdit},
+    {kButtonEdit, Recorder::kOther, 0, kStrUndoButtonEdit},
+    {kTextEdit, Recorder::kOther, 0, kStrUndoTextEdit},
+    {kFloatRotate, Recorder::kFloating, 'R', kStrUndoScaleAndRotate},
+    {kFloatCookieCutter, Recorder::kFloating, 'K', kStrUndoCookieCutter},
+    {kCookieCutter, Recorder::kSelection, 'k', kStrUndoCookieCutter},
+    {kScale, Recorder::kSelection, 's', kStrUndoScale},
+    {kGradient, Recorder::kEffect, 'G', kStrUndoGradient},
+    {kSelectionGradient, Recorder::kSelection, 'g', kStrUndoGradient},
+    {kFloatGradient, Recorder::kFloating, 'G', kStrUndoGradient},
+    {kFilter, Recorder::kEffect, 'F', 0},
+    {kSelectionFilter, Recorder::kSelection, 'f', 0},
+    {kFloatFilter, Recorder::kFloating, 'F', 0},
+};
+static_assert(std::size(kKinds) == kKindCount);
+
+// The row of the recorder's code, or none.
+const KindRow* KindOf(Recorder recorder, int code) {
+    for (const KindRow& row : kKinds)
+        if (row.recorder == recorder && row.code == code) return &row;
+    return nullptr;
+}
 
 uint16_t U16(uint32_t at) {
     HandleLock l(gUndo);
@@ -76,13 +124,10 @@ void RecordImage(uint16_t kind) {
     Held();
 }
 
-// The menu name of each kind; 0 for those shown without one.
 uint32_t KindName(uint16_t kind) {
-    static const uint16_t names[kKindCount] = {
-        2702, 2702, 2713, 2703, 2709, 2703, 2704, 2713, 2709, 2705, 2706, 2709, 2708,
-        2715, 2716, 2717, 2718, 2719, 2719, 2720, 2721, 2721, 2721, 0,    0,    0,
-    };
-    return kind < kKindCount ? names[kind] : 0;
+    for (const KindRow& row : kKinds)
+        if (row.kind == kind) return row.name;
+    return 0;
 }
 
 }  // namespace
@@ -113,34 +158,34 @@ void FreeUndoData(Handle record) {
         Put32(kData, 0);
     };
     switch (U16(kKind)) {
-    case 0:
-    case 1:
-    case 20:
-    case 23: freeData(); break;
-    case 2:
-    case 4:
-    case 18:
-    case 19:
-    case 21:
-    case 24:
+    case kPaint:
+    case kPainting:
+    case kGradient:
+    case kFilter: freeData(); break;
+    case kDeselect:
+    case kCut:
+    case kCookieCutter:
+    case kScale:
+    case kSelectionGradient:
+    case kSelectionFilter:
         freeData();
         DeleteGdi(kGdi1);
         DeleteGdi(kGdi2);
         DeleteGdi(kGdi3);
         break;
-    case 6: DeleteGdi(kGdi4); break;
-    case 7:
-    case 8:
-    case 16:
-    case 17:
-    case 22:
-    case 25:
+    case kStretch: DeleteGdi(kGdi4); break;
+    case kFloatDeselect:
+    case kFloatCut:
+    case kFloatRotate:
+    case kFloatCookieCutter:
+    case kFloatGradient:
+    case kFloatFilter:
         freeData();
         DeleteGdi(kGdi4);
         break;
-    case 13:
-    case 14:
-    case 15:
+    case kGraphicEdit:
+    case kButtonEdit:
+    case kTextEdit:
         if (Handle copy = U32(kRecordCopy)) DisposeHandle(copy);
         break;
     default: break;
@@ -152,22 +197,19 @@ void FreeUndoData(Handle record) {
     PutNative16(l.get() + kKind, kind);
 }
 
-void SaveUndoPaint() { RecordImage(0); }
+void SaveUndoPaint() { RecordImage(kPaint); }
 
 void SaveUndoImage() {
-    if (!Begin(0)) return;
+    if (!Begin(kPaint)) return;
     Put32(kData, CardImageToDIB());
 }
 
 void SaveUndoEffect(int code) {
-    if (code == 'F')
-        RecordImage(23);
-    else if (code == 'G')
-        RecordImage(20);
+    if (const KindRow* row = KindOf(Recorder::kEffect, code)) RecordImage(row->kind);
 }
 
 void SaveUndoPainting(uint32_t value1, uint32_t value2) {
-    if (!Begin(1)) return;
+    if (!Begin(kPainting)) return;
     Put32(kData, CardImageToDIB());
     Put32(kValue1, value1);
     Put32(kValue2, value2);
@@ -176,17 +218,8 @@ void SaveUndoPainting(uint32_t value1, uint32_t value2) {
 
 void SaveUndoSelection(int code, Handle data, uint32_t gdi1, uint32_t gdi2, uint32_t gdi3, uint32_t value3,
                        uint32_t value4) {
-    uint16_t kind;
-    switch (code) {
-    case 'c': kind = 4; break;
-    case 'd': kind = 2; break;
-    case 'f': kind = 24; break;
-    case 'g': kind = 21; break;
-    case 'k': kind = 18; break;
-    case 's': kind = 19; break;
-    default: return;
-    }
-    if (!Begin(kind)) return;
+    const KindRow* row = KindOf(Recorder::kSelection, code);
+    if (!row || !Begin(row->kind)) return;
     Put32(kData, data);
     Put32(kGdi1, gdi1);
     Put32(kGdi2, gdi2);
@@ -197,31 +230,22 @@ void SaveUndoSelection(int code, Handle data, uint32_t gdi1, uint32_t gdi2, uint
 }
 
 void SaveUndoGraphicMove(uint32_t value5, uint32_t value6) {
-    if (!Begin(3)) return;
+    if (!Begin(kGraphicMove)) return;
     Put32(kValue5, value5);
     Put32(kValue6, value6);
     Held();
 }
 
 void SaveUndoMove(int code, int32_t left, int32_t top, int32_t right, int32_t bottom, uint32_t gdi4) {
-    if (!Begin(code == 'M' ? 5 : 6)) return;
+    if (!Begin(code == 'M' ? kMove : kStretch)) return;
     PutRect(kRect, left, top, right, bottom);
     Put32(kGdi4, gdi4);
     Held();
 }
 
 void SaveUndoFloatSel(int code, Handle data, uint32_t gdi4, int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    uint16_t kind;
-    switch (code) {
-    case 'C': kind = 8; break;
-    case 'D': kind = 7; break;
-    case 'F': kind = 25; break;
-    case 'G': kind = 22; break;
-    case 'K': kind = 17; break;
-    case 'R': kind = 16; break;
-    default: return;
-    }
-    if (!Begin(kind)) return;
+    const KindRow* row = KindOf(Recorder::kFloating, code);
+    if (!row || !Begin(row->kind)) return;
     Put32(kData, data);
     Put32(kGdi4, gdi4);
     PutRect(kRect, left, top, right, bottom);
@@ -229,12 +253,12 @@ void SaveUndoFloatSel(int code, Handle data, uint32_t gdi4, int32_t left, int32_
 }
 
 void SaveUndoFlip(int code) {
-    if (!Begin(code == 'U' ? 9 : 10)) return;
+    if (!Begin(code == 'U' ? kFlipUpsideDown : kFlipSideways)) return;
     Held();
 }
 
 void SaveUndoDelete(uint16_t objectKind, uint16_t objectID) {
-    if (!Begin(11)) return;
+    if (!Begin(kObjectDelete)) return;
     Put16(kObjectKind, objectKind);
     Put16(kObjectID, objectID);
     Held();
@@ -245,7 +269,7 @@ void SaveUndoObjectMove(uint32_t spec) {
     if (!node) return;
     win::RECT r = node->rect;
     UnlockNode(spec);
-    if (!Begin(12)) return;
+    if (!Begin(kObjectMove)) return;
     PutRect(kObjectRect, r.left, r.top, r.right, r.bottom);
     Put32(kSpec, spec);
     Held();
@@ -256,9 +280,9 @@ void SaveUndoObjectEdit(uint32_t spec) {
     if (!node) return;
     uint16_t kind = node->kind, id = node->id;
     UnlockNode(spec);
-    uint16_t undoKind = kind == object_record::kGraphic  ? 13
-                        : kind == object_record::kButton ? 14
-                        : kind == object_record::kText   ? 15
+    uint16_t undoKind = kind == object_record::kGraphic  ? kGraphicEdit
+                        : kind == object_record::kButton ? kButtonEdit
+                        : kind == object_record::kText   ? kTextEdit
                                                          : 0;
     Handle card = 0;
     uint32_t offset = 0;

@@ -18,6 +18,38 @@ constexpr uint32_t kSize = 94;
 constexpr uint16_t kKindCount = 26;
 }  // namespace undo_record
 
+// The kinds of edit the record holds, in its kKind field.
+namespace undo_kind {
+enum : uint16_t {
+    kPaint = 0,
+    kPainting = 1,
+    kDeselect = 2,
+    kGraphicMove = 3,
+    kCut = 4,
+    kMove = 5,
+    kStretch = 6,
+    kFloatDeselect = 7,
+    kFloatCut = 8,
+    kFlipUpsideDown = 9,
+    kFlipSideways = 10,
+    kObjectDelete = 11,
+    kObjectMove = 12,
+    kGraphicEdit = 13,
+    kButtonEdit = 14,
+    kTextEdit = 15,
+    kFloatRotate = 16,
+    kFloatCookieCutter = 17,
+    kCookieCutter = 18,
+    kScale = 19,
+    kGradient = 20,
+    kSelectionGradient = 21,
+    kFloatGradient = 22,
+    kFilter = 23,
+    kSelectionFilter = 24,
+    kFloatFilter = 25,
+};
+}  // namespace undo_kind
+
 extern Handle gUndo;
 // 1 while the record holds an edit.
 extern uint16_t gUndoCount;
