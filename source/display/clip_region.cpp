@@ -2,8 +2,9 @@
 #include "display/display_state.h"
 
 #include "display/display_list.h"
-#include "host/mac_helpers.h"
+#include "host/alerts.h"
 #include "host/player_globals.h"
+#include "host/string_table.h"
 #include "platform/win/drawing/gdi.h"
 #include "string_ids.h"
 

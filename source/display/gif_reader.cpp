@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "display/dib.h"
-#include "host/mac_helpers.h"
+#include "host/file_kinds.h"
 #include "platform/win/system/files.h"
 #include "platform/win/system/memory.h"
 

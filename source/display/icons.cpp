@@ -11,7 +11,7 @@
 #include "document/stack_resources.h"
 #include "host/file_dialogs.h"
 #include "host/file_slots.h"
-#include "host/mac_helpers.h"
+#include "host/string_table.h"
 #include "host/window_helpers.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"

@@ -4,7 +4,6 @@
 #include "display/display_list.h"
 #include "document/card_list.h"
 #include "document/stack_file.h"
-#include "host/mac_helpers.h"
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
 #include "objects/field_draw.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "display/transition.h"
-#include "host/mac_helpers.h"
+#include "host/ticks.h"
 #include "media/sound_player.h"
 #include "objects/button_actions.h"
 #include "platform/win/system/clock.h"

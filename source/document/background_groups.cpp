@@ -10,7 +10,7 @@
 #include "document/stack_file.h"
 #include "document/stack_save.h"
 #include "host/alerts.h"
-#include "host/mac_helpers.h"
+#include "host/stack_changes.h"
 #include "platform/byte_order.h"
 #include "string_ids.h"
 

@@ -5,7 +5,7 @@
 
 #include "document/stack_file.h"
 #include "host/alerts.h"
-#include "host/mac_helpers.h"
+#include "host/counted_strings.h"
 #include "platform/byte_order.h"
 #include "string_ids.h"
 

@@ -21,7 +21,7 @@
 #include "document/stack_file.h"
 #include "document/stack_save.h"
 #include "host/alerts.h"
-#include "host/mac_helpers.h"
+#include "host/file_kinds.h"
 #include "objects/hot_link_record.h"
 #include "platform/byte_order.h"
 #include "platform/win/system/assert_box.h"

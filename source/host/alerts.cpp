@@ -8,8 +8,10 @@
 
 #include "host/handles.h"
 #include "host/player_globals.h"
+#include "host/string_table.h"
 #include "host/window_helpers.h"
 #include "platform/byte_order.h"
+#include "platform/win/controls/message_box.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/system/resources.h"
 #include "platform/win/drawing/system_look.h"
@@ -336,4 +338,10 @@ void ResetAlertsState() {
     gAlertText = nullptr;
     gAlertIconKind = 0;
     gAlertIcon = 0;
+}
+
+void ErrorBox(const char* text) {
+    char caption[128];
+    GetIndString(kStrErrorCaption, caption, sizeof caption);
+    win::MessageBox(gPlayerWindow, text, caption, win::MB_OK | win::MB_ICONSTOP);
 }

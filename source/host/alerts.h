@@ -46,5 +46,7 @@ int ParseAlertText(win::HINSTANCE module, int32_t stringId, int* sizeClass, int*
 int NoteAlertShown(int32_t stringId, int onceOnly);
 // The alert for a file or system error code; nothing for 0 and kAlreadyReported.
 void ReportFileError(int32_t code);
+// Stop icon, caption string kStrErrorCaption, owned by the player window when there is one.
+void ErrorBox(const char* text);
 void FreeAlertList();
 int IsAdvancedUser();

@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "host/file_kinds.h"
 #include "host/file_slots.h"
 #include "host/player_globals.h"
-#include "host/mac_helpers.h"
+#include "host/string_table.h"
 #include "platform/win/system/codepage.h"
 #include "platform/win/controls/commdlg.h"
 #include "platform/win/windows/window.h"

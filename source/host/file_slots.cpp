@@ -6,10 +6,11 @@
 #include <string>
 
 #include "host/alerts.h"
-#include "host/mac_helpers.h"
+#include "host/string_table.h"
 #include "platform/byte_order.h"
 #include "platform/win/system/codepage.h"
 #include "platform/win/system/files.h"
+#include "platform/win/system/library.h"
 #include "platform/win/system/memory.h"
 #include "platform/win/win_types.h"
 #include "string_ids.h"
@@ -706,4 +707,32 @@ void ResetFileSlotsState() {
     gReportFileErrorHook = nullptr;
     gAlertByIdHook = nullptr;
     gCreateSaveTempFileHook = nullptr;
+}
+
+win::HMODULE LoadSlotDLL(const char* fileName, int slot) {
+    if (!gFileSlots || slot < 0 || slot >= kFileSlotCount || !fileName) return 0;
+    char path[kSlotPathSize];
+    size_t n = strnlen(gFileSlots[slot].path, kSlotPathSize - 1), m = std::strlen(fileName);
+    if (n + m >= sizeof path) return 0;
+    std::memcpy(path, gFileSlots[slot].path, n);
+    std::memcpy(path + n, fileName, m + 1);
+    char host[1024];
+    if (!MapToHostPath(path, host, sizeof host)) return 0;
+    return win::LoadLibrary(host);
+}
+
+int SetSlotFromString(win::HINSTANCE module, int fromSlot, unsigned stringId, int toSlot) {
+    if (!gFileSlots || fromSlot < 0 || fromSlot >= kFileSlotCount || toSlot < 0 || toSlot >= kFileSlotCount) return -1;
+    char text[257];
+    LoadModuleString(module, stringId, text, sizeof text);
+    if (!text[0]) return -1;
+    char path[kSlotPathSize];
+    std::memcpy(path, gFileSlots[fromSlot].path, sizeof path);
+    path[sizeof path - 1] = 0;
+    MakePathInFolder(text, path);
+    if (!path[0]) return -1;
+    CopyFileSlot(fromSlot, toSlot);
+    SetSlotPath(toSlot, path);
+    SetSlotName(toSlot, text);
+    return 0;
 }

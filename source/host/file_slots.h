@@ -44,6 +44,13 @@ extern int (*gAlertByIdHook)(int id);           // null: AlertById
 // Creates the temporary save file of a slot; null: a unique name in the
 // slot's folder, into slot 0's path.
 extern int (*gCreateSaveTempFileHook)(int slot, int useTemp, int32_t totalBytes, win::HFILE* file);
+// Loads the library named by the slot's path followed by fileName; 0 when
+// it cannot be loaded.
+win::HMODULE LoadSlotDLL(const char* fileName, int slot);
+// Slot to := slot from, named by string id (also the path's last part);
+// 0, or -1 when the string is missing or the path would not fit.
+int SetSlotFromString(win::HINSTANCE module, int fromSlot, unsigned stringId, int toSlot);
+
 // The calls the file code makes through those hooks.
 void ReportFileErrorFromFiles(int code);
 int AlertByIdFromFiles(int id);

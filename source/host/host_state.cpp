@@ -4,10 +4,12 @@
 
 #include "host/address_tokens.h"
 #include "host/background_window.h"
+#include "host/button_template.h"
 #include "host/file_dialogs.h"
 #include "host/handles.h"
 #include "host/player_globals.h"
 #include "host/player_startup.h"
+#include "host/stack_changes.h"
 #include "platform/win/system/library.h"
 
 void ResetHostState() {
@@ -17,7 +19,8 @@ void ResetHostState() {
     ResetStandaloneShellState();
     ResetBackgroundWindowState();
     ResetFileSlotsState();
-    ResetMacHelpersState();
+    ResetStackChanges();
+    ResetButtonTemplate();
     ResetPlayerShellState();
     ResetPluginEntryState();
     ResetWindowHelpersState();

@@ -14,7 +14,6 @@ void ResetMouseHandlersState();
 void ResetStandaloneShellState();
 void ResetBackgroundWindowState();
 void ResetFileSlotsState();
-void ResetMacHelpersState();
 void ResetPlayerShellState();
 void ResetPluginEntryState();
 void ResetWindowHelpersState();

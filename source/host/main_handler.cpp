@@ -21,7 +21,6 @@
 #include "document/stack_save.h"
 #include "host/alerts.h"
 #include "host/background_window.h"
-#include "host/mac_helpers.h"
 #include "host/mouse_handlers.h"
 #include "host/player_globals.h"
 #include "host/player_shell.h"

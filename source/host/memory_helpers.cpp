@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "host/mac_helpers.h"
+#include "host/alerts.h"
+#include "host/string_table.h"
 #include "platform/win/system/memory.h"
 #include "string_ids.h"
 
@@ -65,4 +66,15 @@ win::BOOL GlobalFreeAll(win::HGLOBAL block) {
     if (!block) return win::TRUE;
     while (win::GlobalFlags(block) & win::GMEM_LOCKCOUNT) win::GlobalUnlock(block);
     return win::GlobalFree(block) == 0 ? win::TRUE : win::FALSE;
+}
+
+void SwapShort(void* p) {
+    auto* b = static_cast<uint8_t*>(p);
+    std::swap(b[0], b[1]);
+}
+
+void SwapLong(void* p) {
+    auto* b = static_cast<uint8_t*>(p);
+    std::swap(b[0], b[3]);
+    std::swap(b[1], b[2]);
 }

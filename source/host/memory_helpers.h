@@ -10,6 +10,9 @@
 void BlockMove(const void* source, void* destination, size_t count);
 void FillBytes(void* p, uint8_t value, size_t count);
 void ClearBytes(void* p, size_t count);
+// The bytes of a 16-bit or 32-bit number in place, reversed.
+void SwapShort(void* p);
+void SwapLong(void* p);
 
 // A moveable, zero-filled block; on failure compacts and tries once more,
 // then shows the out-of-memory error box and answers 0.

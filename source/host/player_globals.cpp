@@ -5,3 +5,5 @@
 win::HINSTANCE gInstance = win::kLibraryModule;
 win::HWND gPlayerWindow = 0;
 int gAdvancedUser = 0;
+
+int IsPlayerEnabled() { return 1; }

@@ -9,3 +9,5 @@ extern win::HINSTANCE gInstance;
 extern win::HWND gPlayerWindow;
 // Set for an advanced user: alerts that are not forced are skipped.
 extern int gAdvancedUser;
+// Whether the player takes clicks and idle time: always.
+int IsPlayerEnabled();

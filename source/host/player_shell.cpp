@@ -12,7 +12,7 @@
 #include "display/zoom_view.h"
 #include "document/card_list.h"
 #include "document/stack_file.h"
-#include "host/mac_helpers.h"
+#include "host/alerts.h"
 #include "host/main_handler.h"
 #include "host/player_startup.h"
 #include "host/window_helpers.h"

@@ -261,3 +261,16 @@ void ResetWindowHelpersState() {
     gScreenDepth = 0;
     gSystemFont = 0;
 }
+
+win::BOOL SafeDeleteObject(win::HGDIOBJ object) { return object ? win::DeleteObject(object) : win::TRUE; }
+win::BOOL SafeDestroyCursor(win::HCURSOR cursor) { return cursor ? win::DestroyCursor(cursor) : win::TRUE; }
+win::BOOL SafeDestroyIcon(win::HICON icon) { return icon ? win::DestroyIcon(icon) : win::TRUE; }
+
+void ScreenRectToClient(win::HWND hwnd, win::RECT* r) {
+    if (!r) return;
+    win::POINT a{r->left, r->top};
+    win::POINT b{r->right, r->bottom};
+    win::ScreenToClient(hwnd, &a);
+    win::ScreenToClient(hwnd, &b);
+    *r = win::RECT{a.x, a.y, b.x, b.y};
+}

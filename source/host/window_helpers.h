@@ -15,6 +15,14 @@ struct WaitCursor {
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// Delete or destroy when not 0; TRUE for 0.
+win::BOOL SafeDeleteObject(win::HGDIOBJ object);
+win::BOOL SafeDestroyCursor(win::HCURSOR cursor);
+win::BOOL SafeDestroyIcon(win::HICON icon);
+
+// Both corners from screen to the window's client coordinates.
+void ScreenRectToClient(win::HWND hwnd, win::RECT* r);
+
 // Modal dialog from the library's resources; its result.
 win::INT_PTR DoDialog(win::HWND owner, win::DLGPROC proc, const char* templateName);
 win::INT_PTR DoDialogParam(win::HWND owner, win::DLGPROC proc, const char* templateName, win::LPARAM param);

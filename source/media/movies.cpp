@@ -15,7 +15,7 @@
 #include "host/file_slots.h"
 #include "host/player_globals.h"
 #include "host/player_startup.h"
-#include "host/mac_helpers.h"
+#include "host/string_table.h"
 #include "media/sound_player.h"
 #include "objects/action_record.h"
 #include "objects/tool_state.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "host/mac_helpers.h"
+#include "host/memory_helpers.h"
 #include "media/sprite.h"
 #include "media/sprite_record.h"
 #include "platform/byte_order.h"

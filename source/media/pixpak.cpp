@@ -10,7 +10,7 @@
 #include "display/packbits.h"
 #include "display/pixel_convert.h"
 #include "document/colour_tables.h"
-#include "host/mac_helpers.h"
+#include "host/memory_helpers.h"
 #include "host/player_globals.h"
 #include "platform/byte_order.h"
 #include "platform/win/controls/message_box.h"

@@ -7,8 +7,9 @@
 
 #include "host/alerts.h"
 #include "host/file_dialogs.h"
+#include "host/file_kinds.h"
 #include "host/file_slots.h"
-#include "host/mac_helpers.h"
+#include "host/string_table.h"
 #include "platform/byte_order.h"
 #include "string_ids.h"
 

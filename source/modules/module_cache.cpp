@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "document/resource_store.h"
-#include "host/mac_helpers.h"
+#include "host/player_globals.h"
 #include "modules/callback_block.h"
 #include "modules/module_paths.h"
 #include "objects/button_stepping.h"

@@ -9,7 +9,7 @@
 #include "document/resource_store.h"
 #include "document/resource_types.h"
 #include "document/stack_header.h"
-#include "host/mac_helpers.h"
+#include "host/ticks.h"
 #include "objects/button_actions.h"
 #include "objects/button_record.h"
 #include "objects/field_record.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "display/palette.h"
-#include "host/mac_helpers.h"
+#include "host/stack_changes.h"
 #include "objects/field_editing.h"
 #include "objects/text_units.h"
 #include "platform/win/system/memory.h"

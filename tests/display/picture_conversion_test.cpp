@@ -12,7 +12,7 @@
 #include "display/show_card.h"
 #include "document/card_list.h"
 #include "document/picture_conversion.h"
-#include "host/mac_helpers.h"
+#include "host/jpeg_image_desc.h"
 #include "host/player_startup.h"
 #include "picture_fixture.h"
 #include "platform/byte_order.h"

@@ -11,7 +11,7 @@
 #include "display/display_fixture.h"
 #include "display/screen_bitmap.h"
 #include "display/transition.h"
-#include "host/mac_helpers.h"
+#include "host/ticks.h"
 #include "host/window_helpers.h"
 #include "platform/win/system/clock.h"
 #include "platform/win/drawing/gdi.h"

@@ -10,7 +10,7 @@
 #include "document/object_lookup.h"
 #include "document/object_record.h"
 #include "document/stack_file.h"
-#include "host/mac_helpers.h"
+#include "host/stack_changes.h"
 #include "platform/byte_order.h"
 #include "platform/win/system/memory.h"
 #include "support/document_fixture.h"

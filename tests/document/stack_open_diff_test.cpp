@@ -14,7 +14,7 @@
 #include "document/stack_open.h"
 #include "document/stack_resources.h"
 #include "host/file_slots.h"
-#include "host/mac_helpers.h"
+#include "host/preferences_file.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
 #include "random_stacks.h"

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "file_fixture.h"
-#include "host/mac_helpers.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "file_fixture.h"
-#include "host/mac_helpers.h"
+#include "host/file_slots.h"
+#include "host/preferences_file.h"
 #include "platform/byte_order.h"
 
 namespace {

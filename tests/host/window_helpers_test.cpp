@@ -298,3 +298,37 @@ TEST_F(WindowHelpers, DoDialogRunsALibraryDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Platform, SafeReleasesAcceptNothing) {
+    EXPECT_TRUE(SafeDeleteObject(0));
+    EXPECT_TRUE(SafeDestroyCursor(0));
+    EXPECT_TRUE(SafeDestroyIcon(0));
+    const size_t live = win::testing::LiveObjectCount();
+    win::HBRUSH brush = win::CreateSolidBrush(win::RGB(1, 2, 3));
+    EXPECT_TRUE(SafeDeleteObject(brush));
+    EXPECT_EQ(win::testing::LiveObjectCount(), live);
+    EXPECT_TRUE(SafeDestroyCursor(win::LoadCursor(0, win::IDC_ARROW)));
+    EXPECT_TRUE(SafeDestroyIcon(win::LoadIcon(0, win::IDI_HAND)));
+}
+
+TEST(Platform, ScreenRectToClientMovesBothCorners) {
+    win::testing::ResetWindowSystem();
+    win::WNDCLASS wc;
+    wc.lpfnWndProc = win::DefWindowProc;
+    wc.lpszClassName = "RectTest";
+    win::RegisterClass(&wc);
+    win::HWND w =
+        win::CreateWindowEx(0, "RectTest", "", win::WS_POPUP | win::WS_VISIBLE, 100, 50, 200, 100, 0, 0, 0, nullptr);
+    win::RECT r{110, 70, 300, 140};
+    ScreenRectToClient(w, &r);
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.top, 20);
+    EXPECT_EQ(r.right, 200);
+    EXPECT_EQ(r.bottom, 90);
+    ScreenRectToClient(w, nullptr);
+    win::testing::ResetWindowSystem();
+}
+
+}  // namespace

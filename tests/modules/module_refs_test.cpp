@@ -13,7 +13,7 @@
 #include "document/resource_store.h"
 #include "document/stack_resources.h"
 #include "host/file_slots.h"
-#include "host/mac_helpers.h"
+#include "host/preferences_file.h"
 #include "modules/module_fixture.h"
 #include "platform/byte_order.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "document/stack_save.h"
-#include "host/mac_helpers.h"
+#include "host/stack_changes.h"
 #include "modules/module_cache.h"
 #include "modules/module_fixture.h"
 

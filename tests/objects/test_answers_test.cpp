@@ -12,7 +12,7 @@
 #include "document/stack_open.h"
 #include "document/stack_save.h"
 #include "host/file_slots.h"
-#include "host/mac_helpers.h"
+#include "host/stack_changes.h"
 #include "objects/button_actions.h"
 #include "objects/hot_links.h"
 #include "objects/test_answers.h"
