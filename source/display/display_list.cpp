@@ -17,6 +17,7 @@
 #include "document/object_record.h"
 #include "host/memory_helpers.h"
 #include "host/player_globals.h"
+#include "host/rects.h"
 #include "objects/action_record.h"
 #include "objects/button_actions.h"
 #include "objects/button_draw.h"
@@ -44,13 +45,6 @@ DataBaseHandle gSavedDataBase = 0;
 
 uint16_t Rd16(const uint8_t* p, uint32_t off) { return GetNative16(p + off); }
 
-void ReadRecordRect(const uint8_t* record, win::RECT* r) {
-    r->left = int16_t(Rd16(record, object_record::kRect));
-    r->top = int16_t(Rd16(record, object_record::kRect + 2));
-    r->right = int16_t(Rd16(record, object_record::kRect + 4));
-    r->bottom = int16_t(Rd16(record, object_record::kRect + 6));
-}
-
 // The record's own length, or 0 when it is shorter than its kind's head.
 uint32_t RecordLength(const uint8_t* record, uint32_t head) {
     uint32_t length = GetNative32(record + object_record::kLength);
@@ -66,7 +60,7 @@ DataBaseNode* NewNode(DataBaseHandle* handle, const uint8_t* record, int positio
     if (!node) return nullptr;
     node->kind = Rd16(record, object_record::kKind);
     node->id = Rd16(record, object_record::kID);
-    ReadRecordRect(record, &node->rect);
+    node->rect = GetHeldRect(record + object_record::kRect);
     return node;
 }
 

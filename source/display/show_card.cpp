@@ -30,6 +30,7 @@
 #include "host/player_globals.h"
 #include "host/player_shell.h"
 #include "host/player_startup.h"
+#include "host/rects.h"
 #include "host/stack_changes.h"
 #include "media/frame_animation.h"
 #include "media/laser_player.h"
@@ -437,8 +438,7 @@ void DrawMedia(Handle card, win::HDC hdc, bool offscreen) {
                 win::HBITMAP frame = FirstFrameToBitmap(data, actionLength - action_record::kData);
                 if (!frame) return;
                 const uint8_t* at = action + action_record::kRect;
-                win::RECT r{int16_t(GetNative16(at)), int16_t(GetNative16(at + 2)), int16_t(GetNative16(at + 4)),
-                            int16_t(GetNative16(at + 6))};
+                win::RECT r = GetHeldRect(at);
                 bool clipped = !(options & frame_anim_head::kOptionUnclipped);
                 if (clipped) win::SelectClipRgn(hdc, GetClipRegion());
                 win::HDC memory = win::CreateCompatibleDC(hdc);
@@ -488,8 +488,7 @@ void RedrawObject(int16_t kind, uint16_t id, uint16_t effect, uint16_t speed, in
         if (!l) return;
         const uint8_t* record = l.get() + offset;
         const uint8_t* at = record + object_record::kRect;
-        fresh = win::RECT{int16_t(GetNative16(at)), int16_t(GetNative16(at + 2)), int16_t(GetNative16(at + 4)),
-                          int16_t(GetNative16(at + 6))};
+        fresh = GetHeldRect(at);
         flags = GetNative16(record + object_record::kFlags);
     }
     SaveCardFields();

@@ -23,6 +23,7 @@
 #include "document/stack_save.h"
 #include "host/alerts.h"
 #include "host/player_startup.h"
+#include "host/rects.h"
 #include "media/sound_player.h"
 #include "objects/action_record.h"
 #include "objects/button_record.h"
@@ -34,20 +35,8 @@ namespace {
 constexpr size_t kMaxConvertedIds = 1000;
 std::vector<uint16_t> gConvertedIds;
 
-win::RECT RecordRect(const uint8_t* at) {
-    return win::RECT{int16_t(GetNative16(at)), int16_t(GetNative16(at + 2)), int16_t(GetNative16(at + 4)),
-                     int16_t(GetNative16(at + 6))};
-}
-
-void PutRecordRect(uint8_t* at, const win::RECT& r) {
-    PutNative16(at, uint16_t(r.left));
-    PutNative16(at + 2, uint16_t(r.top));
-    PutNative16(at + 4, uint16_t(r.right));
-    PutNative16(at + 6, uint16_t(r.bottom));
-}
-
 void ScaleRecordRect(uint8_t* at, const win::RECT* source, int scale) {
-    win::RECT r = RecordRect(at);
+    win::RECT r = GetHeldRect(at);
     if (scale) {
         ScaleRect(&r, source, &gCardRect);
     } else {
@@ -55,7 +44,7 @@ void ScaleRecordRect(uint8_t* at, const win::RECT* source, int scale) {
         int dy = ((gCardRect.bottom - gCardRect.top) - (source->bottom - source->top)) / 2;
         r = win::RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
     }
-    PutRecordRect(at, r);
+    PutHeldRect(at, r);
 }
 
 int32_t ScaleLength(int32_t v, int32_t to, int32_t from) { return from ? int32_t(int64_t(v) * to / from) : v; }
@@ -306,7 +295,7 @@ void ScaleGraphicObject(Handle card, uint32_t offset, const win::RECT* source, i
         DIBHandle dib = GraphicToDIB(record, card);
         if (!dib) return;
         // The picture's bounds follow the object.
-        win::RECT bounds = RecordRect(record + graphic_record::kBounds);
+        win::RECT bounds = GetHeldRect(record + graphic_record::kBounds);
         ScaleRect(&bounds, source, &gCardRect);
         int32_t w = std::max<int32_t>(bounds.right - bounds.left, 1),
                 h = std::max<int32_t>(bounds.bottom - bounds.top, 1);
@@ -329,7 +318,7 @@ void ScaleGraphicObject(Handle card, uint32_t offset, const win::RECT* source, i
             maskLength = uint32_t(mask.size());
             DisposeHandle(m);
         }
-        PutRecordRect(record + graphic_record::kBounds, win::RECT{0, 0, w, h});
+        PutHeldRect(record + graphic_record::kBounds, win::RECT{0, 0, w, h});
     }
     {
         HandleLock s(stretched);

@@ -2,6 +2,20 @@
 
 #include <utility>
 
+#include "platform/byte_order.h"
+
+win::RECT GetHeldRect(const uint8_t* at) {
+    return win::RECT{int16_t(GetNative16(at)), int16_t(GetNative16(at + 2)), int16_t(GetNative16(at + 4)),
+                     int16_t(GetNative16(at + 6))};
+}
+
+void PutHeldRect(uint8_t* at, const win::RECT& r) {
+    PutNative16(at, uint16_t(r.left));
+    PutNative16(at + 2, uint16_t(r.top));
+    PutNative16(at + 4, uint16_t(r.right));
+    PutNative16(at + 6, uint16_t(r.bottom));
+}
+
 void ShortRectToRect(const ShortRect* s, win::RECT* r) {
     r->left = s->left;
     r->top = s->top;

@@ -6,6 +6,11 @@
 
 #include "platform/win/win_types.h"
 
+// A rectangle held in a record: four 16-bit numbers in memory order, left,
+// top, right, bottom.
+win::RECT GetHeldRect(const uint8_t* at);
+void PutHeldRect(uint8_t* at, const win::RECT& r);
+
 struct ShortRect {
     int16_t left = 0;
     int16_t top = 0;

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "host/alerts.h"
+#include "host/rects.h"
 #include "host/window_helpers.h"
 #include "media/capture_window.h"
 #include "objects/tool_state.h"
@@ -422,8 +423,7 @@ int SetupLaserPlayer(const uint8_t* action) {
 
 int PlayLaserSegment(win::HWND window, const uint8_t* action) {
     const uint16_t flags = GetNative16(action + la::kFlags);
-    win::RECT rect{int16_t(GetNative16(action + la::kRect)), int16_t(GetNative16(action + la::kRect + 2)),
-                   int16_t(GetNative16(action + la::kRect + 4)), int16_t(GetNative16(action + la::kRect + 6))};
+    win::RECT rect = GetHeldRect(action + la::kRect);
     int r = 0;
     if ((flags & la::kOverlay) && HasVideoCapture()) {
         OpenCaptureWindow(window, &rect, 1);

@@ -15,6 +15,7 @@
 #include "host/file_slots.h"
 #include "host/player_globals.h"
 #include "host/player_startup.h"
+#include "host/rects.h"
 #include "host/string_table.h"
 #include "media/sound_player.h"
 #include "objects/action_record.h"
@@ -433,8 +434,7 @@ int OpenObjectMovie(const uint8_t* action, uint16_t objectId, int, uint32_t medi
     e.flags = (options & 0x00FF) | (options & 0xF000);
     e.flags |= EndsWithAvi(path) ? me::kAvi : me::kQuickTime;
     const uint8_t* r = action + ar::kRect;
-    e.rect = win::RECT{int16_t(GetNative16(r)), int16_t(GetNative16(r + 2)), int16_t(GetNative16(r + 4)),
-                       int16_t(GetNative16(r + 6))};
+    e.rect = GetHeldRect(r);
     e.objectId = objectId;
     e.volume = GetNative16(action + ar::kMovieVolume);
     if (IsAvi(e)) {
@@ -645,8 +645,7 @@ void DrawActionMoviePoster(const uint8_t* action, win::HDC hdc, uint32_t mediaCa
     char path[260] = {};
     if (!LocateMovieFile(action, mediaCaps, path, sizeof path)) return;
     const uint8_t* r = action + ar::kRect;
-    const win::RECT rect{int16_t(GetNative16(r)), int16_t(GetNative16(r + 2)), int16_t(GetNative16(r + 4)),
-                         int16_t(GetNative16(r + 6))};
+    const win::RECT rect = GetHeldRect(r);
     if (EndsWithAvi(path)) {
         if (mediaCaps & kMediaCapVideoForWindows) AviFramePoster(path, 0, hdc, rect);
     } else if (mediaCaps & kMediaCapQuickTime) {

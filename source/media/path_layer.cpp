@@ -5,23 +5,12 @@
 #include <cstdlib>
 
 #include "host/memory_helpers.h"
+#include "host/rects.h"
 #include "media/sprite.h"
 #include "media/sprite_record.h"
 #include "platform/byte_order.h"
 
 namespace {
-
-void PutRect(uint8_t* at, const win::RECT* r) {
-    PutNative16(at, uint16_t(r->left));
-    PutNative16(at + 2, uint16_t(r->top));
-    PutNative16(at + 4, uint16_t(r->right));
-    PutNative16(at + 6, uint16_t(r->bottom));
-}
-
-void GetRect(const uint8_t* at, win::RECT* r) {
-    *r = {int16_t(GetNative16(at)), int16_t(GetNative16(at + 2)), int16_t(GetNative16(at + 4)),
-          int16_t(GetNative16(at + 6))};
-}
 
 uint16_t Field16(Handle h, uint32_t offset) {
     if (GetHandlSize(h) < offset + 2) return 0;
@@ -72,8 +61,8 @@ int NewPath(Handle* out, uint16_t value, const win::RECT* rect1, const win::RECT
     uint8_t* p = HLock(*out);
     PutNative32(p + path_record::kTag, path_record::kPath);
     PutNative16(p + path_record::kVersion, path_record::kCurrentVersion);
-    PutRect(p + path_record::kRect, rect1);
-    PutRect(p + path_record::kSpriteRect, rect2);
+    PutHeldRect(p + path_record::kRect, *rect1);
+    PutHeldRect(p + path_record::kSpriteRect, *rect2);
     PutNative16(p + path_record::kRefCount, 1);
     PutNative16(p + 28, value);
     HUnlock(*out);
@@ -88,7 +77,7 @@ int DuplicatePath(Handle path, Handle* out, const win::RECT* rect2) {
     }
     uint8_t* p = HLock(*out);
     PutNative16(p + path_record::kRefCount, 1);
-    PutRect(p + path_record::kSpriteRect, rect2);
+    PutHeldRect(p + path_record::kSpriteRect, *rect2);
     HUnlock(*out);
     return 0;
 }
@@ -138,14 +127,14 @@ int UnflattenPath(Handle path) {
 
 void SetPathRect2(Handle path, const win::RECT* rect) {
     if (GetHandlSize(path) < path_record::kPoints) return;
-    PutRect(HLock(path) + path_record::kSpriteRect, rect);
+    PutHeldRect(HLock(path) + path_record::kSpriteRect, *rect);
     HUnlock(path);
 }
 
 void GetPathRect1(Handle path, win::RECT* rect) {
     *rect = {};
     if (GetHandlSize(path) < path_record::kPoints) return;
-    GetRect(HLock(path) + path_record::kRect, rect);
+    *rect = GetHeldRect(HLock(path) + path_record::kRect);
     HUnlock(path);
 }
 

@@ -15,6 +15,7 @@
 #include "document/object_lookup.h"
 #include "document/object_record.h"
 #include "host/player_globals.h"
+#include "host/rects.h"
 #include "modules/services.h"
 #include "objects/action_record.h"
 #include "objects/button_actions.h"
@@ -162,9 +163,8 @@ int32_t RectangleService() {
 int32_t CentreService() {
     FoundObject f;
     if (!Find(&f)) return 0;
-    const uint8_t* r = RecordOf(f) + object_record::kRect;
-    int left = int16_t(GetNative16(r)), top = int16_t(GetNative16(r + 2));
-    int right = int16_t(GetNative16(r + 4)), bottom = int16_t(GetNative16(r + 6));
+    const win::RECT box = GetHeldRect(RecordOf(f) + object_record::kRect);
+    int left = box.left, top = box.top, right = box.right, bottom = box.bottom;
     SetParam(1, uint32_t((left + right) / 2));
     SetParam(2, uint32_t((top + bottom) / 2));
     return 0;
@@ -591,9 +591,8 @@ int32_t MaskOrRegionService() {
     FoundObject f;
     if (mode > 3 || !Find(&f)) return 0;
     const uint8_t* record = RecordOf(f);
-    const uint8_t* r = record + object_record::kRect;
-    int left = int16_t(GetNative16(r)), top = int16_t(GetNative16(r + 2));
-    int right = int16_t(GetNative16(r + 4)), bottom = int16_t(GetNative16(r + 6));
+    const win::RECT box = GetHeldRect(record + object_record::kRect);
+    int left = box.left, top = box.top, right = box.right, bottom = box.bottom;
     if (mode == 0) {
         int w = right - left, h = bottom - top;
         win::HBITMAP mask = StoredMask(record, f.kind);

@@ -25,6 +25,7 @@
 #include "host/player_globals.h"
 #include "host/player_shell.h"
 #include "host/player_startup.h"
+#include "host/rects.h"
 #include "host/string_table.h"
 #include "logo/logo_run.h"
 #include "media/frame_animation.h"
@@ -123,12 +124,6 @@ uint32_t DataLength(const uint8_t* action) {
     return n;
 }
 
-// A short rectangle (left, top, right, bottom in memory) widened.
-win::RECT WideRect(const uint8_t* p) {
-    return win::RECT{int16_t(GetNative16(p)), int16_t(GetNative16(p + 2)), int16_t(GetNative16(p + 4)),
-                     int16_t(GetNative16(p + 6))};
-}
-
 // Runs f(action) on the record's first entry of a kind, with the record
 // locked; false when there is none.
 template <typename F>
@@ -194,7 +189,7 @@ int StartAnimation(Handle record, uint32_t recordOffset, uint16_t objectId) {
             return;
         }
         DisposeHandle(data);
-        win::RECT rect = WideRect(action + ar::kRect);
+        win::RECT rect = GetHeldRect(action + ar::kRect);
         constexpr uint32_t kHeadBlock = 34;
         Handle head = NewHandle(kHeadBlock);
         if (!head) {
@@ -242,7 +237,7 @@ bool RunLogo(win::HWND window, Handle record, uint32_t* recordOffset, uint16_t o
     Handle text = 0;
     win::RECT rect{};
     bool found = WithAction(record, *recordOffset, ar::kLogo, [&](const uint8_t* action) {
-        rect = WideRect(action + ar::kRect);
+        rect = GetHeldRect(action + ar::kRect);
         text = GetActionData(action);
     });
     if (!found) return true;
@@ -343,7 +338,7 @@ int DoButtonActions(win::HWND window, Handle record, uint32_t recordOffset, uint
         HandleLock l(record);
         const uint8_t* r = RecordAt(l, record, recordOffset);
         if (!r || !RecordSpan(r, Available(record, recordOffset))) return 0;
-        win::RECT box = WideRect(r + object_record::kRect);
+        win::RECT box = GetHeldRect(r + object_record::kRect);
         gButtonCenter[0] = box.left + (box.right - box.left) / 2;
         gButtonCenter[1] = box.top + (box.bottom - box.top) / 2;
         gButtonColor = MainPaletteColour(int16_t(GetNative16(r + br::kFillColour)));
