@@ -473,6 +473,6 @@ int FlipCardRecord(uint8_t* stored, uint32_t size, std::vector<uint8_t>& held) {
 void ResetStackFileState() {
     gStackHasFile = 0;
     gMacOrigin = -1;
-    gPlainStackLoad = 0;
+    ResetStackOpenCalls();
     gCardLoadNotes = CardLoadNotes{};
 }

@@ -32,8 +32,6 @@
 #include "platform/win/windows/window.h"
 #include "string_ids.h"
 
-int gPlainStackLoad = 0;
-
 namespace {
 
 constexpr unsigned kHomeStackNames = kStrFirstHomeStackName;  // string table, up to a '*' string
@@ -183,18 +181,8 @@ int ReadCardArea(win::HFILE f, uint32_t fileLength, uint32_t resAreaOffset, uint
         cards->push_back(card);
         pos += length;
     }
+    gCardLoadNotes.valid = true;
     return 0;
-}
-
-// Reads the next card record at pos into a new card handle; 0 or a code.
-int ReadCard(win::HFILE f, uint32_t fileLength, uint32_t* pos, Handle* out) {
-    *out = 0;
-    uint8_t start[6];
-    uint32_t length = 0;
-    if (ReadCardStart(f, fileLength, *pos, start, &length) != 0) return -1;
-    int rc = ReadCardRest(f, start, length, out);
-    if (rc == 0) *pos += length;
-    return rc;
 }
 
 // The refusal of a header in host order: 0, an alert id, or kAlreadyReported
@@ -214,6 +202,10 @@ int HeaderRefusal(const uint8_t* h) {
 }
 
 }  // namespace
+
+StackOpenCalls gStackOpenCalls = {.readCardArea = ReadCardArea};
+
+void ResetStackOpenCalls() { gStackOpenCalls = StackOpenCalls{.readCardArea = ReadCardArea}; }
 
 int ValidStackHeader(const uint8_t* header) {
     if (!header) return 0;
@@ -300,22 +292,13 @@ int LoadStack() {
             return kAlreadyReported;
         }
     }
-    uint32_t pos = stack_header::kSize;
     // The cards read go into the list together, so that it grows once.
     std::vector<Handle> cards;
     cards.reserve(cardCount);
     gCardLoadNotes = CardLoadNotes{};
-    if (err == 0 && !gPlainStackLoad) {
-        err = ReadCardArea(file.f, uint32_t(fileLength), resAreaOffset, cardCount, OpenConvertsObjectPictures(depth),
-                           &cards);
-        gCardLoadNotes.valid = err == 0;
-    }
-    for (uint32_t i = 0; err == 0 && gPlainStackLoad && i < cardCount; ++i) {
-        SoundIdle();
-        Handle card = 0;
-        err = ReadCard(file.f, uint32_t(fileLength), &pos, &card);
-        if (err == 0) cards.push_back(card);
-    }
+    if (err == 0)
+        err = gStackOpenCalls.readCardArea(file.f, uint32_t(fileLength), resAreaOffset, cardCount,
+                                           OpenConvertsObjectPictures(depth), &cards);
     if (AppendCards(cards.data(), int(cards.size())) != 0) {
         for (Handle card : cards) DisposeCard(card);
         err = -1;

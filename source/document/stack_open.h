@@ -2,12 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/handles.h"
+#include "platform/win/win_types.h"
 
-// 1: the load reads the cards one read at a time and the open's fix-ups
-// walk every card, as the quicker path must match.
-extern int gPlainStackLoad;
+// How the open reads the card area into new card handles: 0, or -1 with
+// the cards read so far in cards. The open's own reader notes each card for
+// its fix-ups; a reader that notes nothing leaves them to walk every card.
+// Tests put a reader of their own in its place.
+struct StackOpenCalls {
+    int (*readCardArea)(win::HFILE f, uint32_t fileLength, uint32_t resAreaOffset, uint32_t count, bool decodes,
+                        std::vector<Handle>* cards);
+};
+extern StackOpenCalls gStackOpenCalls;
+void ResetStackOpenCalls();
 
 int OpenStack(int ask);
 int LoadStack();

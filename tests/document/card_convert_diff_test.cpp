@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "document/stack_file.h"
-#include "plain_card_convert.h"
+#include "oracles/plain_card_convert.h"
 #include "random_stacks.h"
 #include "platform/byte_order.h"
 #include "support/document_fixture.h"

@@ -15,6 +15,7 @@
 #include "document/stack_resources.h"
 #include "host/file_slots.h"
 #include "host/preferences_file.h"
+#include "oracles/plain_stack_load.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
 #include "random_stacks.h"
@@ -47,8 +48,8 @@ protected:
         for (const char* id : {"7", "8", "9"}) SetPrefString("ZEBIDs", id, (std::string("M") + id + ".zeb").c_str());
     }
 
-    Outcome Open(const std::string& path, int plain) {
-        gPlainStackLoad = plain;
+    Outcome Open(const std::string& path, bool plain) {
+        if (plain) gStackOpenCalls.readCardArea = PlainReadCardArea;
         ClearAlerts();
         gFileSlots[12] = FileSlot{};
         SetSlotHostPath(1, path);
@@ -62,14 +63,14 @@ protected:
         o.mac = GetMacStackFlag();
         DiscardStack();
         CloseStackResources(0);
-        gPlainStackLoad = 0;
+        ResetStackOpenCalls();
         return o;
     }
 
     // Opens the file both ways; whether it opened.
     bool ExpectSame(const sb::Bytes& file) {
         std::string path = WriteTemp(file);
-        Outcome quick = Open(path, 0), plain = Open(path, 1);
+        Outcome quick = Open(path, false), plain = Open(path, true);
         EXPECT_EQ(quick.rc, plain.rc);
         EXPECT_EQ(quick.alerts, plain.alerts);
         EXPECT_EQ(quick.cards, plain.cards);
