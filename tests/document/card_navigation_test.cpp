@@ -43,8 +43,6 @@ class CardNavigationTest : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        savedNav_ = gCardNavigationCalls;
-        savedActions_ = gButtonActionCalls;
         auto& n = gCardNavigationCalls;
         n.notifyZEBs = [](int m) { Note("modules " + std::to_string(m)); };
         n.disposeAllMovies = [](int) {
@@ -71,17 +69,10 @@ protected:
         gPlayerWindow =
             win::CreateWindowEx(0, "NavigationTestWindow", "", win::WS_POPUP, 0, 0, 512, 342, 0, 0, 0, nullptr);
         gLog.clear();
-        gMarkedCardID = 0;
-        gHomeStackKnown = 0;
-        gHomeCardID = 0;
     }
     void TearDown() override {
         DisposeCardHistory();
-        gCardNavigationCalls = savedNav_;
-        gButtonActionCalls = savedActions_;
-        gMarkedCardID = 0;
         if (gPlayerWindow) win::DestroyWindow(gPlayerWindow);
-        gPlayerWindow = 0;
         DocumentTest::TearDown();
     }
     // Loads the stack from its own file and arrives at its first card.
@@ -109,9 +100,6 @@ protected:
         win::GetWindowText(gPlayerWindow, t, sizeof t);
         return t;
     }
-
-    CardNavigationCalls savedNav_;
-    ButtonActionCalls savedActions_;
 };
 
 // Cards with the given ids; the 'Actn' resource of id n plays sound n.

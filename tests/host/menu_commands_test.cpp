@@ -34,7 +34,6 @@ class MenuCommandsTest : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        saved_ = gCardNavigationCalls;
         gCardNavigationCalls.showCard = [](Handle card, int16_t, int16_t, uint32_t) {
             gShown.push_back(GetCardID(card));
         };
@@ -58,12 +57,9 @@ protected:
     }
     void TearDown() override {
         DisposeCardHistory();
-        gCardNavigationCalls = saved_;
         win::DestroyWindow(gPlayerWindow);
-        gPlayerWindow = 0;
         DocumentTest::TearDown();
     }
-    CardNavigationCalls saved_;
     swtest::TempFolder folder_;
     std::string path_;
 };

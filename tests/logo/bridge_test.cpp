@@ -69,7 +69,6 @@ class BridgeTest : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        saved_ = gCardNavigationCalls;
         gShown.clear();
         gCardNavigationCalls.showCard = [](Handle card, int16_t effect, int16_t speed, uint32_t) {
             gShown.push_back(std::to_string(GetCardID(card)) + " " + std::to_string(effect) + " " +
@@ -110,7 +109,6 @@ protected:
         ClearCallBackBlock();
     }
     void TearDown() override {
-        gCardNavigationCalls = saved_;
         DiscardStack();
         CloseStackResources(1);
         DocumentTest::TearDown();
@@ -148,7 +146,6 @@ protected:
         return r;
     }
 
-    CardNavigationCalls saved_;
     win::HWND window_ = 0;
 };
 

@@ -40,7 +40,6 @@ class ServicesTest : public ModuleTest {
 protected:
     void SetUp() override {
         ModuleTest::SetUp();
-        saved_ = gCardNavigationCalls;
         gShown.clear();
         gCardNavigationCalls.showCard = [](Handle card, int16_t effect, int16_t speed, uint32_t) {
             gShown.push_back(std::to_string(GetCardID(card)) + " " + std::to_string(effect) + " " +
@@ -50,10 +49,6 @@ protected:
         sb::Stack s = TwoCards({});
         s.cards[0].objects[0].U16(78, 9);
         Open(s);
-    }
-    void TearDown() override {
-        gCardNavigationCalls = saved_;
-        ModuleTest::TearDown();
     }
     // Runs a service with its parameters; the block's p1-p5 answer.
     static int32_t Call(int16_t cmd, std::vector<uint32_t> p) {
@@ -75,7 +70,6 @@ protected:
         return GetNative16(DerefHandle(card) + offset + object_record::kFlags);
     }
 
-    CardNavigationCalls saved_;
     std::vector<std::vector<uint8_t>> held_;
 };
 

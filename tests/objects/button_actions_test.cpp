@@ -118,8 +118,6 @@ class ButtonActionsTest : public DocumentTest {
 protected:
     void SetUp() override {
         DocumentTest::SetUp();
-        saved_ = gButtonActionCalls;
-        savedNav_ = gCardNavigationCalls;
         gButtonActionCalls = Recorders();
         gCardNavigationCalls.showCard = [](Handle card, int16_t e, int16_t s, uint32_t) {
             Note("show " + std::to_string(GetCardID(card)) + " " + std::to_string(e) + " " + std::to_string(s));
@@ -134,11 +132,8 @@ protected:
         gLog.clear();
         gMovieTurns = gFrameTurns = gSpriteTurns = gMovieTakes = gOffers = 0;
         gDuringModule = nullptr;
-        gRunningButton = 0;
     }
     void TearDown() override {
-        gButtonActionCalls = saved_;
-        gCardNavigationCalls = savedNav_;
         DisposeCardHistory();
         win::MSG m;
         while (win::PeekMessage(&m, 0, 0, 0, win::PM_REMOVE)) {}
@@ -160,9 +155,6 @@ protected:
         return out;
     }
     static int Turns() { return int(std::count(gLog.begin(), gLog.end(), "wait")); }
-
-    ButtonActionCalls saved_;
-    CardNavigationCalls savedNav_;
 };
 
 // A stack of three cards; card 1 holds the button 5 given.
