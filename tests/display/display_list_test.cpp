@@ -21,16 +21,7 @@ namespace {
 
 constexpr int kW = 128, kH = 64;
 
-stack_builder::Stack OneCard() {
-    stack_builder::Stack s;
-    s.cardWidth = kW;
-    s.cardHeight = kH;
-    stack_builder::Card& c = s.AddCard(1);
-    c.bkgndKind = 1;
-    c.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int, int) { return uint8_t(0); }),
-                                pb::ColourTable(std::vector<pb::Colour>(256, {255, 255, 255})));
-    return s;
-}
+stack_builder::Stack OneCard() { return pb::OneColourCard(kW, kH, 0, std::vector<pb::Colour>(256, {255, 255, 255})); }
 
 stack_builder::Object PlainButton(uint16_t id, Rect r, uint16_t style = 2, uint16_t flags = 0) {
     stack_builder::Object b = stack_builder::Button(id, r);

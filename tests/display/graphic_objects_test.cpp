@@ -32,13 +32,7 @@ std::vector<pb::Colour> Colours() {
 
 // One card of one colour, the index of white in the colour table given.
 stack_builder::Stack WhiteCard(const std::vector<pb::Colour>& colours = Colours(), uint8_t white = 0) {
-    stack_builder::Stack s;
-    s.cardWidth = kW;
-    s.cardHeight = kH;
-    stack_builder::Card& c = s.AddCard(1);
-    c.bkgndKind = 1;
-    c.picture = pb::CardPicture(pb::Rows8(kW, kH, [white](int, int) { return white; }), pb::ColourTable(colours));
-    return s;
+    return pb::OneColourCard(kW, kH, white, colours);
 }
 
 // A 16 x 16 picture, green.

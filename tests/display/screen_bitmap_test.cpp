@@ -91,15 +91,11 @@ TEST_F(DisplayTest, SavedImageRectComesBack) {
 }
 
 stack_builder::Stack TwoGraphics() {
-    stack_builder::Stack s;
-    s.cardWidth = kW;
-    s.cardHeight = kH;
-    stack_builder::Card& c = s.AddCard(1);
-    c.bkgndKind = 1;
     std::vector<pb::Colour> colours(256, {0, 0, 0});
     colours[0] = {255, 255, 255};
     colours[1] = {255, 0, 0};
-    c.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int, int) { return uint8_t(0); }), pb::ColourTable(colours));
+    stack_builder::Stack s = pb::OneColourCard(kW, kH, 0, colours);
+    stack_builder::Card& c = s.cards[0];
     pb::Bytes red = pb::Rows8(16, 16, [](int, int) { return uint8_t(1); });
     c.Add(pb::GraphicObject(5, Rect{10, 10, 26, 26}, red, false, {}, 0, 0));
     s.AddCard(2).Add(pb::GraphicObject(6, Rect{40, 10, 56, 26}, red, false, {}, 0, 0));

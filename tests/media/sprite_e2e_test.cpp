@@ -40,12 +40,8 @@ stack_builder::Stack SpriteStack() {
     std::vector<pb::Colour> colours(256, pb::Colour{0, 0, 0});
     colours[0] = {255, 255, 255};
     colours[1] = {255, 0, 0};
-    stack_builder::Stack s;
-    s.cardWidth = kW;
-    s.cardHeight = kH;
-    stack_builder::Card& c = s.AddCard(1);
-    c.bkgndKind = 1;
-    c.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int, int) { return uint8_t(0); }), pb::ColourTable(colours));
+    stack_builder::Stack s = pb::OneColourCard(kW, kH, 0, colours);
+    stack_builder::Card& c = s.cards[0];
     sb::Film film;
     film.frames = {{{0, 0, 16, 16}}};
     film.block1 = sb::PixPak(16, 16, 32, sb::Rows(16, 16, 32, [](int, int) { return 0xFF0000u; }));

@@ -58,13 +58,9 @@ Handle ToHandle(const sb::Bytes& bytes) {
 void SpriteTest::StartCard(int depth, const std::vector<stack_builder::Object>& objects) {
     using namespace sprite_test;
     StartDisplay(depth, kW, kH);
-    stack_builder::Stack s;
-    s.cardWidth = kW;
-    s.cardHeight = kH;
+    stack_builder::Stack s = pb::OneColourCard(kW, kH, kWhite, CardColours());
     s.depth = 8;
-    stack_builder::Card& c = s.AddCard(1);
-    c.bkgndKind = 1;
-    c.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int, int) { return kWhite; }), CardColourTable());
+    stack_builder::Card& c = s.cards[0];
     for (const auto& o : objects) c.Add(o);
     LoadStack(s);
     ShowCard(GetCardByIndex(1), 3, 8, 1);

@@ -26,16 +26,7 @@ inline std::vector<picture_builder::Colour> Colours() {
     return c;
 }
 
-inline stack_builder::Stack GreenCard() {
-    stack_builder::Stack s;
-    s.cardWidth = kW;
-    s.cardHeight = kH;
-    stack_builder::Card& c = s.AddCard(1);
-    c.bkgndKind = 1;
-    c.picture = picture_builder::CardPicture(picture_builder::Rows8(kW, kH, [](int, int) { return uint8_t(2); }),
-                                             picture_builder::ColourTable(Colours()));
-    return s;
-}
+inline stack_builder::Stack GreenCard() { return picture_builder::OneColourCard(kW, kH, 2, Colours()); }
 
 // A button of a shape, red with a blue name.
 inline stack_builder::Object ShapedButton(uint16_t id, stack_builder::Rect r, uint16_t shape,

@@ -22,10 +22,7 @@ struct Probe {
 class FieldDrawTest : public FieldTest {
 protected:
     void ShowField(stack_builder::Object f, uint8_t cardColour = 0) {
-        stack_builder::Stack s = WhiteCard();
-        s.cards[0].picture =
-            picture_builder::CardPicture(picture_builder::Rows8(kW, kH, [cardColour](int, int) { return cardColour; }),
-                                         picture_builder::ColourTable(Colours()));
+        stack_builder::Stack s = picture_builder::OneColourCard(kW, kH, cardColour, Colours());
         s.cards[0].Add(f);
         Show(s);
     }

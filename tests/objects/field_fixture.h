@@ -78,16 +78,7 @@ inline stack_builder::Object TextField(uint16_t id, stack_builder::Rect r, const
     return f;
 }
 
-inline stack_builder::Stack WhiteCard() {
-    stack_builder::Stack s;
-    s.cardWidth = kW;
-    s.cardHeight = kH;
-    stack_builder::Card& c = s.AddCard(1);
-    c.bkgndKind = 1;
-    c.picture = picture_builder::CardPicture(picture_builder::Rows8(kW, kH, [](int, int) { return uint8_t(0); }),
-                                             picture_builder::ColourTable(Colours()));
-    return s;
-}
+inline stack_builder::Stack WhiteCard() { return picture_builder::OneColourCard(kW, kH, 0, Colours()); }
 
 class FieldTest : public DisplayTest {
 protected:

@@ -147,6 +147,16 @@ stack_builder::Picture CardPicture(const Bytes& rows, const Bytes& colourTable) 
     return p;
 }
 
+stack_builder::Stack OneColourCard(int width, int height, uint8_t index, const std::vector<Colour>& colours) {
+    stack_builder::Stack s;
+    s.cardWidth = width;
+    s.cardHeight = height;
+    stack_builder::Card& c = s.AddCard(1);
+    c.bkgndKind = 1;
+    c.picture = CardPicture(Rows8(width, height, [index](int, int) { return index; }), ColourTable(colours));
+    return s;
+}
+
 Bytes MaskBlock(int width, int height, const std::function<bool(int, int)>& inside) {
     Bytes b;
     Put16(&b, uint16_t(width));

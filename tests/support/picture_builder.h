@@ -39,6 +39,9 @@ Bytes Rows8(int width, int height, const std::function<uint8_t(int, int)>& pixel
 // A card picture block (format 2) of top-down Macintosh rows: head and tail
 // fill runs of whole 4-byte units, the middle as one LZRW1 block.
 stack_builder::Picture CardPicture(const Bytes& rows, const Bytes& colourTable);
+// A stack of width x height with one card (id 1) whose own picture is the
+// colour at index everywhere.
+stack_builder::Stack OneColourCard(int width, int height, uint8_t index, const std::vector<Colour>& colours);
 
 // A stored mask block: inside(x, y) sets a pixel.
 Bytes MaskBlock(int width, int height, const std::function<bool(int, int)>& inside);
