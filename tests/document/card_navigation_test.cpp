@@ -25,6 +25,7 @@
 #include "platform/win/windows/window.h"
 #include "support/demo_stack.h"
 #include "support/document_fixture.h"
+#include "support/shown_cards.h"
 
 namespace sb = stack_builder;
 namespace br = button_record;
@@ -53,9 +54,7 @@ protected:
         n.killFrameAnimations = [] { Note("frames"); };
         n.closeCaptureWindow = [] { Note("capture"); };
         n.endTextEditing = [] { Note("text"); };
-        n.showCard = [](Handle card, int16_t e, int16_t s, uint32_t) {
-            Note("show " + std::to_string(GetCardID(card)) + " " + std::to_string(e) + " " + std::to_string(s));
-        };
+        RecordShownCards([](const std::string& line) { Note("show " + line); });
         // A named action marks itself by its sound's id and its answer's text.
         gButtonActionCalls.playSoundResource = [](uint16_t id, uint16_t, uint16_t) {
             Note("action " + std::to_string(id));

@@ -32,6 +32,7 @@
 #include "platform/win/windows/window.h"
 #include "support/document_fixture.h"
 #include "support/module_folder.h"
+#include "support/shown_cards.h"
 
 namespace sb = stack_builder;
 
@@ -70,10 +71,7 @@ protected:
     void SetUp() override {
         DocumentTest::SetUp();
         gShown.clear();
-        gCardNavigationCalls.showCard = [](Handle card, int16_t effect, int16_t speed, uint32_t) {
-            gShown.push_back(std::to_string(GetCardID(card)) + " " + std::to_string(effect) + " " +
-                             std::to_string(speed));
-        };
+        RecordShownCards([](const std::string& line) { gShown.push_back(line); });
         gCardNavigationCalls.notifyZEBs = [](int) {};
         win::WNDCLASS wc;
         wc.lpfnWndProc = PlainProc;

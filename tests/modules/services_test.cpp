@@ -28,6 +28,7 @@
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/headless/headless_files.h"
 #include "platform/textengine/text_engine.h"
+#include "support/shown_cards.h"
 
 namespace sb = stack_builder;
 using namespace module_test;
@@ -41,10 +42,7 @@ protected:
     void SetUp() override {
         ModuleTest::SetUp();
         gShown.clear();
-        gCardNavigationCalls.showCard = [](Handle card, int16_t effect, int16_t speed, uint32_t) {
-            gShown.push_back(std::to_string(GetCardID(card)) + " " + std::to_string(effect) + " " +
-                             std::to_string(speed));
-        };
+        RecordShownCards([](const std::string& line) { gShown.push_back(line); });
         gCardNavigationCalls.notifyZEBs = [](int) {};
         sb::Stack s = TwoCards({});
         s.cards[0].objects[0].U16(78, 9);

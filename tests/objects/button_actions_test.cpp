@@ -22,6 +22,7 @@
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/windows/messages.h"
 #include "support/document_fixture.h"
+#include "support/shown_cards.h"
 
 namespace sb = stack_builder;
 namespace br = button_record;
@@ -119,9 +120,7 @@ protected:
     void SetUp() override {
         DocumentTest::SetUp();
         gButtonActionCalls = Recorders();
-        gCardNavigationCalls.showCard = [](Handle card, int16_t e, int16_t s, uint32_t) {
-            Note("show " + std::to_string(GetCardID(card)) + " " + std::to_string(e) + " " + std::to_string(s));
-        };
+        RecordShownCards([](const std::string& line) { Note("show " + line); });
         gCardNavigationCalls.notifyZEBs = [](int) {};
         gCardNavigationCalls.disposeAllMovies = [](int) {
             Note("leave: movies");
