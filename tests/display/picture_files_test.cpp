@@ -23,6 +23,7 @@
 #include "platform/win/system/files.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/system/memory.h"
+#include "string_ids.h"
 #include "support/handle_fixture.h"
 #include "support/picture_builder.h"
 #include "support/temp_folder.h"
@@ -403,7 +404,11 @@ TEST_F(PictureFileTest, ExportsRefuseWhatTheyCannotWriteAndWriteTheCardAsShown) 
     struct Refusal {
         const char* name;
         int alert;  // 0: the error box
-    } refusals[] = {{"x.pic", 0}, {"x.tif", 0}, {"x.jpeg", 0}, {"x.gif", 2345}, {"x.pcx", 2345}};
+    } refusals[] = {{"x.pic", 0},
+                    {"x.tif", 0},
+                    {"x.jpeg", 0},
+                    {"x.gif", kStrCannotSaveAtThisDepth},
+                    {"x.pcx", kStrCannotSaveAtThisDepth}};
     for (const Refusal& r : refusals) {
         std::string host = Temp(r.name);
         std::remove(host.c_str());
@@ -429,7 +434,7 @@ TEST_F(PictureFileTest, ExportsRefuseWhatTheyCannotWriteAndWriteTheCardAsShown) 
     ShowCard(8);
     ClearAlerts();
     EXPECT_EQ(SaveGfile(WindowsPath(Temp("x.tga")).c_str(), window_), 0);
-    EXPECT_EQ(Alerts(), std::vector<int>{2345});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrCannotSaveAtThisDepth});
 }
 
 TEST_F(PictureFileTest, AGraphicShowsItsPieceOfAnOutsideFile) {

@@ -13,6 +13,7 @@
 #include "host/stack_changes.h"
 #include "platform/byte_order.h"
 #include "platform/win/system/memory.h"
+#include "string_ids.h"
 #include "support/document_fixture.h"
 
 namespace sb = stack_builder;
@@ -175,7 +176,7 @@ TEST_F(BackgroundGroupsTest, AnObjectNoCardCanTakeStaysWhereItWas) {
     int rc = CopyObjectToCard(48, 40, second, 0, 0);
     win::testing::SetGlobalMemoryLimit(0);
     EXPECT_EQ(rc, 1);
-    EXPECT_EQ(Alerts(), std::vector<int>{2224});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrNotEnoughMemory});
     EXPECT_EQ(Objects(owner), (std::vector<uint16_t>{40, 41, 42}));
     EXPECT_EQ(Objects(second), std::vector<uint16_t>{52});
 }

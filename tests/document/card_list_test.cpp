@@ -11,6 +11,7 @@
 #include "document/stack_resources.h"
 #include "host/file_slots.h"
 #include "platform/byte_order.h"
+#include "string_ids.h"
 #include "support/document_fixture.h"
 
 namespace sb = stack_builder;
@@ -285,9 +286,9 @@ TEST_F(CardListTest, TwentiethCardShowsTheHintOnce) {
     NewCard(1, 0);
     EXPECT_TRUE(Alerts().empty());
     NewCard(1, 0);
-    EXPECT_EQ(Alerts(), std::vector<int>{2303});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrTwentiethCard});
     NewCard(1, 0);
-    EXPECT_EQ(Alerts(), std::vector<int>{2303});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrTwentiethCard});
 }
 
 TEST_F(CardListTest, NewStackMakesOneBlankCard) {
@@ -301,9 +302,9 @@ TEST_F(CardListTest, NewStackMakesOneBlankCard) {
     EXPECT_EQ(Native16(gStackHeader, 10), 2);
     EXPECT_EQ(Native16(gStackHeader, 54) & 1, 1);
     EXPECT_EQ(GetFirstObjOffset(gCurCard), GetHandlSize(gCurCard) - 4);  // no objects
-    EXPECT_EQ(Alerts(), std::vector<int>{2280});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrNewStackHint});
     NewStack(1);
-    EXPECT_EQ(Alerts(), std::vector<int>{2280});  // once per process
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrNewStackHint});  // once per process
 }
 
 TEST_F(CardListTest, StackStatsCountEveryRecord) {

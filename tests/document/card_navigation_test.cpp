@@ -23,6 +23,7 @@
 #include "platform/win/controls/message_box.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
+#include "string_ids.h"
 #include "support/demo_stack.h"
 #include "support/document_fixture.h"
 #include "support/shown_cards.h"
@@ -165,11 +166,11 @@ TEST_F(CardNavigationTest, MovesByPositionAndIdWithTheirTransitions) {
         {"last", {4, 5, 6}, 4, [] { GoLastCard(5, 2); }, 6, {}},
         {"by id", {4, 5, 6}, 4, [] { GoToCardID(6, 5, 2); }, 6, {}},
         // The card that was left is shown again.
-        {"an id no card has", {4, 5, 6}, 5, [] { GoToCardID(9, 5, 2); }, 5, {2223}},
+        {"an id no card has", {4, 5, 6}, 5, [] { GoToCardID(9, 5, 2); }, 5, {kStrCardNotFound}},
         {"by code: next", {1, 2, 3}, 2, [] { GoToCardByCode(br::kGoNext, 5, 2); }, 3, {}},
         {"by code: previous", {1, 2, 3}, 2, [] { GoToCardByCode(br::kGoPrevious, 5, 2); }, 1, {}},
         {"by code: a card id", {1, 2, 3}, 1, [] { GoToCardByCode(3, 5, 2); }, 3, {}},
-        {"no marked card yet", {1, 2, 3}, 2, [] { GoMarkedCard(5, 2); }, 2, {2242}, false},
+        {"no marked card yet", {1, 2, 3}, 2, [] { GoMarkedCard(5, 2); }, 2, {kStrNoMarkedCard}, false},
         {"no home stack known", {1, 2, 3}, 2, [] { GoHome(5, 2); }, 2, {}, false},
         {"Back with an empty history", {1, 2, 3}, 2, [] { GoBack(5, 2); }, 2, {}, false},
     };
@@ -312,8 +313,9 @@ TEST_F(CardNavigationTest, JumpToCardTakesANumberOrAName) {
         uint16_t to;
         std::vector<int> alerts;
     } cases[] = {
-        {"2", 12, {}},           {"3", 11, {2223}}, {"0", 11, {2223}}, {"SECOND", 12, {}},
-        {"nothing", 11, {2223}}, {"   ", 11, {}},   {"", 11, {}},
+        {"2", 12, {}},      {"3", 11, {kStrCardNotFound}},       {"0", 11, {kStrCardNotFound}},
+        {"SECOND", 12, {}}, {"nothing", 11, {kStrCardNotFound}}, {"   ", 11, {}},
+        {"", 11, {}},
     };
     sb::Stack s;
     s.AddCard(11).name = "First";

@@ -14,6 +14,7 @@
 #include "platform/byte_order.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/system/memory.h"
+#include "string_ids.h"
 #include "support/document_fixture.h"
 #include "support/temp_folder.h"
 
@@ -116,7 +117,7 @@ TEST_F(ResourceStoreTest, ADamagedBlobHeaderCostsOnlyItsOwnRead) {
         EXPECT_TRUE(Alerts().empty());
         EXPECT_EQ(CountResources(kSnd), 1);
         EXPECT_EQ(GetResource(kSnd, 1), 0u);
-        EXPECT_EQ(Alerts(), std::vector<int>{2680});
+        EXPECT_EQ(Alerts(), std::vector<int>{kStrIoError});
         EXPECT_EQ(Bytes(GetResource(kIcon, 2)), Res(kIcon, 2, 4).data);
         DiscardStack();
         CloseStackResources(0);

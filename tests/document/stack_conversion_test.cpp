@@ -21,6 +21,7 @@
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/system/memory.h"
 #include "platform/win/windows/window.h"
+#include "string_ids.h"
 #include "support/document_fixture.h"
 #include "support/picture_builder.h"
 
@@ -78,7 +79,7 @@ TEST_F(StackConversionTest, WithoutMemoryForTheEstimateNothingChanges) {
     win::testing::SetGlobalMemoryLimit(win::testing::GlobalBytesInUse() + 50 * size_t(stats.cardBytes));
     EXPECT_EQ(ConvertStack(gPlayerWindow, gStackHeader, bigger), 0);
     win::testing::SetGlobalMemoryLimit(0);
-    EXPECT_EQ(Alerts(), std::vector<int>{2308});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrNoMemoryToConvert});
     EXPECT_EQ(Bytes(gStackHeader), header);
     EXPECT_EQ(Bytes(GetCardByIndex(1)), card);
     DisposeHandle(bigger);

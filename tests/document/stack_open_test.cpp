@@ -15,6 +15,7 @@
 #include "document/stack_resources.h"
 #include "host/file_slots.h"
 #include "platform/byte_order.h"
+#include "string_ids.h"
 #include "support/document_fixture.h"
 
 namespace sb = stack_builder;
@@ -54,11 +55,11 @@ protected:
         std::vector<int> alerts = Alerts();
         if (mustFail) { EXPECT_NE(rc, 0); }
         // A card below the minimum size asks first; the answer is Yes.
-        if (!alerts.empty() && alerts[0] == 2334) alerts.erase(alerts.begin());
+        if (!alerts.empty() && alerts[0] == kStrConvertToMinimumSize) alerts.erase(alerts.begin());
         if (rc == 0) {
             // Only a damaged 'Actn' or 'Hlnk' resource, read by the open's
             // scan for module records, is reported, as a failed read.
-            for (int id : alerts) EXPECT_EQ(id, 2680);
+            for (int id : alerts) EXPECT_EQ(id, kStrIoError);
             EXPECT_GT(CountCards(), 0);
             // Every object of every card can be walked.
             for (int i = 1; i <= CountCards(); ++i) {
@@ -90,7 +91,7 @@ protected:
         ClearAlerts();
         EXPECT_EQ(GetResource(type, id), 0u);
         EXPECT_EQ(GetResource(type, id), 0u);
-        EXPECT_EQ(Alerts(), (std::vector<int>{2680, 2680}));
+        EXPECT_EQ(Alerts(), (std::vector<int>{kStrIoError, kStrIoError}));
         ClearAlerts();
     }
     std::string path_;
@@ -116,19 +117,19 @@ TEST_F(StackOpenTest, ImplausibleHeadersAreRefused) {
         uint16_t value;
         int alert;  // 0: loads
     };
-    for (const Case& c : std::vector<Case>{{"card count 0", 4, 0, 2268},
-                                           {"width 0", 56, 0, 2268},
-                                           {"height 0", 58, 0, 2268},
-                                           {"version 0", 8, 0, 2268},
-                                           {"version 256", 8, 256, 2268},
-                                           {"word at 6 above 255", 6, 256, 2268},
+    for (const Case& c : std::vector<Case>{{"card count 0", 4, 0, kStrNotAStack},
+                                           {"width 0", 56, 0, kStrNotAStack},
+                                           {"height 0", 58, 0, kStrNotAStack},
+                                           {"version 0", 8, 0, kStrNotAStack},
+                                           {"version 256", 8, 256, kStrNotAStack},
+                                           {"word at 6 above 255", 6, 256, kStrNotAStack},
                                            {"word at 6 at 255", 6, 255, 0},
-                                           {"depth 33", 16, 33, 2268},
+                                           {"depth 33", 16, 33, kStrNotAStack},
                                            {"negative depth", 16, 0xFFFF, 0},
-                                           {"negative version", 8, 0xFFF0, 2222},
-                                           {"depth 1", 16, 1, 2256},
-                                           {"version 6", 8, 6, 2221},
-                                           {"version 3", 8, 3, 2222},
+                                           {"negative version", 8, 0xFFF0, kStrStackTooOld},
+                                           {"depth 1", 16, 1, kStrBlackAndWhiteStack},
+                                           {"version 6", 8, 6, kStrStackTooNew},
+                                           {"version 3", 8, 3, kStrStackTooOld},
                                            {"version 4", 8, 4, 0}}) {
         SCOPED_TRACE(c.what);
         sb::Bytes bytes = sb::Build(sb::SmallStack()).bytes;
@@ -147,7 +148,7 @@ TEST_F(StackOpenTest, ImplausibleHeadersAreRefused) {
     sb::Bytes bytes = sb::Build(sb::SmallStack()).bytes;
     PutBE32(&bytes[64], 65537);
     EXPECT_EQ(LoadAgain(bytes), -12);
-    EXPECT_EQ(Alerts(), std::vector<int>{2268});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrNotAStack});
 }
 
 TEST_F(StackOpenTest, SmallCardsAskToBeEnlarged) {
@@ -157,11 +158,11 @@ TEST_F(StackOpenTest, SmallCardsAskToBeEnlarged) {
     SetMinWindowSize(20, 20);
     PushAlertAnswer(2);  // No
     EXPECT_EQ(Load(s), -12);
-    EXPECT_EQ(Alerts(), std::vector<int>{2334});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrConvertToMinimumSize});
     Reset();
     PushAlertAnswer(1);  // Yes
     EXPECT_EQ(Load(s), 0);
-    EXPECT_EQ(Alerts(), std::vector<int>{2334});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrConvertToMinimumSize});
     Reset();
     // A minimum window above 40 is the minimum itself.
     SetMinWindowSize(112, 27);
@@ -169,7 +170,7 @@ TEST_F(StackOpenTest, SmallCardsAskToBeEnlarged) {
     s.cardHeight = 40;
     PushAlertAnswer(2);
     EXPECT_EQ(Load(s), -12);
-    EXPECT_EQ(Alerts(), std::vector<int>{2334});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrConvertToMinimumSize});
 }
 
 TEST_F(StackOpenTest, CardsMarkedDeletedArePurgedBeforeAnyIsShown) {
@@ -188,7 +189,7 @@ TEST_F(StackOpenTest, CardsMarkedDeletedArePurgedBeforeAnyIsShown) {
     Reset();
     for (sb::Card& c : s.cards) c.flags = 0x01;
     EXPECT_EQ(Load(s), -12);
-    EXPECT_EQ(Alerts(), std::vector<int>{2305});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrNoCardsRead});
 }
 
 TEST_F(StackOpenTest, OpenStackArrivesOrMakesAnEmptyStackOnce) {
@@ -205,7 +206,7 @@ TEST_F(StackOpenTest, OpenStackArrivesOrMakesAnEmptyStackOnce) {
     ASSERT_TRUE(MapFromHostPath(damaged.c_str(), windowsPath, sizeof windowsPath));
     PushStackFileDialogAnswer(windowsPath);
     EXPECT_EQ(OpenStack(1), -12);
-    EXPECT_EQ(Alerts(), (std::vector<int>{2235, 2305}));
+    EXPECT_EQ(Alerts(), (std::vector<int>{kStrSomeErrorOccurred, kStrNoCardsRead}));
     EXPECT_EQ(CountCards(), 1);
     EXPECT_EQ(GetFirstObjOffset(GetCardByIndex(1)), GetHandlSize(GetCardByIndex(1)) - 4);  // no objects
     EXPECT_STREQ(gFileSlots[1].path, windowsPath);
@@ -222,7 +223,7 @@ TEST_F(StackOpenTest, OpenStackArrivesOrMakesAnEmptyStackOnce) {
 TEST_F(StackOpenTest, MissingFileIsReportedOnce) {
     SetSlotHostPath(1, "/nonexistent/folder/stack.skx");
     EXPECT_EQ(OpenStack(0), -1);
-    EXPECT_EQ(Alerts(), std::vector<int>{2235});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrSomeErrorOccurred});
     EXPECT_EQ(CountCards(), 1);
 }
 

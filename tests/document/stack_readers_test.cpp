@@ -19,6 +19,7 @@
 #include "host/player_globals.h"
 #include "platform/byte_order.h"
 #include "platform/win/controls/cursors.h"
+#include "string_ids.h"
 #include "support/document_fixture.h"
 
 namespace sb = stack_builder;
@@ -105,7 +106,7 @@ TEST_F(StackReadersTest, ReadCardFromFileRefusals) {
     s.cardWidth = 0;
     SetSlotHostPath(4, Put("c.skx", sb::Build(s).bytes));
     EXPECT_EQ(ReadCardFromFile(4, 1, 0, &depth, &version, &resArea, &card), -12);
-    EXPECT_EQ(Alerts(), std::vector<int>{2268});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrNotAStack});
     // Missing file, bad slot.
     SetSlotHostPath(4, folder_ + "/none.skx");
     EXPECT_EQ(ReadCardFromFile(4, 1, 0, &depth, &version, &resArea, &card), -1);
@@ -316,7 +317,7 @@ TEST_F(StackReadersTest, OpenSlotResFileOpensOtherStacksOnly) {
 TEST_F(StackReadersTest, SamplesFileBesideTheProgram) {
     SetSlotHostPath(kProgramSlot, folder_ + "/player.dll");
     EXPECT_EQ(OpenSamplesFile(), 0);
-    EXPECT_EQ(Alerts(), std::vector<int>{2292});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrSamplesNotFound});
     ClearAlerts();
     Put("Samples.skx", sb::Build(sb::SmallStack()).bytes);
     int ref = OpenSamplesFile();

@@ -30,6 +30,7 @@
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/system/memory.h"
 #include "platform/win/windows/window.h"
+#include "string_ids.h"
 #include "support/document_fixture.h"
 #include "support/picture_builder.h"
 #include "support/temp_folder.h"
@@ -259,7 +260,7 @@ TEST_P(SaveBackgroundTest, AScreenThatCannotBeStoredIsReportedAndTheCardKept) {
         if (c.memoryShort) win::testing::SetGlobalMemoryLimit(win::testing::GlobalBytesInUse());
         SaveBackground();
         win::testing::SetGlobalMemoryLimit(0);
-        EXPECT_EQ(Alerts(), std::vector<int>{2230});
+        EXPECT_EQ(Alerts(), std::vector<int>{kStrNoMemoryForBackground});
         EXPECT_TRUE(IsCardChanged());
         EXPECT_EQ(RecordBytes(member), before);
         EXPECT_EQ(RecordBytes(GetCardByID(1)), owner);

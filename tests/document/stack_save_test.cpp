@@ -41,6 +41,7 @@
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/system/memory.h"
 #include "platform/win/windows/window.h"
+#include "string_ids.h"
 #include "support/demo_stack.h"
 #include "support/document_fixture.h"
 #include "support/picture_builder.h"
@@ -151,7 +152,7 @@ protected:
         const std::string before = ReadFile(path_);
         SetStackChanged();
         EXPECT_EQ(SaveStack(1, 1), kBrokenRecord);
-        EXPECT_EQ(Alerts(), std::vector<int>{2235});
+        EXPECT_EQ(Alerts(), std::vector<int>{kStrSomeErrorOccurred});
         EXPECT_EQ(ReadFile(path_), before);
         EXPECT_EQ(FolderNames(folder_.path()), std::vector<std::string>{"stack.skx"});
         EXPECT_TRUE(IsStackChanged());
@@ -436,7 +437,7 @@ TEST_F(StackSaveTest, NoRoomForTheNewFileWritesNothing) {
     SetStackChanged();
     win::testing::SetFreeSpace(before.size());
     EXPECT_EQ(SaveStack(1, 1), kAlreadyReported);
-    EXPECT_EQ(Alerts(), std::vector<int>{2264});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrNoRoomToSave});
     EXPECT_EQ(ReadFile(path_), before);
     EXPECT_EQ(FolderNames(folder_.path()), std::vector<std::string>{"stack.skx"});
     EXPECT_TRUE(IsStackChanged());
@@ -451,7 +452,7 @@ TEST_F(StackSaveTest, AFullFileSystemOfTheStacksFolderIsNoRoom) {
     win::testing::SetFolderFreeSpace(folder_.path().c_str(), 100);
     EXPECT_EQ(SaveStack(1, 1), kAlreadyReported);
     win::testing::SetFolderFreeSpace(nullptr, 0);
-    EXPECT_EQ(Alerts(), std::vector<int>{2264});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrNoRoomToSave});
     EXPECT_EQ(ReadFile(path_), before);
     EXPECT_EQ(FolderNames(folder_.path()), std::vector<std::string>{"stack.skx"});
     EXPECT_TRUE(IsStackChanged());
@@ -489,7 +490,7 @@ TEST_F(StackSaveTest, RefusalsAreReported) {
     // A folder that takes no new file: 2689.
     gCreateSaveTempFileHook = [](int, int, int32_t, win::HFILE*) { return 16; };
     EXPECT_EQ(SaveStack(1, 1), kAlreadyReported);
-    EXPECT_EQ(Alerts(), std::vector<int>{2689});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrDiskLocked});
     gCreateSaveTempFileHook = nullptr;
 }
 
@@ -554,8 +555,9 @@ TEST_F(StackSaveTest, ConvertedStacksAskBeforeTheyAreSavedOver) {
         int alert;
         bool saved;
     } cases[] = {
-        {0x01, 3, 2339, false}, {0x01, 2, 2339, true}, {0x03, 2, 2339, true},
-        {0x02, 3, 2340, false}, {0x02, 2, 2340, true},
+        {0x01, 3, kStrSaveConvertedVersion, false}, {0x01, 2, kStrSaveConvertedVersion, true},
+        {0x03, 2, kStrSaveConvertedVersion, true},  {0x02, 3, kStrSaveConvertedDepth, false},
+        {0x02, 2, kStrSaveConvertedDepth, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.converted) + " answer " + std::to_string(c.answer));
@@ -605,7 +607,7 @@ TEST_F(StackSaveTest, ChangedStacksAskToBeSaved) {
         ClearAlerts();
         PushAlertAnswer(c.answer);
         EXPECT_EQ(AskSaveChanges(), c.goOn);
-        EXPECT_EQ(Alerts(), std::vector<int>{2229});
+        EXPECT_EQ(Alerts(), std::vector<int>{kStrSaveChanges});
         EXPECT_EQ(ReadFile(path_) != before, c.saved);
     }
     // Unchanged: no question.
@@ -636,7 +638,7 @@ TEST_F(StackSaveTest, AChangedWorkspaceIsAskedForAndStored) {
     gWorkspaceTextHook = WorkspaceText;
     PushAlertAnswer(1);
     EXPECT_EQ(AskSaveChanges(), 1);
-    EXPECT_EQ(Alerts(), std::vector<int>{2229});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrSaveChanges});
     ASSERT_EQ(Reopen(), 0);
     Handle stored = GetResource(kWkSp, 128);
     ASSERT_NE(stored, 0u);

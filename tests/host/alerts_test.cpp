@@ -19,6 +19,7 @@
 #include "platform/win/windows/messages.h"
 #include "platform/win/system/clock.h"
 #include "platform/win/windows/window.h"
+#include "string_ids.h"
 #include "support/reset.h"
 
 using namespace win;
@@ -158,7 +159,7 @@ TEST_F(Alerts, ParseSplitsTheDigitsAndCountsAtMostThreeLabels) {
     }
     int size, icon, count;
     char buf[1000];
-    EXPECT_TRUE(ParseAlertText(gInstance, 2235, &size, &icon, &count, buf, sizeof buf));
+    EXPECT_TRUE(ParseAlertText(gInstance, kStrSomeErrorOccurred, &size, &icon, &count, buf, sizeof buf));
     EXPECT_STREQ(buf, "Sorry, some kind of error has occurred.~OK");
     EXPECT_EQ(icon, 4);
 }
@@ -178,12 +179,12 @@ TEST_F(Alerts, AnAdvancedUserSeesOnlyForcedAlerts) {
 TEST_F(Alerts, AOnceOnlyAlertShowsOnceUnlessForced) {
     Seen first, forced;
     Expect(&first, 52);
-    EXPECT_EQ(DoAlert(0, 2681, 1, 0, 1), 52);
+    EXPECT_EQ(DoAlert(0, kStrResourceNotFound, 1, 0, 1), 52);
     EXPECT_TRUE(first.shown);
-    EXPECT_EQ(DoAlert(0, 2681, 1, 0, 1), 52);
+    EXPECT_EQ(DoAlert(0, kStrResourceNotFound, 1, 0, 1), 52);
     EXPECT_EQ(Shown(), 1);
     Expect(&forced, 52);
-    DoAlert(0, 2681, 1, 1, 1);
+    DoAlert(0, kStrResourceNotFound, 1, 1, 1);
     EXPECT_TRUE(forced.shown);
     EXPECT_EQ(Shown(), 2);
 }
@@ -192,15 +193,15 @@ TEST_F(Alerts, TheOnceOnlyListHoldsFiveHundredIds) {
     for (int id = 1; id <= 499; ++id) ASSERT_EQ(NoteAlertShown(id, 1), 0);
     EXPECT_EQ(NoteAlertShown(1, 1), 1);
     // The 500th id still fits: shown once.
-    EXPECT_EQ(DoAlert(0, 2681, 1, 0, 1), 52);
+    EXPECT_EQ(DoAlert(0, kStrResourceNotFound, 1, 0, 1), 52);
     EXPECT_EQ(Shown(), 1);
-    EXPECT_EQ(DoAlert(0, 2681, 1, 0, 1), 52);
+    EXPECT_EQ(DoAlert(0, kStrResourceNotFound, 1, 0, 1), 52);
     EXPECT_EQ(Shown(), 1);
     // The 501st is never noted: shown every time.
-    DoAlert(0, 2682, 1, 0, 1);
-    DoAlert(0, 2682, 1, 0, 1);
+    DoAlert(0, kStrCannotAddResource, 1, 0, 1);
+    DoAlert(0, kStrCannotAddResource, 1, 0, 1);
     EXPECT_EQ(Shown(), 3);
-    EXPECT_EQ(NoteAlertShown(2682, 0), 0);
+    EXPECT_EQ(NoteAlertShown(kStrCannotAddResource, 0), 0);
     FreeAlertList();
     EXPECT_EQ(NoteAlertShown(1, 1), 0);  // a fresh list
 }
@@ -222,8 +223,9 @@ TEST_F(Alerts, FileErrorsShowTheirMessage) {
         const char* text;  // null: nothing shown
     } cases[] = {
         {-2688, "Sorry, this file is locked."},
-        {2681, "Resource not found."},
-        {2693, "Sorry, you do not have the access to make changes to this file, or the file is locked."},
+        {kStrResourceNotFound, "Resource not found."},
+        {kStrCannotChangeFile,
+         "Sorry, you do not have the access to make changes to this file, or the file is locked."},
         {1234, "Sorry, some kind of error has occurred."},
         {-1, "Sorry, some kind of error has occurred."},
         {2688, "Sorry, some kind of error has occurred."},
@@ -254,7 +256,7 @@ TEST_F(Alerts, TheMinimumSizeMessageShowsTheRaisedMinimums) {
         win::testing::SetSystemMetric(SM_CYMIN, c.h);
         Seen seen;
         Expect(&seen);
-        AlertById(2295);
+        AlertById(kStrCardTooSmall);
         std::string expect = std::string("at least ") + c.wText + " pixels wide and " + c.hText;
         EXPECT_NE(seen.text.find(expect), std::string::npos) << seen.text;
         EXPECT_EQ(seen.text.find('%'), std::string::npos);
@@ -278,7 +280,7 @@ TEST_F(Alerts, ThePlayerWindowKeepsGettingTimerTicksWhileAnAlertIsUp) {
         win::testing::AdvanceClock(110);
         PostMessage(dlg, WM_COMMAND, 52, 0);
     });
-    EXPECT_EQ(AlertById(2235), 1);
+    EXPECT_EQ(AlertById(kStrSomeErrorOccurred), 1);
     EXPECT_EQ(ticks, 2);
     EXPECT_TRUE(IsWindowEnabled(gPlayerWindow));
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "file_fixture.h"
+#include "string_ids.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST_F(FileDialogsTest, OpenDialogFillsTheSlot) {
     std::string title(70, 't');
     PushFileDialogAnswer(("C:\\docs\\" + title + ".txt").c_str());
     FileDialogRequest request;
-    request.promptId = 2408;
+    request.promptId = kStrSelectATextFile;
     request.filter = kTextFilter;
     request.slot = 3;
     ASSERT_EQ(GetFileDialog(0, &request), 1);
@@ -47,7 +48,7 @@ TEST_F(FileDialogsTest, OpenDialogFillsTheSlot) {
 TEST_F(FileDialogsTest, FindPromptsCarryTheFileName) {
     Put(0, "C:\\st\\dog.bmp", "dog.bmp");
     FileDialogRequest request;
-    request.promptId = 2415;
+    request.promptId = kStrFindThePicture;
     request.filter = "Pictures\0*.bmp\0";
     request.slot = 0;
     EXPECT_EQ(GetFileDialog(0, &request), 0);
@@ -86,14 +87,14 @@ TEST_F(FileDialogsTest, SaveDialogJudgesTheNameAsTyped) {
         const char* saved;        // the path that is finally accepted
     };
     const Case cases[] = {
-        {kSaveSound, "C:\\out\\tune.aif", {2352}, "C:\\out\\tune.WAV"},
+        {kSaveSound, "C:\\out\\tune.aif", {kStrSoundsOnlyAsWav}, "C:\\out\\tune.WAV"},
         {kSaveSound, "C:\\out\\tune", {}, "C:\\out\\tune.WAV"},
         {kSaveSound, "C:\\out\\tune.wav", {}, "C:\\out\\tune.wav"},
         {kSaveSound, "C:\\out\\tune.", {}, "C:\\out\\tune.WAV"},
-        {kSaveText, "C:\\out\\notes.skx", {2300}, "C:\\out\\tune.TXT"},
-        {kSaveText, "C:\\out\\notes.SkX", {2300}, "C:\\out\\tune.TXT"},
-        {kSavePicture, "C:\\out\\p.SKX", {2300}, "C:\\out\\tune.BMP"},
-        {kSaveSound, "C:\\out\\s.skx", {2300}, "C:\\out\\tune.WAV"},
+        {kSaveText, "C:\\out\\notes.skx", {kStrCannotSaveOverStack}, "C:\\out\\tune.TXT"},
+        {kSaveText, "C:\\out\\notes.SkX", {kStrCannotSaveOverStack}, "C:\\out\\tune.TXT"},
+        {kSavePicture, "C:\\out\\p.SKX", {kStrCannotSaveOverStack}, "C:\\out\\tune.BMP"},
+        {kSaveSound, "C:\\out\\s.skx", {kStrCannotSaveOverStack}, "C:\\out\\tune.WAV"},
         {kSaveStack, "C:\\out\\home.skx", {}, "C:\\out\\home.skx"},
         {kSaveStack, "C:\\out\\home", {}, "C:\\out\\home.SKX"},
         {kSaveText, "C:\\out\\a.b", {}, "C:\\out\\a.b.TXT"},
@@ -118,13 +119,13 @@ TEST_F(FileDialogsTest, SaveDialogAsksBeforeReplacing) {
     PushFileDialogAnswer("C:\\out\\fresh");
     char full[300];
     ASSERT_EQ(PutFileDialog(0, kSaveSound, full, sizeof full), 1);
-    EXPECT_EQ(gAlerts, std::vector<int>{2327});
+    EXPECT_EQ(gAlerts, std::vector<int>{kStrReplaceExistingFile});
     EXPECT_STREQ(full, "C:\\out\\fresh.WAV");
     gAlerts.clear();
     gAlertAnswer = 1;  // "Yes"
     PushFileDialogAnswer("C:\\out\\tune.wav");
     ASSERT_EQ(PutFileDialog(0, kSaveSound, full, sizeof full), 1);
-    EXPECT_EQ(gAlerts, std::vector<int>{2327});
+    EXPECT_EQ(gAlerts, std::vector<int>{kStrReplaceExistingFile});
     EXPECT_TRUE(ConfirmReplace(0, "C:\\out\\none.wav"));
 }
 
@@ -133,7 +134,7 @@ TEST_F(FileDialogsTest, SaveDialogRefusesANameThatCannotTakeItsExtension) {
     PushFileDialogAnswer(typed.c_str());
     char full[8];
     EXPECT_EQ(PutFileDialog(0, kSaveSound, full, sizeof full), 0);
-    EXPECT_EQ(gAlerts, std::vector<int>{2686});
+    EXPECT_EQ(gAlerts, std::vector<int>{kStrNameNotAllowed});
     PushFileDialogAnswer("C:\\a\\long-name.wav");
     ASSERT_EQ(PutFileDialog(0, kSaveSound, full, sizeof full), 1);
     EXPECT_EQ(std::string(full, sizeof full), std::string(8, '\0'));  // cleared, too long to give
@@ -150,7 +151,7 @@ protected:
         disk.MakeFolder("st");
         Put(1, "C:\\st\\a.skx", "a.skx");
         Put(5, "D:\\old\\pics\\dog.bmp", "dog.bmp");
-        request.promptId = 2415;
+        request.promptId = kStrFindThePicture;
         request.filter = "Pictures\0*.bmp\0";
         request.slot = 5;
     }
@@ -227,7 +228,7 @@ TEST_F(FileDialogsTest, ImportTextFile) {
     win::testing::SetGlobalMemoryLimit(win::testing::GlobalBytesInUse());
     EXPECT_EQ(ImportTextFile(&h), 0);
     EXPECT_EQ(h, 0u);
-    EXPECT_EQ(gAlerts, std::vector<int>{2224});
+    EXPECT_EQ(gAlerts, std::vector<int>{kStrNotEnoughMemory});
 }
 
 TEST_F(FileDialogsTest, StackDialogStartsInTheScratchSlot) {

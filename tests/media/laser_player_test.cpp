@@ -1,6 +1,6 @@
 // Laserdisc passages against the test player on a pseudo-terminal: the
 // lines each passage sends through the real videodisc driver, the pause of
-// a running passage, and alerts 2278 and 2337.
+// a running passage, and the alerts kStrLaserPlayerNotFound and kStrLaserPlayerProblem.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -30,6 +30,7 @@
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
 #include "media/media_fixture.h"
+#include "string_ids.h"
 #include "support/picture_builder.h"
 #include "support/temp_folder.h"
 
@@ -406,7 +407,7 @@ TEST_F(MoviesTest, WithoutPlayersNothingOpensAndPlayingAlerts) {
     EXPECT_FALSE(OpenObjectMovie(Action(5), 5, 0, gMediaCaps));
     ClearAlerts();
     EXPECT_FALSE(PlayMovie(5));
-    EXPECT_EQ(Alerts(), std::vector<int>{2245});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrNoMoviePlayer});
     SetMoviePlayersPresent(true);
     EXPECT_EQ(GetMediaCaps(), kMediaCapQuickTime | kMediaCapVideoForWindows);
 }
@@ -415,7 +416,7 @@ TEST_F(MoviesTest, VirtualRealityMovieNeedsAComponentThereIsNot) {
     Show({{5, "pano.mov"}});
     ClearAlerts();
     EXPECT_FALSE(OpenObjectMovie(Action(5), 5, 0, gMediaCaps));
-    EXPECT_EQ(Alerts(), std::vector<int>{2343});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrNoVrComponent});
     EXPECT_EQ(gMovieTable, 0u);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/win/headless/headless.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
+#include "string_ids.h"
 #include "support/document_fixture.h"
 #include "support/stack_builder.h"
 
@@ -215,7 +216,7 @@ TEST_F(TimerTest, ATimerFiresWhileAnAlertIsUp) {
         win::PostMessage(dlg, win::WM_COMMAND, kAlertButton1, 0);
     });
     ASSERT_EQ(TimerTable[0].id, 7u);
-    AlertById(2235);
+    AlertById(kStrSomeErrorOccurred);
     EXPECT_EQ(TimerTable[0].id, 0u);
     win::KillTimer(gPlayerWindow, 1);
     win::DestroyWindow(gPlayerWindow);

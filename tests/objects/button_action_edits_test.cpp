@@ -16,6 +16,7 @@
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/windows/window.h"
+#include "string_ids.h"
 #include "support/document_fixture.h"
 
 namespace sb = stack_builder;
@@ -167,7 +168,7 @@ TEST_F(ButtonActionEditsTest, AReplacementWithNothingToPutInIsRefusedWithTheAler
     EXPECT_EQ(ReplaceButtonAction(6, &deadHandle), 0u);
     ActionSpec noButton{ar::kSoundResource, br::kActSoundResource, kActionDataValue, 1, 0};
     EXPECT_EQ(ReplaceButtonAction(77, &noButton), 0u);
-    EXPECT_EQ(Alerts(), (std::vector<int>{2224, 2224, 2224}));
+    EXPECT_EQ(Alerts(), (std::vector<int>{kStrNotEnoughMemory, kStrNotEnoughMemory, kStrNotEnoughMemory}));
     EXPECT_EQ(RecordLength(6), length);
     EXPECT_EQ(Kinds(6), std::vector<uint16_t>{ar::kModule});
 }

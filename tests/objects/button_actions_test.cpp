@@ -21,6 +21,7 @@
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/windows/messages.h"
+#include "string_ids.h"
 #include "support/document_fixture.h"
 #include "support/shown_cards.h"
 
@@ -275,13 +276,13 @@ TEST_F(ButtonActionsTest, EdgeCases) {
          {"kill frames", "kill sprites", "dispose movies", "leave: movies", "leave: sprites", "leave: frames",
           "show 1 7 5"},
          1,
-         {2223}},
+         {kStrCardNotFound}},
         {"the other stack's first card without another stack",
          firstWithoutStack,
          {"kill frames", "kill sprites", "dispose movies", "leave: movies", "leave: sprites", "leave: frames",
           "show 1 7 5"},
          1,
-         {2223}},
+         {kStrCardNotFound}},
         {"flags whose entries are missing do nothing",
          flagsWithoutEntries,
          {"kill frames", "kill sprites", "dispose movies", "leave: movies", "leave: sprites", "leave: frames",

@@ -22,6 +22,7 @@
 #include "platform/win/headless/headless.h"
 #include "platform/win/system/clock.h"
 #include "platform/win/windows/messages.h"
+#include "string_ids.h"
 #include "support/document_fixture.h"
 #include "support/temp_folder.h"
 
@@ -192,7 +193,7 @@ TEST_F(TestAnswersTest, AResultsFileThatCannotBeWrittenIsReportedOnceAndKeepsThe
     folder_.MakeFolder("SWTest.txt");
     DoButtonById(0, kParis, 1);
     SaveTestResults();
-    EXPECT_EQ(Alerts(), std::vector<int>{2235});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrSomeErrorOccurred});
     EXPECT_EQ(AnswerText(AnswerOf(1)), "Paris");
 }
 
@@ -203,7 +204,7 @@ TEST_F(TestAnswersTest, AStackWithoutAFileWritesNoResultsAndSaysSo) {
     SetSlotPath(1, "");
     SetSlotName(1, "Untitled");
     SaveTestResults();
-    EXPECT_EQ(Alerts(), std::vector<int>{2235});
+    EXPECT_EQ(Alerts(), std::vector<int>{kStrSomeErrorOccurred});
     EXPECT_EQ(AnswerText(AnswerOf(1)), "Paris");
     EXPECT_EQ(Results(), "<none>");
 }

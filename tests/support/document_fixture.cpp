@@ -15,6 +15,7 @@
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
+#include "string_ids.h"
 #include "support/reset.h"
 
 namespace {
@@ -83,9 +84,42 @@ int DocumentTest::Load(const stack_builder::Bytes& bytes) {
 }
 
 std::vector<int> DocumentTest::Alerts() {
-    static const int kKnown[] = {2221, 2222, 2223, 2224, 2242, 2235, 2256, 2268, 2280, 2292, 2303,  2305,
-                                 2308, 2334, 2345, 2229, 2264, 2339, 2340, 2680, 2681, 2682, 2683,  2684,
-                                 2685, 2686, 2687, 2689, 2690, 2691, 2692, 2693, 2245, 2343, 62848, 2230};
+    static const int kKnown[] = {kStrStackTooNew,
+                                 kStrStackTooOld,
+                                 kStrCardNotFound,
+                                 kStrNotEnoughMemory,
+                                 kStrNoMarkedCard,
+                                 kStrSomeErrorOccurred,
+                                 kStrBlackAndWhiteStack,
+                                 kStrNotAStack,
+                                 kStrNewStackHint,
+                                 kStrSamplesNotFound,
+                                 kStrTwentiethCard,
+                                 kStrNoCardsRead,
+                                 kStrNoMemoryToConvert,
+                                 kStrConvertToMinimumSize,
+                                 kStrCannotSaveAtThisDepth,
+                                 kStrSaveChanges,
+                                 kStrNoRoomToSave,
+                                 kStrSaveConvertedVersion,
+                                 kStrSaveConvertedDepth,
+                                 kStrIoError,
+                                 kStrResourceNotFound,
+                                 kStrCannotAddResource,
+                                 kStrNotEnoughRam,
+                                 kStrDirectoryFull,
+                                 kStrDiskFull,
+                                 kStrNameNotAllowed,
+                                 kStrDiskWriteProtected,
+                                 kStrDiskLocked,
+                                 kStrFileInUse,
+                                 kStrNoAccessToFile,
+                                 kStrNotAMacintoshDisk,
+                                 kStrCannotChangeFile,
+                                 kStrNoMoviePlayer,
+                                 kStrNoVrComponent,
+                                 62848,
+                                 kStrNoMemoryForBackground};
     std::vector<int> ids;
     for (const std::string& text : gAlertTexts) {
         int id = -1;
