@@ -11,6 +11,9 @@
 #include "display/screen_bitmap.h"
 #include "display/show_card.h"
 #include "document/card_list.h"
+#include "objects/action_record.h"
+#include "objects/button_record.h"
+#include "objects/field_record.h"
 #include "platform/win/drawing/gdi.h"
 #include "support/picture_builder.h"
 
@@ -25,7 +28,7 @@ stack_builder::Stack OneCard() { return pb::OneColourCard(kW, kH, 0, std::vector
 
 stack_builder::Object PlainButton(uint16_t id, Rect r, uint16_t style = 2, uint16_t flags = 0) {
     stack_builder::Object b = stack_builder::Button(id, r);
-    b.U16(60, style);
+    b.U16(button_record::kShape, style);
     b.flags = flags;
     return b;
 }
@@ -81,7 +84,7 @@ TEST_F(ListTest, MaskedButtonIsHitOnlyInsideItsMask) {
     stack_builder::Object b = PlainButton(5, {10, 10, 42, 26}, 5);
     // Left half of the button's 32 x 16 rectangle.
     pb::Bytes mask = pb::MaskBlock(32, 16, [](int x, int) { return x < 16; });
-    b.Add(stack_builder::Action(130).Data(mask));
+    b.Add(stack_builder::Action(action_record::kButtonMask).Data(mask));
     s.cards[0].Add(b);
     Show(s);
     EXPECT_EQ(IdOf(FindObjectAt(12, 12, 0, 0)), 5);
@@ -182,7 +185,7 @@ TEST_F(ListTest, HiddenObjectsFollowTheShowHiddenFlags) {
     stack_builder::Stack s = OneCard();
     stack_builder::Object silent = PlainButton(1, {0, 0, 4, 4}, 2, 0x20);
     stack_builder::Object sounding = PlainButton(2, {0, 0, 4, 4}, 2, 0x20);
-    sounding.U16(20, 0x4);
+    sounding.U16(button_record::kActionFlags, 0x4);
     stack_builder::Object field = stack_builder::Field(3, {0, 0, 4, 4});
     field.flags = 0x20;
     s.cards[0].Add(silent).Add(sounding).Add(field).Add(PlainButton(4, {0, 0, 4, 4}));
@@ -207,7 +210,7 @@ TEST_F(ListTest, HiddenObjectsFollowTheShowHiddenFlags) {
 TEST_F(ListTest, LastUnlockedFieldGetsTheHighlight) {
     stack_builder::Stack s = OneCard();
     stack_builder::Object locked = stack_builder::Field(3, {0, 0, 4, 4});
-    locked.U16(26, 0x02);
+    locked.U16(field_record::kFieldFlags, 0x02);
     s.cards[0].Add(stack_builder::Field(1, {0, 0, 4, 4})).Add(stack_builder::Field(2, {0, 0, 4, 4})).Add(locked);
     StartDisplay(32, kW, kH);
     LoadStack(s);
@@ -262,7 +265,9 @@ TEST_F(ListTest, ObjectCursorComesFromTheObjectThenTheCardThenTheStack) {
     stack_builder::Stack s = OneCard();
     s.cursor = 28048;
     s.cards[0].cursor = 28032;
-    s.cards[0].Add(PlainButton(1, {10, 10, 30, 20}).U16(80, 28016)).Add(PlainButton(2, {40, 10, 60, 20}));
+    s.cards[0]
+        .Add(PlainButton(1, {10, 10, 30, 20}).U16(button_record::kCursorID, 28016))
+        .Add(PlainButton(2, {40, 10, 60, 20}));
     Show(s);
     EXPECT_EQ(GetObjectCursor(15, 15), LoadObjectCursor(28016));
     EXPECT_EQ(GetObjectCursor(45, 15), LoadObjectCursor(28032));

@@ -14,6 +14,7 @@
 #include "display/display_fixture.h"
 #include "display/display_list.h"
 #include "display/gif_reader.h"
+#include "display/graphic_record.h"
 #include "display/picture_files.h"
 #include "display/screen_bitmap.h"
 #include "display/show_card.h"
@@ -452,7 +453,7 @@ TEST_F(PictureFileTest, AGraphicShowsItsPieceOfAnOutsideFile) {
     extra = [&](stack_builder::Card& c) {
         stack_builder::Object g = stack_builder::Graphic(30, stack_builder::Rect{20, 10, 36, 18});
         g.flags = 0x40;
-        g.U16(18, 10).U16(20, 5);
+        g.U16(graphic_record::kPieceLeft, 10).U16(graphic_record::kPieceTop, 5);
         g.rects[30] = stack_builder::Rect{0, 0, 16, 8};
         g.body = stack_builder::StoredFileRef(":piece.bmp", "piece.bmp");
         c.Add(g);

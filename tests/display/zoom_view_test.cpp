@@ -17,6 +17,7 @@
 #include "host/player_globals.h"
 #include "host/player_shell.h"
 #include "host/window_helpers.h"
+#include "objects/button_record.h"
 #include "platform/win/controls/menus.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/system/resources.h"
@@ -44,7 +45,7 @@ stack_builder::Stack PatternStack() {
                                 pb::ColourTable(colours));
     // A button that shows unzoomed and never zoomed.
     stack_builder::Object b = stack_builder::Button(5, {300, 200, 340, 230});
-    b.U16(60, 2).U16(68, 1);
+    b.U16(button_record::kShape, 2).U16(button_record::kFillColour, 1);
     c.Add(b);
     return s;
 }

@@ -15,6 +15,7 @@
 #include "host/file_slots.h"
 #include "host/main_handler.h"
 #include "host/player_globals.h"
+#include "objects/action_record.h"
 #include "objects/button_actions.h"
 #include "objects/button_record.h"
 #include "platform/win/headless/headless.h"
@@ -112,7 +113,7 @@ sb::Stack Cards(std::vector<uint16_t> ids) {
 void AddNamedAction(sb::Stack& s, uint16_t id) {
     sb::Object b = sb::Button(0);
     b.U16(br::kActionFlags, br::kActSoundResource).U16(br::kAnswer, 1);
-    b.Add(sb::Action(83).U16(16, id));
+    b.Add(sb::Action(action_record::kSoundResource).U16(action_record::kSoundID, id));
     s.resources.push_back({sb::Type("Actn"), id, "", 0, sb::ButtonRecord(b)});
 }
 
@@ -487,7 +488,7 @@ TEST_F(MoveLoopTest, AStackThatOpensItselfWhileOpeningIsRefused) {
         const std::string path = WriteTemp(sb::Build(Cards({9})).bytes);
         const std::string name = path.substr(path.rfind('/') + 1);
         // The reference names the stack's own file (written below).
-        b.Add(sb::Action(60).Ref("C::GONE:" + name, name));
+        b.Add(sb::Action(action_record::kGoStack).Ref("C::GONE:" + name, name));
         s.resources.push_back({sb::Type("Actn"), 54, "", 0, sb::ButtonRecord(b)});
         (cardAction ? s.cards[0].arrive : s.arrive) = 54;
         {

@@ -54,7 +54,7 @@ protected:
         c.Add(sb::Field(10, sb::Rect{5, 6, 8, 20}));
         sb::Object b = sb::Button(11, sb::Rect{10, 10, 30, 20});
         b.U16(button_record::kShape, 5);
-        b.Add(sb::Action(action_record::kLaserdisc).R(4, sb::Rect{1, 2, 3, 4}));
+        b.Add(sb::Action(action_record::kLaserdisc).R(action_record::kRect, sb::Rect{1, 2, 3, 4}));
         b.Add(sb::Action(action_record::kButtonMask).Data(pb::MaskBlock(20, 10, [](int x, int) { return x < 5; })));
         c.Add(b);
         const int w = 16, h = 8;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "objects/action_record.h"
 #include "platform/byte_order.h"
 
 namespace sb = stack_builder;
@@ -25,7 +26,10 @@ sb::Bytes RandomRef(Rng& rng) {
 sb::Action RandomAction(Rng& rng) {
     static const uint16_t kKinds[] = {51, 56, 59, 60, 64, 80, 82, 83, 89, 119, 129, 130};
     sb::Action a(kKinds[Pick(rng, 12)]);
-    a.U16(2, uint16_t(rng())).R(4, RandomRect(rng)).U16(16, uint16_t(rng())).U16(22, uint16_t(rng() & 0x00FF));
+    a.U16(2, uint16_t(rng()))
+        .R(action_record::kRect, RandomRect(rng))
+        .U16(16, uint16_t(rng()))
+        .U16(22, uint16_t(rng() & 0x00FF));
     switch (a.kind) {
     case 59: {
         sb::Bytes doc = Pick(rng, 3) ? RandomRef(rng) : sb::Bytes();
@@ -108,7 +112,8 @@ void MixInto(Rng& rng, const Mix& mix, sb::Card& card, int c) {
     for (sb::Object& o : card.objects) {
         if (mix.deletions && Pick(rng, 8) == 0) o.flags = uint16_t(o.flags | 0x01);
         if (mix.modules && o.kind == 48 && Pick(rng, 2))
-            o.U16(20, 0x0008).Add(sb::Action(51).U16(16, uint16_t(7 + Pick(rng, 3))));
+            o.U16(20, 0x0008)
+                .Add(sb::Action(action_record::kModule).U16(action_record::kModuleID, uint16_t(7 + Pick(rng, 3))));
     }
     if (mix.pictures && Pick(rng, 2)) card.Add(DecodingGraphic(rng, uint16_t(c * 10 + 9)));
     if (mix.deletions && Pick(rng, 10) == 0) card.flags = 0x01;

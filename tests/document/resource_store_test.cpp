@@ -11,6 +11,7 @@
 #include "document/resource_store.h"
 #include "document/stack_resources.h"
 #include "host/file_slots.h"
+#include "objects/action_record.h"
 #include "platform/byte_order.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/system/memory.h"
@@ -327,7 +328,7 @@ TEST_F(ResourceStoreTest, DamagedRecordsInResourcesAreNotHandedOut) {
         uint32_t type;
     };
     sb::Object b = sb::Button(0);
-    b.Add(sb::Action(83));
+    b.Add(sb::Action(action_record::kSoundResource));
     sb::Bytes shortButton = sb::ButtonRecord(b);
     PutBE32(&shortButton[12], uint32_t(shortButton.size() + 1));
     sb::Bytes badAction = sb::ButtonRecord(b);

@@ -10,6 +10,8 @@
 #include "document/stack_file.h"
 #include "document/stack_resources.h"
 #include "host/file_slots.h"
+#include "objects/action_record.h"
+#include "objects/field_record.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
 #include "support/document_fixture.h"
@@ -68,20 +70,43 @@ std::vector<ActionCase> ActionCases() {
     std::vector<uint8_t> sprite = {'S', 'p', 'r', 't', 0x12, 0x34};
     return {
         {"module",
-         sb::Action(51).U16(2, 0x0102).R(4, r).U16(16, 3145).U16(22, 0x0010),
+         sb::Action(action_record::kModule)
+             .U16(2, 0x0102)
+             .R(action_record::kRect, r)
+             .U16(action_record::kModuleID, 3145)
+             .U16(action_record::kFlags, 0x0010),
          {{2, 'w', 0x0102}, {4, 'r', 11, 22, 33, 44}, {16, 'w', 3145}, {22, 'w', 0x0010}}},
         {"sprite animation",
-         sb::Action(56).R(4, r).U16(22, 0x0008).U16(16, 0x0506).Data(sprite),
+         sb::Action(action_record::kAnimation)
+             .R(action_record::kRect, r)
+             .U16(action_record::kFlags, 0x0008)
+             .U16(16, 0x0506)
+             .Data(sprite),
          {{4, 'r', 11, 22, 33, 44}, {22, 'w', 0x0008}, {16, 'b', 0x0506}, {36, 'b', 0x1234}}},
         {"logo",
-         sb::Action(64).U16(2, 7).R(4, r).U16(22, 0x0001).U16(16, 0xABCD).Data({'f', 'd'}),
+         sb::Action(action_record::kLogo)
+             .U16(2, 7)
+             .R(action_record::kRect, r)
+             .U16(action_record::kFlags, 0x0001)
+             .U16(16, 0xABCD)
+             .Data({'f', 'd'}),
          {{2, 'w', 7}, {4, 'r', 11, 22, 33, 44}, {22, 'w', 0x0001}, {16, 'b', 0xABCD}}},
         {"sound resource",
-         sb::Action(83).U16(4, 200).U16(16, 128).U16(22, 0x0004).U16(24, 0x8001),
+         sb::Action(action_record::kSoundResource)
+             .U16(action_record::kVolume, 200)
+             .U16(action_record::kSoundID, 128)
+             .U16(action_record::kFlags, 0x0004)
+             .U16(action_record::kSoundFlags, 0x8001),
          {{4, 'w', 200}, {16, 'w', 128}, {22, 'w', 0x0004}, {24, 'w', 0x8001}, {12, 'l', 32}}},
         {"laserdisc",
-         sb::Action(119).U16(2, 9).R(4, r).U16(18, 1).U16(20, 2).U16(22, 3).U16(24, 4).Data(
-             std::vector<uint8_t>(64, 0x77)),
+         sb::Action(action_record::kLaserdisc)
+             .U16(2, 9)
+             .R(action_record::kRect, r)
+             .U16(18, 1)
+             .U16(20, 2)
+             .U16(action_record::kFlags, 3)
+             .U16(action_record::kLaserFlags, 4)
+             .Data(std::vector<uint8_t>(64, 0x77)),
          {{2, 'w', 9},
           {4, 'r', 11, 22, 33, 44},
           {18, 'w', 1},
@@ -90,13 +115,19 @@ std::vector<ActionCase> ActionCases() {
           {24, 'w', 4},
           {12, 'l', 96}}},
         {"plain",
-         sb::Action(129).U16(2, 3).R(4, r).U16(22, 0x0040).Data({1, 2}),
+         sb::Action(129).U16(2, 3).R(action_record::kRect, r).U16(action_record::kFlags, 0x0040).Data({1, 2}),
          {{2, 'w', 3}, {4, 'r', 11, 22, 33, 44}, {22, 'w', 0x0040}}},
         {"icon picture",
-         sb::Action(130).U16(22, 0).U16(32, 5).U16(34, 6).U16(36, 99).U16(38, 98).Data(std::vector<uint8_t>(8)),
+         sb::Action(action_record::kButtonMask)
+             .U16(action_record::kFlags, 0)
+             .U16(32, 5)
+             .U16(34, 6)
+             .U16(action_record::kButtonMaskX, 99)
+             .U16(action_record::kButtonMaskY, 98)
+             .Data(std::vector<uint8_t>(8)),
          {{22, 'w', 0}, {32, 'w', 5}, {34, 'w', 6}, {36, 'w', 0}, {38, 'w', 0}}},
         {"unknown kind",
-         sb::Action(80).U16(2, 0x0102).U16(16, 0x1234).U16(22, 0x0200).Data({9}),
+         sb::Action(80).U16(2, 0x0102).U16(16, 0x1234).U16(action_record::kFlags, 0x0200).Data({9}),
          {{0, 'w', 80}, {12, 'l', 34}, {2, 'b', 0x0102}, {16, 'b', 0x1234}, {22, 'b', 0x0200}}},
     };
 }
@@ -139,7 +170,8 @@ TEST_F(StackFileTest, FrameAnimationHeadAndItemsConvert) {
         data.insert(data.end(), item.begin(), item.end());
     }
     uint32_t a = 0;
-    Handle card = LoadButton({sb::Action(56).R(4, {1, 2, 3, 4}).Data(data)}, &a);
+    Handle card =
+        LoadButton({sb::Action(action_record::kAnimation).R(action_record::kRect, {1, 2, 3, 4}).Data(data)}, &a);
     ASSERT_NE(card, 0u);
     uint32_t d = a + 32;
     EXPECT_EQ(Native16(card, d), 0x0A0B);
@@ -192,10 +224,13 @@ TEST_F(StackFileTest, FileReferenceActionsTakeTheHeldForm) {
 
 TEST_F(StackFileTest, LaunchActionJoinsItsTwoReferences) {
     std::vector<uint8_t> doc = sb::StoredFileRef("C::DOCS:READ.TXT", "READ.TXT");
-    sb::Action launch(59);
-    launch.U16(16, 0x4000).U32(18, uint32_t(doc.size())).Data(doc).Ref("Vol:Apps:Edit", "Edit");
+    sb::Action launch(action_record::kLaunch);
+    launch.U16(action_record::kLaunchOptions, 0x4000)
+        .U32(action_record::kLaunchFirstRef, uint32_t(doc.size()))
+        .Data(doc)
+        .Ref("Vol:Apps:Edit", "Edit");
     uint32_t a = 0;
-    Handle card = LoadButton({launch, sb::Action(83).U16(16, 1)}, &a);
+    Handle card = LoadButton({launch, sb::Action(action_record::kSoundResource).U16(action_record::kSoundID, 1)}, &a);
     ASSERT_NE(card, 0u);
     std::vector<uint8_t> first = HeldRef("C:\\DOCS\\READ.TXT", "READ.TXT", false);
     std::vector<uint8_t> second = HeldRef(StackDrive() + "Apps\\Edit", "Edit", false);
@@ -301,7 +336,7 @@ TEST_F(StackFileTest, FileTextFieldKeepsItsOtherSubRecords) {
     sb::Card& c = s.AddCard(1);
     sb::Object f = sb::Field(3);
     f.flags = 0x40;
-    f.U16(30, 0x0102).U32(40, 0x01020304);
+    f.U16(field_record::kFillColour, 0x0102).U32(40, 0x01020304);
     sb::TextSub ref;
     ref.cardID = 1;
     ref.text = sb::StoredFileRef("C::TEXT:A.TXT", "A.TXT");

@@ -23,6 +23,8 @@
 #include "host/preferences_file.h"
 #include "host/stack_changes.h"
 #include "host/window_helpers.h"
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/controls/menus.h"
@@ -236,11 +238,13 @@ TEST_F(StackFinishTest, AModuleWithoutARecordIsLookedForInTheModulesFolder) {
     GetSlotFolder(6, expected);
     std::strcat(expected, "\\ZEBS\\Sparkle.zeb");
     sb::Object announced = sb::Button(40);
-    announced.U16(20, 0x0008).Add(sb::Action(51).U16(16, 7));
+    announced.U16(button_record::kActionFlags, 0x0008)
+        .Add(sb::Action(action_record::kModule).U16(action_record::kModuleID, 7));
     sb::Object recorded = sb::Button(41);
-    recorded.U16(20, 0x0008).Add(sb::Action(51).U16(16, 8));
+    recorded.U16(button_record::kActionFlags, 0x0008)
+        .Add(sb::Action(action_record::kModule).U16(action_record::kModuleID, 8));
     sb::Object unannounced = sb::Button(42);
-    unannounced.Add(sb::Action(51).U16(16, 7));
+    unannounced.Add(sb::Action(action_record::kModule).U16(action_record::kModuleID, 7));
     sb::Resource zebs;
     zebs.type = sb::Type("ZEBs");
     zebs.id = 8;

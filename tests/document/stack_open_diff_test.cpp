@@ -15,6 +15,8 @@
 #include "document/stack_resources.h"
 #include "host/file_slots.h"
 #include "host/preferences_file.h"
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "oracles/plain_stack_load.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
@@ -97,7 +99,8 @@ sb::Stack WithModuleResource(sb::Stack s, bool record) {
         r.type = sb::Type("Actn");
         r.id = 1;
         sb::Object button = sb::Button(0);
-        button.U16(20, 0x0008).Add(sb::Action(51).U16(16, 9));
+        button.U16(button_record::kActionFlags, 0x0008)
+            .Add(sb::Action(action_record::kModule).U16(action_record::kModuleID, 9));
         r.data = sb::ButtonRecord(button);
     }
     s.resources.push_back(r);

@@ -36,6 +36,8 @@
 #include "host/player_globals.h"
 #include "host/stack_changes.h"
 #include "host/window_helpers.h"
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "platform/byte_order.h"
 #include "platform/win/system/files.h"
 #include "platform/win/drawing/gdi.h"
@@ -171,15 +173,38 @@ sb::Stack EveryKindStack() {
     c.picture.colourTable = sb::MacColourTable(2, false);
     c.picture.data = sb::StoredLZRW1(Bytes(128 * 48 / 8, 0x5A));
     sb::Object b = sb::Button(40, {1, 2, 30, 40}, "All");
-    b.U16(20, 0x0008 | 0x0004 | 0x1000).U16(64, 0x10).U16(78, 300);
-    b.Add(sb::Action(51).U16(2, 7).R(4, {1, 2, 3, 4}).U16(16, 500).Data({1, 2, 3}));
-    b.Add(sb::Action(56).R(4, {0, 0, 8, 8}).U16(22, 0x08).Data({'S', 'p', 'r', 't', 0, 1, 2, 3}));
-    b.Add(sb::Action(59).U16(16, 1).U32(18, 0).Ref("C::APPS:ONLY.EXE", "ONLY.EXE"));
-    b.Add(sb::Action(64).U16(2, 3).R(4, {5, 6, 7, 8}).Data({'f', 'd', ' ', '5', '0'}));
-    b.Add(sb::Action(83).U16(16, 129).U16(24, 0x8000));
+    b.U16(button_record::kActionFlags, 0x0008 | 0x0004 | 0x1000)
+        .U16(button_record::kLook, 0x10)
+        .U16(button_record::kIconID, 300);
+    b.Add(sb::Action(action_record::kModule)
+              .U16(2, 7)
+              .R(action_record::kRect, {1, 2, 3, 4})
+              .U16(action_record::kModuleID, 500)
+              .Data({1, 2, 3}));
+    b.Add(sb::Action(action_record::kAnimation)
+              .R(action_record::kRect, {0, 0, 8, 8})
+              .U16(action_record::kFlags, 0x08)
+              .Data({'S', 'p', 'r', 't', 0, 1, 2, 3}));
+    b.Add(sb::Action(action_record::kLaunch)
+              .U16(action_record::kLaunchOptions, 1)
+              .U32(action_record::kLaunchFirstRef, 0)
+              .Ref("C::APPS:ONLY.EXE", "ONLY.EXE"));
+    b.Add(sb::Action(action_record::kLogo)
+              .U16(2, 3)
+              .R(action_record::kRect, {5, 6, 7, 8})
+              .Data({'f', 'd', ' ', '5', '0'}));
+    b.Add(sb::Action(action_record::kSoundResource)
+              .U16(action_record::kSoundID, 129)
+              .U16(action_record::kSoundFlags, 0x8000));
     // A laserdisc action longer than the usual 96 bytes.
-    b.Add(sb::Action(119).R(4, {1, 1, 2, 2}).U16(18, 1).U16(20, 2).U16(22, 0).U16(24, 4).Data(Bytes(100, 0x11)));
-    b.Add(sb::Action(129).U16(2, 9).R(4, {2, 3, 4, 5}).Data({9, 8, 7, 6}));
+    b.Add(sb::Action(action_record::kLaserdisc)
+              .R(action_record::kRect, {1, 1, 2, 2})
+              .U16(18, 1)
+              .U16(20, 2)
+              .U16(action_record::kFlags, 0)
+              .U16(action_record::kLaserFlags, 4)
+              .Data(Bytes(100, 0x11)));
+    b.Add(sb::Action(129).U16(2, 9).R(action_record::kRect, {2, 3, 4, 5}).Data({9, 8, 7, 6}));
     b.Add(sb::Action(201).U16(16, 0x1234).Data({1, 2}));
     c.Add(b);
     sb::Object text = sb::Field(41, {3, 3, 60, 30}, "File");
@@ -329,7 +354,10 @@ TEST_F(DamagedRecordSave, ALaunchedDocumentWhosePathBeginsWithANul) {
         const Bytes program = sb::StoredFileRef("C::APPS:EDIT.EXE", "EDIT.EXE");
         both.insert(both.end(), program.begin(), program.end());
         sb::Object button = sb::Button(50, {1, 1, 20, 20}, "Run");
-        button.Add(sb::Action(59).U16(16, 1).U32(18, uint32_t(document.size())).Data(both));
+        button.Add(sb::Action(action_record::kLaunch)
+                       .U16(action_record::kLaunchOptions, 1)
+                       .U32(action_record::kLaunchFirstRef, uint32_t(document.size()))
+                       .Data(both));
         ASSERT_TRUE(OpenWith(button));
         EXPECT_TRUE(SavesReadBackOrAreRefused());
         EXPECT_TRUE(Alerts().empty());
@@ -680,15 +708,22 @@ TEST_F(StackSaveTest, UnusedResourcesAreLeftOutOfTheSavedFile) {
         add("WkSp", 128, "");
         sb::Card& c = s.AddCard(9);
         sb::Object b = sb::Button(90, {1, 1, 9, 9}, "Uses");
-        b.U16(20, 0x0004 | 0x0008).U16(64, 0x10).U16(78, 142);
-        b.Add(sb::Action(83).U16(16, 128).U16(24, 0));
-        b.Add(sb::Action(83).U16(16, 130).U16(24, 0x8000));
-        b.Add(sb::Action(51).U16(16, 145));
+        b.U16(button_record::kActionFlags, 0x0004 | 0x0008)
+            .U16(button_record::kLook, 0x10)
+            .U16(button_record::kIconID, 142);
+        b.Add(sb::Action(action_record::kSoundResource)
+                  .U16(action_record::kSoundID, 128)
+                  .U16(action_record::kSoundFlags, 0));
+        b.Add(sb::Action(action_record::kSoundResource)
+                  .U16(action_record::kSoundID, 130)
+                  .U16(action_record::kSoundFlags, 0x8000));
+        b.Add(sb::Action(action_record::kModule).U16(action_record::kModuleID, 145));
         c.Add(b);
         // A deleted button uses nothing.
         sb::Object gone = sb::Button(91, {1, 1, 9, 9}, "Gone");
         gone.flags = 0x01;
-        gone.U16(20, 0x0004).Add(sb::Action(83).U16(16, 129));
+        gone.U16(button_record::kActionFlags, 0x0004)
+            .Add(sb::Action(action_record::kSoundResource).U16(action_record::kSoundID, 129));
         c.Add(gone);
         return s;
     };

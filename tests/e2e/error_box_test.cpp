@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "support/demo_stack.h"
 #include "support/picture_builder.h"
 #include "support/png_picture.h"
@@ -36,9 +38,11 @@ stack_builder::Stack ErrorStack() {
     first.bkgndKind = 1;
     first.picture = pb::CardPicture(pb::Rows8(s.cardWidth, s.cardHeight, [](int, int) { return uint8_t(255); }), table);
     stack_builder::Object fail = stack_builder::Button(11, kFail, "Fail");
-    fail.U16(20, 0x1000);
+    fail.U16(button_record::kActionFlags, 0x1000);
     const std::string program = "FD";
-    fail.Add(stack_builder::Action(64).R(4, kFail).Data(stack_builder::Bytes(program.begin(), program.end())));
+    fail.Add(stack_builder::Action(action_record::kLogo)
+                 .R(action_record::kRect, kFail)
+                 .Data(stack_builder::Bytes(program.begin(), program.end())));
     first.Add(fail);
     first.Add(demo_stack::GoButton(12, demo_stack::kRight, "Next", demo_stack::kNext));
     stack_builder::Card& second = s.AddCard(2);

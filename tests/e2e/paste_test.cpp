@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/button_record.h"
 #include "platform/win/controls/clipboard_images.h"
 #include "support/demo_stack.h"
 #include "support/picture_bits.h"
@@ -50,7 +51,9 @@ sb::Stack PasteStack() {
     first.bkgndKind = 1;
     first.picture =
         pb::CardPicture(pb::Rows8(kW, kH, [](int x, int) { return (x / 16) % 2 ? kRed : kYellow; }), Palette());
-    first.Add(demo_stack::GoButton(14, {20, 300, 100, 330}, "Go", 2).U16(66, kBlack + 1).U16(68, kWhite + 1));
+    first.Add(demo_stack::GoButton(14, {20, 300, 100, 330}, "Go", 2)
+                  .U16(button_record::kTextColour, kBlack + 1)
+                  .U16(button_record::kFillColour, kWhite + 1));
     sb::Card& second = s.AddCard(2);
     second.bkgndKind = 1;
     second.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int, int) { return uint8_t(kBlue); }), Palette());

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "support/demo_stack.h"
 #include "support/picture_builder.h"
 #include "support/pdf_tools.h"
@@ -83,10 +85,10 @@ stack_builder::Stack VideoStack() {
         card.picture = pb::CardPicture(pb::Rows8(kCardW, kCardH, [colour](int, int) { return colour; }), table);
         if (i != 0) continue;
         stack_builder::Object button = stack_builder::Button(50, stack_builder::Rect{20, 20, 100, 60}, "Video");
-        button.U16(20, 0x1000);  // runs its StackLogo text
+        button.U16(button_record::kActionFlags, 0x1000);  // runs its StackLogo text
         const std::string program = "DOMENU [File] [Print to Video...]";
-        button.Add(stack_builder::Action(64)
-                       .R(4, stack_builder::Rect{20, 20, 100, 60})
+        button.Add(stack_builder::Action(action_record::kLogo)
+                       .R(action_record::kRect, stack_builder::Rect{20, 20, 100, 60})
                        .Data(stack_builder::Bytes(program.begin(), program.end())));
         card.Add(button);
     }

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "support/png_picture.h"
 #include "support/stack_builder.h"
 #include "support/temp_folder.h"
@@ -22,18 +24,22 @@ namespace sb = stack_builder;
 
 sb::Object QuizButton(uint16_t id, sb::Rect r, const std::string& name) {
     sb::Object b = sb::Button(id, r, name);
-    b.U16(60, 2).U16(64, 0x08).U16(66, 2).U16(68, 1).U16(76, 8);
+    b.U16(button_record::kShape, 2)
+        .U16(button_record::kLook, 0x08)
+        .U16(button_record::kTextColour, 2)
+        .U16(button_record::kFillColour, 1)
+        .U16(button_record::kSpeed, 8);
     return b;
 }
 
 sb::Object Answer(uint16_t id, sb::Rect r, const std::string& name, int16_t answer) {
-    return QuizButton(id, r, name).U16(62, uint16_t(answer));
+    return QuizButton(id, r, name).U16(button_record::kAnswer, uint16_t(answer));
 }
 
 sb::Object Logo(uint16_t id, sb::Rect r, const std::string& name, const std::string& program) {
     sb::Object b = QuizButton(id, r, name);
-    b.U16(20, 0x1000);
-    b.Add(sb::Action(64).R(4, r).Data(sb::Bytes(program.begin(), program.end())));
+    b.U16(button_record::kActionFlags, 0x1000);
+    b.Add(sb::Action(action_record::kLogo).R(action_record::kRect, r).Data(sb::Bytes(program.begin(), program.end())));
     return b;
 }
 
@@ -54,7 +60,10 @@ sb::Stack Quiz() {
                    "IF EQUALP 0 DOALERT 3 \"NOTE (SE [Score:] GETCURRENTSCORE) \"OK []"));
         c.Add(Logo(uint16_t(base + 4), {260, 80, 360, 110}, "Quit", "QUIT"));
         if (first)
-            c.Add(QuizButton(uint16_t(base + 5), {20, 140, 120, 170}, "Next").U16(16, 0xFFFF).U16(18, 3).U16(20, 0x20));
+            c.Add(QuizButton(uint16_t(base + 5), {20, 140, 120, 170}, "Next")
+                      .U16(button_record::kDestination, 0xFFFF)
+                      .U16(button_record::kTransition, 3)
+                      .U16(button_record::kActionFlags, 0x20));
     }
     return s;
 }

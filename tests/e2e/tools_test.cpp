@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "support/demo_stack.h"
 #include "support/picture_builder.h"
 #include "support/png_picture.h"
@@ -44,8 +46,13 @@ pb::Bytes Palette() {
 // A button that runs a StackLogo program.
 sb::Object LogoButton(uint16_t id, sb::Rect r, const std::string& name, const std::string& program) {
     sb::Object b = sb::Button(id, r, name);
-    b.U16(20, 0x1000).U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1).U16(68, kWhite + 1).U16(76, 8);
-    b.Add(sb::Action(64).R(4, r).Data(sb::Bytes(program.begin(), program.end())));
+    b.U16(button_record::kActionFlags, 0x1000)
+        .U16(button_record::kShape, 2)
+        .U16(button_record::kLook, 0x08)
+        .U16(button_record::kTextColour, kBlack + 1)
+        .U16(button_record::kFillColour, kWhite + 1)
+        .U16(button_record::kSpeed, 8);
+    b.Add(sb::Action(action_record::kLogo).R(action_record::kRect, r).Data(sb::Bytes(program.begin(), program.end())));
     return b;
 }
 
@@ -85,22 +92,32 @@ sb::Stack ToolsStack() {
     sb::Card& first = s.cards[0];
     sb::Object hidden = sb::Button(10, {300, 40, 380, 80}, "Hidden");
     hidden.flags = 0x20;
-    hidden.U16(60, 2).U16(66, kBlack + 1).U16(68, kBlue + 1);
+    hidden.U16(button_record::kShape, 2)
+        .U16(button_record::kTextColour, kBlack + 1)
+        .U16(button_record::kFillColour, kBlue + 1);
     first.Add(hidden);
     sb::Object clear = sb::Button(11, {300, 100, 380, 140}, "Clear");
-    clear.U16(60, 4);
+    clear.U16(button_record::kShape, 4);
     first.Add(clear);
     sb::Object tone = sb::Button(12, {20, 250, 120, 280}, "Tone");
-    tone.U16(20, 0x0004).U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1).U16(68, kWhite + 1).U16(76, 8);
-    tone.Add(sb::Action(83).U16(4, 127).U16(16, 12).U16(24, 0));
+    tone.U16(button_record::kActionFlags, 0x0004)
+        .U16(button_record::kShape, 2)
+        .U16(button_record::kLook, 0x08)
+        .U16(button_record::kTextColour, kBlack + 1)
+        .U16(button_record::kFillColour, kWhite + 1)
+        .U16(button_record::kSpeed, 8);
+    tone.Add(sb::Action(action_record::kSoundResource)
+                 .U16(action_record::kVolume, 127)
+                 .U16(action_record::kSoundID, 12)
+                 .U16(action_record::kSoundFlags, 0));
     first.Add(tone);
     first.resources.push_back({sb::Type("Snd "), 12, "Tone", 0, LongTone()});
     first.Add(LogoButton(13, {20, 300, 120, 330}, "Objects", ChooseTool(20) + " WAIT 60 " + ChooseTool(18)));
     first.Add(demo_stack::GoButton(14, {140, 300, 240, 330}, "Go", 2)
-                  .U16(66, kBlack + 1)
-                  .U16(68, kWhite + 1)
-                  .U16(24, 3)
-                  .U16(26, 1));
+                  .U16(button_record::kTextColour, kBlack + 1)
+                  .U16(button_record::kFillColour, kWhite + 1)
+                  .U16(button_record::kTimerSeconds, 3)
+                  .U16(button_record::kTimerMode, 1));
     sb::Card& second = s.AddCard(2);
     second.bkgndKind = 1;
     second.picture = pb::CardPicture(pb::Rows8(kW, kH, [](int, int) { return uint8_t(kBlue); }), table);

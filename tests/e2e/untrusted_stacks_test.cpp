@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "support/demo_stack.h"
 #include "support/picture_builder.h"
 #include "support/png_picture.h"
@@ -85,15 +87,16 @@ sb::Stack TwoColours() {
 // An 'Actn' resource that goes to a card by its code, or to a stack.
 void AddGoAction(sb::Stack& s, uint16_t id, int16_t destination, const std::string& stackRef = "") {
     sb::Object b = sb::Button(0);
-    b.U16(20, kActGo).U16(16, uint16_t(destination));
-    if (!stackRef.empty()) b.Add(sb::Action(60).Ref(stackRef, stackRef.substr(stackRef.rfind(':') + 1)));
+    b.U16(button_record::kActionFlags, kActGo).U16(button_record::kDestination, uint16_t(destination));
+    if (!stackRef.empty())
+        b.Add(sb::Action(action_record::kGoStack).Ref(stackRef, stackRef.substr(stackRef.rfind(':') + 1)));
     s.resources.push_back({sb::Type("Actn"), id, "", 0, sb::ButtonRecord(b)});
 }
 
 sb::Object LogoButton(uint16_t id, sb::Rect r, const std::string& program) {
     sb::Object b = sb::Button(id, r, "");
-    b.U16(20, kActLogo);
-    b.Add(sb::Action(64).R(4, r).Data(sb::Bytes(program.begin(), program.end())));
+    b.U16(button_record::kActionFlags, kActLogo);
+    b.Add(sb::Action(action_record::kLogo).R(action_record::kRect, r).Data(sb::Bytes(program.begin(), program.end())));
     return b;
 }
 
@@ -190,8 +193,7 @@ TEST_F(UntrustedStacks, AnUnattendedSaveQuestionNeverWritesTheStack) {
     const std::string before = Read(stack);
     // OK in Preferences (Ctrl+;) changes the stack; Open (Ctrl+O) asks about it.
     const std::string change = "wait 100\nkey ctrl+;\nwait 100\nanswer OK\nwait 100\n";
-    ASSERT_EQ(Play(player, work.path(), change + "key ctrl+o\n", stack), 0)
-        << Read(work / "run.log");
+    ASSERT_EQ(Play(player, work.path(), change + "key ctrl+o\n", stack), 0) << Read(work / "run.log");
     EXPECT_NE(Read(work / "run.log").find("alert: This stack was changed"), std::string::npos)
         << Read(work / "run.log");
     EXPECT_TRUE(Read(stack) == before);
@@ -270,21 +272,24 @@ TEST_F(UntrustedStacks, LinksInAStacksFolderLeadNowhereForAnyKindOfPath) {
     auto refButton = [&](uint16_t flags, sb::Action action) {
         const sb::Rect r = place();
         sb::Object b = sb::Button(uint16_t(11 + n), r, "");
-        b.U16(20, flags);
-        if (flags == kActGo) b.U16(16, uint16_t(kGoStackFirst));
+        b.U16(button_record::kActionFlags, flags);
+        if (flags == kActGo) b.U16(button_record::kDestination, uint16_t(kGoStackFirst));
         b.Add(action);
         s.cards[0].Add(b);
         script += Click(r) + "answer Cancel\nwait 200\n";
     };
     for (const char* ref : {"C::GONE:etclink:secret.wav", "C::GONE:vsound.wav"})
-        refButton(kActSound,
-                  sb::Action(82).U16(4, 100).Ref(ref, std::string(ref).substr(std::string(ref).rfind(':') + 1)));
+        refButton(kActSound, sb::Action(action_record::kSoundFile)
+                                 .U16(action_record::kVolume, 100)
+                                 .Ref(ref, std::string(ref).substr(std::string(ref).rfind(':') + 1)));
     for (const char* ref : {"C::GONE:etclink:movie.avi", "C::GONE:vmovie.avi"})
-        refButton(kActMovie, sb::Action(89)
-                                 .R(4, sb::Rect{0, 0, 80, 60})
+        refButton(kActMovie, sb::Action(action_record::kMovie)
+                                 .R(action_record::kRect, sb::Rect{0, 0, 80, 60})
                                  .Ref(ref, std::string(ref).substr(std::string(ref).rfind(':') + 1)));
     for (const char* ref : {"C::GONE:etclink:other.skx", "C::GONE:vstack.skx"})
-        refButton(kActGo, sb::Action(60).Ref(ref, std::string(ref).substr(std::string(ref).rfind(':') + 1)));
+        refButton(
+            kActGo,
+            sb::Action(action_record::kGoStack).Ref(ref, std::string(ref).substr(std::string(ref).rfind(':') + 1)));
     // A module named beside the stack, through a link.
     {
         sb::Resource zebs;
@@ -296,8 +301,8 @@ TEST_F(UntrustedStacks, LinksInAStacksFolderLeadNowhereForAnyKindOfPath) {
         s.resources.push_back(zebs);
         const sb::Rect r = place();
         sb::Object b = sb::Button(uint16_t(11 + n), r, "");
-        b.U16(20, kActModule);
-        b.Add(sb::Action(51).U16(16, 77).Data({0, 0, 0, 0}));
+        b.U16(button_record::kActionFlags, kActModule);
+        b.Add(sb::Action(action_record::kModule).U16(action_record::kModuleID, 77).Data({0, 0, 0, 0}));
         s.cards[0].Add(b);
         script += Click(r) + "answer Yes\nwait 100\n";
     }

@@ -10,6 +10,7 @@
 
 #include "host/handles.h"
 #include "host/standalone_shell.h"
+#include "objects/action_record.h"
 #include "platform/win/headless/event_script.h"
 #include "platform/win/system/files.h"
 #include "support/demo_stack.h"
@@ -117,8 +118,8 @@ TEST_F(DemoLogoCard, TheScriptTypesIntoTheQuestionBox) {
     stack_builder::Object& button = s.cards[0].objects[0];
     button.actions.clear();
     const std::string program = "CS MAKE \"A READLIST PR :A";
-    button.Add(stack_builder::Action(64)
-                   .R(4, stack_builder::Rect{20, 20, 120, 50})
+    button.Add(stack_builder::Action(action_record::kLogo)
+                   .R(action_record::kRect, stack_builder::Rect{20, 20, 120, 50})
                    .Data(stack_builder::Bytes(program.begin(), program.end())));
     const std::string png = "png " + (folder_ / "shown.png") + "\n";
     Picture typed = Play("wait 300\nclick 70 35\nwait 100\ntype HELLO THERE\nanswer OK\nwait 300\n" + png, s);

@@ -14,6 +14,7 @@
 #include "document/object_lookup.h"
 #include "media/frame_animation.h"
 #include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "platform/byte_order.h"
 #include "platform/win/system/clock.h"
 #include "platform/win/drawing/gdi.h"
@@ -66,8 +67,10 @@ protected:
         stack_builder::Card& c = media_fixture::WhiteCard(s, kW, kH);
         if (storedAnimation) {
             stack_builder::Object b = stack_builder::Button(kButton, {40, 20, 56, 28});
-            b.U16(20, 0x80);
-            b.Add(stack_builder::Action(56).R(4, {8, 4, 24, 8}).Data(*storedAnimation));
+            b.U16(button_record::kActionFlags, 0x80);
+            b.Add(stack_builder::Action(action_record::kAnimation)
+                      .R(action_record::kRect, {8, 4, 24, 8})
+                      .Data(*storedAnimation));
             c.Add(b);
         }
         LoadStack(s);

@@ -12,6 +12,8 @@
 #include "host/player_globals.h"
 #include "media/capture_window.h"
 #include "media/laser_player.h"
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "platform/byte_order.h"
 #include "platform/mci/mci.h"
 #include "platform/win/controls/controls.h"
@@ -391,14 +393,15 @@ TEST_F(LaserPlayerTest, AStacksButtonPlaysOnTheLineAndACardChangePauses) {
     stack_builder::Stack s;
     auto next = [] {
         stack_builder::Object b = stack_builder::Button(2, {100, 60, 140, 90});
-        return b.U16(16, uint16_t(-1)).U16(20, 0x20);
+        return b.U16(button_record::kDestination, uint16_t(-1)).U16(button_record::kActionFlags, 0x20);
     };
     stack_builder::Card& c1 = media_fixture::WhiteCard(s, 160, 100);
     stack_builder::Object laser = stack_builder::Button(1, {10, 60, 50, 90});
-    laser.U16(20, 0x4000);
+    laser.U16(button_record::kActionFlags, 0x4000);
     const std::vector<uint8_t> a = Action({});
-    laser.Add(stack_builder::Action(119)
-                  .R(4, {int16_t(kVideo.left), int16_t(kVideo.top), int16_t(kVideo.right), int16_t(kVideo.bottom)})
+    laser.Add(stack_builder::Action(action_record::kLaserdisc)
+                  .R(action_record::kRect,
+                     {int16_t(kVideo.left), int16_t(kVideo.top), int16_t(kVideo.right), int16_t(kVideo.bottom)})
                   .Data(stack_builder::Bytes(a.begin() + 32, a.end())));
     c1.Add(laser);
     c1.Add(next());

@@ -9,6 +9,8 @@
 
 #include "media/media_fixture.h"
 #include "media/movie_clips.h"
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "support/frame_builder.h"
 #include "support/temp_folder.h"
 
@@ -43,17 +45,25 @@ TEST_P(MediaEndToEndTest, PlayerShowsTheFramesDueAtFixedTimes) {
     stack_builder::Stack s;
     stack_builder::Card& c = media_fixture::WhiteCard(s, 128, 96);
     stack_builder::Object animate = stack_builder::Button(5, {10, 70, 40, 90});
-    animate.U16(20, 0x80);
-    animate.Add(stack_builder::Action(56).R(4, kAnimation).Data(TwoFrames()));
+    animate.U16(button_record::kActionFlags, 0x80);
+    animate.Add(stack_builder::Action(action_record::kAnimation).R(action_record::kRect, kAnimation).Data(TwoFrames()));
     c.Add(animate);
     stack_builder::Object movie = stack_builder::Button(6, {60, 70, 90, 90});
-    movie.U16(20, 0x100);
-    movie.Add(stack_builder::Action(89).R(4, kMovie).U32(16, 0).U16(20, 200).Ref("C::X:clip.avi", "clip.avi"));
+    movie.U16(button_record::kActionFlags, 0x100);
+    movie.Add(stack_builder::Action(action_record::kMovie)
+                  .R(action_record::kRect, kMovie)
+                  .U32(action_record::kMovieOptions, 0)
+                  .U16(action_record::kMovieVolume, 200)
+                  .Ref("C::X:clip.avi", "clip.avi"));
     c.Add(movie);
     // A movie the button waits for before it moves to the next card.
     stack_builder::Object waits = stack_builder::Button(7, {100, 80, 120, 94});
-    waits.U16(16, uint16_t(-1)).U16(20, 0x100 | 0x20);
-    waits.Add(stack_builder::Action(89).R(4, kWaited).U32(16, 0).U16(20, 200).Ref("C::X:clip.avi", "clip.avi"));
+    waits.U16(button_record::kDestination, uint16_t(-1)).U16(button_record::kActionFlags, 0x100 | 0x20);
+    waits.Add(stack_builder::Action(action_record::kMovie)
+                  .R(action_record::kRect, kWaited)
+                  .U32(action_record::kMovieOptions, 0)
+                  .U16(action_record::kMovieVolume, 200)
+                  .Ref("C::X:clip.avi", "clip.avi"));
     c.Add(waits);
     s.AddCard(2);  // no picture of its own: white
     stack_builder::Built built = stack_builder::Build(s);
@@ -118,16 +128,22 @@ TEST(MediaEndToEnd, FirstCardShowsPosterAndFirstFrameInEitherWindow) {
         s.presentFlags = frame;
         stack_builder::Card& c = media_fixture::WhiteCard(s, 128, 96);
         stack_builder::Object animate = stack_builder::Button(5, {10, 70, 40, 90});
-        animate.U16(20, 0x80);
+        animate.U16(button_record::kActionFlags, 0x80);
         fb::Animation a;
         a.delay = 30;
         a.flags = 0x02 | 0x04;  // the first frame on the card
         a.frames = {fb::FirstFrame(pb::Rows8(16, 4, [](int, int) { return uint8_t(1); })), fb::Delta16({})};
-        animate.Add(stack_builder::Action(56).R(4, kAnimation).Data(fb::Build(a, false)));
+        animate.Add(stack_builder::Action(action_record::kAnimation)
+                        .R(action_record::kRect, kAnimation)
+                        .Data(fb::Build(a, false)));
         c.Add(animate);
         stack_builder::Object movie = stack_builder::Button(6, {60, 70, 90, 90});
-        movie.U16(20, 0x100);
-        movie.Add(stack_builder::Action(89).R(4, kMovie).U32(16, 0x04).U16(20, 200).Ref("C::X:clip.avi", "clip.avi"));
+        movie.U16(button_record::kActionFlags, 0x100);
+        movie.Add(stack_builder::Action(action_record::kMovie)
+                      .R(action_record::kRect, kMovie)
+                      .U32(action_record::kMovieOptions, 0x04)
+                      .U16(action_record::kMovieVolume, 200)
+                      .Ref("C::X:clip.avi", "clip.avi"));
         c.Add(movie);
         stack_builder::Built built = stack_builder::Build(s);
         std::ofstream(folder / "e2e.skx", std::ios::binary)

@@ -15,6 +15,7 @@
 #include "media/movie_clips.h"
 #include "media/movie_players.h"
 #include "media/movies.h"
+#include "objects/button_record.h"
 #include "platform/win/headless/headless.h"
 #include "objects/action_record.h"
 #include "objects/button_actions.h"
@@ -87,8 +88,12 @@ protected:
         if (stored.back() != ':') stored += ':';
         for (const MovieButton& b : buttons) {
             stack_builder::Object o = stack_builder::Button(b.id, {0, 60, 4, 64});
-            o.U16(20, 0x100);
-            o.Add(stack_builder::Action(89).R(4, b.rect).U32(16, b.options).U16(20, 200).Ref(stored + b.file, b.file));
+            o.U16(button_record::kActionFlags, 0x100);
+            o.Add(stack_builder::Action(action_record::kMovie)
+                      .R(action_record::kRect, b.rect)
+                      .U32(action_record::kMovieOptions, b.options)
+                      .U16(action_record::kMovieVolume, 200)
+                      .Ref(stored + b.file, b.file));
             c.Add(o);
             std::string clip = b.file;
             for (char& ch : clip) ch = char(std::tolower(uint8_t(ch)));

@@ -17,6 +17,7 @@
 #include "media/movie_clips.h"
 #include "media/movies.h"
 #include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "platform/win/system/clock.h"
 #include "platform/win/system/files.h"
 #include "platform/win/system/memory.h"
@@ -52,8 +53,12 @@ protected:
             if (ch == '\\') ch = ':';
         if (stored.back() != ':') stored += ':';
         stack_builder::Object o = stack_builder::Button(5, {0, 60, 4, 64});
-        o.U16(20, 0x100);
-        o.Add(stack_builder::Action(89).R(4, kMovieRect).U32(16, options).U16(20, 200).Ref(stored + file, file));
+        o.U16(button_record::kActionFlags, 0x100);
+        o.Add(stack_builder::Action(action_record::kMovie)
+                  .R(action_record::kRect, kMovieRect)
+                  .U32(action_record::kMovieOptions, options)
+                  .U16(action_record::kMovieVolume, 200)
+                  .Ref(stored + file, file));
         c.Add(o);
         ASSERT_TRUE(movie_clips::CopyClip(file, files_ / file));
         LoadStack(s);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "support/picture_builder.h"
 #include "support/png_picture.h"
 #include "support/sprite_builder.h"
@@ -53,8 +55,15 @@ stack_builder::Stack SpriteStack() {
     sprite.path = sb::BuildPath({{10, 10}, {50, 30}, {90, 50}});
     sprite.film = sb::BuildFilm(film);
     stack_builder::Object b = stack_builder::Button(2, {120, 80, 150, 95}, "Go");
-    b.U16(20, 0x80).U16(60, 2).U16(64, 0x08).U16(66, 2).U16(68, 1).U16(76, 8);
-    b.Add(stack_builder::Action(56).R(4, {0, 0, 16, 16}).Data(sb::BuildSprite(sprite)));
+    b.U16(button_record::kActionFlags, 0x80)
+        .U16(button_record::kShape, 2)
+        .U16(button_record::kLook, 0x08)
+        .U16(button_record::kTextColour, 2)
+        .U16(button_record::kFillColour, 1)
+        .U16(button_record::kSpeed, 8);
+    b.Add(stack_builder::Action(action_record::kAnimation)
+              .R(action_record::kRect, {0, 0, 16, 16})
+              .Data(sb::BuildSprite(sprite)));
     c.Add(b);
     return s;
 }

@@ -12,6 +12,8 @@
 #include "media/sprite_fixture.h"
 #include "media/sprite_host.h"
 #include "media/stage.h"
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 
@@ -430,8 +432,13 @@ INSTANTIATE_TEST_SUITE_P(Depths, SpriteRunTest, ::testing::Values(8, 32));
 // A button whose animation action carries the sprite.
 stack_builder::Object SpriteButton(uint16_t id, stack_builder::Rect r, const sb::Bytes& sprite) {
     stack_builder::Object b = stack_builder::Button(id, r, "Go");
-    b.U16(20, 0x80).U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1).U16(68, kWhite + 1).U16(76, 8);
-    b.Add(stack_builder::Action(56).R(4, {0, 0, 8, 8}).Data(sprite));
+    b.U16(button_record::kActionFlags, 0x80)
+        .U16(button_record::kShape, 2)
+        .U16(button_record::kLook, 0x08)
+        .U16(button_record::kTextColour, kBlack + 1)
+        .U16(button_record::kFillColour, kWhite + 1)
+        .U16(button_record::kSpeed, 8);
+    b.Add(stack_builder::Action(action_record::kAnimation).R(action_record::kRect, {0, 0, 8, 8}).Data(sprite));
     return b;
 }
 

@@ -16,6 +16,7 @@
 #include "modules/callback_block.h"
 #include "modules/module_fixture.h"
 #include "objects/field_editing.h"
+#include "objects/field_record.h"
 #include "objects/field_text.h"
 #include "objects/hot_links.h"
 #include "objects/tool_state.h"
@@ -43,7 +44,7 @@ sb::Bytes OneRun() {
 sb::Object FieldWith(uint16_t id, sb::Rect r, const std::string& name, const sb::Bytes& text,
                      const sb::Bytes& styles = {}, uint16_t fieldFlags = 0x08) {
     sb::Object f = sb::Field(id, r, name);
-    f.U16(26, fieldFlags);
+    f.U16(field_record::kFieldFlags, fieldFlags);
     sb::TextSub t;
     t.cardID = 1;
     t.text = text;

@@ -15,6 +15,8 @@
 #include "host/file_slots.h"
 #include "host/preferences_file.h"
 #include "modules/module_fixture.h"
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "platform/byte_order.h"
 
 namespace sb = stack_builder;
@@ -45,7 +47,8 @@ protected:
     static sb::Stack Announcing(uint16_t id) {
         sb::Stack s = TwoCards({});
         sb::Object b = sb::Button(40);
-        b.U16(20, 0x0008).Add(sb::Action(51).U16(16, id));
+        b.U16(button_record::kActionFlags, 0x0008)
+            .Add(sb::Action(action_record::kModule).U16(action_record::kModuleID, id));
         s.cards[0].objects.push_back(b);
         return s;
     }

@@ -6,10 +6,13 @@
 
 #include <vector>
 
+#include "display/graphic_record.h"
 #include "document/card_list.h"
 #include "host/alerts.h"
 #include "host/player_globals.h"
 #include "objects/auto_timers.h"
+#include "objects/button_record.h"
+#include "objects/field_record.h"
 #include "platform/win/system/clock.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/windows/messages.h"
@@ -27,7 +30,9 @@ constexpr uint32_t kActn = sb::Type("Actn");
 constexpr win::DWORD kPassMs = 61 * 17;
 
 sb::Object TimedButton(uint16_t id, uint16_t mode, int16_t seconds) {
-    return sb::Button(id, sb::Rect{0, 0, 10, 10}).U16(24, uint16_t(seconds)).U16(26, mode);
+    return sb::Button(id, sb::Rect{0, 0, 10, 10})
+        .U16(button_record::kTimerSeconds, uint16_t(seconds))
+        .U16(button_record::kTimerMode, mode);
 }
 
 sb::Resource TimedActn(uint16_t resourceId, uint16_t recordId, uint16_t mode, int16_t seconds) {
@@ -126,11 +131,11 @@ TEST_F(TimerTest, TableTakesCardThenStackThenObjectsUpToTwenty) {
     card.bkgndKind = 3;
     card.bkgndCardID = 1;
     card.click = 40;
-    card.Add(sb::Graphic(50).U16(56, 42));
+    card.Add(sb::Graphic(50).U16(graphic_record::kActionID, 42));
     sb::Object hidden = TimedButton(51, 1, 5);
     hidden.flags = 0x20;
     card.Add(hidden);
-    card.Add(sb::Field(52).U16(102, 43));
+    card.Add(sb::Field(52).U16(field_record::kActionID, 43));
     for (uint16_t id = 60; id < 80; ++id) card.Add(TimedButton(id, 2, 5));
     Open(s, 2);
     std::vector<uint32_t> expect = {400, 410, 420, 51, 430};

@@ -34,7 +34,8 @@ protected:
         sb::Stack s;
         sb::Object five = sb::Button(5, {10, 20, 110, 60}, "Five");
         five.U16(br::kActionFlags, br::kActSoundResource | br::kActLogo);
-        five.Add(sb::Action(ar::kSoundResource).U16(16, 3)).Add(sb::Action(ar::kLogo).Data({'f', 'd', ' ', '9'}));
+        five.Add(sb::Action(ar::kSoundResource).U16(action_record::kSoundID, 3))
+            .Add(sb::Action(ar::kLogo).Data({'f', 'd', ' ', '9'}));
         sb::Object six = sb::Button(6, {10, 70, 110, 100}, "Six");
         six.U16(br::kActionFlags, br::kActModule).Add(sb::Action(ar::kModule).Data(std::vector<uint8_t>(10, 7)));
         s.AddCard(1).Add(five).Add(six);
@@ -128,7 +129,8 @@ TEST_F(ButtonActionEditsTest, AReplacedActionComesFirstWithItsDataByMode) {
                       sb::Stack s;
                       sb::Object five = sb::Button(5, {10, 20, 110, 60}, "Five");
                       five.U16(br::kActionFlags, br::kActSoundResource | br::kActLogo);
-                      five.Add(sb::Action(ar::kSoundResource).U16(16, 3)).Add(sb::Action(ar::kLogo).Data({'f', 'd'}));
+                      five.Add(sb::Action(ar::kSoundResource).U16(action_record::kSoundID, 3))
+                          .Add(sb::Action(ar::kLogo).Data({'f', 'd'}));
                       s.AddCard(1).Add(five).Add(sb::Button(6));
                       return s;
                   }()),

@@ -182,13 +182,21 @@ TEST_F(ButtonActionsTest, EveryKindRunsInTheFixedOrderThenTheWaitThenTheMove) {
     b.U16(br::kActionFlags, br::kActSoundFile | br::kActSoundResource | br::kActModule | br::kActGo |
                                 br::kActAnimation | br::kActMovie | br::kActLogo | br::kActLaserdisc);
     // Stored in an order of their own: the flags' order is what counts.
-    b.Add(sb::Action(64).R(4, {1, 2, 3, 4}).Data({'f', 'd', ' ', '1', '0'}));
-    b.Add(sb::Action(51).U16(16, 77).Data({1, 2, 3}));
-    b.Add(sb::Action(119).R(4, {1, 2, 3, 4}).Data({0, 0}));
-    b.Add(sb::Action(56).R(4, {30, 40, 50, 60}).Data(std::vector<uint8_t>(40, 0)));
-    b.Add(sb::Action(89).R(4, {1, 2, 3, 4}).Ref("C::MOVIES:A.AVI", "A.AVI"));
-    b.Add(sb::Action(82).U16(4, 100).U16(24, 1).Ref("C::SOUNDS:BELL.WAV", "BELL.WAV"));
-    b.Add(sb::Action(83).U16(4, 200).U16(16, 12).U16(24, 3));
+    b.Add(sb::Action(action_record::kLogo).R(action_record::kRect, {1, 2, 3, 4}).Data({'f', 'd', ' ', '1', '0'}));
+    b.Add(sb::Action(action_record::kModule).U16(action_record::kModuleID, 77).Data({1, 2, 3}));
+    b.Add(sb::Action(action_record::kLaserdisc).R(action_record::kRect, {1, 2, 3, 4}).Data({0, 0}));
+    b.Add(sb::Action(action_record::kAnimation)
+              .R(action_record::kRect, {30, 40, 50, 60})
+              .Data(std::vector<uint8_t>(40, 0)));
+    b.Add(sb::Action(action_record::kMovie).R(action_record::kRect, {1, 2, 3, 4}).Ref("C::MOVIES:A.AVI", "A.AVI"));
+    b.Add(sb::Action(action_record::kSoundFile)
+              .U16(action_record::kVolume, 100)
+              .U16(action_record::kSoundFlags, 1)
+              .Ref("C::SOUNDS:BELL.WAV", "BELL.WAV"));
+    b.Add(sb::Action(action_record::kSoundResource)
+              .U16(action_record::kVolume, 200)
+              .U16(action_record::kSoundID, 12)
+              .U16(action_record::kSoundFlags, 3));
     Open(ThreeCards(b));
     Press(5);
     std::vector<std::string> want = {
@@ -219,7 +227,7 @@ TEST_F(ButtonActionsTest, TheWaitLastsUntilTheMediaAreDoneOrInputWaits) {
         {"a waiting click ends the wait", 50, 50, 0, true, 1},
     };
     sb::Object b = GoButton(5, 3, br::kActGo | br::kActMovie);
-    b.Add(sb::Action(89).R(4, {1, 2, 3, 4}).Ref("C::MOVIES:A.AVI", "A.AVI"));
+    b.Add(sb::Action(action_record::kMovie).R(action_record::kRect, {1, 2, 3, 4}).Ref("C::MOVIES:A.AVI", "A.AVI"));
     Open(ThreeCards(b));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -253,7 +261,10 @@ TEST_F(ButtonActionsTest, EdgeCases) {
         std::vector<int> alerts;
     };
     sb::Object launchAndGo = GoButton(5, 2, br::kActGo | br::kActLaunch);
-    launchAndGo.Add(sb::Action(59).U16(16, 0).U32(18, 0).Ref("C::APPS:EDIT.EXE", "EDIT.EXE"));
+    launchAndGo.Add(sb::Action(action_record::kLaunch)
+                        .U16(action_record::kLaunchOptions, 0)
+                        .U32(action_record::kLaunchFirstRef, 0)
+                        .Ref("C::APPS:EDIT.EXE", "EDIT.EXE"));
     sb::Object goesOnly = GoButton(5, br::kGoPrevious);
     sb::Object missingCard = GoButton(5, 99);
     sb::Object firstWithoutStack = GoButton(5, br::kGoStackFirst);
@@ -311,7 +322,7 @@ TEST_F(ButtonActionsTest, TheFirstCardOfAnotherStackOpensThatStack) {
     std::string otherName = otherPath.substr(otherPath.rfind('/') + 1);
     sb::Object b = GoButton(5, br::kGoStackFirst);
     // The reference's folder is gone: the stack is found beside this one.
-    b.Add(sb::Action(60).Ref("C::GONE:" + otherName, otherName));
+    b.Add(sb::Action(action_record::kGoStack).Ref("C::GONE:" + otherName, otherName));
     Open(ThreeCards(b));
     Press(5);
     EXPECT_EQ(gCurCardID, 40);
@@ -325,7 +336,7 @@ TEST_F(ButtonActionsTest, ExtraClicksAreDroppedOnlyWhenTheStackSaysSo) {
         SCOPED_TRACE(flags);
         sb::Object b = sb::Button(5);
         b.U16(br::kActionFlags, br::kActSoundResource);
-        b.Add(sb::Action(83).U16(16, 1));
+        b.Add(sb::Action(action_record::kSoundResource).U16(action_record::kSoundID, 1));
         sb::Stack s = ThreeCards(b);
         s.flags = flags;
         Open(s);
@@ -347,9 +358,9 @@ TEST_F(ButtonActionsTest, ALaunchLeavesClosingThePlayerToTheLauncher) {
     sb::Object b = sb::Button(5);
     b.U16(br::kActionFlags, br::kActLaunch);
     std::vector<uint8_t> doc = sb::StoredFileRef("C::DOCS:READ.TXT", "READ.TXT");
-    b.Add(sb::Action(59)
-              .U16(16, action_record::kLaunchClosePlayer)
-              .U32(18, uint32_t(doc.size()))
+    b.Add(sb::Action(action_record::kLaunch)
+              .U16(action_record::kLaunchOptions, action_record::kLaunchClosePlayer)
+              .U32(action_record::kLaunchFirstRef, uint32_t(doc.size()))
               .Data(doc)
               .Ref("C::APPS:EDIT.EXE", "EDIT.EXE"));
     Open(ThreeCards(b));
@@ -364,7 +375,7 @@ TEST_F(ButtonActionsTest, ALaunchLeavesClosingThePlayerToTheLauncher) {
 // every turn of the wait.
 TEST_F(ButtonActionsTest, AMessageAMovieTakesIsOfferedOnceAndRemoved) {
     sb::Object b = GoButton(5, 2, br::kActGo | br::kActMovie);
-    b.Add(sb::Action(89).R(4, {1, 2, 3, 4}).Ref("C::MOVIES:A.AVI", "A.AVI"));
+    b.Add(sb::Action(action_record::kMovie).R(action_record::kRect, {1, 2, 3, 4}).Ref("C::MOVIES:A.AVI", "A.AVI"));
     Open(ThreeCards(b));
     gMovieTurns = 4;
     gMovieTakes = 1;
@@ -413,13 +424,13 @@ TEST_F(ButtonActionsTest, AnActionResourceRunInsideAButtonKeepsItsOwnRecord) {
     sb::Stack s;
     sb::Object outer = sb::Button(5);
     outer.U16(br::kActionFlags, br::kActModule);
-    outer.Add(sb::Action(51).U16(16, 1).Data({1, 2}));
+    outer.Add(sb::Action(action_record::kModule).U16(action_record::kModuleID, 1).Data({1, 2}));
     s.AddCard(1).Add(outer);
     s.AddCard(2).Add(sb::Button(6)).Add(sb::Button(7)).Add(sb::Button(21));
     sb::Object inner = sb::Button(21);
     inner.U16(br::kActionFlags, br::kActModule | br::kActLogo);
-    inner.Add(sb::Action(51).U16(16, 2).Data({3, 4}));
-    inner.Add(sb::Action(64).R(4, {0, 0, 9, 9}).Data({'p', 'r'}));
+    inner.Add(sb::Action(action_record::kModule).U16(action_record::kModuleID, 2).Data({3, 4}));
+    inner.Add(sb::Action(action_record::kLogo).R(action_record::kRect, {0, 0, 9, 9}).Data({'p', 'r'}));
     s.resources.push_back({sb::Type("Actn"), 21, "", 0, sb::ButtonRecord(inner)});
     Open(s);
     gDuringModule = [] {
@@ -435,9 +446,9 @@ TEST_F(ButtonActionsTest, AnActionResourceRunInsideAButtonKeepsItsOwnRecord) {
 TEST_F(ButtonActionsTest, AHotLinksRecordRunsInPlace) {
     sb::Object held = sb::Button(0);
     held.U16(br::kActionFlags, br::kActSoundResource | br::kActModule | br::kActLogo);
-    held.Add(sb::Action(51).U16(16, 3).Data({1, 2}));
-    held.Add(sb::Action(83).U16(16, 44));
-    held.Add(sb::Action(64).R(4, {0, 0, 5, 5}).Data({'x', 'y'}));
+    held.Add(sb::Action(action_record::kModule).U16(action_record::kModuleID, 3).Data({1, 2}));
+    held.Add(sb::Action(action_record::kSoundResource).U16(action_record::kSoundID, 44));
+    held.Add(sb::Action(action_record::kLogo).R(action_record::kRect, {0, 0, 5, 5}).Data({'x', 'y'}));
     sb::Stack s = ThreeCards(sb::Button(5));
     s.cards[1].Add(sb::Button(6)).Add(sb::Button(8));
     s.resources.push_back({sb::Type("Hlnk"), 8, "", 0, sb::HotLinkData(8, 0, "dog", "barks", &held)});
@@ -457,10 +468,12 @@ TEST_F(ButtonActionsTest, AHotLinksRecordRunsInPlace) {
 TEST_F(ButtonActionsTest, FindActionByIdGivesTheActionsPlaceInItsHandle) {
     // Each holder's animation has a data length of its own.
     sb::Object button = sb::Button(5);
-    button.Add(sb::Action(83).U16(16, 1)).Add(sb::Action(56).Data(std::vector<uint8_t>(40, 0)));
+    button.Add(sb::Action(action_record::kSoundResource).U16(action_record::kSoundID, 1))
+        .Add(sb::Action(action_record::kAnimation).Data(std::vector<uint8_t>(40, 0)));
     sb::Stack s = ThreeCards(button);
     sb::Object held = sb::Button(0);
-    held.Add(sb::Action(83)).Add(sb::Action(56).Data(std::vector<uint8_t>(60, 0)));
+    held.Add(sb::Action(action_record::kSoundResource))
+        .Add(sb::Action(action_record::kAnimation).Data(std::vector<uint8_t>(60, 0)));
     s.resources.push_back({sb::Type("Actn"), 7, "", 0, sb::ButtonRecord(held)});
     held.actions.back().data.resize(80);
     s.resources.push_back({sb::Type("Hlnk"), 8, "", 0, sb::HotLinkData(8, 0, "word", "second", &held)});
@@ -545,7 +558,7 @@ TEST_F(ButtonActionsTest, DamagedActionListsEndTheWalk) {
 TEST_F(ButtonActionsTest, ALaunchEntryWhoseFirstReferenceOverrunsItLaunchesNothing) {
     sb::Object b = sb::Button(5);
     b.U16(br::kActionFlags, br::kActLaunch);
-    b.Add(sb::Action(59).Ref("C::APPS:EDIT.EXE", "EDIT.EXE"));
+    b.Add(sb::Action(action_record::kLaunch).Ref("C::APPS:EDIT.EXE", "EDIT.EXE"));
     Open(ThreeCards(b));
     Handle card = 0;
     uint32_t offset = 0;
@@ -560,7 +573,7 @@ TEST_F(ButtonActionsTest, ALaunchEntryWhoseFirstReferenceOverrunsItLaunchesNothi
 
 TEST_F(ButtonActionsTest, AStackReferenceWithoutItsEndIsNoMove) {
     sb::Object b = GoButton(5, br::kGoStackFirst);
-    b.Add(sb::Action(60).Ref("C::STACKS:OTHER.SKX", "OTHER.SKX"));
+    b.Add(sb::Action(action_record::kGoStack).Ref("C::STACKS:OTHER.SKX", "OTHER.SKX"));
     Open(ThreeCards(b));
     SetSlotPath(8, "C:\\EARLIER.SKX");
     Handle card = 0;
@@ -579,7 +592,7 @@ TEST_F(ButtonActionsTest, AStackReferenceWithoutItsEndIsNoMove) {
 
 TEST_F(ButtonActionsTest, AHotLinkWhoseStringsOverrunItHasNoActions) {
     sb::Object held = sb::Button(0);
-    held.Add(sb::Action(56).Data(std::vector<uint8_t>(40, 0)));
+    held.Add(sb::Action(action_record::kAnimation).Data(std::vector<uint8_t>(40, 0)));
     sb::Stack s = ThreeCards(sb::Button(5));
     s.resources.push_back({sb::Type("Hlnk"), 8, "", 0, sb::HotLinkData(8, 0, "word", "second", &held)});
     Open(s);

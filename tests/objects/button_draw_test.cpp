@@ -11,8 +11,10 @@
 #include "display/icons.h"
 #include "display/show_card.h"
 #include "document/card_list.h"
+#include "objects/action_record.h"
 #include "objects/button_draw.h"
 #include "objects/button_fixture.h"
+#include "objects/button_record.h"
 #include "objects/tool_state.h"
 #include "platform/win/drawing/gdi.h"
 
@@ -169,7 +171,9 @@ TEST_P(ButtonDrawTest, ColourIndicesOutsideThePaletteDrawBlack) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        ShowOne(ShapedButton(7, Rect{L, T, R, B}, 2, "MMMM", 0x08).U16(66, c.text).U16(68, c.fill));
+        ShowOne(ShapedButton(7, Rect{L, T, R, B}, 2, "MMMM", 0x08)
+                    .U16(button_record::kTextColour, c.text)
+                    .U16(button_record::kFillColour, c.fill));
         EXPECT_EQ(WindowColour(L + 3, T + 3), c.fillRgb);
         win::RECT found;
         if (c.textRgb != c.fillRgb) { EXPECT_TRUE(Find(c.textRgb, &found)); }
@@ -179,7 +183,7 @@ TEST_P(ButtonDrawTest, ColourIndicesOutsideThePaletteDrawBlack) {
 }
 
 TEST_P(ButtonDrawTest, IconSitsAboveTheNameCentredAsABlock) {
-    ShowOne(ShapedButton(7, Rect{L, T, R, 70}, 4, "Go", 0x08 | 0x10).U16(78, 5));
+    ShowOne(ShapedButton(7, Rect{L, T, R, 70}, 4, "Go", 0x08 | 0x10).U16(button_record::kIconID, 5));
     int lineHeight = LineHeight();
     double iconTop = T + ((70 - T) - (16 + 1.5 * lineHeight)) / 2;
     int centre = L + (R - L) / 2;
@@ -197,13 +201,16 @@ TEST_P(ButtonDrawTest, IconSitsAboveTheNameCentredAsABlock) {
     // Without the look bit the icon is not drawn, and the name is centred.
     TearDown();
     SetUp();
-    ShowOne(ShapedButton(7, Rect{L, T, R, 70}, 4, "Go", 0x08).U16(78, 5));
+    ShowOne(ShapedButton(7, Rect{L, T, R, 70}, 4, "Go", 0x08).U16(button_record::kIconID, 5));
     EXPECT_FALSE(Find(kRedRgb, &red));
 }
 
 TEST_P(ButtonDrawTest, TransparentButtonsAreFramedOnlyWhileEditing) {
     stack_builder::Object masked = ShapedButton(8, Rect{L, 60, L + 32, 76}, 6);
-    masked.Add(stack_builder::Action(130).Data(picture_builder::MaskBlock(32, 16, [](int x, int) { return x < 16; })));
+    masked.Add(
+        stack_builder::Action(action_record::kButtonMask).Data(picture_builder::MaskBlock(32, 16, [](int x, int) {
+            return x < 16;
+        })));
     stack_builder::Stack s = GreenCard();
     s.cards[0].Add(ShapedButton(7, Rect{L, T, R, B}, 4)).Add(masked);
     gObjectFrameMode = 1;
@@ -250,7 +257,10 @@ TEST_P(ButtonDrawTest, NodeMarkedNotDrawnIsSkipped) {
 
 TEST_P(ButtonDrawTest, HiliteInvertsTheShapeAndASecondUndoesIt) {
     stack_builder::Object masked = ShapedButton(8, Rect{L, 60, L + 32, 76}, 5);
-    masked.Add(stack_builder::Action(130).Data(picture_builder::MaskBlock(32, 16, [](int x, int) { return x < 16; })));
+    masked.Add(
+        stack_builder::Action(action_record::kButtonMask).Data(picture_builder::MaskBlock(32, 16, [](int x, int) {
+            return x < 16;
+        })));
     stack_builder::Stack s = GreenCard();
     s.cards[0].Add(ShapedButton(7, Rect{L, T, R, B}, 0)).Add(masked);
     Show(s);
@@ -273,7 +283,10 @@ TEST_P(ButtonDrawTest, HiliteInvertsTheShapeAndASecondUndoesIt) {
 
 TEST_P(ButtonDrawTest, OutlinesShowAndHideWithCtrlAndShift) {
     stack_builder::Object masked = ShapedButton(8, Rect{L, 60, L + 32, 76}, 7);
-    masked.Add(stack_builder::Action(130).Data(picture_builder::MaskBlock(32, 16, [](int x, int) { return x < 16; })));
+    masked.Add(
+        stack_builder::Action(action_record::kButtonMask).Data(picture_builder::MaskBlock(32, 16, [](int x, int) {
+            return x < 16;
+        })));
     stack_builder::Stack s = GreenCard();
     s.cards[0].Add(ShapedButton(7, Rect{L, T, R, B}, 4)).Add(masked);
     Show(s);

@@ -7,6 +7,7 @@
 
 #include "display/display_fixture.h"
 #include "display/display_list.h"
+#include "objects/button_record.h"
 #include "support/picture_builder.h"
 #include "support/stack_builder.h"
 
@@ -32,7 +33,10 @@ inline stack_builder::Stack GreenCard() { return picture_builder::OneColourCard(
 inline stack_builder::Object ShapedButton(uint16_t id, stack_builder::Rect r, uint16_t shape,
                                           const std::string& name = "", uint16_t look = 0) {
     stack_builder::Object b = stack_builder::Button(id, r, name);
-    b.U16(60, shape).U16(64, look).U16(66, kBlue).U16(68, kRed);
+    b.U16(button_record::kShape, shape)
+        .U16(button_record::kLook, look)
+        .U16(button_record::kTextColour, kBlue)
+        .U16(button_record::kFillColour, kRed);
     return b;
 }
 

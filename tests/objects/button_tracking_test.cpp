@@ -5,6 +5,7 @@
 
 #include "display/show_card.h"
 #include "document/card_list.h"
+#include "objects/action_record.h"
 #include "objects/button_fixture.h"
 #include "objects/button_tracking.h"
 #include "platform/win/windows/window.h"
@@ -30,7 +31,9 @@ protected:
         stack_builder::Stack s = GreenCard();
         stack_builder::Object masked = ShapedButton(kMasked, kMaskedRect, 5);
         masked.Add(
-            stack_builder::Action(130).Data(picture_builder::MaskBlock(32, 16, [](int x, int) { return x < 16; })));
+            stack_builder::Action(action_record::kButtonMask).Data(picture_builder::MaskBlock(32, 16, [](int x, int) {
+                return x < 16;
+            })));
         stack_builder::Object drop = ShapedButton(kDrop, kDropRect, 2);
         drop.flags = 0x100;
         stack_builder::Object rollA = ShapedButton(kRollA, kRollARect, 2), rollB = ShapedButton(kRollB, kRollBRect, 2);

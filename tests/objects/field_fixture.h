@@ -11,6 +11,7 @@
 #include "display/display_list.h"
 #include "display/show_card.h"
 #include "document/card_list.h"
+#include "objects/field_record.h"
 #include "objects/field_text.h"
 #include "platform/byte_order.h"
 #include "support/picture_builder.h"
@@ -69,7 +70,7 @@ inline Bytes Runs(const std::vector<Run>& runs, int count = -1) {
 inline stack_builder::Object TextField(uint16_t id, stack_builder::Rect r, const std::string& text,
                                        const Bytes& runs = {}, uint16_t fieldFlags = 0x08, uint16_t fill = kWhite) {
     stack_builder::Object f = stack_builder::Field(id, r, "field");
-    f.U16(26, fieldFlags).U16(30, fill);
+    f.U16(field_record::kFieldFlags, fieldFlags).U16(field_record::kFillColour, fill);
     stack_builder::TextSub t;
     t.cardID = 1;
     t.text = Text(text);

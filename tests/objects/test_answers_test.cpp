@@ -14,6 +14,7 @@
 #include "host/file_slots.h"
 #include "host/stack_changes.h"
 #include "objects/button_actions.h"
+#include "objects/button_record.h"
 #include "objects/hot_links.h"
 #include "objects/test_answers.h"
 #include "platform/byte_order.h"
@@ -40,11 +41,11 @@ sb::Stack Quiz() {
     s.nextCardID = 1040;
     s.nextObjectID = 400;
     for (uint16_t id : {1035, 1036, 1037}) s.AddCard(id);
-    s.cards[0].Add(sb::Button(kParis, {10, 10, 60, 30}, "Paris").U16(62, 1));
-    s.cards[0].Add(sb::Button(kLondon, {70, 10, 120, 30}, "London").U16(62, 2));
-    s.cards[0].Add(sb::Button(kName, {10, 40, 60, 60}, "Name").U16(62, 3));
-    s.cards[1].Add(sb::Button(kLondon + 10, {70, 10, 120, 30}, "London").U16(62, 2));
-    const sb::Object linked = sb::Button(kLink, {0, 0, 1, 1}).U16(62, 1);
+    s.cards[0].Add(sb::Button(kParis, {10, 10, 60, 30}, "Paris").U16(button_record::kAnswer, 1));
+    s.cards[0].Add(sb::Button(kLondon, {70, 10, 120, 30}, "London").U16(button_record::kAnswer, 2));
+    s.cards[0].Add(sb::Button(kName, {10, 40, 60, 60}, "Name").U16(button_record::kAnswer, 3));
+    s.cards[1].Add(sb::Button(kLondon + 10, {70, 10, 120, 30}, "London").U16(button_record::kAnswer, 2));
+    const sb::Object linked = sb::Button(kLink, {0, 0, 1, 1}).U16(button_record::kAnswer, 1);
     s.resources.push_back({sb::Type("Hlnk"), kLink, "", 0, sb::HotLinkData(0, 0, "Rome", "", &linked)});
     return s;
 }

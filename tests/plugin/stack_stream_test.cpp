@@ -15,6 +15,7 @@
 #include "document/stack_resources.h"
 #include "host/file_slots.h"
 #include "host/plugin_entry.h"
+#include "objects/button_record.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/windows/messages.h"
@@ -108,7 +109,7 @@ TEST_F(StackStream, ALoopOfArriveActionsEndsWithItsInstance) {
     s.AddCard(1).arrive = 50;
     s.AddCard(2).arrive = 50;
     sb::Object go = sb::Button(0);
-    go.U16(20, 0x20).U16(16, uint16_t(-1));  // go to the next card
+    go.U16(button_record::kActionFlags, 0x20).U16(button_record::kDestination, uint16_t(-1));  // go to the next card
     s.resources.push_back({sb::Type("Actn"), 50, "", 0, sb::ButtonRecord(go)});
     Stream(sb::Build(s).bytes, 4096);
     EXPECT_TRUE(MovePending());

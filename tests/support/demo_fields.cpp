@@ -3,6 +3,8 @@
 // card; a locked field whose word "onward" links to the next card.
 #include <cstring>
 
+#include "objects/button_record.h"
+#include "objects/field_record.h"
 #include "support/demo_stack.h"
 
 namespace demo_stack {
@@ -70,7 +72,7 @@ Bytes Runs(const std::string& text, const std::vector<Style>& styles) {
 stack_builder::Object Field(uint16_t id, Rect r, const std::string& name, uint16_t fieldFlags, const std::string& text,
                             const Bytes& runs) {
     stack_builder::Object f = stack_builder::Field(id, r, name);
-    f.U16(26, fieldFlags).U16(30, kWhite + 1);
+    f.U16(field_record::kFieldFlags, fieldFlags).U16(field_record::kFillColour, kWhite + 1);
     stack_builder::TextSub sub;
     sub.cardID = 5;
     sub.text.assign(text.begin(), text.end());
@@ -81,7 +83,9 @@ stack_builder::Object Field(uint16_t id, Rect r, const std::string& name, uint16
 
 stack_builder::Resource Link(uint16_t id, uint16_t field, const std::string& word, int16_t destination) {
     stack_builder::Object go = stack_builder::Button(0, {0, 0, 0, 0});
-    go.U16(16, uint16_t(destination)).U16(18, 3).U16(20, 0x20);
+    go.U16(button_record::kDestination, uint16_t(destination))
+        .U16(button_record::kTransition, 3)
+        .U16(button_record::kActionFlags, 0x20);
     stack_builder::Resource r;
     r.type = stack_builder::Type("Hlnk");
     r.id = id;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "support/picture_builder.h"
 
 namespace demo_stack {
@@ -37,11 +39,15 @@ void AddLogoCard(stack_builder::Stack& s) {
     card.picture = picture_builder::CardPicture(
         picture_builder::Rows8(kWidth, kHeight, [](int, int) { return uint8_t(kWhite); }), ColourTable());
     stack_builder::Object draw = stack_builder::Button(180, stack_builder::Rect{20, 20, 120, 50}, "Draw");
-    draw.U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1).U16(68, kWhite + 1).U16(76, 8);
-    draw.U16(20, 0x1000);  // runs its StackLogo text
+    draw.U16(button_record::kShape, 2)
+        .U16(button_record::kLook, 0x08)
+        .U16(button_record::kTextColour, kBlack + 1)
+        .U16(button_record::kFillColour, kWhite + 1)
+        .U16(button_record::kSpeed, 8);
+    draw.U16(button_record::kActionFlags, 0x1000);  // runs its StackLogo text
     const std::string program = "DEMO";
-    draw.Add(stack_builder::Action(64)
-                 .R(4, stack_builder::Rect{20, 20, 120, 50})
+    draw.Add(stack_builder::Action(action_record::kLogo)
+                 .R(action_record::kRect, stack_builder::Rect{20, 20, 120, 50})
                  .Data(stack_builder::Bytes(program.begin(), program.end())));
     card.Add(draw);
     const int size = 32;

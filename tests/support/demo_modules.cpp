@@ -1,5 +1,7 @@
 #include <cstring>
 
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "support/demo_stack.h"
 #include "support/picture_builder.h"
 
@@ -25,8 +27,12 @@ void AddModulesCard(stack_builder::Stack& s) {
     lamp.name = "Lamp";
     card.Add(lamp);
     stack_builder::Object press = stack_builder::Button(161, stack_builder::Rect{196, 220, 316, 250}, "Lamp on/off");
-    press.U16(20, 0x0008).U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1).U16(68, kWhite + 1);
-    press.Add(stack_builder::Action(51).U16(16, 17).Data({0, 0, 0, 0}));
+    press.U16(button_record::kActionFlags, 0x0008)
+        .U16(button_record::kShape, 2)
+        .U16(button_record::kLook, 0x08)
+        .U16(button_record::kTextColour, kBlack + 1)
+        .U16(button_record::kFillColour, kWhite + 1);
+    press.Add(stack_builder::Action(action_record::kModule).U16(action_record::kModuleID, 17).Data({0, 0, 0, 0}));
     card.Add(press);
     card.Add(GoButton(162, kRight, "Next", kNext));
     card.Add(GoButton(163, kLeft, "Back", kBack));

@@ -1,5 +1,7 @@
 #include "support/demo_stack.h"
 
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "support/frame_builder.h"
 #include "support/picture_builder.h"
 
@@ -53,17 +55,18 @@ void AddMoviesCard(stack_builder::Stack& s) {
 
     const stack_builder::Rect animation{40, 60, 40 + kAnimW, 60 + kAnimH};
     stack_builder::Object animate = GoButton(140, {40, 200, 140, 230}, "Animate", 0);
-    animate.U16(16, 0).U16(20, 0x80);
-    animate.Add(stack_builder::Action(56).R(4, animation).Data(BoxAnimation()));
+    animate.U16(button_record::kDestination, 0).U16(button_record::kActionFlags, 0x80);
+    animate.Add(
+        stack_builder::Action(action_record::kAnimation).R(action_record::kRect, animation).Data(BoxAnimation()));
     c.Add(animate);
 
     const stack_builder::Rect movie{200, 60, 360, 196};  // 160 x 120 and the play bar
     stack_builder::Object play = GoButton(141, {200, 210, 300, 240}, "Movie", 0);
-    play.U16(16, 0).U16(20, 0x100);
-    play.Add(stack_builder::Action(89)
-                 .R(4, movie)
-                 .U32(16, 0x01 | 0x04)
-                 .U16(20, 200)
+    play.U16(button_record::kDestination, 0).U16(button_record::kActionFlags, 0x100);
+    play.Add(stack_builder::Action(action_record::kMovie)
+                 .R(action_record::kRect, movie)
+                 .U32(action_record::kMovieOptions, 0x01 | 0x04)
+                 .U16(action_record::kMovieVolume, 200)
                  .Ref("C::DEMO:demo_movie.avi", "demo_movie.avi"));
     c.Add(play);
 

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <string>
 
+#include "objects/action_record.h"
+#include "objects/button_record.h"
+#include "objects/field_record.h"
 #include "support/demo_stack.h"
 #include "support/picture_builder.h"
 
@@ -17,7 +20,12 @@ constexpr uint16_t kCardId = 30, kFirstObject = 300, kLastObject = 319;
 
 stack_builder::Object QuizButton(uint16_t id, Rect r, const std::string& name, int16_t answer) {
     stack_builder::Object b = stack_builder::Button(id, r, name);
-    b.U16(60, 2).U16(62, uint16_t(answer)).U16(64, 0x08).U16(66, kBlack + 1).U16(68, kWhite + 1).U16(76, 8);
+    b.U16(button_record::kShape, 2)
+        .U16(button_record::kAnswer, uint16_t(answer))
+        .U16(button_record::kLook, 0x08)
+        .U16(button_record::kTextColour, kBlack + 1)
+        .U16(button_record::kFillColour, kWhite + 1)
+        .U16(button_record::kSpeed, 8);
     return b;
 }
 
@@ -36,7 +44,7 @@ void AddQuizCard(stack_builder::Stack& s) {
         picture_builder::Rows8(kWidth, kHeight, [](int, int y) { return uint8_t(y < 90 ? kYellow : kWhite); }),
         ColourTable());
     stack_builder::Object question = stack_builder::Field(kFirstObject, Rect{20, 20, 492, 76}, "Question");
-    question.U16(26, 0x02).U16(30, kYellow + 1);
+    question.U16(field_record::kFieldFlags, 0x02).U16(field_record::kFillColour, kYellow + 1);
     stack_builder::TextSub text;
     text.cardID = kCardId;
     const std::string words =
@@ -50,10 +58,10 @@ void AddQuizCard(stack_builder::Stack& s) {
     card.Add(QuizButton(303, Rect{352, 110, 472, 140}, "Rome", 2));
     card.Add(QuizButton(304, Rect{40, 200, 160, 230}, "Name", 3));
     stack_builder::Object score = QuizButton(305, Rect{196, 200, 316, 230}, "Score", 0);
-    score.U16(20, 0x1000);  // runs its StackLogo text
+    score.U16(button_record::kActionFlags, 0x1000);  // runs its StackLogo text
     const std::string program = kScoreProgram;
-    score.Add(stack_builder::Action(64)
-                  .R(4, Rect{196, 200, 316, 230})
+    score.Add(stack_builder::Action(action_record::kLogo)
+                  .R(action_record::kRect, Rect{196, 200, 316, 230})
                   .Data(stack_builder::Bytes(program.begin(), program.end())));
     card.Add(score);
     card.Add(GoButton(306, kLeft, "Back", kBack));

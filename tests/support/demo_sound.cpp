@@ -1,3 +1,5 @@
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "support/demo_stack.h"
 #include "support/sound_builder.h"
 
@@ -27,8 +29,16 @@ sound_builder::Bytes Chime() {
 // A button that plays the chime at full volume, clear of the demo walk.
 void AddSoundButtons(stack_builder::Card& first) {
     stack_builder::Object b = stack_builder::Button(kSoundButton, stack_builder::Rect{420, 250, 500, 280}, "Chime");
-    b.U16(20, 0x0004).U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1).U16(68, kWhite + 1).U16(76, 8);
-    b.Add(stack_builder::Action(83).U16(4, 127).U16(16, kChimeId).U16(24, 0));
+    b.U16(button_record::kActionFlags, 0x0004)
+        .U16(button_record::kShape, 2)
+        .U16(button_record::kLook, 0x08)
+        .U16(button_record::kTextColour, kBlack + 1)
+        .U16(button_record::kFillColour, kWhite + 1)
+        .U16(button_record::kSpeed, 8);
+    b.Add(stack_builder::Action(action_record::kSoundResource)
+              .U16(action_record::kVolume, 127)
+              .U16(action_record::kSoundID, kChimeId)
+              .U16(action_record::kSoundFlags, 0));
     first.Add(b);
     stack_builder::Resource chime;
     chime.type = stack_builder::Type("Snd ");

@@ -1,3 +1,5 @@
+#include "objects/action_record.h"
+#include "objects/button_record.h"
 #include "support/demo_stack.h"
 #include "support/sprite_builder.h"
 
@@ -46,8 +48,14 @@ void AddSpritesCard(stack_builder::Stack& s) {
     c.bkgndKind = 3;
     c.bkgndCardID = 1;
     stack_builder::Object fly = stack_builder::Button(120, {216, 250, 296, 280}, "Fly");
-    fly.U16(20, 0x80).U16(60, 2).U16(64, 0x08).U16(66, kBlack + 1).U16(68, kWhite + 1).U16(76, 8);
-    fly.Add(stack_builder::Action(56).R(4, {0, 0, 32, 32}).Data(BallSprite()));
+    fly.U16(button_record::kActionFlags, 0x80)
+        .U16(button_record::kShape, 2)
+        .U16(button_record::kLook, 0x08)
+        .U16(button_record::kTextColour, kBlack + 1)
+        .U16(button_record::kFillColour, kWhite + 1)
+        .U16(button_record::kSpeed, 8);
+    fly.Add(
+        stack_builder::Action(action_record::kAnimation).R(action_record::kRect, {0, 0, 32, 32}).Data(BallSprite()));
     c.Add(fly);
     c.Add(GoButton(121, kLeft, "Back", kBack));
     c.Add(GoButton(122, kMiddle, "Previous", kPrevious));

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "objects/button_record.h"
+#include "objects/field_record.h"
 #include "support/picture_builder.h"
 
 namespace demo_stack {
@@ -70,14 +72,14 @@ uint8_t Checks(int x, int y) {
 // show whole cards; the others show the effects at speed 8.
 stack_builder::Object GoButton(uint16_t id, Rect r, const std::string& name, int16_t destination, uint16_t transition) {
     stack_builder::Object b = stack_builder::Button(id, r, name);
-    b.U16(16, uint16_t(destination))
-        .U16(18, transition)
-        .U16(20, 0x20)
-        .U16(60, 2)
-        .U16(64, 0x08)
-        .U16(66, kBlack + 1)
-        .U16(68, kWhite + 1)
-        .U16(76, 8);
+    b.U16(button_record::kDestination, uint16_t(destination))
+        .U16(button_record::kTransition, transition)
+        .U16(button_record::kActionFlags, 0x20)
+        .U16(button_record::kShape, 2)
+        .U16(button_record::kLook, 0x08)
+        .U16(button_record::kTextColour, kBlack + 1)
+        .U16(button_record::kFillColour, kWhite + 1)
+        .U16(button_record::kSpeed, 8);
     return b;
 }
 
@@ -85,7 +87,7 @@ namespace {
 
 stack_builder::Object TextField(uint16_t id, uint16_t card, Rect r, const std::string& text) {
     stack_builder::Object f = stack_builder::Field(id, r, "Note");
-    f.U16(30, kWhite + 1);
+    f.U16(field_record::kFillColour, kWhite + 1);
     stack_builder::TextSub sub;
     sub.cardID = card;
     sub.text.assign(text.begin(), text.end());
@@ -133,7 +135,8 @@ stack_builder::Stack DemoStack() {
     sky.Add(GoButton(14, kMiddle, "Previous", kPrevious, 19));
     // A welcome to read, not to edit: locked, it is not made the active
     // field, so Print on this card prints the cards.
-    sky.Add(TextField(12, 1, Rect{20, 40, 260, 100}, "Welcome to the demo stack.").U16(26, 0x02));
+    sky.Add(
+        TextField(12, 1, Rect{20, 40, 260, 100}, "Welcome to the demo stack.").U16(field_record::kFieldFlags, 0x02));
     AddSoundButtons(sky);
 
     // Card 2: the shared landscape with a house in PackBits and a framed

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "display/graphic_record.h"
+
 namespace picture_builder {
 
 namespace {
@@ -183,7 +185,10 @@ stack_builder::Object GraphicObject(uint16_t id, stack_builder::Rect rect, const
     o.rects[30] = {0, 0, int16_t(width), int16_t(height)};
     uint16_t flags = lzrw1Rows ? 0x10 : 0;
     if (!mask.empty()) flags |= 0x02;
-    o.U16(16, frameWidth).U16(24, frameColour).U16(28, flags).U16(54, 8);
+    o.U16(graphic_record::kFrameWidth, frameWidth)
+        .U16(graphic_record::kFrameColour, frameColour)
+        .U16(graphic_record::kPictureFlags, flags)
+        .U16(graphic_record::kDepth, 8);
     o.body = lzrw1Rows ? RowBlocks(rows8, MacRowBytes(8, width)) : PackBits(rows8);
     o.mask = mask;
     o.pad = ((80 + o.body.size() + o.mask.size()) & 1) != 0;

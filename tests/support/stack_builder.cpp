@@ -7,6 +7,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "objects/action_record.h"
+#include "objects/button_record.h"
+
 namespace stack_builder {
 
 namespace {
@@ -465,9 +468,12 @@ Stack SmallStack() {
     for (size_t i = 0; i < middle.size(); ++i) middle[i] = uint8_t(i * 3);
     c1.picture.data = StoredLZRW1(middle);
     Object sound = Button(10, {4, 4, 40, 20}, "Bell");
-    sound.U16(20, 0x0001 | 0x0020).U16(16, 2);
-    sound.Add(Action(82).U16(4, 200).U16(24, 1).Ref("C::SOUNDS:BELL.WAV", "BELL.WAV"));
-    sound.Add(Action(60).Ref("Disk:Stacks:Other", "Other"));
+    sound.U16(button_record::kActionFlags, 0x0001 | 0x0020).U16(button_record::kDestination, 2);
+    sound.Add(Action(action_record::kSoundFile)
+                  .U16(action_record::kVolume, 200)
+                  .U16(action_record::kSoundFlags, 1)
+                  .Ref("C::SOUNDS:BELL.WAV", "BELL.WAV"));
+    sound.Add(Action(action_record::kGoStack).Ref("Disk:Stacks:Other", "Other"));
     c1.Add(sound);
     Object bgField = Field(11, {0, 20, 60, 38}, "Title");
     bgField.flags = 0x10;
@@ -484,8 +490,11 @@ Stack SmallStack() {
     c2.name = "Second";
     Object launch = Button(20, {1, 1, 30, 30}, "Run");
     Bytes doc = StoredFileRef("C::DOCS:READ.TXT", "READ.TXT");
-    Action la(59);
-    la.U16(16, 0x4000).U32(18, uint32_t(doc.size())).Data(doc).Ref("C::APPS:EDIT.EXE", "EDIT.EXE");
+    Action la(action_record::kLaunch);
+    la.U16(action_record::kLaunchOptions, 0x4000)
+        .U32(action_record::kLaunchFirstRef, uint32_t(doc.size()))
+        .Data(doc)
+        .Ref("C::APPS:EDIT.EXE", "EDIT.EXE");
     launch.Add(la);
     Bytes frames(18);
     frames[9] = 2;  // two items
@@ -495,8 +504,13 @@ Stack SmallStack() {
         item[11] = 14;
         frames.insert(frames.end(), item.begin(), item.end());
     }
-    launch.Add(Action(56).R(4, {0, 0, 20, 20}).Data(frames));
-    launch.Add(Action(119).R(4, {1, 2, 3, 4}).U16(18, 7).U16(20, 8).U16(24, 9).Data(Bytes(64)));
+    launch.Add(Action(action_record::kAnimation).R(action_record::kRect, {0, 0, 20, 20}).Data(frames));
+    launch.Add(Action(action_record::kLaserdisc)
+                   .R(action_record::kRect, {1, 2, 3, 4})
+                   .U16(18, 7)
+                   .U16(20, 8)
+                   .U16(action_record::kLaserFlags, 9)
+                   .Data(Bytes(64)));
     c2.Add(launch);
     Object pic = Graphic(21, {2, 2, 18, 10}, "Dog");
     pic.flags = 0x40;
@@ -509,23 +523,35 @@ Stack SmallStack() {
     Card& c3 = s.AddCard(3);
     c3.name = "Third";
     Object movie = Button(30, {5, 5, 25, 25}, "Film");
-    movie.Add(Action(89).R(4, {0, 0, 32, 24}).U32(16, 3).U16(20, 100).Ref("C::MOVIES:A.AVI", "A.AVI"));
-    movie.Add(Action(83).U16(4, 255).U16(16, 128).U16(24, 0));
-    movie.Add(Action(130).U16(32, 5).U16(34, 6).U16(36, 99).U16(38, 98).Data(Bytes(8)));
+    movie.Add(Action(action_record::kMovie)
+                  .R(action_record::kRect, {0, 0, 32, 24})
+                  .U32(action_record::kMovieOptions, 3)
+                  .U16(action_record::kMovieVolume, 100)
+                  .Ref("C::MOVIES:A.AVI", "A.AVI"));
+    movie.Add(Action(action_record::kSoundResource)
+                  .U16(action_record::kVolume, 255)
+                  .U16(action_record::kSoundID, 128)
+                  .U16(action_record::kSoundFlags, 0));
+    movie.Add(Action(action_record::kButtonMask)
+                  .U16(32, 5)
+                  .U16(34, 6)
+                  .U16(action_record::kButtonMaskX, 99)
+                  .U16(action_record::kButtonMaskY, 98)
+                  .Data(Bytes(8)));
     c3.Add(movie);
 
     Resource actn;
     actn.type = Type("Actn");
     actn.id = 1;
     Object ab = Button(0, {0, 0, 0, 0});
-    ab.Add(Action(83).U16(16, 128));
+    ab.Add(Action(action_record::kSoundResource).U16(action_record::kSoundID, 128));
     actn.data = ButtonRecord(ab);
     s.resources.push_back(actn);
     Resource link;
     link.type = Type("Hlnk");
     link.id = 2;
     Object lb = Button(0, {0, 0, 0, 0});
-    lb.Add(Action(64).R(4, {0, 0, 1, 1}).Data({'f', 'd', ' ', '1', '0'}));
+    lb.Add(Action(action_record::kLogo).R(action_record::kRect, {0, 0, 1, 1}).Data({'f', 'd', ' ', '1', '0'}));
     link.data = HotLinkData(3, 4, "dog", "barks", &lb);
     s.resources.push_back(link);
     Resource snd;
