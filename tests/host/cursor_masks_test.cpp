@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "host/cursor_masks.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/system/memory.h"
+#include "platform/win/windows/window.h"
 #include "support/reset.h"
 
 namespace {
