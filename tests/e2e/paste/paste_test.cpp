@@ -91,13 +91,13 @@ TEST(PasteEndToEnd, APastedPictureMovedAndPutDownIsSavedWithTheCard) {
     const std::string work = folder.MakeFolder("commit");
     folder.Write("commit/picture.png", CheckPng());
     auto play = [&](const std::string& in, const std::string& script) {
-        const std::string command = "cd '" + folder / in + "' && '" SW_SWPLAYER "' --events '" SW_E2E_DIR "/" + script +
-                                    "' ../paste.skx 2>/dev/null";
+        const std::string command = "cd '" + folder / in + "' && '" SW_SWPLAYER "' --events '" SW_E2E_DIR "/paste/" +
+                                    script + "' ../paste.skx 2>/dev/null";
         return std::system(command.c_str()) == 0;
     };
     // The script reads its picture from its own folder.
     const std::string script =
-        folder.Write("commit/paste_commit.txt", swtest::TempFolder::Read(SW_E2E_DIR "/paste_commit.txt"));
+        folder.Write("commit/paste_commit.txt", swtest::TempFolder::Read(SW_E2E_DIR "/paste/paste_commit.txt"));
     const std::string command = "cd '" + work + "' && '" SW_SWPLAYER "' --events '" + script + "' ../paste.skx";
     ASSERT_EQ(std::system(command.c_str()), 0);
     const int left = (kW - kPictureW) / 2, top = (kH - kPictureH) / 2;

@@ -116,7 +116,7 @@ protected:
         const std::string dir = folder_->MakeFolder(script);
         folder_->MakeFolder(script + "/pages");
         // The script's file answers name files beside it: in the run's folder.
-        folder_->Write(script + "/" + script, swtest::TempFolder::Read(SW_E2E_DIR "/" + script));
+        folder_->Write(script + "/" + script, swtest::TempFolder::Read(SW_E2E_DIR "/printing/" + script));
         // No CUPS printer but the test's own, and US Letter paper, whatever
         // the machine has.
         const std::string command = "cd '" + dir + "' && CUPS_SERVER='" + cupsServer + "' PAPERSIZE=letter '" +

@@ -97,7 +97,7 @@ protected:
     static bool Play(const std::string& program, const std::string& folder, const std::string& script,
                      const std::string& environment = "") {
         const std::string command = "cd '" + folder + "' && " + environment + " '" + program + "' --events '" +
-                                    SW_E2E_DIR "/" + script + "' quiz.skx 2> errors.txt";
+                                    SW_E2E_DIR "/quiz/" + script + "' quiz.skx 2> errors.txt";
         return std::system(command.c_str()) == 0;
     }
     swtest::TempFolder folder_;
@@ -145,7 +145,7 @@ TEST_F(QuizEndToEnd, TheDemosQuizCardRecordsItsAnswer) {
     const std::string run = folder_.MakeFolder("demo");
     folder_.Write("demo/demo.skx", swtest::TempFolder::Read(SW_DEMO_STACK_PATH));
     const std::string command =
-        "cd '" + run + "' && '" SW_SWPLAYER "' --events '" SW_E2E_DIR "/quiz_demo.txt' demo.skx 2> errors.txt";
+        "cd '" + run + "' && '" SW_SWPLAYER "' --events '" SW_E2E_DIR "/quiz/quiz_demo.txt' demo.skx 2> errors.txt";
     ASSERT_EQ(std::system(command.c_str()), 0);
     png_picture::Picture shown;
     ASSERT_TRUE(png_picture::ReadPng(folder_ / "demo/quiz.png", &shown));

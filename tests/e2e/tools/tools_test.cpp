@@ -166,7 +166,7 @@ protected:
     // player failed.
     static bool Play(const std::string& script, const std::string& stack, const std::string& options = "") {
         const std::string command = "cd '" + folder_->MakeFolder(script) +
-                                    "' && '" SW_SWPLAYER "' --events '" SW_E2E_DIR "/" + script + "' " + options +
+                                    "' && '" SW_SWPLAYER "' --events '" SW_E2E_DIR "/tools/" + script + "' " + options +
                                     " ../" + stack;
         return std::system(command.c_str()) == 0;
     }

@@ -108,8 +108,8 @@ int LargestDifference(const Image& a, const Image& b) {
 void Play(const swtest::TempFolder& folder, const std::string& script, const std::string& options) {
     static std::vector<std::string> played;
     const std::string command = "cd '" + folder.MakeFolder(script) +
-                                "' && '" SW_SWPLAYER "' --events '" SW_E2E_DIR "/" + script + "' " + options +
-                                " ../transitions.skx";
+                                "' && '" SW_SWPLAYER "' --events '" SW_E2E_DIR "/transitions/" + script + "' " +
+                                options + " ../transitions.skx";
     if (std::find(played.begin(), played.end(), command) != played.end()) return;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     played.push_back(command);
