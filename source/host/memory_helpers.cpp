@@ -1,6 +1,7 @@
 #include "host/memory_helpers.h"
 
 #include <cstring>
+#include <utility>
 
 #include "host/alerts.h"
 #include "host/string_table.h"
