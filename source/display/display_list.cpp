@@ -22,6 +22,7 @@
 #include "objects/button_draw.h"
 #include "objects/button_record.h"
 #include "objects/field_draw.h"
+#include "objects/object_editing.h"
 #include "objects/field_record.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
@@ -332,6 +333,7 @@ void RemoveDataBaseObject(DataBaseHandle node) {
         at = NextOf(at);
     }
     if (!at) return;
+    ObjectEditNodeGone(node);
     DataBaseHandle next = NextOf(node);
     FreeDataBaseNode(&node);
     if (prev)
@@ -344,6 +346,7 @@ void RemoveDataBaseObject(DataBaseHandle node) {
 }
 
 void ReleaseDataBaseMemory() {
+    ForgetObjectEditNodes();
     for (DataBaseHandle* list : {&gDataBase, &gSavedDataBase}) {
         DataBaseHandle at = *list;
         while (at) {
@@ -356,6 +359,7 @@ void ReleaseDataBaseMemory() {
 }
 
 void ClearDataBase() {
+    ObjectEditNodeGone(0);
     DataBaseHandle at = gDataBase;
     while (at) {
         DataBaseHandle next = NextOf(at);

@@ -58,6 +58,7 @@ namespace {
 
 constexpr uint32_t kActn = 0x4163746E;  // 'Actn'
 constexpr uint32_t kBrowseTool = 18, kZoomTool = 14, kNoGrabTool = 12, kSelectTool = 13, kPaintTextTool = 3;
+constexpr uint32_t kFirstObjectTool = 19, kLastObjectTool = 23;
 constexpr int kDisplayChangedAlert = kStrDisplayModeChanged;
 constexpr int kCardClickLabel = kStrCardClickLabel, kStackClickLabel = kStrStackClickLabel;
 constexpr int kZoomResetCommand = 355;
@@ -81,6 +82,8 @@ void Trace(const char* step, int value = 0, const char* text = nullptr) {
 }
 
 int IsZoomed() { return GetZoomFactor() != 1; }
+
+int IsObjectTool(uint32_t tool) { return tool >= kFirstObjectTool && tool <= kLastObjectTool; }
 
 // A point of the window in logical units, then on the card.
 win::POINT LogicalPoint(win::HWND window, win::LPARAM lParam) {
@@ -148,6 +151,7 @@ void OnTimerTick(win::HWND window) {
     Trace("TimerTick");
     TimerTick(window);
     AnimateSelectionAnts(window);
+    DrawObjectSelection(window);
     Trace("NotifyZEBs", kModuleIdleMessage);
     NotifyZEBs(kModuleIdleMessage);
 }
@@ -174,6 +178,10 @@ void OnLeftButtonDown(win::HWND window, win::UINT message, win::WPARAM wParam, w
     }
     if (tool == kSelectTool) {
         SelectionMouseDown(window, p.x, p.y, wParam);
+        return;
+    }
+    if (IsObjectTool(tool)) {
+        ObjectEditMouseDown(window, p.x, p.y, wParam);
         return;
     }
     // A click types from there on; what was typed before stays painted.
@@ -244,6 +252,10 @@ void OnLeftButtonUp(win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
         return;
     }
     win::POINT p = CardPoint(window, lParam);
+    if (IsObjectTool(GetCurrentTool())) {
+        ObjectEditMouseUp(window, p.x, p.y);
+        return;
+    }
     if (FieldMouseUp(p.x, p.y, (wParam & win::MK_CONTROL) != 0, &gFieldTracking)) return;
     if (EndGraphicDrag(window, p.x, p.y)) return;
     if (gCardClickRan) return;
@@ -516,6 +528,10 @@ win::LRESULT OnMouseMove(win::HWND window, win::WPARAM wParam, win::LPARAM lPara
     }
     if (GetCurrentTool() == kSelectTool) {
         if (!SelectionMouseMove(window, p.x, p.y)) win::SetCursor(GetToolCursor());
+        return 1;
+    }
+    if (IsObjectTool(GetCurrentTool())) {
+        if (!ObjectEditMouseMove(window, p.x, p.y)) ObjectEditSetCursor(window, p.x, p.y);
         return 1;
     }
     if (TrackGraphicDrag(window, p.x, p.y) || cardClickRan) return 1;
