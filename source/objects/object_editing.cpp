@@ -100,36 +100,105 @@ void DeleteOutline() {
     E().outline = 0;
 }
 
-// A one-bit picture inverted onto the window at (x, y) where its pixels are
-// set; drawn twice it is gone.
-void InvertMono(win::HWND window, win::HBITMAP mono, int x, int y, win::HRGN clip) {
-    int w = 0, h = 0;
-    if (!BitmapSize(mono, &w, &h)) return;
-    WindowPaletteDC dc(window);
-    if (!dc) return;
-    BitmapDC bits(dc.get(), mono);
-    if (!bits) return;
-    if (clip) win::SelectClipRgn(dc.get(), clip);
-    const win::COLORREF oldBk = win::SetBkColor(dc.get(), win::RGB(255, 255, 255));
-    const win::COLORREF oldText = win::SetTextColor(dc.get(), win::RGB(0, 0, 0));
-    win::BitBlt(dc.get(), x, y, w, h, bits.get(), 0, 0, win::SRCINVERT);
-    win::SetBkColor(dc.get(), oldBk);
-    win::SetTextColor(dc.get(), oldText);
-    if (clip) win::SelectClipRgn(dc.get(), 0);
+// The drag's one-bit picture (outline or icon mask), or none for a frame.
+win::HBITMAP FeedbackMask(DataBaseHandle node) {
+    if (E().outlineMode == kModeGraphicOutline) return E().outline;
+    NodeInfo info;
+    if (E().outlineMode == kModeButtonMask && ReadNode(node, &info)) return info.mask;
+    return 0;
 }
 
-// The drag's feedback at selRect, by outline mode; drawn again it is gone.
-void InvertFeedback(win::HWND window, DataBaseHandle node) {
+// What a drag that moves inverts at each step, drawn once into a bitmap of
+// the window's kind (white where the window is inverted), so that a step
+// is two blits: the outline or icon mask, or the dashed frame of the rect.
+struct DragPicture {
+    win::HBITMAP bitmap = 0;
+    int width = 0, height = 0;
+};
+DragPicture gPicture;
+
+void DisposeDragPicture() {
+    SafeDeleteObject(gPicture.bitmap);
+    gPicture = DragPicture{};
+}
+
+// Pictures larger than this are drawn directly at each step.
+constexpr int64_t kMaxPicturePixels = 4 << 20;
+
+void MakeDragPicture(win::HWND window, DataBaseHandle node) {
+    DisposeDragPicture();
+    const win::HBITMAP mask = FeedbackMask(node);
     const win::RECT& r = E().selRect;
-    switch (E().outlineMode) {
-    case kModeGraphicOutline: InvertMono(window, E().outline, r.left, r.top, 0); break;
-    case kModeButtonMask: {
-        NodeInfo info;
-        if (ReadNode(node, &info)) InvertMono(window, info.mask, r.left, r.top, GetClipRegion());
-        break;
+    int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
+    if (mask && !BitmapSize(mask, &w, &h)) return;
+    if (w <= 0 || h <= 0 || int64_t(w) * h > kMaxPicturePixels) return;
+    if (E().outlineMode == kModeButtonMask && !mask) return;
+    WindowPaletteDC dc(window);
+    if (!dc) return;
+    gPicture.bitmap = win::CreateCompatibleBitmap(dc.get(), w, h);
+    if (!gPicture.bitmap) return;
+    BitmapDC to(dc.get(), gPicture.bitmap);
+    if (!to) {
+        DisposeDragPicture();
+        return;
     }
-    default: DrawSelectionAnts(window, r.left, r.top, r.right, r.bottom, 0); break;
+    if (mask) {
+        BitmapDC from(dc.get(), mask);
+        if (!from) {
+            DisposeDragPicture();
+            return;
+        }
+        win::SetBkColor(to.get(), win::RGB(255, 255, 255));
+        win::SetTextColor(to.get(), win::RGB(0, 0, 0));
+        win::BitBlt(to.get(), 0, 0, w, h, from.get(), 0, 0, win::SRCCOPY);
+    } else {
+        win::PatBlt(to.get(), 0, 0, w, h, win::BLACKNESS);
+        DrawDashedFrame(to.get(), 'X', 0, 0, w - 1, h - 1, int(gFloating.antsPhase));
     }
+    gPicture.width = w;
+    gPicture.height = h;
+}
+
+// The drag's feedback inverted at each place's top left; drawn again at a
+// place it is gone there. Without a picture (a stretch) it is drawn at
+// once: the frame, or the one-bit picture under white and black.
+void InvertFeedbackAt(win::HWND window, DataBaseHandle node, const win::RECT* places, int count) {
+    const bool clipped = E().outlineMode == kModeButtonMask;
+    const win::HBITMAP mask = gPicture.bitmap ? 0 : FeedbackMask(node);
+    if (!gPicture.bitmap && !mask) {
+        for (int i = 0; i < count; ++i)
+            DrawSelectionAnts(window, places[i].left, places[i].top, places[i].right, places[i].bottom, 0);
+        return;
+    }
+    int w = gPicture.width, h = gPicture.height;
+    if (mask && !BitmapSize(mask, &w, &h)) return;
+    WindowPaletteDC dc(window);
+    if (!dc) return;
+    BitmapDC bits(dc.get(), gPicture.bitmap ? gPicture.bitmap : mask);
+    if (!bits) return;
+    if (clipped) win::SelectClipRgn(dc.get(), GetClipRegion());
+    const win::COLORREF oldBk = win::SetBkColor(dc.get(), win::RGB(255, 255, 255));
+    const win::COLORREF oldText = win::SetTextColor(dc.get(), win::RGB(0, 0, 0));
+    for (int i = 0; i < count; ++i)
+        win::BitBlt(dc.get(), places[i].left, places[i].top, w, h, bits.get(), 0, 0, win::SRCINVERT);
+    win::SetBkColor(dc.get(), oldBk);
+    win::SetTextColor(dc.get(), oldText);
+    if (clipped) win::SelectClipRgn(dc.get(), 0);
+}
+
+void InvertFeedback(win::HWND window, DataBaseHandle node) { InvertFeedbackAt(window, node, &E().selRect, 1); }
+
+// Erases the feedback at selRect and draws it at rect, which selRect
+// becomes.
+void MoveFeedback(win::HWND window, DataBaseHandle node, const win::RECT& rect) {
+    const win::RECT places[2] = {E().selRect, rect};
+    if (gPicture.bitmap) {
+        InvertFeedbackAt(window, node, places, 2);
+    } else {
+        InvertFeedbackAt(window, node, &places[0], 1);
+        InvertFeedbackAt(window, node, &places[1], 1);
+    }
+    E().selRect = rect;
 }
 
 void RepaintNow(win::HWND window, win::RECT r, int inflate) {
@@ -274,6 +343,7 @@ int StartGraphicDrag(win::HWND window, DataBaseHandle node, int x, int y) {
     DeleteOutline();
     if (info.mask) E().outline = CreateOutlineMask(info.mask, 1);
     E().outlineMode = E().outline ? kModeGraphicOutline : kModeGraphicRect;
+    MakeDragPicture(window, node);
     InvertFeedback(window, node);
     win::SetCapture(window);
     return 1;
@@ -283,10 +353,10 @@ int TrackGraphicDrag(win::HWND window, int x, int y) {
     if (!E().dragging) return 0;
     const int dx = x - E().lastPoint.x, dy = y - E().lastPoint.y;
     if (dx || dy) {
-        InvertFeedback(window, E().dragNode);
-        win::OffsetRect(&E().selRect, dx, dy);
+        win::RECT to = E().selRect;
+        win::OffsetRect(&to, dx, dy);
+        MoveFeedback(window, E().dragNode, to);
         E().lastPoint = win::POINT{x, y};
-        InvertFeedback(window, E().dragNode);
     }
     return 1;
 }
@@ -298,6 +368,7 @@ int EndGraphicDrag(win::HWND window, int x, int y) {
     E().dragging = 0;
     InvertFeedback(window, node);
     DeleteOutline();
+    DisposeDragPicture();
     E().dragNode = 0;
     gDragWindow = 0;
     PlaceNode(window, node, E().selRect);
@@ -409,6 +480,8 @@ void ObjectEditMouseDown(win::HWND window, int x, int y, win::WPARAM keys) {
         break;
     }
     gDragWindow = window;
+    // A stretch changes the frame at every step; a move draws one picture.
+    if (E().handle == 9) MakeDragPicture(window, node);
     InvertFeedback(window, node);
     win::SetCapture(window);
 }
@@ -417,11 +490,11 @@ int ObjectEditMouseMove(win::HWND window, int x, int y) {
     if (!E().handle || !E().selectedNode) return 0;
     const int dx = x - E().lastPoint.x, dy = y - E().lastPoint.y;
     if (dx || dy) {
-        InvertFeedback(window, E().selectedNode);
         const win::RECT r = E().selRect;
-        ResizeRectByHandle(r.left, r.top, r.right, r.bottom, &E().selRect, int(E().handle), dx, dy);
+        win::RECT to;
+        ResizeRectByHandle(r.left, r.top, r.right, r.bottom, &to, int(E().handle), dx, dy);
+        MoveFeedback(window, E().selectedNode, to);
         E().lastPoint = win::POINT{x, y};
-        InvertFeedback(window, E().selectedNode);
     }
     return 1;
 }
@@ -432,6 +505,7 @@ int ObjectEditMouseUp(win::HWND window, int x, int y) {
     const DataBaseHandle node = E().selectedNode;
     win::ReleaseCapture();
     InvertFeedback(window, node);
+    DisposeDragPicture();
     E().handle = 0;
     E().frameVisible = 0;
     gDragWindow = 0;
@@ -661,12 +735,14 @@ void ObjectEditNodeGone(DataBaseHandle node) {
         E().dragging = 0;
         E().dragNode = 0;
         DeleteOutline();
+        DisposeDragPicture();
         gDragWindow = 0;
     }
     if (E().selectedNode && (!node || node == E().selectedNode)) {
         if (E().handle) {
             if (gDragWindow && win::IsWindow(gDragWindow)) InvertFeedback(gDragWindow, E().selectedNode);
             win::ReleaseCapture();
+            DisposeDragPicture();
             E().handle = 0;
             E().frameVisible = 0;
             gDragWindow = 0;
@@ -688,13 +764,15 @@ void ForgetObjectEditNodes() {
     E().selectedNode = 0;
     E().frameShown = 0;
     E().handle = 0;
-    // The drawing layer may be gone: the outline is forgotten, not deleted.
+    // The drawing layer may be gone: the bitmaps are forgotten, not deleted.
     E().outline = 0;
+    gPicture = DragPicture{};
     gDragWindow = 0;
 }
 
 void ResetObjectEditState() {
     DeleteOutline();
+    DisposeDragPicture();
     gObjectEdit = ObjectEditState{};
     gDragWindow = 0;
     std::memset(CurrentGraphicName, 0, sizeof CurrentGraphicName);
