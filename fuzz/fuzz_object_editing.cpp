@@ -24,6 +24,7 @@
 #include "objects/object_editing.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
+#include "platform/win/drawing/gdi.h"
 #include "platform/win/headless/headless.h"
 #include "alert_answers.h"
 #include "player_window.h"
