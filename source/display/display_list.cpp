@@ -23,6 +23,7 @@
 #include "objects/button_draw.h"
 #include "objects/button_record.h"
 #include "objects/field_draw.h"
+#include "objects/object_editing.h"
 #include "objects/field_record.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
@@ -326,6 +327,7 @@ void RemoveDataBaseObject(DataBaseHandle node) {
         at = NextOf(at);
     }
     if (!at) return;
+    ObjectEditNodeGone(node);
     DataBaseHandle next = NextOf(node);
     FreeDataBaseNode(&node);
     if (prev)
@@ -338,6 +340,7 @@ void RemoveDataBaseObject(DataBaseHandle node) {
 }
 
 void ReleaseDataBaseMemory() {
+    ForgetObjectEditNodes();
     for (DataBaseHandle* list : {&gDataBase, &gSavedDataBase}) {
         DataBaseHandle at = *list;
         while (at) {
@@ -350,6 +353,7 @@ void ReleaseDataBaseMemory() {
 }
 
 void ClearDataBase() {
+    ObjectEditNodeGone(0);
     DataBaseHandle at = gDataBase;
     while (at) {
         DataBaseHandle next = NextOf(at);

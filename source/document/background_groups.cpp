@@ -34,12 +34,6 @@ void AdjustCardLength(Handle card, int64_t delta) {
     PutNative32(p, uint32_t(int64_t(GetNative32(p)) + delta));
 }
 
-int InsertIntoCard(Handle card, const uint8_t* bytes, uint32_t offset, uint32_t length) {
-    if (InsertHandleBytes(card, bytes, offset, length) != 0) return -1;
-    AdjustCardLength(card, length);
-    return 0;
-}
-
 // The record at offset, or its length 0 when none lies there.
 uint32_t RecordLength(Handle card, uint32_t offset) {
     HandleLock l(card);
@@ -57,6 +51,12 @@ std::vector<uint8_t> RecordBytes(Handle card, uint32_t offset, uint32_t length) 
 Handle OwnerOf(Handle member) { return GetCardByID(CardU16(member, card_record::kBkgndCardID)); }
 
 }  // namespace
+
+int InsertIntoCard(Handle card, const uint8_t* bytes, uint32_t offset, uint32_t length) {
+    if (InsertHandleBytes(card, bytes, offset, length) != 0) return -1;
+    AdjustCardLength(card, length);
+    return 0;
+}
 
 void CopyBackgroundObjects(Handle fromCard, Handle toCard) {
     if (!fromCard || !toCard || fromCard == toCard) return;

@@ -7,6 +7,9 @@
 #include "host/handles.h"
 
 void UngroupCard(Handle card);
+// Object records put into the card at offset, its stored length following;
+// 0, or -1 when the card cannot grow.
+int InsertIntoCard(Handle card, const uint8_t* bytes, uint32_t offset, uint32_t length);
 // The live background objects of fromCard itself, copied in order to the
 // front of toCard with new ids.
 void CopyBackgroundObjects(Handle fromCard, Handle toCard);

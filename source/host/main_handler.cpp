@@ -57,6 +57,7 @@
 namespace {
 
 constexpr uint32_t kBrowseTool = 18, kZoomTool = 14, kNoGrabTool = 12, kSelectTool = 13, kPaintTextTool = 3;
+constexpr uint32_t kFirstObjectTool = 19, kLastObjectTool = 23;
 constexpr int kDisplayChangedAlert = kStrDisplayModeChanged;
 constexpr int kCardClickLabel = kStrCardClickLabel, kStackClickLabel = kStrStackClickLabel;
 constexpr int kZoomResetCommand = 355;
@@ -80,6 +81,8 @@ void Trace(const char* step, int value = 0, const char* text = nullptr) {
 }
 
 int IsZoomed() { return GetZoomFactor() != 1; }
+
+int IsObjectTool(uint32_t tool) { return tool >= kFirstObjectTool && tool <= kLastObjectTool; }
 
 // A point of the window in logical units, then on the card.
 win::POINT LogicalPoint(win::HWND window, win::LPARAM lParam) {
@@ -147,6 +150,7 @@ void OnTimerTick(win::HWND window) {
     Trace("TimerTick");
     TimerTick(window);
     AnimateSelectionAnts(window);
+    DrawObjectSelection(window);
     Trace("NotifyZEBs", kModuleIdleMessage);
     NotifyZEBs(kModuleIdleMessage);
 }
@@ -173,6 +177,10 @@ void OnLeftButtonDown(win::HWND window, win::UINT message, win::WPARAM wParam, w
     }
     if (tool == kSelectTool) {
         SelectionMouseDown(window, p.x, p.y, wParam);
+        return;
+    }
+    if (IsObjectTool(tool)) {
+        ObjectEditMouseDown(window, p.x, p.y, wParam);
         return;
     }
     // A click types from there on; what was typed before stays painted.
@@ -243,6 +251,10 @@ void OnLeftButtonUp(win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
         return;
     }
     win::POINT p = CardPoint(window, lParam);
+    if (IsObjectTool(GetCurrentTool())) {
+        ObjectEditMouseUp(window, p.x, p.y);
+        return;
+    }
     if (FieldMouseUp(p.x, p.y, (wParam & win::MK_CONTROL) != 0, &gFieldTracking)) return;
     if (EndGraphicDrag(window, p.x, p.y)) return;
     if (gCardClickRan) return;
@@ -515,6 +527,10 @@ win::LRESULT OnMouseMove(win::HWND window, win::WPARAM wParam, win::LPARAM lPara
     }
     if (GetCurrentTool() == kSelectTool) {
         if (!SelectionMouseMove(window, p.x, p.y)) win::SetCursor(GetToolCursor());
+        return 1;
+    }
+    if (IsObjectTool(GetCurrentTool())) {
+        if (!ObjectEditMouseMove(window, p.x, p.y)) ObjectEditSetCursor(window, p.x, p.y);
         return 1;
     }
     if (TrackGraphicDrag(window, p.x, p.y) || cardClickRan) return 1;

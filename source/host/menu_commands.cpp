@@ -129,8 +129,9 @@ void DoMenuCommand(win::HWND window, int commandId, int flags) {
     case 151:
     case 152:
     case 154:
-        // A selected picture first, else the active field's text.
-        if (!SelectionEditCommand(window, commandId)) FieldEditCommand(commandId);
+        // A selected picture first, then a selected object, else the
+        // active field's text.
+        if (!SelectionEditCommand(window, commandId) && !EditCommand(window, commandId)) FieldEditCommand(commandId);
         break;
     case 153: DoPaste(window); break;
     case 200: GoBack(kFastest, kSpeed); break;

@@ -2,6 +2,7 @@
 #include "host/player_shell.h"
 #include "host/host_state.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -424,6 +425,18 @@ win::HMODULE LoadPlayerDLL(const char* fileName) {
     win::SetErrorMode(oldMode);
     gPlayerDLLs[slot] = module;
     return module;
+}
+
+void FreePlayerDLL(win::HMODULE module) {
+    if (!module) return;
+    for (int i = 0; i < kPlayerDLLCount; ++i)
+        if (gPlayerDLLs[i] == module) {
+            // Close the gap: the shut-down stops at the first empty slot.
+            std::move(gPlayerDLLs + i + 1, gPlayerDLLs + kPlayerDLLCount, gPlayerDLLs + i);
+            gPlayerDLLs[kPlayerDLLCount - 1] = 0;
+            break;
+        }
+    win::FreeLibrary(module);
 }
 
 void FreePlayerDLLs() {

@@ -65,8 +65,8 @@ bool ResolveEntries() {
 uint16_t Instance() { return gCm.getInstance(win::WOWHandle16(gPlayerWindow, win::WOW_TYPE_HWND)); }
 
 void FreeModules() {
-    if (gControlModule) win::FreeLibrary(gControlModule);
-    if (gImageModule) win::FreeLibrary(gImageModule);
+    FreePlayerDLL(gControlModule);
+    FreePlayerDLL(gImageModule);
     gControlModule = gImageModule = 0;
     gCm = CmEntries{};
 }

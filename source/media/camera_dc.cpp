@@ -145,7 +145,7 @@ int ProbeKDCCamera() {
             return 1;
         }
     }
-    win::FreeLibrary(gKDCModule);
+    FreePlayerDLL(gKDCModule);
     gKDCModule = 0;
     gKDC = KDCEntries{};
     return 0;

@@ -13,6 +13,7 @@
 #include "objects/button_actions.h"
 #include "objects/button_record.h"
 #include "objects/field_record.h"
+#include "objects/object_editing.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 
@@ -40,7 +41,9 @@ uint16_t NamedActn(const uint8_t* record, uint32_t offset) {
     return GetNative32(record + object_record::kLength) >= offset + 2 ? Word(record, offset) : 0;
 }
 
-bool TimersRun() { return gTimersOn && GetCurrentTool() == kBrowseTool; }
+// A dragged graphic's node must outlive the drag: no timer may change the
+// card meanwhile.
+bool TimersRun() { return gTimersOn && GetCurrentTool() == kBrowseTool && !IsGraphicDragging(); }
 
 }  // namespace
 

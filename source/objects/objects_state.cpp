@@ -9,6 +9,7 @@
 #include "objects/find_text.h"
 #include "objects/hot_links.h"
 #include "objects/masked_selection.h"
+#include "objects/object_editing.h"
 #include "objects/paint_text.h"
 #include "objects/rect_tracker.h"
 #include "objects/selection.h"
@@ -33,6 +34,7 @@ void ResetObjectsState() {
     ResetRectTrackerState();
     ResetSelectionState();
     ResetMaskedSelectionState();
+    ResetObjectEditState();
     ResetClipboardState();
     ClearTimers();
     gLastTimerPass = 0;

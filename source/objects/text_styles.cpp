@@ -8,6 +8,7 @@
 #include "display/palette.h"
 #include "host/stack_changes.h"
 #include "objects/field_editing.h"
+#include "objects/object_editing.h"
 #include "objects/text_units.h"
 #include "platform/win/system/memory.h"
 
@@ -200,6 +201,9 @@ int GetPgBackColor(pg_ref pg, win::COLORREF* colour) { return GetColour(pg, colo
 void SetFieldAttributes(const int16_t* styleCodes, int count, int16_t size, int16_t width, int16_t textColourIndex,
                         int16_t fillColourIndex, char justification) {
     DataBaseHandle node = GetActiveField();
+    // The field selected for editing takes the attributes for all its text.
+    const bool active = node != 0;
+    if (!active) node = GetSelectedObject();
     DataBaseNode* n = LockNode(node);
     if (!n || n->kind != kFieldKind) {
         UnlockNode(node);
@@ -208,27 +212,28 @@ void SetFieldAttributes(const int16_t* styleCodes, int count, int16_t size, int1
     pg_ref pg = n->field.text;
     n->field.fillColour = uint16_t(fillColourIndex);
     select_pair whole{0, pgTextSize(pg)};
+    const select_pair* range = active ? nullptr : &whole;
     win::COLORREF fill = IndexToColorRef(fillColourIndex);
     pg_color page;
     pgOSToPgColor(fill, &page);
     pgSetPageColor(pg, &page);
     SetPgBackColor(pg, &fill, &whole, 0);
     win::COLORREF text = IndexToColorRef(textColourIndex);
-    SetPgTextColor(pg, &text, nullptr, 0);
+    SetPgTextColor(pg, &text, range, 0);
     int16_t face = 0;
     for (int i = 0; styleCodes && i < count; ++i)
         if (styleCodes[i] >= kStyleBold && styleCodes[i] <= kStyleExtend)
             face = int16_t(face | (1 << (styleCodes[i] - kStyleBold)));
-    SetPgStyle(pg, face, 0x7F, nullptr, 0);
+    SetPgStyle(pg, face, 0x7F, range, 0);
     par_info par, parMask;
     par.justification = justification == 'C' ? 1 : justification == 'R' ? 2 : 0;
     parMask.justification = -1;
-    pgSetParInfo(pg, nullptr, &par, &parMask, 0);
+    pgSetParInfo(pg, range, &par, &parMask, 0);
     win::LOGFONT lf = gDefaults.logFont;
     lf.lfHeight = -size;
     lf.lfWidth = width;
-    SetPgFont(pg, &lf, nullptr, 0);
-    SetPgPointSize(pg, PixelsToPoints(size), nullptr, 1);
+    SetPgFont(pg, &lf, range, 0);
+    SetPgPointSize(pg, PixelsToPoints(size), range, 1);
     n->field.textChanged = 1;
     UnlockNode(node);
     SetStackChanged();

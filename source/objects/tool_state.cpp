@@ -16,6 +16,7 @@
 #include "media/sound_player.h"
 #include "media/sprite_host.h"
 #include "objects/auto_timers.h"
+#include "objects/object_editing.h"
 #include "objects/paint_text.h"
 #include "objects/rect_tracker.h"
 #include "platform/byte_order.h"
@@ -292,6 +293,9 @@ void ToolChanged(uint32_t oldTool, uint32_t newTool) {
     if (oldTool == newTool) return;
     // The typed text stays painted; the caret goes with its tool.
     if (oldTool == kPaintTextTool) EndTextTool();
+    // The selected object stays selected only among the object tools.
+    const auto objectTool = [](uint32_t tool) { return tool >= kButtonTool && tool <= kTextTool; };
+    if (objectTool(oldTool) && !objectTool(newTool)) Deselect(gPlayerWindow);
     UpdateColorWindow(newTool);
     if (IsFrameTool(oldTool) != IsFrameTool(newTool)) {
         gObjectFrameMode = IsFrameTool(newTool) ? 1 : 0;

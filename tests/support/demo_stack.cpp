@@ -189,6 +189,7 @@ stack_builder::Stack DemoStack() {
     AddMoviesCard(s);
     AddModulesCard(s);
     AddLogoCard(s);
+    AddDragCard(s);
     AddQuizCard(s);
 
     // Card 4: the shared landscape again, with a field.

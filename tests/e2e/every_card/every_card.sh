@@ -25,5 +25,5 @@ while [ -e "$work/player/card_$n.png" ]; do
   before=$work/player/card_$n.png
   n=$((n + 1))
 done
-[ "$n" -eq 11 ] || { echo "the walk wrote $((n - 1)) cards, not 10" >&2; exit 1; }
+[ "$n" -eq 12 ] || { echo "the walk wrote $((n - 1)) cards, not 11" >&2; exit 1; }
 echo "every card the same on the page and in the player"

@@ -702,8 +702,7 @@ void PaintLine(HWND hwnd, HDC dc, const Edit& e, int line, bool showSelection) {
     DrawRun(dc, e, l.start, a, &x, int(r.top), left);
     if (b > a || endSelected) {
         const int x0 = x;
-        const int x1 =
-            x0 + WidthOf(e, l.start, b) - WidthOf(e, l.start, a) + (endSelected ? e.widths[uint8_t(' ')] : 0);
+        const int x1 = x0 + WidthOf(e, l.start, b) - WidthOf(e, l.start, a) + (endSelected ? e.widths[size_t(' ')] : 0);
         FillSys(dc, RECT{left + x0, r.top, left + x1, r.bottom}, COLOR_HIGHLIGHT);
         SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
         DrawRun(dc, e, a, b, &x, int(r.top), left);

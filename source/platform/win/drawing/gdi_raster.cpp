@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/win/drawing/gdi_internal.h"
 #include "platform/byte_order.h"
@@ -523,9 +524,23 @@ BitwiseCode MakeBitwise(uint8_t code, uint64_t pattern, uint64_t keep) {
     return c;
 }
 
+// Two words a step where the op takes them (a generic lambda) and the rows
+// lie apart, then one: rows that overlap keep the word-by-word order.
+using Words2 = uint64_t __attribute__((vector_size(16)));
+
 template <class Op>
 void WordRow(uint8_t* d, const uint8_t* s, size_t n, Op op) {
     size_t i = 0;
+    if constexpr (std::is_invocable_v<Op, Words2, Words2>) {
+        const bool apart = d + n <= s || s + n <= d;
+        for (; apart && i + 16 <= n; i += 16) {
+            Words2 a, b;
+            std::memcpy(&a, s + i, 16);
+            std::memcpy(&b, d + i, 16);
+            b = op(a, b);
+            std::memcpy(d + i, &b, 16);
+        }
+    }
     for (; i + 8 <= n; i += 8) {
         uint64_t a, b;
         std::memcpy(&a, s + i, 8);
@@ -546,11 +561,11 @@ void WordRow(uint8_t* d, const uint8_t* s, size_t n, Op op) {
 void BitwiseRow(const BitwiseCode& c, uint8_t code, const uint8_t* s, uint8_t* d, size_t n) {
     uint64_t keep = c.keep;
     switch (code) {
-    case 0x66: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return (a ^ b) & keep; }); return;
-    case 0x88: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return a & b & keep; }); return;
-    case 0xEE: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return (a | b) & keep; }); return;
-    case 0x22: WordRow(d, s, n, [keep](uint64_t a, uint64_t b) { return b & ~a & keep; }); return;
-    case 0xCC: WordRow(d, s, n, [keep](uint64_t a, uint64_t) { return a & keep; }); return;
+    case 0x66: WordRow(d, s, n, [keep](auto a, auto b) { return (a ^ b) & keep; }); return;
+    case 0x88: WordRow(d, s, n, [keep](auto a, auto b) { return a & b & keep; }); return;
+    case 0xEE: WordRow(d, s, n, [keep](auto a, auto b) { return (a | b) & keep; }); return;
+    case 0x22: WordRow(d, s, n, [keep](auto a, auto b) { return b & ~a & keep; }); return;
+    case 0xCC: WordRow(d, s, n, [keep](auto a, auto) { return a & keep; }); return;
     default: WordRow(d, s, n, c);
     }
 }
