@@ -19,6 +19,7 @@
 #include "host/window_helpers.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/memory.h"
 #include "string_ids.h"
 
@@ -65,33 +66,14 @@ private:
     win::HPALETTE old_ = 0;
 };
 
-// A memory DC compatible with another, holding a bitmap and (8-bit display)
-// a palette until the scope ends.
-class MemoryDC {
-public:
-    MemoryDC(win::HDC like, win::HBITMAP bitmap, win::HPALETTE palette) : dc_(win::CreateCompatibleDC(like)) {
-        if (!dc_) return;
-        if (palette && PaletteDisplay(dc_)) {
-            oldPalette_ = win::SelectPalette(dc_, palette, win::FALSE);
-            win::RealizePalette(dc_);
-        }
-        if (bitmap) oldBitmap_ = win::SelectObject(dc_, bitmap);
-    }
-    ~MemoryDC() {
-        if (!dc_) return;
-        if (oldBitmap_) win::SelectObject(dc_, oldBitmap_);
-        if (oldPalette_) win::SelectPalette(dc_, oldPalette_, win::FALSE);
-        win::DeleteDC(dc_);
-    }
-    MemoryDC(const MemoryDC&) = delete;
-    MemoryDC& operator=(const MemoryDC&) = delete;
-    win::HDC get() const { return dc_; }
-
-private:
-    win::HDC dc_;
-    win::HGDIOBJ oldBitmap_ = 0;
-    win::HPALETTE oldPalette_ = 0;
-};
+// A memory DC compatible with another, holding a bitmap and (palette
+// display) a palette until the scope ends.
+win::MemoryDC HoldingDC(win::HDC like, win::HBITMAP bitmap, win::HPALETTE palette) {
+    win::MemoryDC memory(like);
+    if (palette && memory && PaletteDisplay(memory.get())) memory.UsePalette(palette, true);
+    memory.Select(bitmap);
+    return memory;
+}
 
 // The drawing layer's form of a whole DIB's header and colour table.
 bool ReadInfo(const uint8_t* dib, win::BITMAPINFO* info) {
@@ -146,7 +128,7 @@ win::HBITMAP StretchedBitmap(win::HDC hdc, const uint8_t* dib, int32_t width, in
     if (!bitmap) return 0;
     bool drawn;
     {
-        MemoryDC memory(hdc, bitmap, palette);
+        win::MemoryDC memory = HoldingDC(hdc, bitmap, palette);
         drawn =
             memory.get() && win::StretchDIBits(memory.get(), 0, 0, width, height, 0, 0, DIBWidth(dib), DIBHeight(dib),
                                                DIBBits(dib), &info, win::DIB_RGB_COLORS, win::SRCCOPY) != 0;
@@ -291,7 +273,7 @@ win::HBITMAP CutOutBitmap(win::HBITMAP bitmap, const win::RECT* rect) {
     win::BITMAP bm;
     if (!rect || !GetBitmapInfo(bitmap, &bm)) return 0;
     WindowDC hdc;
-    MemoryDC source(hdc.get(), bitmap, MainPalette);
+    win::MemoryDC source = HoldingDC(hdc.get(), bitmap, MainPalette);
     win::HDC sourceDC = source.get();
     win::HDC target = hdc.get() ? win::CreateCompatibleDC(hdc.get()) : 0;
     char text[128];
@@ -329,7 +311,7 @@ void ColorToDevicePixel(int depth, uint8_t red, uint8_t green, uint8_t blue, uin
     win::HBITMAP bitmap = hdc.get() ? win::CreateCompatibleBitmap(hdc.get(), 8, 8) : 0;
     if (!bitmap) return;
     {
-        MemoryDC memory(hdc.get(), bitmap, MainPalette);
+        win::MemoryDC memory = HoldingDC(hdc.get(), bitmap, MainPalette);
         win::HBRUSH brush = win::CreateSolidBrush(win::RGB(red, green, blue));
         if (memory.get() && brush) {
             win::HGDIOBJ oldBrush = win::SelectObject(memory.get(), brush);
@@ -577,7 +559,7 @@ int PtInMask(win::HWND window, win::HBITMAP mask, int32_t x, int32_t y) {
     win::HDC hdc = win::GetDC(window);
     win::COLORREF c = 0;
     {
-        MemoryDC memory(hdc, mask, 0);
+        win::MemoryDC memory = HoldingDC(hdc, mask, 0);
         if (memory.get()) c = win::GetPixel(memory.get(), x, y);
     }
     win::ReleaseDC(window, hdc);
@@ -625,8 +607,8 @@ DIBHandle DisplayPixelsOf(win::HBITMAP bitmap) {
     const win::HPALETTE palette = CardPalette ? CardPalette : MainPalette;
     bool copied;
     {
-        MemoryDC from(hdc.get(), bitmap, palette);
-        MemoryDC to(hdc.get(), copy, palette);
+        win::MemoryDC from = HoldingDC(hdc.get(), bitmap, palette);
+        win::MemoryDC to = HoldingDC(hdc.get(), copy, palette);
         copied = from.get() && to.get() &&
                  win::BitBlt(to.get(), 0, 0, bm.bmWidth, bm.bmHeight, from.get(), 0, 0, win::SRCCOPY);
     }

@@ -19,6 +19,7 @@
 #include "host/string_table.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "string_ids.h"
 
 namespace {
@@ -31,32 +32,6 @@ constexpr unsigned kNoMemoryAlert = kStrNoMemoryForOperation;
 // The shown card's palette: while a card is being shown it is not yet the
 // main one, and the frame colour is one of its entries.
 win::HPALETTE DrawingPalette() { return CardPalette ? CardPalette : MainPalette; }
-
-// A memory DC compatible with hdc holding a bitmap, optionally with a palette.
-class MemDC {
-public:
-    MemDC(win::HDC hdc, win::HBITMAP bitmap, win::HPALETTE palette) {
-        dc_ = win::CreateCompatibleDC(hdc);
-        if (!dc_) return;
-        if (palette) oldPalette_ = win::SelectPalette(dc_, palette, win::FALSE);
-        if (bitmap) oldBitmap_ = win::SelectObject(dc_, bitmap);
-    }
-    ~MemDC() {
-        if (!dc_) return;
-        if (oldBitmap_) win::SelectObject(dc_, oldBitmap_);
-        if (oldPalette_) win::SelectPalette(dc_, oldPalette_, win::FALSE);
-        win::DeleteDC(dc_);
-    }
-    MemDC(const MemDC&) = delete;
-    MemDC& operator=(const MemDC&) = delete;
-    win::HDC get() const { return dc_; }
-    explicit operator bool() const { return dc_ != 0; }
-
-private:
-    win::HDC dc_ = 0;
-    win::HGDIOBJ oldBitmap_ = 0;
-    win::HPALETTE oldPalette_ = 0;
-};
 
 bool BitmapSize(win::HBITMAP bitmap, int* width, int* height) {
     win::BITMAP bm;
@@ -166,8 +141,8 @@ win::HBITMAP CreateMaskedCopy(win::HDC hdc, win::HDC sourceDC, int x, int y, win
     win::HBITMAP copy = win::CreateCompatibleBitmap(hdc, width + 2, height + 2);
     bool made = false;
     if (copy) {
-        MemDC work(hdc, copy, DrawingPalette());
-        MemDC maskDC(hdc, mask, 0);
+        win::MemoryDC work(hdc, copy, DrawingPalette());
+        win::MemoryDC maskDC(hdc, mask, 0);
         if (work && maskDC) {
             win::BitBlt(work.get(), 0, 0, width, height, sourceDC, x, y, win::SRCCOPY);
             BlitWithBlackBrush(work.get(), 0, 0, width, height, maskDC.get(), win::SRCAND);
@@ -188,9 +163,9 @@ void DrawTintedGraphic(win::HDC hdc, win::HBITMAP bitmap, win::HBITMAP outline, 
     win::HBITMAP tint = win::CreateCompatibleBitmap(hdc, width + 1, height + 1);
     win::HBRUSH brush = win::CreateSolidBrush(IndexToColorRef(colourIndex));
     {
-        MemDC image(hdc, bitmap, DrawingPalette());
-        MemDC edge(hdc, outline, 0);
-        MemDC work(hdc, tint, DrawingPalette());
+        win::MemoryDC image(hdc, bitmap, DrawingPalette());
+        win::MemoryDC edge(hdc, outline, 0);
+        win::MemoryDC work(hdc, tint, DrawingPalette());
         if (tint && brush && image && edge && work) {
             win::HGDIOBJ oldBrush = win::SelectObject(work.get(), brush);
             win::HGDIOBJ oldPen = win::SelectObject(work.get(), win::GetStockObject(win::NULL_PEN));
@@ -211,9 +186,9 @@ void DrawMaskedBitmap(win::HDC hdc, win::HBITMAP image, win::HBITMAP mask, int x
     if (!image || !BitmapSize(mask, &width, &height)) return;
     win::HBITMAP work = win::CreateCompatibleBitmap(hdc, width, height);
     {
-        MemDC workDC(hdc, work, DrawingPalette());
-        MemDC maskDC(hdc, mask, 0);
-        MemDC imageDC(hdc, image, DrawingPalette());
+        win::MemoryDC workDC(hdc, work, DrawingPalette());
+        win::MemoryDC maskDC(hdc, mask, 0);
+        win::MemoryDC imageDC(hdc, image, DrawingPalette());
         if (work && workDC && maskDC && imageDC) {
             win::BitBlt(workDC.get(), 0, 0, width, height, hdc, x, y, win::SRCCOPY);
             BlitWithBlackBrush(workDC.get(), 0, 0, width, height, maskDC.get(), kClearWhereSet);
@@ -227,7 +202,7 @@ void DrawMaskedBitmap(win::HDC hdc, win::HBITMAP image, win::HBITMAP mask, int x
 void DrawGraphicObject(win::HDC hdc, DataBaseNode* node) {
     GraphicNodeData& g = node->graphic;
     if (!g.picture) return;
-    MemDC picture(hdc, g.picture, DrawingPalette());
+    win::MemoryDC picture(hdc, g.picture, DrawingPalette());
     if (!picture) return;
     const win::RECT& r = node->rect;
     if (g.mask) {
@@ -261,7 +236,7 @@ void DrawGraphicMask(win::HDC hdc, DataBaseNode* node) {
     const win::RECT& r = node->rect;
     int width = 0, height = 0;
     if (g.mask && BitmapSize(g.mask, &width, &height)) {
-        MemDC mask(hdc, g.mask, 0);
+        win::MemoryDC mask(hdc, g.mask, 0);
         if (mask) win::BitBlt(hdc, r.left, r.top, width, height, mask.get(), 0, 0, win::SRCINVERT);
         return;
     }

@@ -15,6 +15,7 @@
 #include "host/window_helpers.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/controls/message_box.h"
@@ -88,28 +89,6 @@ win::HBITMAP MakeColourBitmap(win::HDC hdc, const IconImage& icon) {
     }
     return win::CreateDIBitmap(hdc, &info.bmiHeader, win::CBM_INIT, bits, &info, win::DIB_RGB_COLORS);
 }
-
-// A memory context compatible with hdc holding a bitmap, in the main palette.
-struct WorkDC {
-    win::HDC dc = 0;
-    win::HGDIOBJ oldBitmap = 0;
-    win::HPALETTE oldPalette = 0;
-    WorkDC(win::HDC hdc, win::HBITMAP bitmap) {
-        if (!bitmap) return;
-        dc = win::CreateCompatibleDC(hdc);
-        if (!dc) return;
-        if (MainPalette) oldPalette = win::SelectPalette(dc, MainPalette, win::FALSE);
-        oldBitmap = win::SelectObject(dc, bitmap);
-    }
-    ~WorkDC() {
-        if (!dc) return;
-        win::SelectObject(dc, oldBitmap);
-        if (oldPalette) win::SelectPalette(dc, oldPalette, win::FALSE);
-        win::DeleteDC(dc);
-    }
-    WorkDC(const WorkDC&) = delete;
-    WorkDC& operator=(const WorkDC&) = delete;
-};
 
 // Calls f with the icon's first image while the handle is locked; false
 // when there is none to draw.
@@ -189,15 +168,15 @@ void DrawIconImage(win::HDC hdc, Handle icon, int x, int y) {
         win::HBITMAP mask = MakeMaskBitmap(image);
         win::HBITMAP colour = MakeColourBitmap(hdc, image);
         {
-            WorkDC maskDC(hdc, mask), colourDC(hdc, colour);
-            if (maskDC.dc && colourDC.dc) {
+            win::MemoryDC maskDC(hdc, mask, MainPalette), colourDC(hdc, colour, MainPalette);
+            if (mask && colour && maskDC && colourDC) {
                 win::COLORREF oldBk = win::SetBkColor(hdc, win::RGB(255, 255, 255));
                 win::COLORREF oldText = win::SetTextColor(hdc, win::RGB(0, 0, 0));
-                win::BitBlt(hdc, x, y, image.width, image.height, maskDC.dc, 0, 0, win::SRCAND);
-                win::SetBkColor(colourDC.dc, win::RGB(0, 0, 0));
-                win::SetTextColor(colourDC.dc, win::RGB(255, 255, 255));
-                win::BitBlt(colourDC.dc, 0, 0, image.width, image.height, maskDC.dc, 0, 0, win::SRCAND);
-                win::BitBlt(hdc, x, y, image.width, image.height, colourDC.dc, 0, 0, win::SRCPAINT);
+                win::BitBlt(hdc, x, y, image.width, image.height, maskDC.get(), 0, 0, win::SRCAND);
+                win::SetBkColor(colourDC.get(), win::RGB(0, 0, 0));
+                win::SetTextColor(colourDC.get(), win::RGB(255, 255, 255));
+                win::BitBlt(colourDC.get(), 0, 0, image.width, image.height, maskDC.get(), 0, 0, win::SRCAND);
+                win::BitBlt(hdc, x, y, image.width, image.height, colourDC.get(), 0, 0, win::SRCPAINT);
                 win::SetBkColor(hdc, oldBk);
                 win::SetTextColor(hdc, oldText);
             }
@@ -212,8 +191,8 @@ void DrawIconMask(win::HDC hdc, Handle icon, int x, int y) {
     WithIconImage(icon, [&](const IconImage& image) {
         win::HBITMAP mask = MakeMaskBitmap(image);
         {
-            WorkDC maskDC(hdc, mask);
-            if (maskDC.dc) win::BitBlt(hdc, x, y, image.width, image.height, maskDC.dc, 0, 0, win::MERGEPAINT);
+            win::MemoryDC maskDC(hdc, mask, MainPalette);
+            if (mask && maskDC) win::BitBlt(hdc, x, y, image.width, image.height, maskDC.get(), 0, 0, win::MERGEPAINT);
         }
         if (mask) win::DeleteObject(mask);
     });

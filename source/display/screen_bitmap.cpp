@@ -11,6 +11,7 @@
 #include "host/stack_changes.h"
 #include "host/string_table.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/memory.h"
 #include "platform/win/windows/window.h"
 #include "string_ids.h"
@@ -46,27 +47,6 @@ win::HPALETTE SelectIfAny(win::HDC dc, win::HPALETTE palette) {
     return palette ? win::SelectPalette(dc, palette, win::FALSE) : 0;
 }
 
-// A memory DC compatible with hdc holding bitmap, the main palette selected.
-struct MemoryDC {
-    win::HDC dc = 0;
-    win::HGDIOBJ oldBitmap = 0;
-    win::HPALETTE oldPalette = 0;
-    MemoryDC(win::HDC hdc, win::HBITMAP bitmap) {
-        dc = win::CreateCompatibleDC(hdc);
-        if (!dc) return;
-        oldPalette = SelectIfAny(dc, MainPalette);
-        if (bitmap) oldBitmap = win::SelectObject(dc, bitmap);
-    }
-    ~MemoryDC() {
-        if (!dc) return;
-        if (oldBitmap) win::SelectObject(dc, oldBitmap);
-        if (oldPalette) win::SelectPalette(dc, oldPalette, win::FALSE);
-        win::DeleteDC(dc);
-    }
-    MemoryDC(const MemoryDC&) = delete;
-    MemoryDC& operator=(const MemoryDC&) = delete;
-};
-
 void FillScreen(win::HDC dc, win::COLORREF colour, int right, int bottom) {
     win::HBRUSH brush = win::CreateSolidBrush(colour);
     win::HGDIOBJ oldBrush = win::SelectObject(dc, brush);
@@ -87,8 +67,8 @@ int InitDataBase(win::HWND window, int width, int height, int depth, int report)
         return 0;
     }
     win::HDC windowDC = win::GetDC(window);
-    MemoryDC memory(windowDC, 0);
-    if (!windowDC || !memory.dc) {
+    win::MemoryDC memory(windowDC, 0, MainPalette);
+    if (!windowDC || !memory.get()) {
         if (windowDC) win::ReleaseDC(window, windowDC);
         if (report) Report(kFailedToCreateDC);
         return 0;
@@ -103,9 +83,8 @@ int InitDataBase(win::HWND window, int width, int height, int depth, int report)
         if (report) Report(kNoRamForScreen);
         return 0;
     }
-    win::HGDIOBJ old = win::SelectObject(memory.dc, bitmap);
-    FillScreen(memory.dc, win::PALETTERGB(255, 255, 255), width + 1, height + 2);
-    win::SelectObject(memory.dc, old);
+    memory.Select(bitmap);
+    FillScreen(memory.get(), win::PALETTERGB(255, 255, 255), width + 1, height + 2);
     gScreenBitmap = bitmap;
     gScreenWidth = width;
     gScreenHeight = height;
@@ -172,8 +151,8 @@ void PinRectToScreen(win::RECT* r) {
 
 win::HBITMAP SaveImageRect(win::HDC hdc, int left, int top, int right, int bottom) {
     if (right == left || bottom == top) return 0;
-    MemoryDC memory(hdc, 0);
-    if (!memory.dc) {
+    win::MemoryDC memory(hdc, 0, MainPalette);
+    if (!memory.get()) {
         Report(kSaveImageNoDC);
         return 0;
     }
@@ -182,21 +161,20 @@ win::HBITMAP SaveImageRect(win::HDC hdc, int left, int top, int right, int botto
         Report(kSaveImageNoRam);
         return 0;
     }
-    win::HGDIOBJ old = win::SelectObject(memory.dc, bitmap);
-    win::BitBlt(memory.dc, 0, 0, right - left, bottom - top, hdc, left, top, win::SRCCOPY);
-    win::SelectObject(memory.dc, old);
+    memory.Select(bitmap);
+    win::BitBlt(memory.get(), 0, 0, right - left, bottom - top, hdc, left, top, win::SRCCOPY);
     return bitmap;
 }
 
 void ImageRectToDC(win::HDC hdc, win::HBITMAP bitmap, int left, int top, int right, int bottom, int sourceX,
                    int sourceY) {
     if (!bitmap || right == left || bottom == top) return;
-    MemoryDC memory(hdc, bitmap);
-    if (!memory.dc) {
+    win::MemoryDC memory(hdc, bitmap, MainPalette);
+    if (!memory.get()) {
         Report(kImageRectNoDC);
         return;
     }
-    win::BitBlt(hdc, left, top, right - left, bottom - top, memory.dc, sourceX, sourceY, win::SRCCOPY);
+    win::BitBlt(hdc, left, top, right - left, bottom - top, memory.get(), sourceX, sourceY, win::SRCCOPY);
 }
 
 void RestoreImageRect(win::HDC hdc, win::HBITMAP bitmap, int left, int top, int right, int bottom) {

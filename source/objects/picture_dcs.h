@@ -6,6 +6,7 @@
 #include "display/palette.h"
 #include "host/window_helpers.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 
 class WindowPaletteDC {
 public:
@@ -28,26 +29,9 @@ private:
     win::HPALETTE palette_ = 0;
 };
 
-class BitmapDC {
+// A memory DC holding a bitmap, with the main palette on 8-bit displays.
+class BitmapDC : public win::MemoryDC {
 public:
-    BitmapDC(win::HDC like, win::HBITMAP bitmap) : dc_(win::CreateCompatibleDC(like)) {
-        if (!dc_) return;
-        if (MainPalette && GetScreenDepth() == 8) palette_ = win::SelectPalette(dc_, MainPalette, win::FALSE);
-        if (bitmap) bitmap_ = win::SelectObject(dc_, bitmap);
-    }
-    ~BitmapDC() {
-        if (!dc_) return;
-        if (bitmap_) win::SelectObject(dc_, bitmap_);
-        if (palette_) win::SelectPalette(dc_, palette_, win::FALSE);
-        win::DeleteDC(dc_);
-    }
-    BitmapDC(const BitmapDC&) = delete;
-    BitmapDC& operator=(const BitmapDC&) = delete;
-    win::HDC get() const { return dc_; }
-    explicit operator bool() const { return dc_ != 0; }
-
-private:
-    win::HDC dc_;
-    win::HGDIOBJ bitmap_ = 0;
-    win::HPALETTE palette_ = 0;
+    BitmapDC(win::HDC like, win::HBITMAP bitmap)
+        : MemoryDC(like, bitmap, MainPalette && GetScreenDepth() == 8 ? MainPalette : 0) {}
 };

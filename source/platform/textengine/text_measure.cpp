@@ -8,6 +8,7 @@
 
 #include "platform/textengine/text_engine_internal.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 
 namespace textengine {
 namespace {
@@ -57,25 +58,19 @@ std::string KeyOf(const win::LOGFONT& lf) {
 }
 
 // A DC with the font selected, for as long as it lives.
-struct FontDC {
-    win::HDC dc = win::CreateCompatibleDC(0);
-    win::HFONT font;
-    win::HGDIOBJ old;
-    explicit FontDC(const win::LOGFONT& lf) : font(win::CreateFontIndirect(&lf)), old(win::SelectObject(dc, font)) {}
-    ~FontDC() {
-        win::SelectObject(dc, old);
-        win::DeleteObject(font);
-        win::DeleteDC(dc);
-    }
-};
+win::MemoryDC FontContext(const win::LOGFONT& lf) {
+    win::MemoryDC memory(0);
+    memory.Take(win::CreateFontIndirect(&lf));
+    return memory;
+}
 
 FontMetrics Measure(const win::LOGFONT& lf) {
     FontMetrics m;
     m.log_font = lf;
     m.pixel_size = -lf.lfHeight;
-    FontDC f(lf);
+    win::MemoryDC f = FontContext(lf);
     win::TEXTMETRIC tm;
-    if (win::GetTextMetrics(f.dc, &tm)) {
+    if (win::GetTextMetrics(f.get(), &tm)) {
         m.ascent = tm.tmAscent;
         m.descent = tm.tmDescent;
         m.leading = tm.tmExternalLeading;
@@ -90,9 +85,9 @@ FontMetrics Measure(const win::LOGFONT& lf) {
 // Widths come 32 characters at a time, when one of them is first laid out.
 void MeasureBlock(FontMetrics& m, int block) {
     m.measured |= 1u << block;
-    FontDC f(m.log_font);
+    win::MemoryDC f = FontContext(m.log_font);
     int widths[32] = {};
-    if (!win::GetCharWidth32(f.dc, win::UINT(block * 32), win::UINT(block * 32 + 31), widths)) return;
+    if (!win::GetCharWidth32(f.get(), win::UINT(block * 32), win::UINT(block * 32 + 31), widths)) return;
     for (int i = 0; i < 32; ++i) m.widths[block * 32 + i] = int16_t(std::clamp(widths[i], 0, 0x7FFF));
 }
 
