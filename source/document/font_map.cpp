@@ -9,6 +9,8 @@
 #include "document/resource_store.h"
 #include "host/player_globals.h"
 #include "platform/byte_order.h"
+#include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/assert_box.h"
 #include "platform/win/win_types.h"
 
@@ -139,14 +141,10 @@ std::string ChosenFace(const win::LOGFONT& lf) {
     std::string key = lf.lfFaceName;
     auto it = gChosenFaces.find(key);
     if (it != gChosenFaces.end()) return it->second;
-    win::HDC dc = win::CreateCompatibleDC(0);
-    win::HFONT font = win::CreateFontIndirect(&lf);
-    win::HGDIOBJ old = win::SelectObject(dc, font);
+    win::MemoryDC dc(0);
+    dc.Take(win::CreateFontIndirect(&lf));
     char face[win::LF_FACESIZE] = {};
-    std::string chosen = win::GetTextFace(dc, sizeof face, face) > 0 ? face : lf.lfFaceName;
-    win::SelectObject(dc, old);
-    win::DeleteObject(font);
-    win::DeleteDC(dc);
+    std::string chosen = win::GetTextFace(dc.get(), sizeof face, face) > 0 ? face : lf.lfFaceName;
     gChosenFaces.emplace(key, chosen);
     return chosen;
 }

@@ -11,6 +11,7 @@
 #include "host/window_helpers.h"
 #include "objects/tool_state.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/memory.h"
 #include "platform/win/drawing/system_look.h"
 #include "platform/win/win_types.h"
@@ -42,16 +43,13 @@ int CentreX(const win::RECT& r) { return r.left + (r.right - r.left) / 2; }
 // the bitmap's own size; its set pixels come in as white, the rest black.
 void BlitButtonBitmap(win::HDC hdc, const DataBaseNode* node, win::HBITMAP bitmap, int width, int height,
                       win::DWORD rop) {
-    win::HDC dc = win::CreateCompatibleDC(hdc);
+    win::MemoryDC dc(hdc, bitmap);
     if (!dc) return;
-    win::HGDIOBJ old = win::SelectObject(dc, bitmap);
     win::COLORREF oldBk = win::SetBkColor(hdc, win::RGB(255, 255, 255));
     win::COLORREF oldText = win::SetTextColor(hdc, win::RGB(0, 0, 0));
-    win::BitBlt(hdc, node->rect.left, node->rect.top, width, height, dc, 0, 0, rop);
+    win::BitBlt(hdc, node->rect.left, node->rect.top, width, height, dc.get(), 0, 0, rop);
     win::SetBkColor(hdc, oldBk);
     win::SetTextColor(hdc, oldText);
-    win::SelectObject(dc, old);
-    win::DeleteDC(dc);
 }
 
 void BitmapSize(win::HBITMAP bitmap, int* width, int* height) {

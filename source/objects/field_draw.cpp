@@ -6,6 +6,7 @@
 #include "host/player_globals.h"
 #include "objects/field_record.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/windows/window.h"
 
 namespace fr = field_record;
@@ -56,15 +57,12 @@ int ScrollThumbShown(const DataBaseNode* node) {
 void DrawArrowBitmap(win::HDC hdc, int x, int y, int height, win::HBITMAP bitmap) {
     win::BITMAP bm;
     if (!bitmap || !win::GetObject(bitmap, sizeof bm, &bm)) return;
-    win::HDC dc = win::CreateCompatibleDC(hdc);
+    win::MemoryDC dc(hdc, bitmap);
     if (!dc) return;
-    win::HGDIOBJ old = win::SelectObject(dc, bitmap);
     if (height < SystemArrowHeight())
-        win::StretchBlt(hdc, x, y, bm.bmWidth, height, dc, 0, 0, bm.bmWidth, bm.bmHeight, win::SRCCOPY);
+        win::StretchBlt(hdc, x, y, bm.bmWidth, height, dc.get(), 0, 0, bm.bmWidth, bm.bmHeight, win::SRCCOPY);
     else
-        win::BitBlt(hdc, x, y, bm.bmWidth, bm.bmHeight, dc, 0, 0, win::SRCCOPY);
-    win::SelectObject(dc, old);
-    win::DeleteDC(dc);
+        win::BitBlt(hdc, x, y, bm.bmWidth, bm.bmHeight, dc.get(), 0, 0, win::SRCCOPY);
 }
 
 void DrawPressedArrow(win::HDC hdc, const DataBaseNode* node, int down, int pressed) {

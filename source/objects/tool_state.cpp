@@ -22,6 +22,7 @@
 #include "platform/byte_order.h"
 #include "platform/win/controls/cursors.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/resources.h"
 #include "platform/win/windows/message_hooks.h"
 #include "platform/win/windows/messages.h"
@@ -153,19 +154,18 @@ void PaintPalette(win::HWND window) {
     line(kClientWidth / 2, cap, kClientWidth / 2, cap + kCh);
     for (int x : {client.right - 1, client.right - 2}) line(x, cap, x, client.bottom);
     win::SelectObject(dc, oldPen);
-    win::HDC memory = win::CreateCompatibleDC(dc);
     for (int cell = 0; cell < kToolCells; ++cell) {
         const win::HBITMAP picture = CellPicture(cell);
         win::BITMAP bm;
-        if (!memory || !picture || !win::GetObject(picture, sizeof bm, &bm)) continue;
+        if (!picture || !win::GetObject(picture, sizeof bm, &bm)) continue;
+        win::MemoryDC memory(dc, picture);
+        if (!memory) continue;
         const win::RECT r = CellRect(cell);
         // The half cells of row 0 show their pictures in their middle.
         const int x = cell < 2 ? r.left + (r.right - r.left - (kCw - 2)) / 2 : r.left + 1;
-        win::HGDIOBJ old = win::SelectObject(memory, picture);
-        win::StretchBlt(dc, x, cap + r.top + 1, kCw - 2, kCh - 2, memory, 0, 0, bm.bmWidth, bm.bmHeight, win::SRCCOPY);
-        win::SelectObject(memory, old);
+        win::StretchBlt(dc, x, cap + r.top + 1, kCw - 2, kCh - 2, memory.get(), 0, 0, bm.bmWidth, bm.bmHeight,
+                        win::SRCCOPY);
     }
-    if (memory) win::DeleteDC(memory);
     if (oldPalette) win::SelectPalette(dc, oldPalette, win::FALSE);
     win::ReleaseDC(window, dc);
     HighlightTool(window, gCurrentTool, 1);

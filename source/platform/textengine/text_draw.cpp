@@ -10,6 +10,7 @@
 #include "platform/textengine/text_engine.h"
 #include "platform/textengine/text_engine_internal.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/win_types.h"
 
 namespace textengine {
@@ -65,24 +66,21 @@ GlyphMask RenderMask(win::HFONT font, const uint8_t* chars, int n, const int* dx
     bi.bmiHeader.biHeight = -m.h;
     bi.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    win::HDC dc = win::CreateCompatibleDC(0);
+    win::MemoryDC memory(0);
+    const win::HDC dc = memory.get();
     win::HBITMAP bm = win::CreateDIBSection(dc, &bi, win::DIB_RGB_COLORS, &bits, 0, 0);
     m.on.assign(size_t(m.w) * size_t(m.h), 0);
     if (bm && bits) {
-        win::HGDIOBJ old_bm = win::SelectObject(dc, bm);
+        memory.Take(bm);
         std::memset(bits, 0, size_t(m.w) * size_t(m.h) * 4);
-        win::HGDIOBJ old_font = win::SelectObject(dc, font);
+        memory.Select(font);
         win::SetBkMode(dc, win::TRANSPARENT);
         win::SetTextColor(dc, win::RGB(255, 255, 255));
         win::SetTextAlign(dc, win::TA_BASELINE);
         win::ExtTextOut(dc, 2, 2 + ascent, 0, nullptr, reinterpret_cast<const char*>(chars), win::UINT(n), dx);
         const uint32_t* px = static_cast<const uint32_t*>(bits);
         for (size_t i = 0; i < m.on.size(); ++i) m.on[i] = px[i] != 0;
-        win::SelectObject(dc, old_font);
-        win::SelectObject(dc, old_bm);
-        win::DeleteObject(bm);
     }
-    win::DeleteDC(dc);
     return m;
 }
 

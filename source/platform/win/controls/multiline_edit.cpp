@@ -15,6 +15,7 @@
 #include "platform/win/controls/clipboard.h"
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/drawing/system_look.h"
 #include "platform/win/system/memory.h"
 #include "platform/win/windows/messages.h"
@@ -115,16 +116,14 @@ int MaxTop(HWND hwnd, const Edit& e) { return std::max(0, int(e.lines.size()) - 
 
 void Measure(HWND hwnd, Edit& e) {
     if (e.measured) return;
-    HDC dc = CreateCompatibleDC(0);
-    HGDIOBJ old = SelectObject(dc, e.font ? HGDIOBJ(e.font) : GetStockObject(DEFAULT_GUI_FONT));
-    if (!GetCharWidth(dc, 0, 255, e.widths)) std::fill(std::begin(e.widths), std::end(e.widths), 7);
+    MemoryDC dc(0);
+    dc.Select(e.font ? HGDIOBJ(e.font) : GetStockObject(DEFAULT_GUI_FONT));
+    if (!GetCharWidth(dc.get(), 0, 255, e.widths)) std::fill(std::begin(e.widths), std::end(e.widths), 7);
     TEXTMETRIC tm{};
-    GetTextMetrics(dc, &tm);
+    GetTextMetrics(dc.get(), &tm);
     e.lineHeight = std::max<int>(1, tm.tmHeight);
     e.ascent = tm.tmAscent;
     e.tabWidth = std::max(1, int(tm.tmAveCharWidth > 0 ? tm.tmAveCharWidth : 7) * kTabChars);
-    SelectObject(dc, old);
-    DeleteDC(dc);
     (void)hwnd;
     e.measured = true;
 }

@@ -8,6 +8,7 @@
 #include "platform/win/controls/menus.h"
 #include "platform/win/desktop/desktop_sdl.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/windows/window.h"
 #include "platform/win/windows/window_internal.h"
 
@@ -35,23 +36,17 @@ void AddMenuStrip(HWND hwnd, std::vector<uint32_t>* frame, int width, int* heigh
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(0);
+    MemoryDC memory(0);
+    const HDC dc = memory.get();
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, 0, 0);
-    if (!bitmap || !bits) {
-        if (bitmap) DeleteObject(bitmap);
-        DeleteDC(dc);
-        return;
-    }
-    HGDIOBJ old = SelectObject(dc, bitmap);
+    memory.Take(bitmap);
+    if (!bitmap || !bits) return;
     DrawMenuBarStrip(hwnd, dc, RECT{0, 0, width, strip});
     frame->insert(frame->begin(), size_t(width) * size_t(strip), 0);
     // Each pixel is blue, green, red and a spare byte.
     const auto* pixels = static_cast<const uint8_t*>(bits);
     for (size_t i = 0; i < size_t(width) * size_t(strip); ++i, pixels += 4)
         (*frame)[i] = uint32_t(pixels[2]) << 16 | uint32_t(pixels[1]) << 8 | pixels[0];
-    SelectObject(dc, old);
-    DeleteObject(bitmap);
-    DeleteDC(dc);
     *height += strip;
 }
 

@@ -15,6 +15,7 @@
 #include "platform/win/desktop/desktop_caption_drag_sdl.h"
 #include "platform/win/desktop/desktop_sdl.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/windows/window_internal.h"
 #include "platform/win/controls/message_box.h"
 #include "platform/win/windows/messages.h"
@@ -101,10 +102,11 @@ void ComposeChildFrame(HWND child, POINT topOrigin, RECT clip, int frameWidth) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     void* bits = nullptr;
-    HDC dc = CreateCompatibleDC(0);
+    MemoryDC memory(0);
+    const HDC dc = memory.get();
     HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, 0, 0);
+    memory.Take(bitmap);
     if (bitmap && bits) {
-        HGDIOBJ old = SelectObject(dc, bitmap);
         detail::DrawNonClientArea(child, dc, POINT{-outer.left, -outer.top});
         const LONG x = outer.left - topOrigin.x, y = outer.top - topOrigin.y;
         const RECT area = detail::IntersectRect(clip, RECT{x, y, x + w, y + h});
@@ -121,10 +123,7 @@ void ComposeChildFrame(HWND child, POINT topOrigin, RECT clip, int frameWidth) {
                 const uint8_t* p = pixels + (size_t(row - y) * size_t(w) + size_t(col - x)) * 4;
                 D().frame[size_t(row) * frameWidth + size_t(col)] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
             }
-        SelectObject(dc, old);
     }
-    if (bitmap) DeleteObject(bitmap);
-    DeleteDC(dc);
 }
 
 // Draws the shown children of parent (back to front, each within clip, in
