@@ -8,6 +8,7 @@
 #include "objects/tool_state.h"
 #include "platform/win/controls/menus.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/resources.h"
 #include "platform/win/windows/message_hooks.h"
 #include "platform/win/windows/messages.h"
@@ -354,17 +355,16 @@ void DrawToolSwatch(win::HWND window, char letter) {
     if (!picture || !win::GetObject(picture, sizeof bm, &bm)) return;
     win::HDC dc = win::GetDC(window);
     if (!dc) return;
-    win::HDC memory = win::CreateCompatibleDC(dc);
-    win::HGDIOBJ old = win::SelectObject(memory, picture);
-    const int left = (kToolBand - bm.bmWidth) / 2, y = top + (kToolBand - bm.bmHeight) / 2;
-    // Its white pixels are left out.
-    for (int row = 0; row < bm.bmHeight; ++row)
-        for (int col = 0; col < bm.bmWidth; ++col) {
-            const win::COLORREF c = win::GetPixel(memory, col, row);
-            if ((c & 0xFFFFFF) != win::RGB(255, 255, 255)) win::SetPixelV(dc, left + col, y + row, c);
-        }
-    win::SelectObject(memory, old);
-    win::DeleteDC(memory);
+    {
+        win::MemoryDC memory(dc, picture);
+        const int left = (kToolBand - bm.bmWidth) / 2, y = top + (kToolBand - bm.bmHeight) / 2;
+        // Its white pixels are left out.
+        for (int row = 0; row < bm.bmHeight; ++row)
+            for (int col = 0; col < bm.bmWidth; ++col) {
+                const win::COLORREF c = win::GetPixel(memory.get(), col, row);
+                if ((c & 0xFFFFFF) != win::RGB(255, 255, 255)) win::SetPixelV(dc, left + col, y + row, c);
+            }
+    }
     win::ReleaseDC(window, dc);
 }
 
@@ -397,15 +397,12 @@ int MakeSwatchBitmap(win::HDC hdc, int index, const win::RECT* rect, win::HDC* d
 void TileBitmap(win::HDC hdc, const win::RECT* rect, int offsetX, int offsetY, win::HBITMAP bitmap) {
     win::BITMAP bm;
     if (!rect || !bitmap || !win::GetObject(bitmap, sizeof bm, &bm) || bm.bmWidth <= 0 || bm.bmHeight <= 0) return;
-    win::HDC memory = win::CreateCompatibleDC(hdc);
+    win::MemoryDC memory(hdc, bitmap);
     if (!memory) return;
-    win::HGDIOBJ old = win::SelectObject(memory, bitmap);
     for (int y = rect->top + offsetY; y < rect->bottom; y += bm.bmHeight)
         for (int x = rect->left + offsetX; x < rect->right; x += bm.bmWidth)
             win::BitBlt(hdc, x, y, std::min<int>(bm.bmWidth, rect->right - x),
-                        std::min<int>(bm.bmHeight, rect->bottom - y), memory, 0, 0, win::SRCCOPY);
-    win::SelectObject(memory, old);
-    win::DeleteDC(memory);
+                        std::min<int>(bm.bmHeight, rect->bottom - y), memory.get(), 0, 0, win::SRCCOPY);
 }
 
 void TrackColorPick(int x, int y) {

@@ -275,10 +275,9 @@ win::HBITMAP CutOutBitmap(win::HBITMAP bitmap, const win::RECT* rect) {
     WindowDC hdc;
     win::MemoryDC source = HoldingDC(hdc.get(), bitmap, MainPalette);
     win::HDC sourceDC = source.get();
-    win::HDC target = hdc.get() ? win::CreateCompatibleDC(hdc.get()) : 0;
+    win::MemoryDC target(hdc.get());
     char text[128];
-    if (!sourceDC || !target) {
-        if (target) win::DeleteDC(target);
+    if (!sourceDC || !hdc.get() || !target) {
         GetIndString(kNoMoreDCsString, text, sizeof text);
         ErrorBox(text);
         return 0;
@@ -288,21 +287,13 @@ win::HBITMAP CutOutBitmap(win::HBITMAP bitmap, const win::RECT* rect) {
                               ? win::CreateBitmap(width, height, 1, 1, nullptr)
                               : win::CreateCompatibleBitmap(hdc.get(), width, height);
     if (!result) {
-        win::DeleteDC(target);
         GetIndString(kNoBitmapString, text, sizeof text);
         ErrorBox(text);
         return 0;
     }
-    win::HPALETTE oldPalette = 0;
-    if (MainPalette && PaletteDisplay(target)) {
-        oldPalette = win::SelectPalette(target, MainPalette, win::FALSE);
-        win::RealizePalette(target);
-    }
-    win::HGDIOBJ old = win::SelectObject(target, result);
-    win::BitBlt(target, 0, 0, width, height, sourceDC, rect->left, rect->top, win::SRCCOPY);
-    win::SelectObject(target, old);
-    if (oldPalette) win::SelectPalette(target, oldPalette, win::FALSE);
-    win::DeleteDC(target);
+    if (MainPalette && PaletteDisplay(target.get())) target.UsePalette(MainPalette, true);
+    target.Select(result);
+    win::BitBlt(target.get(), 0, 0, width, height, sourceDC, rect->left, rect->top, win::SRCCOPY);
     return result;
 }
 

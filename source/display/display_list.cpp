@@ -28,6 +28,7 @@
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/memory.h"
 #include "platform/win/windows/window.h"
 
@@ -453,15 +454,15 @@ win::HBITMAP MakeObjectMask() {
     if (width <= 0 || height <= 0) return 0;
     win::HBITMAP mask = win::CreateBitmap(width, height, 1, 1, nullptr);
     if (!mask) return 0;
-    win::HDC dc = win::CreateCompatibleDC(0);
-    if (!dc) {
+    win::MemoryDC memory(0, mask);
+    if (!memory) {
         win::DeleteObject(mask);
         return 0;
     }
-    win::HGDIOBJ oldBitmap = win::SelectObject(dc, mask);
+    const win::HDC dc = memory.get();
     win::PatBlt(dc, 0, 0, width, height, win::WHITENESS);
-    win::HGDIOBJ oldPen = win::SelectObject(dc, win::GetStockObject(win::BLACK_PEN));
-    win::HGDIOBJ oldBrush = win::SelectObject(dc, win::GetStockObject(win::BLACK_BRUSH));
+    memory.Select(win::GetStockObject(win::BLACK_PEN));
+    memory.Select(win::GetStockObject(win::BLACK_BRUSH));
     ForEachNode([&](DataBaseHandle, DataBaseNode* n) {
         if (n->kind == kGraphicKind)
             DrawGraphicMask(dc, n);
@@ -471,10 +472,6 @@ win::HBITMAP MakeObjectMask() {
             win::Rectangle(dc, n->rect.left, n->rect.top, n->rect.right, n->rect.bottom);
         return true;
     });
-    win::SelectObject(dc, oldBrush);
-    win::SelectObject(dc, oldPen);
-    win::SelectObject(dc, oldBitmap);
-    win::DeleteDC(dc);
     return mask;
 }
 

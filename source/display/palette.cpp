@@ -9,6 +9,7 @@
 #include "display/colour_window.h"
 #include "host/player_globals.h"
 #include "platform/byte_order.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/memory.h"
 #include "platform/win/system/resources.h"
 #include "platform/win/controls/message_box.h"
@@ -113,28 +114,26 @@ void RoundColorTo555(uint8_t* red, uint8_t* green, uint8_t* blue) {
 void MatchHiColorPalette(int count, PALETTEENTRY* entries) {
     if (GetDisplayDepth() != 16 || count <= 0 || !entries) return;
     HDC screen = GetDC(gPlayerWindow);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP bm = CreateCompatibleBitmap(screen, 5, 5);
-    HGDIOBJ oldBitmap = SelectObject(mem, bm);
-    HGDIOBJ oldPen = SelectObject(mem, GetStockObject(NULL_PEN));
-    for (int i = 0; i < count; ++i) {
-        PALETTEENTRY& e = entries[i];
-        RoundColorTo555(&e.peRed, &e.peGreen, &e.peBlue);
-        HBRUSH brush = CreateSolidBrush(RGB(e.peRed, e.peGreen, e.peBlue));
-        HGDIOBJ oldBrush = SelectObject(mem, brush);
-        Rectangle(mem, 0, 0, 6, 6);
-        SelectObject(mem, oldBrush);
-        DeleteObject(brush);
-        // The colour the display really shows.
-        COLORREF shown = GetPixel(mem, 2, 2);
-        e.peRed = GetRValue(shown);
-        e.peGreen = GetGValue(shown);
-        e.peBlue = GetBValue(shown);
+    {
+        MemoryDC memory(screen);
+        memory.Take(CreateCompatibleBitmap(screen, 5, 5));
+        memory.Select(GetStockObject(NULL_PEN));
+        const HDC mem = memory.get();
+        for (int i = 0; i < count; ++i) {
+            PALETTEENTRY& e = entries[i];
+            RoundColorTo555(&e.peRed, &e.peGreen, &e.peBlue);
+            HBRUSH brush = CreateSolidBrush(RGB(e.peRed, e.peGreen, e.peBlue));
+            HGDIOBJ oldBrush = SelectObject(mem, brush);
+            Rectangle(mem, 0, 0, 6, 6);
+            SelectObject(mem, oldBrush);
+            DeleteObject(brush);
+            // The colour the display really shows.
+            COLORREF shown = GetPixel(mem, 2, 2);
+            e.peRed = GetRValue(shown);
+            e.peGreen = GetGValue(shown);
+            e.peBlue = GetBValue(shown);
+        }
     }
-    SelectObject(mem, oldPen);
-    SelectObject(mem, oldBitmap);
-    DeleteObject(bm);
-    DeleteDC(mem);
     ReleaseDC(gPlayerWindow, screen);
 }
 

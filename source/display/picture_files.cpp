@@ -28,6 +28,7 @@
 #include "platform/byte_order.h"
 #include "platform/win/system/files.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/memory.h"
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/controls/message_box.h"
@@ -433,17 +434,14 @@ int SaveGfile(const char* windowsPath, win::HWND window) {
     WaitCursor wait;
     {
         win::HDC windowDC = win::GetDC(window);
-        win::HDC memory = windowDC ? win::CreateCompatibleDC(windowDC) : 0;
-        if (memory) {
-            win::HPALETTE oldPalette = MainPalette ? win::SelectPalette(memory, MainPalette, win::FALSE) : 0;
-            win::HGDIOBJ old = win::SelectObject(memory, cut);
-            const win::RECT all{0, 0, 10000, 10000};
-            gSaveGfileDC = memory;
-            DrawDataBaseRect(memory, &all, 0, 1);
-            gSaveGfileDC = 0;
-            win::SelectObject(memory, old);
-            if (oldPalette) win::SelectPalette(memory, oldPalette, win::FALSE);
-            win::DeleteDC(memory);
+        if (windowDC) {
+            win::MemoryDC memory(windowDC, cut, MainPalette);
+            if (memory) {
+                const win::RECT all{0, 0, 10000, 10000};
+                gSaveGfileDC = memory.get();
+                DrawDataBaseRect(memory.get(), &all, 0, 1);
+                gSaveGfileDC = 0;
+            }
         }
         if (windowDC) win::ReleaseDC(window, windowDC);
     }

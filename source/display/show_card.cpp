@@ -45,6 +45,7 @@
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/windows/window.h"
 
 namespace {
@@ -57,25 +58,19 @@ win::RECT CardRect() {
 
 int DisplayDepth(win::HDC dc) { return win::GetDeviceCaps(dc, win::BITSPIXEL); }
 
-// The card's palette selected and realised in the foreground, so that on an
-// 8-bit display its colours hold the system palette's free entries before
-// its pixels become device values. The previous palette.
-win::HPALETTE SelectCardPalette(win::HDC dc) {
-    if (!CardPalette) return 0;
-    win::HPALETTE old = win::SelectPalette(dc, CardPalette, win::FALSE);
-    win::RealizePalette(dc);
-    return old;
-}
-
 // Writes the card's picture (a top-down DIB) into the screen bitmap's card
 // rows, or white when the card shows no picture.
 void PictureToScreen(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
     win::HBITMAP screen = GetScreenBitmap();
     if (!screen) return;
-    win::HDC dc = win::CreateCompatibleDC(windowDC);
-    if (!dc) return;
-    win::HPALETTE oldPalette = SelectCardPalette(dc);
-    win::HGDIOBJ oldBitmap = win::SelectObject(dc, screen);
+    win::MemoryDC memory(windowDC);
+    if (!memory) return;
+    // The card's palette realised in the foreground, so that on an 8-bit
+    // display its colours hold the system palette's free entries before its
+    // pixels become device values.
+    memory.UsePalette(CardPalette, true);
+    memory.Select(screen);
+    const win::HDC dc = memory.get();
     win::RECT card = CardRect();
     static win::BITMAPINFO info;
     if (dib && win::ReadBitmapInfo(dib, dibSize, win::DIB_RGB_COLORS, &info)) {
@@ -90,9 +85,6 @@ void PictureToScreen(win::HDC windowDC, const uint8_t* dib, size_t dibSize) {
         win::RECT all{0, 0, card.right, card.bottom + 2};
         win::FillRect(dc, &all, white);
     }
-    win::SelectObject(dc, oldBitmap);
-    if (oldPalette) win::SelectPalette(dc, oldPalette, win::FALSE);
-    win::DeleteDC(dc);
 }
 
 // On an 8-bit display the picture's indices reach the screen bitmap through
@@ -126,16 +118,14 @@ bool DeviceTable(win::HDC windowDC, const win::BITMAPINFO& picture, uint8_t* tab
     win::HBITMAP row = win::CreateCompatibleBitmap(windowDC, 256, 1);
     win::BITMAP bm;
     bool made = IsDevice8(row, &bm);
-    win::HDC dc = made ? win::CreateCompatibleDC(windowDC) : 0;
-    if (dc) {
-        win::HPALETTE oldPalette = SelectCardPalette(dc);
-        win::HGDIOBJ oldBitmap = win::SelectObject(dc, row);
-        made = win::SetDIBitsToDevice(dc, 0, 0, 256, 1, 0, 0, 0, 1, indices, &info, win::DIB_RGB_COLORS) == 1;
-        win::SelectObject(dc, oldBitmap);
-        if (oldPalette) win::SelectPalette(dc, oldPalette, win::FALSE);
-        win::DeleteDC(dc);
+    if (made) {
+        win::MemoryDC dc(windowDC);
+        dc.UsePalette(CardPalette, true);
+        dc.Select(row);
+        made =
+            dc && win::SetDIBitsToDevice(dc.get(), 0, 0, 256, 1, 0, 0, 0, 1, indices, &info, win::DIB_RGB_COLORS) == 1;
     }
-    made = made && dc && win::GetBitmapBits(row, 256, table) == 256;
+    made = made && win::GetBitmapBits(row, 256, table) == 256;
     if (row) win::DeleteObject(row);
     return made;
 }
@@ -441,13 +431,9 @@ void DrawMedia(Handle card, win::HDC hdc, bool offscreen) {
                 win::RECT r = GetHeldRect(at);
                 bool clipped = !(options & frame_anim_head::kOptionUnclipped);
                 if (clipped) win::SelectClipRgn(hdc, GetClipRegion());
-                win::HDC memory = win::CreateCompatibleDC(hdc);
-                if (memory) {
-                    win::HGDIOBJ old = win::SelectObject(memory, frame);
-                    win::BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, win::SRCCOPY);
-                    win::SelectObject(memory, old);
-                    win::DeleteDC(memory);
-                }
+                if (win::MemoryDC memory(hdc, frame); memory)
+                    win::BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory.get(), 0, 0,
+                                win::SRCCOPY);
                 if (clipped) win::SelectClipRgn(hdc, 0);
                 win::DeleteObject(frame);
             });

@@ -19,6 +19,7 @@
 #include "media/sound_player.h"
 #include "platform/win/system/clock.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/windows/window.h"
 
 const uint8_t RainOrder[32] = {19, 3, 29, 24, 14, 20, 13, 23, 8, 15, 6, 25, 5,  16, 4,  12,
@@ -359,28 +360,25 @@ win::HBITMAP CaptureDisplay(int asDIB) {
 win::HBITMAP ComposeScreenBitmap(win::HBITMAP capture, win::HBITMAP source, const win::RECT* rect, int width,
                                  int height) {
     win::HDC screen = win::GetDC(0);
-    win::HDC to = screen ? win::CreateCompatibleDC(screen) : 0;
-    win::HDC from = to ? win::CreateCompatibleDC(screen) : 0;
-    win::HBITMAP composed = from ? win::CreateCompatibleBitmap(screen, width, height) : 0;
-    if (composed) {
-        win::HGDIOBJ oldTo = win::SelectObject(to, composed);
-        win::HGDIOBJ oldFrom = 0;
-        if (capture) {
-            oldFrom = win::SelectObject(from, capture);
-            win::BitBlt(to, 0, 0, width, height, from, 0, 0, win::SRCCOPY);
+    if (!screen) return 0;
+    win::HBITMAP composed = 0;
+    {
+        win::MemoryDC to(screen), from(screen);
+        composed = to && from ? win::CreateCompatibleBitmap(screen, width, height) : 0;
+        if (composed) {
+            to.Select(composed);
+            if (capture) {
+                from.Select(capture);
+                win::BitBlt(to.get(), 0, 0, width, height, from.get(), 0, 0, win::SRCCOPY);
+            }
+            if (source) {
+                from.Select(source);
+                win::BitBlt(to.get(), rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top,
+                            from.get(), 0, 0, win::SRCCOPY);
+            }
         }
-        if (source) {
-            win::HGDIOBJ previous = win::SelectObject(from, source);
-            if (!oldFrom) oldFrom = previous;
-            win::BitBlt(to, rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, from, 0, 0,
-                        win::SRCCOPY);
-        }
-        if (oldFrom) win::SelectObject(from, oldFrom);
-        win::SelectObject(to, oldTo);
     }
-    if (from) win::DeleteDC(from);
-    if (to) win::DeleteDC(to);
-    if (screen) win::ReleaseDC(0, screen);
+    win::ReleaseDC(0, screen);
     return composed;
 }
 
