@@ -471,13 +471,8 @@ DIBHandle DIBTo8BitColorsWith(const uint8_t* colorTable, win::HPALETTE palette, 
     win::HPALETTE colours = PaletteOfTable(colorTable);
     DIBHandle result = 0;
     if (colours) {
-        win::HDC memory = win::CreateCompatibleDC(hdc.get());
-        if (memory) {
-            win::HPALETTE old = win::SelectPalette(memory, colours, win::FALSE);
-            result = BitmapToDIBHandleDC(memory, bitmap, 8, colours);
-            win::SelectPalette(memory, old, win::FALSE);
-            win::DeleteDC(memory);
-        }
+        if (win::MemoryDC memory(hdc.get(), 0, colours); memory)
+            result = BitmapToDIBHandleDC(memory.get(), bitmap, 8, colours);
         win::DeleteObject(colours);
     }
     win::DeleteObject(bitmap);

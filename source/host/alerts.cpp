@@ -13,6 +13,7 @@
 #include "platform/byte_order.h"
 #include "platform/win/controls/message_box.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/resources.h"
 #include "platform/win/drawing/system_look.h"
 #include "platform/win/controls/controls.h"
@@ -191,8 +192,8 @@ void PaintAlertPicture(win::HDC dc) {
     BITMAP bm;
     if (gAlertIconKind != 4 || !gAlertIcon || !GetObject(gAlertIcon, sizeof bm, &bm)) return;
     const int w = bm.bmWidth / 2, h = bm.bmHeight;
-    HDC mem = CreateCompatibleDC(dc);
-    HGDIOBJ old = SelectObject(mem, gAlertIcon);
+    MemoryDC memory(dc, gAlertIcon);
+    const HDC mem = memory.get();
     COLORREF oldBk = SetBkColor(dc, RGB(255, 255, 255));
     COLORREF oldText = SetTextColor(dc, RGB(0, 0, 0));
     BitBlt(dc, 4, 4, w, h, mem, 0, 0, SRCINVERT);
@@ -200,8 +201,6 @@ void PaintAlertPicture(win::HDC dc) {
     BitBlt(dc, 4, 4, w, h, mem, 0, 0, SRCINVERT);
     SetTextColor(dc, oldText);
     SetBkColor(dc, oldBk);
-    SelectObject(mem, old);
-    DeleteDC(mem);
 }
 
 void ForgetAlertPicture() {

@@ -23,6 +23,7 @@
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/controls/message_box.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/files.h"
 #include "platform/win/system/profile.h"
 #include "platform/win/system/resources.h"
@@ -127,15 +128,12 @@ void PaintWallpaper(win::HWND window, win::HDC dc, const win::RECT& client) {
         }
     }
     if (!gWallpaper.bitmap || gWallpaper.width <= 0 || gWallpaper.height <= 0) return;
-    win::HDC memory = win::CreateCompatibleDC(dc);
-    win::HGDIOBJ old = win::SelectObject(memory, gWallpaper.bitmap);
+    win::MemoryDC memory(dc, gWallpaper.bitmap);
     const int columns = client.right / gWallpaper.width + 1, rows = client.bottom / gWallpaper.height + 1;
     for (int row = 0; row < rows; ++row)
         for (int column = 0; column < columns; ++column)
             win::BitBlt(dc, column * gWallpaper.width, row * gWallpaper.height, gWallpaper.width, gWallpaper.height,
-                        memory, 0, 0, win::SRCCOPY);
-    win::SelectObject(memory, old);
-    win::DeleteDC(memory);
+                        memory.get(), 0, 0, win::SRCCOPY);
 }
 
 }  // namespace

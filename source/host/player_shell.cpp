@@ -26,6 +26,7 @@
 #include "objects/selection.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/resources.h"
 #include "platform/win/controls/cursors.h"
 #include "platform/win/controls/dialogs.h"
@@ -386,13 +387,12 @@ win::INT_PTR SplashDialogProc(win::HWND dialog, win::UINT message, win::WPARAM w
     case win::WM_PAINT: {
         win::PAINTSTRUCT ps;
         win::HDC dc = win::BeginPaint(dialog, &ps);
-        win::HDC mem = win::CreateCompatibleDC(dc);
-        win::HGDIOBJ old = win::SelectObject(mem, gSplashBitmap);
-        win::BITMAP bm;
-        win::GetObject(gSplashBitmap, sizeof bm, &bm);
-        win::BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, mem, 0, 0, win::SRCCOPY);
-        win::SelectObject(mem, old);
-        win::DeleteDC(mem);
+        {
+            win::MemoryDC mem(dc, gSplashBitmap);
+            win::BITMAP bm;
+            win::GetObject(gSplashBitmap, sizeof bm, &bm);
+            win::BitBlt(dc, 0, 0, bm.bmWidth, bm.bmHeight, mem.get(), 0, 0, win::SRCCOPY);
+        }
         win::EndPaint(dialog, &ps);
         return win::TRUE;
     }

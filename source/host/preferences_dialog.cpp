@@ -20,6 +20,7 @@
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/controls/message_box.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/files.h"
 #include "platform/win/system/resources.h"
 #include "platform/win/system/version_info.h"
@@ -294,13 +295,13 @@ void DrawCredits(win::HWND dialog, win::HDC dc) {
     AboutState& a = *gAbout;
     const int w = a.credits.right - a.credits.left, h = a.credits.bottom - a.credits.top;
     if (w <= 0 || h <= 0) return;
-    win::HDC memory = win::CreateCompatibleDC(dc);
-    win::HBITMAP bitmap = win::CreateCompatibleBitmap(dc, w, h);
-    win::HGDIOBJ oldBitmap = win::SelectObject(memory, bitmap);
-    win::HPALETTE oldPalette = a.palette ? win::SelectPalette(memory, a.palette, win::FALSE) : 0;
+    win::MemoryDC offscreen(dc);
+    const win::HDC memory = offscreen.get();
+    offscreen.Take(win::CreateCompatibleBitmap(dc, w, h));
+    offscreen.UsePalette(a.palette);
     win::RECT all{0, 0, w, h};
     win::FillRect(memory, &all, win::HBRUSH(win::GetStockObject(win::BLACK_BRUSH)));
-    win::HGDIOBJ oldFont = win::SelectObject(memory, a.creditsFont);
+    offscreen.Select(a.creditsFont);
     win::SetBkMode(memory, win::TRANSPARENT);
     win::SetTextColor(memory, win::RGB(0, 255, 255));
     win::TEXTMETRIC tm{};
@@ -326,11 +327,6 @@ void DrawCredits(win::HWND dialog, win::HDC dc) {
         a.measured = true;
     }
     win::BitBlt(dc, a.credits.left, a.credits.top, w, h, memory, 0, 0, win::SRCCOPY);
-    win::SelectObject(memory, oldFont);
-    if (oldPalette) win::SelectPalette(memory, oldPalette, win::FALSE);
-    win::SelectObject(memory, oldBitmap);
-    win::DeleteObject(bitmap);
-    win::DeleteDC(memory);
 }
 
 // The library file's version, from its version resource.

@@ -17,6 +17,7 @@
 #include "objects/button_record.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/windows/window.h"
 
 namespace fa = frame_anim;
@@ -372,16 +373,15 @@ win::HBITMAP FirstFrameToBitmap(const uint8_t* data, uint32_t length) {
         Frames f{data + fa::kHeadSize, length - fa::kHeadSize};
         if (w && BringToFrame(w.get(), f, 1, h.flags) == 0) {
             win::HDC screen = win::GetDC(gPlayerWindow);
-            win::HDC memory = screen ? win::CreateCompatibleDC(screen) : 0;
-            bitmap = memory ? win::CreateCompatibleBitmap(screen, h.width, h.height) : 0;
-            if (bitmap) {
-                win::HGDIOBJ old = win::SelectObject(memory, bitmap);
-                win::HPALETTE oldPalette = MainPalette ? win::SelectPalette(memory, MainPalette, win::FALSE) : 0;
-                DrawWork(memory, w.get(), GetHandlSize(work), 0, 0);
-                if (oldPalette) win::SelectPalette(memory, oldPalette, win::FALSE);
-                win::SelectObject(memory, old);
+            if (screen) {
+                win::MemoryDC memory(screen);
+                bitmap = memory ? win::CreateCompatibleBitmap(screen, h.width, h.height) : 0;
+                if (bitmap) {
+                    memory.Select(bitmap);
+                    memory.UsePalette(MainPalette);
+                    DrawWork(memory.get(), w.get(), GetHandlSize(work), 0, 0);
+                }
             }
-            if (memory) win::DeleteDC(memory);
             if (screen) win::ReleaseDC(gPlayerWindow, screen);
         }
     }
