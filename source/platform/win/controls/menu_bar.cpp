@@ -13,6 +13,7 @@
 
 #include "platform/win/controls/menus.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/drawing/system_look.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
@@ -80,15 +81,16 @@ UINT StateOf(HMENU menu, int position) {
 bool IsSeparator(HMENU menu, int position) { return (StateOf(menu, position) & MF_SEPARATOR) != 0; }
 bool IsGreyed(HMENU menu, int position) { return (StateOf(menu, position) & (MF_GRAYED | MF_DISABLED)) != 0; }
 
+HFONT CreateMenuFont() {
+    NONCLIENTMETRICS m;
+    SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
+    return CreateFontIndirect(&m.lfMenuFont);
+}
+
 // The menu font selected into a DC for the time it lives.
 class MenuFont {
 public:
-    explicit MenuFont(HDC dc) : dc_(dc) {
-        NONCLIENTMETRICS m;
-        SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
-        font_ = CreateFontIndirect(&m.lfMenuFont);
-        old_ = SelectObject(dc_, font_);
-    }
+    explicit MenuFont(HDC dc) : dc_(dc), font_(CreateMenuFont()), old_(SelectObject(dc_, font_)) {}
     ~MenuFont() {
         SelectObject(dc_, old_);
         DeleteObject(font_);
@@ -117,18 +119,11 @@ int TextHeight(HDC dc) {
 }
 
 // A memory DC to measure text in, with the menu font.
-class Measurer {
-public:
-    Measurer() : dc_(CreateCompatibleDC(0)), font_(dc_) {}
-    ~Measurer() { DeleteDC(dc_); }
-    Measurer(const Measurer&) = delete;
-    Measurer& operator=(const Measurer&) = delete;
-    HDC dc() const { return dc_; }
-
-private:
-    HDC dc_;
-    MenuFont font_;
-};
+MemoryDC Measurer() {
+    MemoryDC memory(0);
+    memory.Take(CreateMenuFont());
+    return memory;
+}
 
 // ---- Geometry ----
 
@@ -166,15 +161,15 @@ struct PopupLayout {
 
 PopupLayout LayOut(HMENU menu) {
     PopupLayout p;
-    Measurer m;
-    const int itemHeight = std::max(TextHeight(m.dc()) + 4, kMinItemHeight);
+    const MemoryDC m = Measurer();
+    const int itemHeight = std::max(TextHeight(m.get()) + 4, kMinItemHeight);
     int labels = 0, accelerators = 0;
     const int n = std::max(GetMenuItemCount(menu), 0);
     for (int i = 0; i < n; ++i) {
         if (IsSeparator(menu, i)) continue;
         const ItemText t = TextOf(menu, i);
-        labels = std::max(labels, TextWidth(m.dc(), t.label));
-        if (!t.accelerator.empty()) accelerators = std::max(accelerators, TextWidth(m.dc(), t.accelerator));
+        labels = std::max(labels, TextWidth(m.get(), t.label));
+        if (!t.accelerator.empty()) accelerators = std::max(accelerators, TextWidth(m.get(), t.accelerator));
     }
     const int inner = kMarkColumn + labels + (accelerators ? kAcceleratorGap + accelerators : 0) + kArrowColumn;
     p.width = inner + 2 * kPopupFrame;
@@ -385,7 +380,7 @@ void SelectTitle(int title, bool openIt, bool selectFirst) {
     RECT strip;
     if (!sub || !StripRect(&strip)) return;
     const std::vector<RECT> titles =
-        TitleRects(Measurer().dc(), t.bar, strip.right - strip.left, strip.bottom - strip.top);
+        TitleRects(Measurer().get(), t.bar, strip.right - strip.left, strip.bottom - strip.top);
     if (size_t(title) >= titles.size()) return;
     Open(sub, title, strip.left + titles[size_t(title)].left, strip.bottom, strip.top, selectFirst);
 }
@@ -460,7 +455,7 @@ Hit HitTest(POINT pt) {
     RECT strip;
     if (StripRect(&strip) && pt.x >= strip.left && pt.x < strip.right && pt.y >= strip.top && pt.y < strip.bottom) {
         const std::vector<RECT> titles =
-            TitleRects(Measurer().dc(), t.bar, strip.right - strip.left, strip.bottom - strip.top);
+            TitleRects(Measurer().get(), t.bar, strip.right - strip.left, strip.bottom - strip.top);
         for (int i = 0; i < int(titles.size()); ++i)
             if (pt.x - strip.left >= titles[size_t(i)].left && pt.x - strip.left < titles[size_t(i)].right) {
                 h.kind = Hit::Title;

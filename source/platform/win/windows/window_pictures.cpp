@@ -7,6 +7,7 @@
 
 #include "platform/win/controls/menus.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/drawing/system_look.h"
 #include "platform/win/windows/mdi.h"
 #include "platform/win/windows/messages.h"
@@ -46,15 +47,14 @@ void DrawShownChildren(HWND parent, HWND top, HDC picture, POINT topOrigin) {
             detail::DrawNonClientArea(*it, picture, POINT{topOrigin.x - topScreen.x, topOrigin.y - topScreen.y});
         }
         HDC own = GetDC(*it);
-        HDC memory = CreateCompatibleDC(own);
-        HBITMAP bitmap = CreateCompatibleBitmap(own, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
-        HGDIOBJ old = SelectObject(memory, bitmap);
-        if (!SendMessage(*it, WM_PRINTCLIENT, WPARAM(memory), 0))
-            BitBlt(memory, 0, 0, client.right, client.bottom, own, 0, 0, SRCCOPY);
-        BitBlt(picture, topOrigin.x + at.x, topOrigin.y + at.y, client.right, client.bottom, memory, 0, 0, SRCCOPY);
-        SelectObject(memory, old);
-        DeleteObject(bitmap);
-        DeleteDC(memory);
+        {
+            MemoryDC memory(own);
+            memory.Take(CreateCompatibleBitmap(own, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)));
+            if (!SendMessage(*it, WM_PRINTCLIENT, WPARAM(memory.get()), 0))
+                BitBlt(memory.get(), 0, 0, client.right, client.bottom, own, 0, 0, SRCCOPY);
+            BitBlt(picture, topOrigin.x + at.x, topOrigin.y + at.y, client.right, client.bottom, memory.get(), 0, 0,
+                   SRCCOPY);
+        }
         ReleaseDC(*it, own);
         DrawShownChildren(*it, top, picture, topOrigin);
     }
@@ -154,14 +154,10 @@ BOOL WriteWindowPng(HWND hwnd, const char* hostPath) {
     } else {
         RECT client;
         GetClientRect(hwnd, &client);
-        HDC picture = CreateCompatibleDC(dc);
-        HBITMAP bitmap = CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
-        HGDIOBJ old = SelectObject(picture, bitmap);
-        DrawClientAsShown(hwnd, picture, POINT{0, 0});
-        written = WritePng(picture, hostPath);
-        SelectObject(picture, old);
-        DeleteObject(bitmap);
-        DeleteDC(picture);
+        MemoryDC picture(dc);
+        picture.Take(CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1)));
+        DrawClientAsShown(hwnd, picture.get(), POINT{0, 0});
+        written = WritePng(picture.get(), hostPath);
     }
     ReleaseDC(hwnd, dc);
     return written ? TRUE : FALSE;
@@ -196,13 +192,12 @@ BOOL WriteScreenPng(const char* hostPath, bool screenHeld) {
     // A device picture of the screen's depth, made through the desktop
     // window's DC (the screen's own DC would take the windows' picture).
     HDC display = GetDC(GetDesktopWindow());
-    HDC picture = CreateCompatibleDC(display);
-    HBITMAP bitmap = CreateCompatibleBitmap(display, width, height);
-    HGDIOBJ old = SelectObject(picture, bitmap);
-    bool written = DrawScreenAsShown(picture, screenHeld) && WritePng(picture, hostPath);
-    SelectObject(picture, old);
-    DeleteObject(bitmap);
-    DeleteDC(picture);
+    bool written = false;
+    {
+        MemoryDC picture(display);
+        picture.Take(CreateCompatibleBitmap(display, width, height));
+        written = DrawScreenAsShown(picture.get(), screenHeld) && WritePng(picture.get(), hostPath);
+    }
     ReleaseDC(GetDesktopWindow(), display);
     return written ? TRUE : FALSE;
 }
