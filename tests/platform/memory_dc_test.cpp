@@ -2,18 +2,16 @@
 
 #include <utility>
 
+#include "gdi_fixture.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/drawing/memory_dc.h"
-#include "support/reset.h"
 
 namespace {
 
 using namespace win;
 
-class MemoryDCTest : public ::testing::Test {
+class MemoryDCTest : public gdi_test::GdiTest {
 protected:
-    void SetUp() override { ResetPlayer(); }
-    void TearDown() override { ResetPlayer(); }
     static HPALETTE TwoColours() {
         LOGPALETTE lp;
         lp.palNumEntries = 2;

@@ -5,33 +5,24 @@
 #include <string>
 
 #include "platform/textengine/text_engine.h"
-#include "support/reset.h"
+#include "text_fixture.h"
 
 namespace {
 
-class TextEngine : public ::testing::Test {
+class TextEngine : public text_test::TextEngineTest {
 protected:
     void SetUp() override {
-        ResetPlayer();
-        pgMemStartup(&mem_, 0);
-        pgInit(&globals_, &mem_);
-        pg_rect r{{10, 20}, {110, 220}};
-        shape_ref view = pgRectToShape(&mem_, &r);
-        pgInsetShape(view, 3, 3);
-        doc_ = pgNew(&globals_, 7, view, view, 0, 32);
-        pgDisposeShape(view);
+        TextEngineTest::SetUp();
+        doc_ = NewDoc(pg_rect{{10, 20}, {110, 220}}, 3, 7);
     }
     void TearDown() override {
-        pgShutdown(&globals_);
-        pgMemShutdown(&mem_);
+        TextEngineTest::TearDown();
         EXPECT_EQ(textengine::testing::TextEngineDocumentCount(), 0);
         EXPECT_EQ(textengine::testing::TextEngineMemoryCount(), 0);
         EXPECT_EQ(textengine::testing::TextEngineShapeCount(), 0);
     }
 
-    void Insert(const char* s, int32_t position) {
-        ASSERT_EQ(pgInsert(doc_, reinterpret_cast<const uint8_t*>(s), int32_t(std::strlen(s)), position, 2, 0, 0), 1);
-    }
+    void Insert(const char* s, int32_t position) { TextEngineTest::Insert(doc_, s, position); }
 
     std::string Text() {
         select_pair all{0, pgTextSize(doc_)};
@@ -42,10 +33,6 @@ protected:
         DisposeMemory(ref);
         return s;
     }
-
-    pg_mem_globals mem_;
-    pg_globals globals_;
-    pg_ref doc_ = 0;
 };
 
 TEST_F(TextEngine, NewDocumentIsEmptyWithACaretAtZero) {

@@ -8,32 +8,24 @@
 #include <vector>
 
 #include "platform/textengine/text_engine.h"
+#include "text_fixture.h"
 #include "platform/win/drawing/gdi.h"
-#include "support/reset.h"
+#include "platform/win/drawing/memory_dc.h"
 
 namespace {
 
 constexpr int kTop = 10, kLeft = 20, kWidth = 200, kHeight = 100;
 
-class TextLayout : public ::testing::Test {
+class TextLayout : public text_test::TextEngineTest {
 protected:
     void SetUp() override {
-        ResetPlayer();
-        pgMemStartup(&mem_, 0);
-        pgInit(&globals_, &mem_);
+        TextEngineTest::SetUp();
         doc_ = NewDoc();
         cw_ = MonoWidth();
     }
-    void TearDown() override {
-        pgShutdown(&globals_);
-        pgMemShutdown(&mem_);
-    }
 
     pg_ref NewDoc() {
-        pg_rect r{{kTop, kLeft}, {kTop + kHeight, kLeft + kWidth}};
-        shape_ref view = pgRectToShape(&mem_, &r);
-        pg_ref doc = pgNew(&globals_, 0, view, view, 0, 32);
-        pgDisposeShape(view);
+        pg_ref doc = TextEngineTest::NewDoc(pg_rect{{kTop, kLeft}, {kTop + kHeight, kLeft + kWidth}});
         font_info font;
         font.name[0] = 11;
         std::memcpy(font.name + 1, "Courier New", 11);
@@ -46,20 +38,13 @@ protected:
 
     // The advance of the face the engine uses at 12 points (16 pixels).
     int MonoWidth() {
-        win::HDC dc = win::CreateCompatibleDC(0);
-        win::HFONT f = win::CreateFont(-16, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New");
-        win::HGDIOBJ old = win::SelectObject(dc, f);
+        win::MemoryDC dc(0);
+        dc.Take(win::CreateFont(-16, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "Courier New"));
         int w = 0;
-        win::GetCharWidth32(dc, 'M', 'M', &w);
-        win::SelectObject(dc, old);
-        win::DeleteObject(f);
-        win::DeleteDC(dc);
+        win::GetCharWidth32(dc.get(), 'M', 'M', &w);
         return w;
     }
 
-    void Insert(pg_ref doc, const std::string& s, int32_t at = -1) {
-        ASSERT_EQ(pgInsert(doc, reinterpret_cast<const uint8_t*>(s.data()), int32_t(s.size()), at, 2, 0, 0), 1);
-    }
     void Key(uint8_t c) { ASSERT_EQ(pgInsert(doc_, &c, 1, -1, 2, 0, 0), 1); }
 
     std::string Text(pg_ref doc) {
@@ -99,9 +84,6 @@ protected:
         return s.ascent + s.descent + s.leading;
     }
 
-    pg_mem_globals mem_;
-    pg_globals globals_;
-    pg_ref doc_ = 0;
     int cw_ = 0;
     pg_point pt_;
 };

@@ -9,37 +9,25 @@
 #include <vector>
 
 #include "platform/textengine/text_engine.h"
+#include "text_fixture.h"
 #include "platform/win/drawing/gdi.h"
-#include "support/reset.h"
 
 namespace {
 
-class TextStyles : public ::testing::Test {
+class TextStyles : public text_test::TextEngineTest {
 protected:
     void SetUp() override {
-        ResetPlayer();
-        pgMemStartup(&mem_, 0);
-        pgInit(&globals_, &mem_);
+        TextEngineTest::SetUp();
         const char face[] = "Times New Roman";
         globals_.def_font_name[0] = uint8_t(sizeof face - 1);
         std::memcpy(globals_.def_font_name + 1, face, sizeof face - 1);
         doc_ = NewDoc();
     }
     void TearDown() override {
-        pgShutdown(&globals_);
-        pgMemShutdown(&mem_);
+        TextEngineTest::TearDown();
         EXPECT_EQ(textengine::testing::TextEngineDocumentCount(), 0);
     }
-    pg_ref NewDoc() {
-        pg_rect r{{0, 0}, {100, 300}};
-        shape_ref view = pgRectToShape(&mem_, &r);
-        pg_ref doc = pgNew(&globals_, 0, view, view, 0, 32);
-        pgDisposeShape(view);
-        return doc;
-    }
-    void Insert(pg_ref doc, const char* s, int32_t at) {
-        ASSERT_EQ(pgInsert(doc, reinterpret_cast<const uint8_t*>(s), int32_t(std::strlen(s)), at, 2, 0, 0), 1);
-    }
+    pg_ref NewDoc() { return TextEngineTest::NewDoc(pg_rect{{0, 0}, {100, 300}}); }
     static void SetFace(pg_ref doc, int32_t b, int32_t e, int16_t face) {
         style_info s, m;
         QDStyleToPaige(face, &s);
@@ -60,10 +48,6 @@ protected:
         return out;
     }
     using RunList = std::vector<std::pair<int32_t, int16_t>>;
-
-    pg_mem_globals mem_;
-    pg_globals globals_;
-    pg_ref doc_ = 0;
 };
 
 constexpr int16_t kBold = 1, kItalic = 2, kOutline = 8;
