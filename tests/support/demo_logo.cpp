@@ -38,13 +38,8 @@ void AddLogoCard(stack_builder::Stack& s) {
     card.bkgndKind = 1;
     card.picture = picture_builder::CardPicture(
         picture_builder::Rows8(kWidth, kHeight, [](int, int) { return uint8_t(kWhite); }), ColourTable());
-    stack_builder::Object draw = stack_builder::Button(180, stack_builder::Rect{20, 20, 120, 50}, "Draw");
-    draw.U16(button_record::kShape, 2)
-        .U16(button_record::kLook, 0x08)
-        .U16(button_record::kTextColour, kBlack + 1)
-        .U16(button_record::kFillColour, kWhite + 1)
-        .U16(button_record::kSpeed, 8);
-    draw.U16(button_record::kActionFlags, 0x1000);  // runs its StackLogo text
+    // Runs its StackLogo text.
+    stack_builder::Object draw = FramedButton(180, stack_builder::Rect{20, 20, 120, 50}, "Draw", 0x1000);
     const std::string program = "DEMO";
     draw.Add(stack_builder::Action(action_record::kLogo)
                  .R(action_record::kRect, stack_builder::Rect{20, 20, 120, 50})

@@ -28,13 +28,7 @@ sound_builder::Bytes Chime() {
 
 // A button that plays the chime at full volume, clear of the demo walk.
 void AddSoundButtons(stack_builder::Card& first) {
-    stack_builder::Object b = stack_builder::Button(kSoundButton, stack_builder::Rect{420, 250, 500, 280}, "Chime");
-    b.U16(button_record::kActionFlags, 0x0004)
-        .U16(button_record::kShape, 2)
-        .U16(button_record::kLook, 0x08)
-        .U16(button_record::kTextColour, kBlack + 1)
-        .U16(button_record::kFillColour, kWhite + 1)
-        .U16(button_record::kSpeed, 8);
+    stack_builder::Object b = FramedButton(kSoundButton, stack_builder::Rect{420, 250, 500, 280}, "Chime", 0x0004);
     b.Add(stack_builder::Action(action_record::kSoundResource)
               .U16(action_record::kVolume, 127)
               .U16(action_record::kSoundID, kChimeId)

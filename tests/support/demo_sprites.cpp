@@ -47,13 +47,7 @@ void AddSpritesCard(stack_builder::Stack& s) {
     c.name = "Sprites";
     c.bkgndKind = 3;
     c.bkgndCardID = 1;
-    stack_builder::Object fly = stack_builder::Button(120, {216, 250, 296, 280}, "Fly");
-    fly.U16(button_record::kActionFlags, 0x80)
-        .U16(button_record::kShape, 2)
-        .U16(button_record::kLook, 0x08)
-        .U16(button_record::kTextColour, kBlack + 1)
-        .U16(button_record::kFillColour, kWhite + 1)
-        .U16(button_record::kSpeed, 8);
+    stack_builder::Object fly = FramedButton(120, {216, 250, 296, 280}, "Fly", 0x80);
     fly.Add(
         stack_builder::Action(action_record::kAnimation).R(action_record::kRect, {0, 0, 32, 32}).Data(BallSprite()));
     c.Add(fly);

@@ -70,16 +70,20 @@ uint8_t Checks(int x, int y) {
 // Destinations: a card id, or -1 next, -2 previous, -4 Back. The buttons the
 // demo walk uses keep "Fastest" (3), so that its pictures after short waits
 // show whole cards; the others show the effects at speed 8.
-stack_builder::Object GoButton(uint16_t id, Rect r, const std::string& name, int16_t destination, uint16_t transition) {
+stack_builder::Object FramedButton(uint16_t id, Rect r, const std::string& name, uint16_t actionFlags) {
     stack_builder::Object b = stack_builder::Button(id, r, name);
-    b.U16(button_record::kDestination, uint16_t(destination))
-        .U16(button_record::kTransition, transition)
-        .U16(button_record::kActionFlags, 0x20)
+    b.U16(button_record::kActionFlags, actionFlags)
         .U16(button_record::kShape, 2)
         .U16(button_record::kLook, 0x08)
         .U16(button_record::kTextColour, kBlack + 1)
         .U16(button_record::kFillColour, kWhite + 1)
         .U16(button_record::kSpeed, 8);
+    return b;
+}
+
+stack_builder::Object GoButton(uint16_t id, Rect r, const std::string& name, int16_t destination, uint16_t transition) {
+    stack_builder::Object b = FramedButton(id, r, name, 0x20);
+    b.U16(button_record::kDestination, uint16_t(destination)).U16(button_record::kTransition, transition);
     return b;
 }
 

@@ -52,7 +52,10 @@ void AddLogoCard(stack_builder::Stack& s);         // card 9, objects 180-199
 void AddDragCard(stack_builder::Stack& s);         // card 32, objects 320-339
 void AddQuizCard(stack_builder::Stack& s);         // card 30, objects 300-319
 
-// Buttons the media pages share with the first three cards.
+// Buttons the media pages share with the first three cards: a framed one
+// of the demo's look (black text on white, speed 8) doing what its action
+// flags say, and one of those going to a card.
+stack_builder::Object FramedButton(uint16_t id, stack_builder::Rect r, const std::string& name, uint16_t actionFlags);
 stack_builder::Object GoButton(uint16_t id, stack_builder::Rect r, const std::string& name, int16_t destination,
                                uint16_t transition = 3);
 constexpr int16_t kNext = -1, kPrevious = -2, kBack = -4;
