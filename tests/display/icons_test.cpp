@@ -12,6 +12,7 @@
 #include "document/resource_store.h"
 #include "host/file_slots.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/headless/headless_files.h"
 #include "platform/win/system/resources.h"
@@ -99,17 +100,16 @@ TEST_P(IconTest, FourBitValuesBeyondTheTableTakeItsLastColourWhenItHasBlack) {
 TEST_P(IconTest, MaskSetsTheOpaquePixelsOfAOneBitBitmap) {
     Start();
     win::HBITMAP bitmap = win::CreateBitmap(32, 32, 1, 1, nullptr);
-    win::HDC mono = win::CreateCompatibleDC(0);
-    win::HGDIOBJ old = win::SelectObject(mono, bitmap);
-    win::PatBlt(mono, 0, 0, 32, 32, win::BLACKNESS);
     Handle icon = ToHandle(HalfIcon());
-    DrawIconMask(mono, icon, 4, 4);
-    EXPECT_EQ(win::testing::SurfacePixel(bitmap, 4, 4), 1u);
-    EXPECT_EQ(win::testing::SurfacePixel(bitmap, 11, 19), 1u);
-    EXPECT_EQ(win::testing::SurfacePixel(bitmap, 12, 4), 0u);
-    EXPECT_EQ(win::testing::SurfacePixel(bitmap, 3, 4), 0u);
-    win::SelectObject(mono, old);
-    win::DeleteDC(mono);
+    {
+        win::MemoryDC mono(0, bitmap);
+        win::PatBlt(mono.get(), 0, 0, 32, 32, win::BLACKNESS);
+        DrawIconMask(mono.get(), icon, 4, 4);
+        EXPECT_EQ(win::testing::SurfacePixel(bitmap, 4, 4), 1u);
+        EXPECT_EQ(win::testing::SurfacePixel(bitmap, 11, 19), 1u);
+        EXPECT_EQ(win::testing::SurfacePixel(bitmap, 12, 4), 0u);
+        EXPECT_EQ(win::testing::SurfacePixel(bitmap, 3, 4), 0u);
+    }
     win::DeleteObject(bitmap);
     DisposeHandle(icon);
 }

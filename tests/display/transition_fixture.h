@@ -15,6 +15,7 @@
 #include "host/window_helpers.h"
 #include "platform/win/system/clock.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 
 class TransitionTest : public DisplayTest {
 protected:
@@ -36,13 +37,13 @@ protected:
         Fill(dc, all, win::RGB(0, 0, 0));
         black_ = win::testing::SurfacePixel(dc, 0, 0);
         win::ReleaseDC(window_, dc);
-        win::HDC memory = win::CreateCompatibleDC(0);
-        win::HGDIOBJ old = win::SelectObject(memory, GetScreenBitmap());
-        Fill(memory, win::RECT{0, 0, width, height + 2}, win::RGB(255, 255, 255));
-        for (int x = 0; x < width; x += 5) Fill(memory, win::RECT{x, 0, x + 2, height + 2}, win::RGB(255, 0, 0));
-        for (int y = 0; y < height + 2; y += 7) Fill(memory, win::RECT{0, y, width, y + 1}, win::RGB(0, 0, 255));
-        win::SelectObject(memory, old);
-        win::DeleteDC(memory);
+        {
+            win::MemoryDC screen(0, GetScreenBitmap());
+            const win::HDC memory = screen.get();
+            Fill(memory, win::RECT{0, 0, width, height + 2}, win::RGB(255, 255, 255));
+            for (int x = 0; x < width; x += 5) Fill(memory, win::RECT{x, 0, x + 2, height + 2}, win::RGB(255, 0, 0));
+            for (int y = 0; y < height + 2; y += 7) Fill(memory, win::RECT{0, y, width, y + 1}, win::RGB(0, 0, 255));
+        }
         win::testing::SetClock(0);
         frames_.clear();
         frameCount_ = 0;

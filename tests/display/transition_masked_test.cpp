@@ -14,6 +14,7 @@
 #include "host/player_startup.h"
 #include "platform/win/system/clock.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/resources.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
@@ -58,17 +59,16 @@ protected:
         height_ = height;
         win::HDC dc = win::GetDC(window_);
         source_ = win::CreateCompatibleBitmap(dc, width, height);
-        win::HDC memory = win::CreateCompatibleDC(dc);
-        win::HGDIOBJ old = win::SelectObject(memory, source_);
-        for (int y = 0; y < height; y += 2)
-            for (int x = 0; x < width; x += 3) {
-                win::HBRUSH b = win::CreateSolidBrush(plain ? win::RGB(0, 0, 0) : NewColour(x, y));
-                win::RECT r{x, y, x + 3, y + 2};
-                win::FillRect(memory, &r, b);
-                win::DeleteObject(b);
-            }
-        win::SelectObject(memory, old);
-        win::DeleteDC(memory);
+        {
+            win::MemoryDC memory(dc, source_);
+            for (int y = 0; y < height; y += 2)
+                for (int x = 0; x < width; x += 3) {
+                    win::HBRUSH b = win::CreateSolidBrush(plain ? win::RGB(0, 0, 0) : NewColour(x, y));
+                    win::RECT r{x, y, x + 3, y + 2};
+                    win::FillRect(memory.get(), &r, b);
+                    win::DeleteObject(b);
+                }
+        }
         win::RECT all{0, 0, width, height};
         win::FillRect(dc, &all, win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH)));
         win::ReleaseDC(window_, dc);

@@ -10,6 +10,7 @@
 #include "display/transition_fixture.h"
 #include "display/transition_geometric.h"
 #include "objects/button_actions.h"
+#include "platform/win/drawing/memory_dc.h"
 
 namespace {
 
@@ -190,14 +191,13 @@ TEST_F(TransitionTest, EightBitFadeInShowsTheNewCardsOwnColours) {
     for (int i = 0; i < 256; ++i) log.palPalEntry[i] = {uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255), 0};
     MainPalette = win::CreatePalette(&log);
     const win::COLORREF a = win::RGB(40, 215, 24), b = win::RGB(120, 135, 72);  // entries 40 and 120
-    win::HDC memory = win::CreateCompatibleDC(0);
-    win::HGDIOBJ old = win::SelectObject(memory, GetScreenBitmap());
-    win::SelectPalette(memory, MainPalette, win::FALSE);
-    win::RealizePalette(memory);
-    Fill(memory, win::RECT{0, 0, 32, 34}, win::PALETTEINDEX(40));
-    Fill(memory, win::RECT{32, 0, 64, 34}, win::PALETTEINDEX(120));
-    win::SelectObject(memory, old);
-    win::DeleteDC(memory);
+    {
+        win::MemoryDC memory(0);
+        memory.Select(GetScreenBitmap());
+        memory.UsePalette(MainPalette, true);
+        Fill(memory.get(), win::RECT{0, 0, 32, 34}, win::PALETTEINDEX(40));
+        Fill(memory.get(), win::RECT{32, 0, 64, 34}, win::PALETTEINDEX(120));
+    }
     std::vector<uint32_t> seen;
     onFrame_ = [&](int frame) {
         if (frame == 33) seen = {WindowColour(5, 5), WindowColour(40, 20)};

@@ -9,6 +9,7 @@
 #include "host/window_helpers.h"
 #include "platform/win/system/files.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/headless/headless.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/dialogs.h"
@@ -214,12 +215,11 @@ TEST_F(WindowHelpers, CopyBitmapCopiesTheWholePicture) {
     for (int bpp : {1, 32}) {
         SCOPED_TRACE(bpp);
         HBITMAP original = CreateBitmap(7, 5, 1, bpp, nullptr);
-        HDC dc = CreateCompatibleDC(0);
-        HGDIOBJ old = SelectObject(dc, original);
-        PatBlt(dc, 0, 0, 7, 5, WHITENESS);
-        SetPixelV(dc, 6, 4, RGB(0, 0, 0));
-        SelectObject(dc, old);
-        DeleteDC(dc);
+        {
+            MemoryDC dc(0, original);
+            PatBlt(dc.get(), 0, 0, 7, 5, WHITENESS);
+            SetPixelV(dc.get(), 6, 4, RGB(0, 0, 0));
+        }
         HBITMAP copy = CopyBitmap(original);
         ASSERT_NE(copy, 0u);
         ASSERT_NE(copy, original);

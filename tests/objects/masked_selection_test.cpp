@@ -16,6 +16,7 @@
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "support/picture_bits.h"
 
 using button_fixture::kH;
@@ -28,13 +29,12 @@ constexpr uint32_t kRed = 0xFF0000, kWhite = 0xFFFFFF, kGreen = 0x00FF00, kBlue 
 // A one-bit bitmap of a filled w x h rectangle at (1, 1) inside (w + 2) x (h + 2).
 win::HBITMAP BlockMask(int w, int h) {
     win::HBITMAP mask = win::CreateBitmap(w + 2, h + 2, 1, 1, nullptr);
-    win::HDC dc = win::CreateCompatibleDC(0);
-    win::HGDIOBJ old = win::SelectObject(dc, mask);
-    const win::RECT all{0, 0, w + 2, h + 2}, inside{1, 1, w + 1, h + 1};
-    win::FillRect(dc, &all, win::HBRUSH(win::GetStockObject(win::BLACK_BRUSH)));
-    win::FillRect(dc, &inside, win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH)));
-    win::SelectObject(dc, old);
-    win::DeleteDC(dc);
+    {
+        win::MemoryDC dc(0, mask);
+        const win::RECT all{0, 0, w + 2, h + 2}, inside{1, 1, w + 1, h + 1};
+        win::FillRect(dc.get(), &all, win::HBRUSH(win::GetStockObject(win::BLACK_BRUSH)));
+        win::FillRect(dc.get(), &inside, win::HBRUSH(win::GetStockObject(win::WHITE_BRUSH)));
+    }
     return mask;
 }
 
