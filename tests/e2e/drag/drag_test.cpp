@@ -124,7 +124,7 @@ protected:
 };
 
 TEST_P(DragEndToEnd, DroppedOnTheTargetItGoesOnAndStaysWhereItFell) {
-    ASSERT_TRUE(Play(GetParam(), "target", SW_E2E_DIR "/drag_target.txt"));
+    ASSERT_TRUE(Play(GetParam(), "target", SW_E2E_DIR "/drag/drag_target.txt"));
     const Image before = Picture("target", "before.png");
     EXPECT_EQ(before.At(40, 40), kBlueRgb);
     // The frame's inverted dashes along the top, where the puck would go.
@@ -139,7 +139,7 @@ TEST_P(DragEndToEnd, DroppedOnTheTargetItGoesOnAndStaysWhereItFell) {
 }
 
 TEST_P(DragEndToEnd, APlainButtonRunsNothingAndTheBareCardRunsTheGraphicsAction) {
-    ASSERT_TRUE(Play(GetParam(), "around", SW_E2E_DIR "/drag_around.txt"));
+    ASSERT_TRUE(Play(GetParam(), "around", SW_E2E_DIR "/drag/drag_around.txt"));
     const Image plain = Picture("around", "plain.png");
     EXPECT_EQ(plain.At(250, 150), kBlueRgb);
     EXPECT_EQ(plain.At(400, 300), kWhiteRgb);
@@ -157,7 +157,7 @@ TEST(DragSaveEndToEnd, AfterCtrlSTheStackOpenedAgainHasTheGraphicWhereItWasDropp
     const sb::Built built = sb::Build(DragStack());
     folder.Write("drag.skx", std::string(built.bytes.begin(), built.bytes.end()));
     const std::string save =
-        folder.Write("save.txt", swtest::TempFolder::Read(SW_E2E_DIR "/drag_target.txt") + "key ctrl+s\nwait 500\n");
+        folder.Write("save.txt", swtest::TempFolder::Read(SW_E2E_DIR "/drag/drag_target.txt") + "key ctrl+s\nwait 500\n");
     auto play = [&](const std::string& script) {
         const std::string command =
             "cd '" + folder.path() + "' && '" SW_SWPLAYER "' --events '" + script + "' drag.skx 2> errors.txt";
@@ -165,7 +165,7 @@ TEST(DragSaveEndToEnd, AfterCtrlSTheStackOpenedAgainHasTheGraphicWhereItWasDropp
     };
     ASSERT_TRUE(play(save));
     EXPECT_NE(swtest::TempFolder::Read(folder / "drag.skx"), std::string(built.bytes.begin(), built.bytes.end()));
-    ASSERT_TRUE(play(SW_E2E_DIR "/drag_reopen.txt"));
+    ASSERT_TRUE(play(SW_E2E_DIR "/drag/drag_reopen.txt"));
     const Image reopened = Read(folder / "reopened.png");
     EXPECT_EQ(reopened.At(250, 50), kBlueRgb);
     EXPECT_EQ(reopened.At(40, 40), kWhiteRgb);
