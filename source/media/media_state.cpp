@@ -14,7 +14,7 @@ void ResetMediaState() {
     ResetSoundPlayer();
     ResetFrameAnimations();
     ResetMovies();
-    SetMoviePlayersPresent(true);
+    ResetMoviePlayers();
     ResetLaserPlayer();
     ResetCaptureWindow();
 }

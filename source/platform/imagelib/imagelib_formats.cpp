@@ -17,6 +17,8 @@ const Format kFormats[] = {
     {"tga", TgaInfo, TgaLoad, TgaSave}, {"png", nullptr, nullptr, PngSave},
 };
 
+std::string gMissingLibrary;
+
 // Picture files are bounded so that a stray path cannot exhaust memory.
 constexpr long kMaxFileBytes = 256L << 20;
 
@@ -71,6 +73,10 @@ int SaveFile(const char* name, const char* path, const ImageDes* image, int opti
 }
 
 }  // namespace
+
+void NoteMissingLibrary(const std::string& why) { gMissingLibrary = why; }
+
+std::string MissingCodecLibrary() { return gMissingLibrary; }
 
 const Format* FindFormat(const char* name) {
     for (const Format& f : kFormats)

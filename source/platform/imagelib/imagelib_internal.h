@@ -27,6 +27,8 @@ bool ValidImage(const ImageDes* image);
 // Colours of memory row y (0 is the bottom row) as R, G, B triples.
 void ReadRowRGB(const ImageDes& image, int y, uint8_t* rgb);
 bool SizeAllowed(int64_t width, int64_t height);
+// A codec found its library missing: why, for MissingCodecLibrary.
+void NoteMissingLibrary(const std::string& why);
 
 int JpegInfo(const uint8_t* bytes, size_t size, ImageInfo* info);
 int JpegLoad(const uint8_t* bytes, size_t size, ImageDes* image);
