@@ -98,6 +98,8 @@ std::vector<int> DocumentTest::Alerts() {
     return ids;
 }
 
+std::vector<std::string> DocumentTest::AlertTexts() { return gAlertTexts; }
+
 void DocumentTest::ClearAlerts() {
     gAlertTexts.clear();
     gAlertAnswers.clear();

@@ -17,7 +17,6 @@
 #include <string>
 
 #include "imagelib_internal.h"
-#include "platform/win/system/library.h"
 
 namespace imagelib {
 
@@ -39,28 +38,12 @@ struct SdlCalls {
     decltype(&::IMG_LoadTGA_RW) IMG_LoadTGA_RW;
 };
 
-struct SdlLoaded {
-    bool tried = false, ok = false;
-    std::string why;
-    SdlCalls calls{};
-} gSdl;
-std::string gHiddenLibrary;
-
-template <class Bind>
-bool LoadSdlLibrary(const char* soname, std::string* why, Bind bind) {
-    const std::string name = soname == gHiddenLibrary ? gHiddenLibrary + ".hidden" : soname;
-    void* library = win::OpenSystemLibrary(name.c_str(), why);
-    if (!library) return false;
-    win::CallBinder binder{library, why};
-    bind(binder);
-    if (!binder.ok) *why = std::string(soname) + ": " + *why;
-    return binder.ok;
-}
+CodecCalls<SdlCalls> gSdl;
 
 bool LoadSdl(SdlCalls& c, std::string* why) {
     const char* const sdl = "libSDL2-2.0.so.0";
     const char* const image = "libSDL2_image-2.0.so.0";
-    if (!LoadSdlLibrary(sdl, why, [&](win::CallBinder& find) {
+    if (!OpenCodecLibrary(sdl, why, [&](win::CallBinder& find) {
             find(c.SDL_GetVersion, "SDL_GetVersion");
             find(c.SDL_FreeSurface, "SDL_FreeSurface");
             find(c.SDL_SetError, "SDL_SetError");
@@ -79,7 +62,7 @@ bool LoadSdl(SdlCalls& c, std::string* why) {
                std::to_string(SDL_MAJOR_VERSION);
         return false;
     }
-    if (!LoadSdlLibrary(image, why, [&](win::CallBinder& find) {
+    if (!OpenCodecLibrary(image, why, [&](win::CallBinder& find) {
             find(c.IMG_Linked_Version, "IMG_Linked_Version");
             find(c.IMG_LoadBMP_RW, "IMG_LoadBMP_RW");
             find(c.IMG_LoadTGA_RW, "IMG_LoadTGA_RW");
@@ -93,18 +76,7 @@ bool LoadSdl(SdlCalls& c, std::string* why) {
     return true;
 }
 
-// The calls, loaded at the first call; null when they cannot be had, the
-// reason noted for MissingCodecLibrary.
-const SdlCalls* Sdl() {
-    if (!gSdl.tried) {
-        gSdl.tried = true;
-        SdlCalls calls{};
-        gSdl.ok = LoadSdl(calls, &gSdl.why);
-        if (gSdl.ok) gSdl.calls = calls;
-    }
-    if (!gSdl.ok) NoteMissingLibrary(gSdl.why);
-    return gSdl.ok ? &gSdl.calls : nullptr;
-}
+const SdlCalls* Sdl() { return gSdl.Get(LoadSdl); }
 
 using Loader = decltype(&::IMG_LoadBMP_RW);
 
@@ -279,15 +251,5 @@ int TgaLoad(const uint8_t* b, size_t size, ImageDes* image) {
     if (b && image && !TgaSizeAllowed(b, size)) return IMG_BADFILE;
     return Load(b, size, image, Kind::kTga);
 }
-
-namespace testing {
-
-void HideCodecLibrary(const char* soname) {
-    const std::string hidden = soname ? soname : "";
-    if (hidden != gHiddenLibrary) gSdl.tried = false;
-    gHiddenLibrary = hidden;
-}
-
-}  // namespace testing
 
 }  // namespace imagelib
