@@ -10,6 +10,9 @@
 // 4. Values are node numbers, never addresses.
 #include "logo_memory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -21,10 +24,55 @@
 #include "logo_prims.h"
 #include "platform/win/system/assert_box.h"
 
+LogoNode* gNodes = nullptr;
 std::vector<LogoNode*> gNodeTable;
 std::vector<LogoRef> gValueRoots;
 
 namespace {
+
+// The reserved range: as many nodes as it holds (blocks past it cannot be
+// had), and the bytes of it that can be written so far.
+uint32_t gArenaNodes = 0;
+size_t gArenaCommitted = 0;
+
+// Reserves the range once a process, as large as the system lets it be.
+bool ReserveArena() {
+    if (gNodes) return true;
+    for (uint64_t nodes = uint64_t(1) << 28; nodes >= uint64_t(1) << 16; nodes >>= 1) {
+        void* p =
+            mmap(nullptr, nodes * sizeof(LogoNode), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) continue;
+        gNodes = static_cast<LogoNode*>(p);
+        gArenaNodes = static_cast<uint32_t>(nodes / kNodesPerBlock * kNodesPerBlock);
+        return true;
+    }
+    return false;
+}
+
+// Block b of the range, made writable and zero; null when memory runs out.
+LogoNode* TakeArenaBlock(size_t b) {
+    if (!ReserveArena() || (b + 1) * kNodesPerBlock > gArenaNodes) return nullptr;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t end = (b + 1) * kNodesPerBlock * sizeof(LogoNode);
+    if (end > gArenaCommitted) {
+        const size_t to = (end + page - 1) / page * page;
+        if (mprotect(reinterpret_cast<char*>(gNodes) + gArenaCommitted, to - gArenaCommitted, PROT_READ | PROT_WRITE) !=
+            0)
+            return nullptr;
+        gArenaCommitted = to;
+    }
+    LogoNode* block = gNodes + b * kNodesPerBlock;
+    std::memset(static_cast<void*>(block), 0, kNodesPerBlock * sizeof(LogoNode));
+    return block;
+}
+
+// Gives the range's memory back; it stays reserved for the next start.
+void ReleaseArena() {
+    if (!gNodes || !gArenaCommitted) return;
+    mprotect(gNodes, gArenaCommitted, PROT_NONE);
+    madvise(gNodes, gArenaCommitted, MADV_DONTNEED);
+    gArenaCommitted = 0;
+}
 
 LogoRef gFreeList = 0;
 uint32_t gFreeCount = 0;
@@ -34,6 +82,7 @@ bool gCollecting = false;
 bool gPlainWords = false;
 std::vector<std::pair<LogoRef*, size_t>> gRootSlots;
 std::vector<LogoRef> gWalk;
+std::vector<LogoRef> gHeldNodes;  // the collector's note of the held nodes
 
 struct WordBuilder {
     LogoRef first = 0;
@@ -248,7 +297,12 @@ double RealValue(LogoRef r) {
 
 int InitLogoMemory() {
     DisposeNodeBlocks();
-    gNodeTable.push_back(new LogoNode[kNodesPerBlock]());
+    LogoNode* statics = TakeArenaBlock(0);
+    if (!statics) {
+        LogoError(60, 0, 0);
+        return 0;
+    }
+    gNodeTable.push_back(statics);
     SetStaticChunk(kLogoTrue, "TRUE", 0);
     SetStaticChunk(kLogoFalse, "FALS", 3);
     SetStaticChunk(3, "E", 0);
@@ -266,7 +320,7 @@ int InitLogoMemory() {
 }
 
 void DisposeNodeBlocks() {
-    for (LogoNode* block : gNodeTable) delete[] block;
+    ReleaseArena();
     gNodeTable.clear();
     gFreeList = 0;
     gFreeCount = 0;
@@ -281,7 +335,7 @@ void DisposeNodeBlocks() {
 
 void NewNodeBlock() {
     if (gBlockLimit && gNodeTable.size() > gBlockLimit) return;
-    auto* block = new (std::nothrow) LogoNode[kNodesPerBlock]();
+    LogoNode* block = TakeArenaBlock(gNodeTable.size());
     if (!block) return;
     gNodeTable.push_back(block);
     LogoRef base = static_cast<LogoRef>(gNodeTable.size() - 1) * kNodesPerBlock;
@@ -294,8 +348,13 @@ LogoRef NewNode() {
     if (!gCollecting && (gFreeList == 0 || gCollectEveryAlloc)) {
         RecycleNodes();
         // A heap that stays nearly full would collect on almost every
-        // allocation; take a new block while at least a quarter is not free.
-        if (gFreeCount < TotalNodes() / 4) NewNodeBlock();
+        // allocation; take new blocks until at least half of it is free, so
+        // that a collection comes only after as many allocations as there
+        // are live nodes.
+        for (uint32_t total = TotalNodes(); gFreeCount < total / 4 * 3; total = TotalNodes()) {
+            NewNodeBlock();
+            if (TotalNodes() == total) break;
+        }
     }
     if (!gFreeList) {
         LogoError(23, 0, 0);
@@ -303,7 +362,7 @@ LogoRef NewNode() {
     }
     LogoRef r = gFreeList;
     LogoNode& n = Node(r);
-    const bool linkOk = n.a == 0 || (n.a >= kNodesPerBlock && n.a / kNodesPerBlock < gNodeTable.size());
+    const bool linkOk = n.a == 0 || (n.a >= kNodesPerBlock && n.a < gNodeTable.size() * kNodesPerBlock);
     if (!SW_CHECK(n.flags == 0 && linkOk)) {
         // The collector rebuilds the list from what is reachable.
         gFreeList = 0;
@@ -357,22 +416,19 @@ void LogoAddRoots(LogoRef* slots, size_t count) { gRootSlots.emplace_back(slots,
 void RecycleNodes() {
     if (gNodeTable.size() < 2) return;
     gCollecting = true;
-    for (size_t b = 1; b < gNodeTable.size(); b++) {
-        LogoNode* block = gNodeTable[b];
-        for (uint32_t i = 0; i < kNodesPerBlock; i++) block[i].flags |= kNodeMark;
+    // One pass marks every node and notes the held ones.
+    const LogoRef end = static_cast<LogoRef>(gNodeTable.size()) * kNodesPerBlock;
+    gHeldNodes.clear();
+    for (LogoRef r = kNodesPerBlock; r < end; r++) {
+        LogoNode& n = gNodes[r];
+        if (n.flags & kNodeHeld) gHeldNodes.push_back(r);
+        n.flags |= kNodeMark;
     }
     for (auto& [slots, count] : gRootSlots) {
         for (size_t i = 0; i < count; i++) Trace(slots[i]);
     }
     for (size_t i = 0; i < gValueRoots.size(); i++) Trace(gValueRoots[i]);
-    for (size_t b = 1; b < gNodeTable.size(); b++) {
-        for (uint32_t i = 0; i < kNodesPerBlock; i++) {
-            if (gNodeTable[b][i].flags & kNodeHeld) {
-                LogoRef r = static_cast<LogoRef>(b) * kNodesPerBlock + i;
-                Trace(r);
-            }
-        }
-    }
+    for (LogoRef r : gHeldNodes) Trace(r);
     gFreeList = 0;
     gFreeCount = 0;
     for (size_t b = gNodeTable.size() - 1; b >= 1; b--) {

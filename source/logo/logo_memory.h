@@ -52,9 +52,13 @@ constexpr LogoRef kLogoErrorWord = 7;  // "ERRO" -> "R" (8)
 constexpr int kMathArg = -1;
 constexpr int kSilentArg = -2;
 
+// The blocks lie one after another in one range of address space reserved
+// at the first start (and filled as blocks are taken), so a node is found
+// by its number alone and never moves.
+extern LogoNode* gNodes;
 extern std::vector<LogoNode*> gNodeTable;  // [0] static nodes, then the blocks, oldest first
 
-inline LogoNode& Node(LogoRef r) { return gNodeTable[r / kNodesPerBlock][r % kNodesPerBlock]; }
+inline LogoNode& Node(LogoRef r) { return gNodes[r]; }
 inline uint8_t NodeType(LogoRef r) { return r ? (Node(r).flags & kNodeTypes) : 0; }
 inline bool IsListNode(LogoRef r) { return r && (Node(r).flags & kNodeList); }
 inline bool IsWordNode(LogoRef r) { return r && (Node(r).flags & kNodeWord); }

@@ -64,6 +64,9 @@ bool ThingText(LogoRef v, std::string* text) {
 
 LogoRef CopyCells(LogoRef list, LogoRef stop, LogoRef last) {
     // Copies the cells of list up to (not including) stop, ending on last.
+    // The copy's first cell is a value root, and every later cell is
+    // reached from it once linked, so none of them stays held: letting go
+    // of the result then touches one cell, not the whole list.
     LogoRef first = 0, tail = 0;
     for (LogoRef c = list; c && c != stop; c = ListRest(c)) {
         LogoRef cell = NewListCell(ListElem(c), 0);
@@ -72,13 +75,16 @@ LogoRef CopyCells(LogoRef list, LogoRef stop, LogoRef last) {
             Node(tail).a = cell;
         else
             first = PushRoot(cell);
+        Unhold(cell);
         tail = cell;
     }
     if (last) {
-        if (tail)
+        if (tail) {
             Node(tail).a = last;
-        else
+            Unhold(last);
+        } else {
             first = last;
+        }
     }
     return first ? first : kLogoEmptyList;
 }
@@ -271,6 +277,8 @@ struct ListBuilder {
             Node(tail).a = cell;
         else
             first = PushRoot(cell);
+        // Reached from the first cell, a value root, as CopyCells's cells are.
+        Unhold(cell);
         tail = cell;
     }
     LogoRef Result() const { return first ? first : kLogoEmptyList; }
