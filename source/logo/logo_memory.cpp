@@ -25,6 +25,7 @@
 #include "platform/win/system/assert_box.h"
 
 LogoNode* gNodes = nullptr;
+
 std::vector<LogoNode*> gNodeTable;
 std::vector<LogoRef> gValueRoots;
 
@@ -76,10 +77,12 @@ void ReleaseArena() {
 
 LogoRef gFreeList = 0;
 uint32_t gFreeCount = 0;
+uint32_t gCollections = 0;
 uint32_t gBlockLimit = 0;
 bool gCollectEveryAlloc = false;
 bool gCollecting = false;
 bool gPlainWords = false;
+bool gPlainLookups = false;
 std::vector<std::pair<LogoRef*, size_t>> gRootSlots;
 std::vector<LogoRef> gWalk;
 std::vector<LogoRef> gHeldNodes;  // the collector's note of the held nodes
@@ -320,6 +323,7 @@ int InitLogoMemory() {
 }
 
 void DisposeNodeBlocks() {
+    ++gCollections;
     ReleaseArena();
     gNodeTable.clear();
     gFreeList = 0;
@@ -344,26 +348,37 @@ void NewNodeBlock() {
     gFreeCount += kNodesPerBlock;
 }
 
-LogoRef NewNode() {
-    if (!gCollecting && (gFreeList == 0 || gCollectEveryAlloc)) {
-        RecycleNodes();
-        // A heap that stays nearly full would collect on almost every
-        // allocation; take new blocks until at least half of it is free, so
-        // that a collection comes only after as many allocations as there
-        // are live nodes.
-        for (uint32_t total = TotalNodes(); gFreeCount < total / 4 * 3; total = TotalNodes()) {
-            NewNodeBlock();
-            if (TotalNodes() == total) break;
-        }
+namespace {
+
+// Collects, then takes new blocks until three quarters of the heap are free
+// (and at least wanted nodes): a heap that stays nearly full would collect
+// on almost every allocation, and so a collection comes only after about
+// three times as many allocations as there are live nodes.
+void CollectAndGrow(uint32_t wanted) {
+    RecycleNodes();
+    for (uint32_t total = TotalNodes(); gFreeCount < total / 4 * 3 || gFreeCount < wanted; total = TotalNodes()) {
+        NewNodeBlock();
+        if (TotalNodes() == total) break;
     }
+}
+
+// Invariant 2 for the first free node.
+bool FreeNodeSound(const LogoNode& n) {
+    const bool linkOk = n.a == 0 || (n.a >= kNodesPerBlock && n.a < gNodeTable.size() * kNodesPerBlock);
+    return SW_CHECK(n.flags == 0 && linkOk);
+}
+
+}  // namespace
+
+LogoRef NewNode() {
+    if (!gCollecting && (gFreeList == 0 || gCollectEveryAlloc)) CollectAndGrow(1);
     if (!gFreeList) {
         LogoError(23, 0, 0);
         return 0;
     }
     LogoRef r = gFreeList;
     LogoNode& n = Node(r);
-    const bool linkOk = n.a == 0 || (n.a >= kNodesPerBlock && n.a < gNodeTable.size() * kNodesPerBlock);
-    if (!SW_CHECK(n.flags == 0 && linkOk)) {
+    if (!FreeNodeSound(n)) {
         // The collector rebuilds the list from what is reachable.
         gFreeList = 0;
         gFreeCount = 0;
@@ -378,7 +393,48 @@ LogoRef NewNode() {
     gFreeCount--;
     n.flags = kNodeHeld;
     n.spare = 0;
+    n.facts = 0;
     return r;
+}
+
+LogoRef CopyListCells(LogoRef list, LogoRef stop, LogoRef last) {
+    LogoRef first = 0, tail = 0;
+    LogoRef end = static_cast<LogoRef>(gNodeTable.size()) * kNodesPerBlock;
+    for (LogoRef c = list; c && c != stop; c = Node(c).a) {
+        LogoRef cell = gFreeList;
+        LogoNode* n = cell ? &Node(cell) : nullptr;
+        // A sound free node is taken as NewNode takes it, without the call;
+        // anything else goes through NewNode, which collects, grows, checks
+        // and reports.
+        if (n && !gCollectEveryAlloc && n->flags == 0 && (n->a == 0 || (n->a >= kNodesPerBlock && n->a < end))) {
+            gFreeList = n->a;
+            gFreeCount--;
+            n->flags = kNodeList;
+            n->spare = 0;
+            n->facts = 0;
+            n->a = 0;
+            n->b = Node(c).b;
+        } else {
+            cell = NewListCell(Node(c).b, 0);
+            if (!cell) break;
+            Unhold(cell);
+            end = static_cast<LogoRef>(gNodeTable.size()) * kNodesPerBlock;
+        }
+        if (tail)
+            Node(tail).a = cell;
+        else
+            first = PushRoot(cell);
+        tail = cell;
+    }
+    if (last) {
+        if (tail) {
+            Node(tail).a = last;
+            Unhold(last);
+        } else {
+            first = last;
+        }
+    }
+    return first ? first : kLogoEmptyList;
 }
 
 LogoRef NewIntNode(int32_t value) {
@@ -416,6 +472,7 @@ void LogoAddRoots(LogoRef* slots, size_t count) { gRootSlots.emplace_back(slots,
 void RecycleNodes() {
     if (gNodeTable.size() < 2) return;
     gCollecting = true;
+    ++gCollections;
     // One pass marks every node and notes the held ones.
     const LogoRef end = static_cast<LogoRef>(gNodeTable.size()) * kNodesPerBlock;
     gHeldNodes.clear();
@@ -447,6 +504,7 @@ void RecycleNodes() {
 }
 
 uint32_t FreeNodeCount() { return gFreeCount; }
+uint32_t LogoCollections() { return gCollections; }
 
 LogoRef PrimRecycle(LogoRef*) {
     RecycleNodes();
@@ -469,7 +527,7 @@ void HoldNode(LogoRef v) {
     });
 }
 
-void ReleaseNode(LogoRef v) {
+void ReleaseValue(LogoRef v) {
     Walk<false>(v, [](LogoRef r, LogoNode& n) {
         if (r < kNodesPerBlock || !(n.flags & kNodeHeld)) return false;
         n.flags &= ~kNodeHeld;
@@ -568,6 +626,8 @@ LogoRef WordButFirst(LogoRef word) {
 
 void SetLogoPlainWords(bool on) { gPlainWords = on; }
 bool LogoPlainWords() { return gPlainWords; }
+void SetLogoPlainPaths(bool on) { gPlainLookups = on; }
+bool LogoPlainPaths() { return gPlainLookups; }
 
 uint32_t WordLength(LogoRef word) {
     if (word && (Node(word).spare & kChunkBounded)) return gWordEnds[word].length;
@@ -762,8 +822,8 @@ int CompareWords(LogoRef a, LogoRef b) {
     const char* ca = ChunkChars(a);
     const char* cb = ChunkChars(b);
     for (int i = 0; i < 4; i++) {
-        signed char u = static_cast<signed char>(std::toupper(static_cast<unsigned char>(ca[i])));
-        signed char v = static_cast<signed char>(std::toupper(static_cast<unsigned char>(cb[i])));
+        signed char u = static_cast<signed char>(LogoUpper(ca[i]));
+        signed char v = static_cast<signed char>(LogoUpper(cb[i]));
         if (u != v) return u > v ? 1 : -1;
         if (u == 0) return 0;
     }
@@ -773,8 +833,8 @@ int CompareWords(LogoRef a, LogoRef b) {
         cb = y.Chars();
         for (int i = 0; i < 4; i++) {
             char p = i < x.count ? ca[i] : 0, q = i < y.count ? cb[i] : 0;
-            signed char u = static_cast<signed char>(std::toupper(static_cast<unsigned char>(p)));
-            signed char v = static_cast<signed char>(std::toupper(static_cast<unsigned char>(q)));
+            signed char u = static_cast<signed char>(LogoUpper(p));
+            signed char v = static_cast<signed char>(LogoUpper(q));
             if (u != v) return u > v ? 1 : -1;
             if (u == 0) return 0;
         }

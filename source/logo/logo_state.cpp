@@ -12,6 +12,7 @@
 #include "logo_print.h"
 #include "logo_prims.h"
 #include "logo_run.h"
+#include "logo_words.h"
 
 void ResetLogoState() {
     ShutdownLogo();
@@ -30,6 +31,7 @@ void ResetLogoState() {
     ResetLogoReaderState();
     ResetLogoRunState();
     ResetLogoBridgeState();
+    ResetLogoWordsState();
 
     gCatchChain = 0;
     gCaughtError = 0;
