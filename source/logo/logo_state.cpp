@@ -21,6 +21,7 @@ void ResetLogoState() {
     SetLogoWriteCheck(nullptr);
     SetLogoNodeBlockLimit(0);
     SetLogoCollectEveryAlloc(false);
+    SetLogoPlainPaths(false);
     SetLogoStepBudget(0);
     StartLogoStepBudget();
     ClearLogoHalt();

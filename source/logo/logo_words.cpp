@@ -238,7 +238,7 @@ LogoRef PrimItem(LogoRef* in) {
         // Walking a long word with ITEM goes on from the chunk the last ITEM
         // of the same word reached, not from its first.
         ItemCursor& cursor = gItemCursor;
-        const bool fast = !LogoPlainWords();
+        const bool fast = !LogoPlainPaths();
         if (fast && cursor.word == thing && cursor.collections == LogoCollections() && cursor.index <= k / 4 &&
             cursor.index > 0) {
             at.Seek(cursor.chunk);
