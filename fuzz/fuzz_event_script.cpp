@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         last = c.line;
         total += c.ms;
         if (c.ms > kLongestWait || total > kLongestScript) std::abort();
-        const bool named = c.op == Op::Type || c.op == Op::File || c.op == Op::Png || c.op == Op::Wav;
+        const bool named =
+            c.op == Op::Type || c.op == Op::File || c.op == Op::Png || c.op == Op::Wav || c.op == Op::Clip;
         if (named && c.text.empty()) std::abort();
         if (c.op == Op::Key && !c.vk && c.text.size() != 1) std::abort();
         if (c.op == Op::Answer && !c.buttonId && (c.number < 1 || c.number > 32)) std::abort();

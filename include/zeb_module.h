@@ -11,7 +11,7 @@
  * say where the call comes from. While it runs, the module may ask the
  * player for services: it writes a selector into cmd and the arguments into
  * param1-param5, calls host->call(block), and reads the answers from
- * param1-param5. The result of ZEBMain is not read.
+ * param1-param5. The result of ZEBMain is read only from an Extra (below).
  *
  * Two optional exports:
  *
@@ -26,6 +26,22 @@
  * the player (a counted name for a lookup, a rectangle) with host->lend;
  * the token lives until the message that lent it returns. Handles, device
  * contexts, bitmaps, regions, pens and windows are plain 32-bit ids.
+ *
+ * Extras. A module installed as NAME.xtr in the Extras folder beside the
+ * player, and added in the Extra Manager, is a command of the player's
+ * Extras menu whatever stack is open. It hears three messages, each on a
+ * cleared block with the header filled (moduleID 0, no moduleData):
+ *   ZEB_PARAM  its menu text is asked: param1 is the buffer's size (33),
+ *              param2 a writable token for the buffer. Write the text,
+ *              zero-terminated, and answer 0 to be listed; any other
+ *              answer gives no menu item.
+ *   ZEB_RUN    its item was chosen; window is the window it was chosen
+ *              in. Answer 0 to stay loaded for the next run (its data
+ *              live on); any other answer unloads it.
+ *   ZEB_CLOSE  the open stack closes or the player quits; it is unloaded
+ *              after this.
+ * The player finds ZEBMain in the file's dynamic symbol table before it
+ * ever loads the file: an Extra must export it.
  *
  * Strings are counted (a length byte, then at most 255 characters);
  * rectangles passed by address are four int32_t: left, top, right, bottom.
@@ -74,8 +90,10 @@ typedef struct ZEBBlock {
 enum {
     ZEB_ABOUT = 1, /* loaded for this call only */
     ZEB_CLOSE = 2, /* the stack's resources close */
-    ZEB_PARAM = 3, /* loaded for this call only; moduleData not passed */
-    ZEB_RUN = 4,   /* param1 a handle with the action's data, param2 its size */
+    ZEB_PARAM = 3, /* loaded for this call only; moduleData not passed (an
+                      Extra: its menu text, see above) */
+    ZEB_RUN = 4,   /* param1 a handle with the action's data, param2 its size
+                      (an Extra: see above) */
     ZEB_IDLE = 5,  /* every timer tick */
     ZEB_LEAVECARD = 9,
     ZEB_ARRIVECARD = 10,

@@ -11,7 +11,9 @@ pkgs=(build-essential cmake ninja-build pkg-config python3 git
       libcairo2-dev libcups2-dev poppler-utils cups-daemon
       libx11-dev libasound2-dev libfluidsynth-dev timgm6mb-soundfont openbox xdotool imagemagick
       libsdl2-image-dev netpbm
-      xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils)
+      xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils
+      libsane-dev sane-utils libgphoto2-dev
+      strace xclip)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -24,7 +24,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: swplayer [--events script] [--depth bits] [--png card.png] [--pages folder] [--tools]\n"
-                 "                [--display-mode text]\n"
+                 "                [--display-mode text] [--stacklogo]\n"
                  "                [stack.skx]\n"
                  "  opens the stack (the demo stack without one) in a window on the desktop;\n"
                  "  with a script or --png it runs headless, plays the event script and writes\n"
@@ -32,7 +32,8 @@ int Usage() {
                  "  swplayer.png); --depth: 8, 16, 24 or 32 (default); --pages: headless, each page\n"
                  "  printed is also written there as page-N.png and each document as job-N.pdf;\n"
                  "  --tools opens the tools palette; --display-mode: the display switcher's\n"
-                 "  command line (SWDISPMODE,bits,width,height), run before the stack opens\n");
+                 "  command line (SWDISPMODE,bits,width,height), run before the stack opens;\n"
+                 "  --stacklogo opens the StackLogo editor on the stack's workspace\n");
     return 2;
 }
 
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     bool changesMode = false;
     int depth = 32;
     int tools = 0;
+    int stackLogo = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--png" && i + 1 < argc)
@@ -56,6 +58,8 @@ int main(int argc, char** argv) {
             win::SetPrintedPagesFolder(argv[++i]);
         else if (a == "--tools")
             tools = 1;
+        else if (a == "--stacklogo")
+            stackLogo = 1;
         else if (a == "--display-mode" && i + 1 < argc) {
             displayMode = argv[++i];
             changesMode = true;
@@ -80,6 +84,7 @@ int main(int argc, char** argv) {
     StandaloneRun run;
     run.stack = hostPath.c_str();
     run.toolPalette = tools;
+    run.stackLogo = stackLogo;
     win::backend::SetDesktopName("Stackwright");
     run.displayMode = changesMode ? displayMode.c_str() : nullptr;
     run.desktop = png.empty() && events.empty() && win::backend::UseDesktop();

@@ -12,8 +12,10 @@
 #include "document/resource_store.h"
 #include "document/stack_file.h"
 #include "document/stack_header.h"
+#include "document/stack_open.h"
 #include "document/stack_save.h"
 #include "host/alerts.h"
+#include "host/file_dialogs.h"
 #include "host/file_slots.h"
 #include "host/mac_helpers.h"
 #include "host/player_globals.h"
@@ -25,6 +27,7 @@
 #include "media/sprite_host.h"
 #include "modules/module_cache.h"
 #include "objects/button_actions.h"
+#include "objects/selection.h"
 #include "objects/tool_state.h"
 #include "platform/byte_order.h"
 #include "platform/win/controls/controls.h"
@@ -129,14 +132,174 @@ int CurrentCardNumber() {
     return 0;
 }
 
+void GoToCardIDRemembering(uint16_t id, int transition, int speed, int remember);
+
+// ---- Moves that wait ----
+
+enum class MoveKind { None, Card, Stack, Open };
+
+// The move asked for last while another was being made, as it was asked:
+// a card move by the card it chose, a stack move with its file slot as it
+// stood.
+struct PendingMove {
+    MoveKind kind = MoveKind::None;
+    int cardId = 0;
+    int transition = 0, speed = 0, remember = 0, searchNearStack = 0;
+    int slot = 0, ask = 0;
+    FileSlot file{};
+    uint32_t stack = 0;  // the stack a card move was asked in
+};
+
+int gMovesMaking = 0;
+int gStacksOpening = 0;
+PendingMove gPendingMove;
+uint32_t gStackSerial = 0;
+win::UINT_PTR gPendingTimer = 0;
+win::HWND gPendingTimerWindow = 0;
+
+constexpr win::UINT_PTR kPendingMoveTimer = 0x4D56;  // 'MV'
+constexpr win::UINT kPendingMoveDelay = win::USER_TIMER_MINIMUM;
+
+void StopPendingTimer() {
+    if (gPendingTimer) win::KillTimer(gPendingTimerWindow, gPendingTimer);
+    gPendingTimer = 0;
+    gPendingTimerWindow = 0;
+}
+
+void MakePendingMove(const PendingMove& m) {
+    switch (m.kind) {
+    case MoveKind::Card:
+        if (m.stack == gStackSerial) GoToCardIDRemembering(uint16_t(m.cardId), m.transition, m.speed, m.remember);
+        break;
+    case MoveKind::Stack:
+        if (gFileSlots && m.slot >= 0 && m.slot < kFileSlotCount) {
+            gFileSlots[m.slot] = m.file;
+            GoToStack(m.slot, m.cardId, m.transition, m.speed, m.remember, m.searchNearStack);
+        }
+        break;
+    case MoveKind::Open:
+        if (gFileSlots) gFileSlots[1] = m.file;
+        OpenStack(m.ask);
+        break;
+    case MoveKind::None: break;
+    }
+}
+
+// Made only once nothing runs that the move would pull the card from under:
+// no move, no button's actions, no module call.
+void PendingMoveTimerProc(win::HWND, win::UINT, win::UINT_PTR, win::DWORD) {
+    if (gMovesMaking || gActionsRunning || gInZEBCall) return;
+    StopPendingTimer();
+    PendingMove m = gPendingMove;
+    gPendingMove = PendingMove{};
+    MakePendingMove(m);
+}
+
+void StartPendingTimer() {
+    if (gPendingTimer) return;
+    gPendingTimerWindow = gPlayerWindow && win::IsWindow(gPlayerWindow) ? gPlayerWindow : 0;
+    gPendingTimer = win::SetTimer(gPendingTimerWindow, gPendingTimerWindow ? kPendingMoveTimer : 0, kPendingMoveDelay,
+                                  PendingMoveTimerProc);
+    if (!gPendingTimer) {
+        // Nothing can make it later: it is not made.
+        gPendingMove = PendingMove{};
+        gPendingTimerWindow = 0;
+    }
+}
+
+bool Keep(const PendingMove& m) {
+    if (!gMovesMaking) return false;
+    gPendingMove = m;
+    return true;
+}
+
+}  // namespace
+
+MoveGuard::MoveGuard(bool opensStack) : opensStack_(opensStack) {
+    // A move made now replaces the one that waited for an earlier move.
+    if (gMovesMaking++ == 0) {
+        gPendingMove = PendingMove{};
+        StopPendingTimer();
+    }
+    if (opensStack_) ++gStacksOpening;
+}
+
+MoveGuard::~MoveGuard() {
+    if (opensStack_) --gStacksOpening;
+    if (--gMovesMaking == 0 && gPendingMove.kind != MoveKind::None) StartPendingTimer();
+}
+
+bool DeferCardMove(uint16_t id, int transition, int speed, int remember) {
+    PendingMove m;
+    m.kind = MoveKind::Card;
+    m.cardId = id;
+    m.transition = transition;
+    m.speed = speed;
+    m.remember = remember;
+    m.stack = gStackSerial;
+    return Keep(m);
+}
+
+bool DeferStackMove(int slot, int cardId, int transition, int speed, int remember, int searchNearStack) {
+    if (!gMovesMaking) return false;
+    if (!gFileSlots || slot < 0 || slot >= kFileSlotCount) return true;
+    PendingMove m;
+    m.kind = MoveKind::Stack;
+    m.slot = slot;
+    m.file = gFileSlots[slot];
+    m.cardId = cardId;
+    m.transition = transition;
+    m.speed = speed;
+    m.remember = remember;
+    m.searchNearStack = searchNearStack;
+    if (gStacksOpening && gStackHasFile) {
+        // A stack that opens itself while it opens would open for ever.
+        const FileSlot scratch = gFileSlots[0];
+        bool itself =
+            LocateMissingFile(slot, 0, searchNearStack) && SameFileOnDisk(gFileSlots[0].path, gFileSlots[1].path);
+        gFileSlots[0] = scratch;
+        gFileSlots[slot] = m.file;
+        if (itself) return true;
+    }
+    return Keep(m);
+}
+
+bool DeferStackOpen(int ask) {
+    if (!gMovesMaking) return false;
+    // Without a dialog the open is of slot 1's stack: the one opening.
+    if (!ask && gStacksOpening) return true;
+    PendingMove m;
+    m.kind = MoveKind::Open;
+    m.ask = ask;
+    if (gFileSlots) m.file = gFileSlots[1];
+    return Keep(m);
+}
+
+int MoveInProgress() { return gMovesMaking > 0; }
+int MovePending() { return gPendingMove.kind != MoveKind::None; }
+
+void CancelPendingMove() {
+    gPendingMove = PendingMove{};
+    StopPendingTimer();
+}
+
+void NoteStackReplaced() { ++gStackSerial; }
+
+namespace {
+
 // The move to the card at a 1-based position, leaving the current one.
 void GoToCardAt(int index, int transition, int speed) {
+    const uint16_t id = GetCardID(GetCardByIndex(index));
+    if (DeferCardMove(id, transition, speed, 1)) return;
+    MoveGuard move;
     CloseCard(1);
-    gCurCardID = GetCardID(GetCardByIndex(index));
+    gCurCardID = id;
     ArriveAtCard(transition, speed, 0);
 }
 
 void GoToCardIDRemembering(uint16_t id, int transition, int speed, int remember) {
+    if (DeferCardMove(id, transition, speed, remember)) return;
+    MoveGuard move;
     CloseCard(remember);
     if (GetCardByID(id))
         gCurCardID = id;
@@ -150,6 +313,8 @@ bool IsBlank(char c) { return c == ' ' || (c >= 9 && c <= 13); }
 }  // namespace
 
 void SaveCardEdits() {
+    // A floating picture is put down before the card's picture is kept.
+    CommitSelection(gPlayerWindow);
     SaveBackground();
     SaveCardFields();
 }
@@ -355,6 +520,12 @@ void SetStackTitle(int force) {
 }
 
 void ResetCardNavigationState() {
+    // The timer went with the platform's reset, or goes now.
+    StopPendingTimer();
+    gPendingMove = PendingMove{};
+    gMovesMaking = 0;
+    gStacksOpening = 0;
+    gStackSerial = 0;
     gHomeCardID = 0;
     gHomeStackKnown = 0;
     gTitleShowedNumber = 0;

@@ -57,6 +57,39 @@ win::INT_PTR JumpToCardProc(win::HWND dialog, win::UINT message, win::WPARAM wPa
 // A card by its position (digits) or its name; 0 when none.
 Handle FindCardByEntry(const char* text, int count, int maxLength);
 
+// A move is being made from its leaving to the end of its arrival; an open
+// of a stack from the loading of its file to the end of its arrival. A move
+// asked for while one is being made is not nested in it: it waits, the last
+// one asked replacing any before it, and is made after the current arrival
+// has ended, from a timer of the player window, so that the player's
+// messages, timers, Escape and a close still come between the moves of a
+// loop of arrive actions. A move the user makes meanwhile replaces it.
+class MoveGuard {
+public:
+    explicit MoveGuard(bool opensStack = false);
+    ~MoveGuard();
+    MoveGuard(const MoveGuard&) = delete;
+    MoveGuard& operator=(const MoveGuard&) = delete;
+
+private:
+    bool opensStack_;
+};
+// Whether a move asked for now must wait; when so it is kept, and the caller
+// makes nothing. A stack that names itself while it is opening is refused
+// outright (true, nothing kept).
+bool DeferCardMove(uint16_t id, int transition, int speed, int remember);
+bool DeferStackMove(int slot, int cardId, int transition, int speed, int remember, int searchNearStack);
+bool DeferStackOpen(int ask);
+// Whether a move is being made now.
+int MoveInProgress();
+// Whether a move waits to be made.
+int MovePending();
+// The waiting move is dropped (Escape, a close).
+void CancelPendingMove();
+// A stack was loaded or made: a card move asked for in the one before it
+// has nothing to go to.
+void NoteStackReplaced();
+
 // The other parts that leaving and arriving reach, under their own names
 // there; tests put recorders in their place.
 struct CardNavigationCalls {

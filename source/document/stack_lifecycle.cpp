@@ -106,6 +106,7 @@ int NewStack(int showHint) {
     if (!AskSaveChanges()) return 1;
     CloseStackResources(0);
     MakeEmptyStack();
+    NoteStackReplaced();
     ClearStackChanged();
     gObjectPasted = 0;
     gStackHasFile = 0;

@@ -257,6 +257,7 @@ int LoadStack() {
 
     if (gStackHeader && IsHomeStackName(GetStackName())) gHomeCardID = gCurCardID;
     DisposeStack();
+    NoteStackReplaced();
     CloseStackResources(0);
     StopLaserPlayer();
     gObjectPasted = 0;
@@ -350,6 +351,8 @@ int LoadStack() {
 }
 
 int OpenStack(int ask) {
+    if (DeferStackOpen(ask)) return 0;
+    MoveGuard move(true);
     if (!AskSaveChanges()) return 0;
     if (gStackHeader) CloseCard(ask);
     int chosen = 1;
@@ -437,6 +440,8 @@ int FindHomeStack() {
 }
 
 void OpenStackAtPath(const char* path) {
+    // The player's first stack; never one a move asks for.
+    if (MoveInProgress()) return;
     if (path && path[0]) {
         CopyFileSlot(1, 0);
         char name[kSlotPathSize];
@@ -444,6 +449,7 @@ void OpenStackAtPath(const char* path) {
         SetSlotPath(1, path);
         SetSlotName(1, name);
         if (FileExists(path)) {
+            MoveGuard move(true);
             if (LoadStack() == 0) {
                 gCurCard = GetCardByIndex(1);
                 gCurCardID = GetCardID(gCurCard);

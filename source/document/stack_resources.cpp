@@ -62,5 +62,6 @@ void CloseStackResources(int arg) {
         CloseResFile(gStackResFile);
         gStackResFile = 0;
     }
-    DisposeExtrasList();
+    // The Extras belong to no stack: they are told, and stay listed.
+    CloseLoadedExtras();
 }

@@ -309,7 +309,7 @@ int CopyUndoImage() {
     {
         HandleLock l(image);
         if (!l) return 0;
-        bitmap = DIBToBitmap(l.get());
+        bitmap = DIBToBitmap(l.get(), GetHandlSize(image));
     }
     if (!bitmap) return 0;
     int copied = CopyPictureToClipboard(bitmap, 0, 0);

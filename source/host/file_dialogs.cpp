@@ -309,10 +309,8 @@ int FindOnOtherDrive(int fromSlot, int toSlot) {
     return 0;
 }
 
-int FindMissingFile(FileDialogRequest* request, int d, int searchNearStack) {
-    if (!request || !gFileSlots || request->slot < 0 || request->slot >= kFileSlotCount || d < 0 || d >= kFileSlotCount)
-        return 0;
-    int r = request->slot;
+int LocateMissingFile(int r, int d, int searchNearStack) {
+    if (!gFileSlots || r < 0 || r >= kFileSlotCount || d < 0 || d >= kFileSlotCount) return 0;
     char wanted[kSlotPathSize];
     std::memcpy(wanted, gFileSlots[r].path, sizeof wanted);
     wanted[sizeof wanted - 1] = 0;
@@ -330,9 +328,21 @@ int FindMissingFile(FileDialogRequest* request, int d, int searchNearStack) {
         CopyFileSlot(r, d);
         return 1;
     }
-    if (FindOnOtherDrive(r, d)) return 1;
+    return FindOnOtherDrive(r, d);
+}
+
+int FindMissingFile(FileDialogRequest* request, int d, int searchNearStack) {
+    if (!request || !gFileSlots || request->slot < 0 || request->slot >= kFileSlotCount || d < 0 || d >= kFileSlotCount)
+        return 0;
+    int r = request->slot;
+    char wanted[kSlotPathSize];
+    std::memcpy(wanted, gFileSlots[r].path, sizeof wanted);
+    wanted[sizeof wanted - 1] = 0;
+    if (LocateMissingFile(r, d, searchNearStack)) return 1;
 
     // Ask the user, starting in the stack's folder with the file's name.
+    char stackFolder[kSlotPathSize];
+    GetSlotFolder(1, stackFolder);
     CopyFileSlot(r, 0);
     request->slot = 0;
     char name[kSlotPathSize];

@@ -29,6 +29,9 @@ int PutFileDialog(win::HWND owner, int kind, char* fullPathOut, int size);
 // searchNearStack is set), at its own path, on other drives, then by asking.
 // Only the user's own choice may lie outside the folders a stack may name.
 int FindMissingFile(FileDialogRequest* request, int destinationSlot, int searchNearStack);
+// The same search without the question: nonzero when slot r's file was found
+// and put in slot d.
+int LocateMissingFile(int r, int destinationSlot, int searchNearStack);
 int FindOnOtherDrive(int fromSlot, int toSlot);
 win::UINT_PTR OpenDialogHook(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 win::UINT_PTR SaveDialogHook(win::HWND dialog, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);

@@ -75,12 +75,19 @@ bool NormalWindowsPath(const char* path, std::string* out) {
     return true;
 }
 
-// Whether path lies in folder (both normal, folder without a final "\").
+// Whether a real host path lies inside a real host folder. Host names are
+// compared as they are spelt: a folder "dl" does not hold "DL/x".
 bool IsUnder(const std::string& path, std::string folder) {
-    while (!folder.empty() && folder.back() == '\\') folder.pop_back();
-    if (folder.size() < 2 || path.size() <= folder.size()) return false;
-    if (path[folder.size()] != '\\') return false;
-    return win::cp1252::EqualIgnoringCase(path.substr(0, folder.size()).c_str(), folder.c_str());
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty() || path.size() <= folder.size()) return false;
+    if (folder != "/" && path[folder.size()] != '/') return false;
+    return path.compare(0, folder.size(), folder) == 0;
+}
+
+// The real host path of a Windows path; empty when it has none.
+std::string RealPath(const char* windowsPath) {
+    char real[4096];
+    return windowsPath && win::RealHostPath(windowsPath, real, sizeof real) ? std::string(real) : std::string();
 }
 
 // A slot's path with its zero, whatever the record holds.
@@ -354,21 +361,51 @@ int IsSpecialFolderSlot(int slot) { return slot == 9 || slot == 17 || slot == 18
 bool IsPathAllowedForStack(const char* windowsPath) {
     std::string path;
     if (!windowsPath || !NormalWindowsPath(windowsPath, &path)) return false;
+    // Decided where the path really leads: a link planted in the stack's
+    // folder leads out of it.
+    const std::string real = RealPath(path.c_str());
+    if (real.empty()) return false;
     std::vector<std::string> roots;
     if (const FileSlot* s = Slot(1)) {
         char stack[kSlotPathSize], folder[kSlotPathSize];
         CopyCut(stack, sizeof stack, s->path);
         GetPathFolder(stack, folder);
         std::string normal;
-        if (folder[0] && NormalWindowsPath((std::string(folder) + "\\").c_str(), &normal)) roots.push_back(normal);
+        if (folder[0] && NormalWindowsPath((std::string(folder) + "\\").c_str(), &normal))
+            roots.push_back(RealPath(normal.c_str()));
     }
     for (const auto& media : gMediaFolders) {
         std::string normal;
-        if (media[0] && NormalWindowsPath(media, &normal)) roots.push_back(normal);
+        if (media[0] && NormalWindowsPath(media, &normal)) roots.push_back(RealPath(normal.c_str()));
     }
     for (const auto& root : roots)
-        if (IsUnder(path, root)) return true;
+        if (!root.empty() && IsUnder(real, root)) return true;
     return false;
+}
+
+std::string PathForQuestion(const char* path, size_t most) {
+    std::string shown;
+    if (!path || !NormalWindowsPath(path, &shown)) shown = path ? path : "";
+    for (char& c : shown) {
+        if (uint8_t(c) < 0x20 || c == 0x7F)
+            c = '?';
+        else if (c == '~' || c == '^')
+            c = '-';
+    }
+    if (most < 5) most = 5;
+    if (shown.size() > most) {
+        const size_t head = (most - 3) / 2, tail = most - 3 - head;
+        shown = shown.substr(0, head) + "..." + shown.substr(shown.size() - tail);
+    }
+    return shown;
+}
+
+int SameFileOnDisk(const char* a, const char* b) {
+    if (!a || !b || !a[0] || !b[0]) return 0;
+    const std::string x = RealPath(a), y = RealPath(b);
+    if (!x.empty() && !y.empty()) return x == y;
+    std::string p, q;
+    return NormalWindowsPath(a, &p) && NormalWindowsPath(b, &q) && win::cp1252::EqualIgnoringCase(p.c_str(), q.c_str());
 }
 
 void NoteStreamedStack(const char* windowsPath) {

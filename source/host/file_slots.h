@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "host/handles.h"
 #include "platform/win/system/files.h"
@@ -86,8 +87,18 @@ int IsSpecialFolderSlot(int slot);
 using win::MapFromHostPath;
 using win::MapToHostPath;
 // Paths a stack names are confined to the stack's folder (slot 1's) and the
-// media folders beside the library; ".." that leaves them is refused.
+// media folders beside the library, judged where they really lead: ".."
+// that leaves them is refused, and so is a path through a link to
+// elsewhere, or one whose own name is a link.
 bool IsPathAllowedForStack(const char* windowsPath);
+// A path as a question shows it: in its normal form (so that a climb by
+// ".." shows where it ends), each control character as "?", the alert
+// form's marks "~" and "^" as "-", and when longer than most characters
+// shortened in the middle, so that both its ends show.
+std::string PathForQuestion(const char* path, size_t most);
+// Whether two paths name the same file on disk (where they really lead;
+// as written when either leads nowhere).
+int SameFileOnDisk(const char* a, const char* b);
 // The plug-in notes the file it wrote a stream into; a stack opened from
 // that file (slot 1) came from a web page, not from the user's disk.
 void NoteStreamedStack(const char* windowsPath);

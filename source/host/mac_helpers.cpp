@@ -2,6 +2,7 @@
 #include "host/host_state.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "host/file_slots.h"
@@ -239,6 +240,15 @@ void GetPrefString(const char* section, const char* key, char* buffer) {
     char host[1024];
     if (!PrefsHostPath(host, sizeof host)) return;
     win::GetPrivateProfileString(section, key, "Bad", buffer, kPrefValueSize, host);
+}
+
+void GetPrefText(const char* section, const char* key, const char* def, char* buffer, size_t size) {
+    if (!buffer || size == 0) return;
+    const char* fallback = def ? def : "";
+    std::snprintf(buffer, size, "%s", fallback);
+    char host[1024];
+    if (!PrefsHostPath(host, sizeof host)) return;
+    win::GetPrivateProfileString(section, key, fallback, buffer, win::DWORD(std::min<size_t>(size, 0x7FFFFFFF)), host);
 }
 
 void SetPrefString(const char* section, const char* key, const char* value) {

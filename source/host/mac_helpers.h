@@ -76,6 +76,8 @@ int IsImageFile(const char* name);
 constexpr size_t kPrefValueSize = 64;
 void GetPrefString(const char* section, const char* key, char* buffer);
 void SetPrefString(const char* section, const char* key, const char* value);
+// A value of at most size - 1 characters, def when the key has none.
+void GetPrefText(const char* section, const char* key, const char* def, char* buffer, size_t size);
 
 // Loads the library named by the slot's path followed by fileName; 0 when
 // it cannot be loaded. Loading goes through gLoadLibraryHook.

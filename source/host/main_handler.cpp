@@ -57,7 +57,7 @@
 namespace {
 
 constexpr uint32_t kActn = 0x4163746E;  // 'Actn'
-constexpr uint32_t kBrowseTool = 18, kZoomTool = 14, kNoGrabTool = 12;
+constexpr uint32_t kBrowseTool = 18, kZoomTool = 14, kNoGrabTool = 12, kSelectTool = 13, kPaintTextTool = 3;
 constexpr int kDisplayChangedAlert = kStrDisplayModeChanged;
 constexpr int kCardClickLabel = kStrCardClickLabel, kStackClickLabel = kStrStackClickLabel;
 constexpr int kZoomResetCommand = 355;
@@ -147,6 +147,7 @@ void OnTimerTick(win::HWND window) {
     gTimersOn = GetStackTimersFlag(gStackHeader, gTimersOn);
     Trace("TimerTick");
     TimerTick(window);
+    AnimateSelectionAnts(window);
     Trace("NotifyZEBs", kModuleIdleMessage);
     NotifyZEBs(kModuleIdleMessage);
 }
@@ -169,6 +170,16 @@ void OnLeftButtonDown(win::HWND window, win::UINT message, win::WPARAM wParam, w
     uint32_t tool = GetCurrentTool();
     if (tool == kZoomTool) {
         ZoomInAt(p.x, p.y);
+        return;
+    }
+    if (tool == kSelectTool) {
+        SelectionMouseDown(window, p.x, p.y, wParam);
+        return;
+    }
+    // A click types from there on; what was typed before stays painted.
+    if (tool == kPaintTextTool) {
+        Trace("StartTextTool");
+        StartTextTool(window, p.x, p.y);
         return;
     }
     if (tool != kBrowseTool) return;
@@ -228,6 +239,10 @@ void OnLeftButtonUp(win::HWND window, win::WPARAM wParam, win::LPARAM lParam) {
             win::PostMessage(window, win::WM_MOUSEMOVE, wParam, lParam);
         return;
     }
+    if (GetCurrentTool() == kSelectTool) {
+        SelectionMouseUp(window);
+        return;
+    }
     win::POINT p = CardPoint(window, lParam);
     if (FieldMouseUp(p.x, p.y, (wParam & win::MK_CONTROL) != 0, &gFieldTracking)) return;
     if (EndGraphicDrag(window, p.x, p.y)) return;
@@ -257,6 +272,8 @@ void OnLeftButtonDoubleClick(win::HWND window, win::WPARAM wParam, win::LPARAM l
 }
 
 void OnKeyDown(win::HWND window, int key) {
+    // Escape ends a loop of moves that arrive actions ask for.
+    if (key == win::VK_ESCAPE) CancelPendingMove();
     if (RectTrackerKeyDown(key, gShiftHeld)) return;
     const int zoomed = IsZoomed();
     if (zoomed && key == win::VK_CONTROL && GetCurrentTool() != kNoGrabTool) {
@@ -298,6 +315,7 @@ void OnKeyUp(win::HWND window, int key) {
 }
 
 void OnCharacter(win::HWND window, int character) {
+    if (character == win::VK_RETURN && SelectionEnterKey(window)) return;
     if (character == win::VK_RETURN) {
         Trace("PressDefaultButton");
         if (PressDefaultButton(window)) return;
@@ -335,6 +353,7 @@ void OnDestroy(win::HWND window) {
 void OnClose(win::HWND window) {
     StopSounds(1);
     if (!AskSaveChanges()) return;
+    CancelPendingMove();
     win::ShowWindow(window, win::SW_HIDE);
     ShowEndSplash(window);
     for (win::HWND w : {gFrameWindow, gStandaloneTwinWindow})
@@ -493,6 +512,10 @@ win::LRESULT OnMouseMove(win::HWND window, win::WPARAM wParam, win::LPARAM lPara
     win::POINT p = CardPoint(window, lParam);
     if (fieldTracking) {
         FieldMouseMove(p.x, p.y);
+        return 1;
+    }
+    if (GetCurrentTool() == kSelectTool) {
+        if (!SelectionMouseMove(window, p.x, p.y)) win::SetCursor(GetToolCursor());
         return 1;
     }
     if (TrackGraphicDrag(window, p.x, p.y) || cardClickRan) return 1;

@@ -31,6 +31,7 @@
 #include "objects/field_editing.h"
 #include "objects/find_text.h"
 #include "objects/object_editing.h"
+#include "objects/selection.h"
 #include "platform/help/win_help.h"
 #include "platform/win/windows/messages.h"
 #include "string_ids.h"
@@ -127,7 +128,10 @@ void DoMenuCommand(win::HWND window, int commandId, int flags) {
     case 150: DoUndo(); break;
     case 151:
     case 152:
-    case 154: FieldEditCommand(commandId); break;
+    case 154:
+        // A selected picture first, else the active field's text.
+        if (!SelectionEditCommand(window, commandId)) FieldEditCommand(commandId);
+        break;
     case 153: DoPaste(window); break;
     case 200: GoBack(kFastest, kSpeed); break;
     case 201: GoHome(kFastest, kSpeed); break;

@@ -2,6 +2,7 @@
 #include "host/player_shell.h"
 #include "host/host_state.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -18,9 +19,11 @@
 #include "host/window_helpers.h"
 #include "logo/logo_run.h"
 #include "media/sound_player.h"
+#include "modules/extras_list.h"
 #include "objects/field_editing.h"
 #include "objects/field_text.h"
 #include "objects/paint_text.h"
+#include "objects/selection.h"
 #include "platform/byte_order.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/system/resources.h"
@@ -228,6 +231,14 @@ void RefreshCardRect(win::HWND window, int left, int top, int right, int bottom)
             DrawDataBaseRect(dc, &area, 0, 1);
             gDrawingToWindow = 0;
         }
+        win::RECT shown{left, top, right, bottom};
+        if (zoomed) {
+            win::POINT a{left, top}, b{right + 1, bottom + 1};
+            ZoomToCardPoint(&a);
+            ZoomToCardPoint(&b);
+            shown = win::RECT{a.x, a.y, b.x, b.y};
+        }
+        PaintFloatingOver(dc, &shown);
         ReleaseScreenDC();
     }
     if (oldPalette) win::SelectPalette(dc, oldPalette, win::FALSE);
@@ -259,6 +270,7 @@ void ToggleMenuBar(win::HWND window) {
         win::DestroyMenu(menu);
     } else {
         win::SetMenu(window, win::LoadMenu(gInstance, "SW"));
+        BuildExtrasMenu(gExtrasList, window);
     }
     gMenuChanging = 0;
     win::DrawMenuBar(window);
@@ -413,6 +425,18 @@ win::HMODULE LoadPlayerDLL(const char* fileName) {
     win::SetErrorMode(oldMode);
     gPlayerDLLs[slot] = module;
     return module;
+}
+
+void FreePlayerDLL(win::HMODULE module) {
+    if (!module) return;
+    for (int i = 0; i < kPlayerDLLCount; ++i)
+        if (gPlayerDLLs[i] == module) {
+            // Close the gap: the shut-down stops at the first empty slot.
+            std::move(gPlayerDLLs + i + 1, gPlayerDLLs + kPlayerDLLCount, gPlayerDLLs + i);
+            gPlayerDLLs[kPlayerDLLCount - 1] = 0;
+            break;
+        }
+    win::FreeLibrary(module);
 }
 
 void FreePlayerDLLs() {

@@ -87,3 +87,6 @@ win::INT_PTR ShowEndSplash(win::HWND owner);
 
 win::HMODULE LoadPlayerDLL(const char* fileName);
 void FreePlayerDLLs();
+// Frees one library LoadPlayerDLL loaded and forgets it, so that the shut-
+// down does not free it again (its id may name another library by then).
+void FreePlayerDLL(win::HMODULE module);

@@ -1,8 +1,9 @@
 // The plug-in functions and the intake of the stack stream. Each instance
 // writes its stream into a temporary file of its own ("skx" prefix), inside
-// a folder of its own so that the stack's folder holds nothing but the stack,
-// and deletes its files when it is destroyed; a stream is opened as a stack only
-// when it ended normally and every block reached the file.
+// a private folder of its own so that the stack's folder holds nothing but
+// the stack, and removes that folder with everything in it when it is
+// destroyed; a stream is opened as a stack only when it ended normally and
+// every block reached the file.
 #include "host/plugin_entry.h"
 #include "host/host_state.h"
 
@@ -12,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "document/card_navigation.h"
 #include "document/stack_open.h"
 #include "host/alerts.h"
 #include "host/file_slots.h"
 #include "host/player_shell.h"
+#include "objects/test_answers.h"
 #include "platform/win/system/files.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/windows/window.h"
@@ -78,14 +81,16 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// Deletes a stream file and the private folder that holds it, and gives up
-// its lock.
+// Deletes a stream file and the private folder that holds it, with what
+// the stack's program wrote beside it, and gives up its lock. The person's
+// quiz results, which the player wrote there, stay (with the folder).
 void DeleteStreamFile(StreamFile& stream) {
     if (stream.file != win::HFILE_ERROR) win::_lclose(stream.file);
     if (!stream.path.empty()) {
-        win::DeleteFile(stream.path.c_str());
         std::string folder = FolderOf(stream.path);
-        if (!folder.empty()) win::RemoveDirectory(folder.c_str());
+        const std::string results = TestResultsFileName();
+        if (folder.empty() || !win::RemoveFolderTree(folder.c_str(), results.c_str()))
+            win::DeleteFile(stream.path.c_str());
     }
     if (stream.lock != win::HFILE_ERROR) win::_lclose(stream.lock);
     stream = StreamFile{};
@@ -121,27 +126,34 @@ std::vector<std::string> ListNames(const std::string& pattern, bool folders) {
 // Stream folders whose owners are gone. A live owner holds the lock of its
 // stream file, so a folder is a leftover only when every stream file in it
 // can be locked; only those files are deleted, and a folder that holds
-// anything else stays. Loose files in the temporary folder are never ours.
+// anything else stays. Loose files in the temporary folder are never ours,
+// nor is a folder that is a link or another user's, nor anything in a
+// folder that is not a regular file of its own name: nothing is followed
+// out of the folder and nothing is waited on.
 void SweepLeftoverStreamFiles() {
     char temp[win::MAX_PATH];
     win::DWORD n = win::GetTempPath(sizeof temp, temp);
     if (n == 0 || n >= sizeof temp) return;
     for (const auto& name : ListNames(std::string(temp) + kStreamFilePattern, true)) {
         std::string folder = std::string(temp) + name;
+        if (!win::IsOwnFolder(folder.c_str())) continue;
         std::vector<std::string> files = ListNames(folder + "\\" + kStreamFilePattern, false);
+        std::vector<std::string> locked;
         std::vector<win::HFILE> locks;
         bool live = files.empty();
         for (const auto& file : files) {
-            win::HFILE lock = win::_lopen((folder + "\\" + file).c_str(), win::OF_READ);
+            const std::string path = folder + "\\" + file;
+            win::HFILE lock = win::OpenNoLink(path.c_str(), win::OF_READ);
             if (lock == win::HFILE_ERROR) continue;
             locks.push_back(lock);
             if (!win::LockFileEx(lock, win::LOCKFILE_EXCLUSIVE_LOCK | win::LOCKFILE_FAIL_IMMEDIATELY)) {
                 live = true;
                 break;
             }
+            locked.push_back(path);
         }
         if (!live) {
-            for (const auto& file : files) win::DeleteFile((folder + "\\" + file).c_str());
+            for (const auto& path : locked) win::DeleteFile(path.c_str());
             win::RemoveDirectory(folder.c_str());
         }
         for (win::HFILE lock : locks) win::_lclose(lock);
@@ -279,6 +291,8 @@ NPError NPP_Destroy(NPP instance, NPSavedData** save) {
     if (!instance) return NPERR_INVALID_INSTANCE_ERROR;
     if (instance->pdata) {
         PluginInstanceData* record = InstanceRecord(instance);
+        // A move that waited for its turn has no page to be made on.
+        if (record->window && record->window == gPlayerWindow) CancelPendingMove();
         DetachPlayerWindow(record->window);
         record->window = 0;
         NPN_MemFree(record);
@@ -320,33 +334,37 @@ NPError NPP_NewStream(NPP instance, NPMIMEType type, NPStream* stream, NPBool se
         ReportFileError(-1);
         return NPERR_GENERIC_ERROR;
     }
-    // The unique name becomes the stream's own folder.
+    // The unique name becomes the stream's own folder, which only this user
+    // may enter, whatever the umask.
     char own[win::MAX_PATH];
     if (win::GetTempFileName(folder, kStreamFilePrefix, 0, own) == 0) return NPERR_GENERIC_ERROR;
     win::DeleteFile(own);
     size_t ownLength = std::strlen(own);
-    if (ownLength + 2 > sizeof own || !win::CreateDirectory(own, nullptr)) return NPERR_GENERIC_ERROR;
+    if (ownLength + 2 > sizeof own || !win::CreatePrivateDirectory(own)) return NPERR_GENERIC_ERROR;
     own[ownLength] = '\\';
     own[ownLength + 1] = 0;
     StreamFile made;
     char path[win::MAX_PATH];
-    if (win::GetTempFileName(own, kStreamFilePrefix, 0, path) == 0) {
+    // The fresh folder holds no name yet: the first one is free.
+    if (win::GetTempFileName(own, kStreamFilePrefix, 1, path) == 0) {
         own[ownLength] = 0;
         win::RemoveDirectory(own);
         return NPERR_GENERIC_ERROR;
     }
     made.path = path;
+    made.file = win::CreatePrivateFile(path);
+    if (made.file == win::HFILE_ERROR) {
+        own[ownLength] = 0;
+        win::RemoveDirectory(own);
+        made.path.clear();
+        return NPERR_GENERIC_ERROR;
+    }
     // Locked before anything is written, and still there once locked: a
     // sweep of another process that came between takes nothing of ours.
-    made.lock = win::_lopen(path, win::OF_READ);
+    made.lock = win::OpenNoLink(path, win::OF_READ);
     if (made.lock == win::HFILE_ERROR ||
         !win::LockFileEx(made.lock, win::LOCKFILE_EXCLUSIVE_LOCK | win::LOCKFILE_FAIL_IMMEDIATELY) ||
         win::GetFileAttributes(path) == win::INVALID_FILE_ATTRIBUTES) {
-        DeleteStreamFile(made);
-        return NPERR_GENERIC_ERROR;
-    }
-    made.file = win::_lcreat(path, 0);
-    if (made.file == win::HFILE_ERROR) {
         DeleteStreamFile(made);
         return NPERR_GENERIC_ERROR;
     }

@@ -31,6 +31,7 @@
 #include "host/player_shell.h"
 #include "host/player_startup.h"
 #include "host/window_helpers.h"
+#include "logo/logo_workspace_editor.h"
 #include "logo/logo_run.h"
 #include "media/capture_window.h"
 #include "media/laser_player.h"
@@ -39,9 +40,12 @@
 #include "media/sound_kit.h"
 #include "media/sprite_host.h"
 #include "media/sound_player.h"
+#include "modules/extras_list.h"
 #include "objects/button_draw.h"
 #include "objects/field_text.h"
 #include "objects/find_text.h"
+#include "objects/masked_selection.h"
+#include "objects/paint_text.h"
 #include "objects/selection.h"
 #include "objects/text_styles.h"
 #include "objects/tool_state.h"
@@ -324,11 +328,13 @@ void ShutdownPlayer() {
         *hand = 0;
     }
     CloseStackResources(1);
+    DisposeExtrasList(1);
     StopLaserPlayer();
     ClearDataBase();
     if (Handle find = GetFindRecord()) DisposeHandle(find);
     ResetFindTextState();
     DisposeTextDefaults();
+    DisposeTextTool();
     DisposeButtons();
     FreePlayerDLLs();
     DisposeUndo();
@@ -345,6 +351,7 @@ void ShutdownPlayer() {
     CloseStackLogo();
     ShutdownTextEngine();
     DisposeToolPalette();
+    DisposeFloatSelection();
     DisposeScrollArrows();
     FreePalettes();
     DisposeClipRegion();
@@ -429,6 +436,7 @@ int RunStandalonePlayer(const StandaloneRun& run, std::string* error) {
         RepaintBackgroundInNewPalette();
         if (run.windowReady) run.windowReady(gPlayerWindow);
         if (run.toolPalette) CreateToolPalette(gPlayerWindow, nullptr);
+        if (run.stackLogo) EditWorkspaceInStackLogo(gPlayerWindow);
         status = PlayerMessageLoop(&gStackHeader);
         if (run.png && win::IsWindow(gPlayerWindow) && !win::WriteWindowPng(gPlayerWindow, run.png))
             status = fail(std::string("cannot write ") + run.png);

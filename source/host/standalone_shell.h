@@ -65,6 +65,9 @@ struct StandaloneRun {
     // The display-mode switcher's command line, run before the player's
     // windows are made; null for none.
     const char* displayMode = nullptr;
+    // The StackLogo editor opens on the stack's workspace before the player
+    // takes input.
+    int stackLogo = 0;
 };
 // The exit status; *error, when given, says why a run could not go on.
 int RunStandalonePlayer(const StandaloneRun& run, std::string* error);

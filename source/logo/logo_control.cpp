@@ -345,10 +345,11 @@ LogoRef PrimWait(LogoRef* in) {
     int32_t count = GetIntArg(in[0], kPrim_WAIT);
     if (count <= 0) return 0;
     auto span = static_cast<uint64_t>(std::trunc(count * 1000.0 / 60.0));
-    // Escape does not end a WAIT; a host's stop request does.
+    // Escape does not end a WAIT; a host's stop request does, and so does
+    // the end of all the user's input: nothing is left to wait for.
     while (static_cast<uint64_t>(static_cast<uint32_t>(LogoMillis() - start)) < span) {
         if (gLogoHostCallBack) gLogoHostCallBack(42);
-        if (LogoTickHalts()) break;
+        if (LogoTickHalts() || win::InputOver()) break;
     }
     return 0;
 }

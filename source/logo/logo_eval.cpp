@@ -8,6 +8,7 @@
 #include "logo_prims.h"
 #include "logo_run.h"
 #include "logo_words.h"
+#include "platform/win/system/clock.h"
 
 LogoRef gPendingOperand = 0;
 int gInParens = 0;
@@ -25,6 +26,10 @@ bool gHalted = false;
 bool gStackUnwinding = false;
 
 constexpr size_t kStackReserve = 512 * 1024;
+// The simulated time a step of a program takes: one millisecond for this
+// many steps, charged at each break check.
+constexpr uint32_t kStepsPerMillisecond = 1000;
+uint32_t gStepsUncharged = 0;
 
 char OperatorChar(LogoRef v) {
     if (!IsWordNode(v) || ChunkNext(v)) return 0;
@@ -63,6 +68,7 @@ bool InfixFollows(LogoRef cursor) {
 }
 
 void CountStep() {
+    ++gStepsUncharged;
     if (gStepBudget && gStepsLeft && --gStepsLeft == 0) gHalted = true;
     if (gStopRequest.load(std::memory_order_relaxed)) gHalted = true;
     if (gHalted) gStopFlag = 1;
@@ -436,7 +442,13 @@ LogoRef PrimRun(LogoRef* in) { return RunList(in[0]); }
 void CheckLogoBreak() {
     if (gStopFlag) return;
     if (gStopRequest.load(std::memory_order_relaxed)) gHalted = true;
-    if (gHalted || EscapePressed()) gStopFlag = 1;
+    // A busy program's time passes, so that the user's Escape can come; a
+    // user who will give no more input is no one to wait for.
+    if (gStepsUncharged >= kStepsPerMillisecond) {
+        win::ChargeWork(gStepsUncharged / kStepsPerMillisecond);
+        gStepsUncharged %= kStepsPerMillisecond;
+    }
+    if (gHalted || EscapePressed() || win::InputOver()) gStopFlag = 1;
 }
 
 void SetLogoStepBudget(uint64_t steps) { gStepBudget = steps; }
@@ -453,6 +465,7 @@ bool LoopPassEnds() {
     return gStopFlag || gThrowFlag;
 }
 void ClearLogoHalt() {
+    gStepsUncharged = 0;
     gHalted = false;
     gStackUnwinding = false;
     gStopRequest.store(false, std::memory_order_relaxed);

@@ -7,6 +7,7 @@
 #include "logo_eval.h"
 #include "logo_io.h"
 #include "logo_prims.h"
+#include "platform/win/system/files.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ LogoFileSlot gSlots[kSlots];
 int gReaderSlot = -1;
 int gWriterSlot = -1;
 std::string gFolder;
+std::string gStackFile;
 LogoWriteCheckProc gWriteCheck = nullptr;
 
 bool UpperEqual(const std::string& a, const std::string& b) {
@@ -108,6 +110,15 @@ LogoRef SetPosition(LogoRef* in, int slot, int index) {
 void SetLogoFileFolder(const char* hostFolder) {
     gFolder = hostFolder ? hostFolder : "";
     while (gFolder.size() > 1 && gFolder.back() == '/') gFolder.pop_back();
+}
+
+void SetLogoStackFile(const char* hostPath) { gStackFile = hostPath ? hostPath : ""; }
+
+std::FILE* OpenLogoFile(const std::string& path, const char* mode) {
+    if (gFolder.empty() || path.size() <= gFolder.size() + 1 || path.compare(0, gFolder.size(), gFolder) != 0)
+        return nullptr;
+    return win::OpenInsideFolder(gFolder.c_str(), path.c_str() + gFolder.size() + 1, mode,
+                                 gStackFile.empty() ? nullptr : gStackFile.c_str());
 }
 
 void SetLogoWriteCheck(LogoWriteCheckProc check) { gWriteCheck = check; }
@@ -199,14 +210,14 @@ LogoRef PrimOpen(LogoRef* in) {
     }
     std::string path;
     if (!LogoFilePath(in[0], kPrim_OPEN, &path)) return 0;
-    FILE* existing = std::fopen(path.c_str(), "rb");
+    FILE* existing = OpenLogoFile(path, "rb");
     if (existing)
         std::fclose(existing);
     else if (!LogoMayWrite(kPrim_OPEN, in[0]))
         return 0;
-    FILE* f = std::fopen(path.c_str(), "ab");
+    FILE* f = OpenLogoFile(path, "ab");
     if (f) std::fclose(f);
-    f = f ? std::fopen(path.c_str(), "r+b") : nullptr;
+    f = f ? OpenLogoFile(path, "r+b") : nullptr;
     if (!f) {
         LogoError(58, 0, in[0]);
         return 0;
@@ -246,7 +257,7 @@ LogoRef PrimFilep(LogoRef* in) {
     for (auto& s : gSlots) {
         if (s.stream && UpperEqual(s.path, path)) return kLogoTrue;
     }
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = OpenLogoFile(path, "rb");
     if (!f) return kLogoFalse;
     std::fclose(f);
     return kLogoTrue;
@@ -255,7 +266,10 @@ LogoRef PrimFilep(LogoRef* in) {
 LogoRef PrimErasefile(LogoRef* in) {
     std::string path;
     if (!LogoFilePath(in[0], kPrim_ERASEFILE, &path) || !LogoMayWrite(kPrim_ERASEFILE, in[0])) return 0;
-    if (std::remove(path.c_str()) != 0) LogoError(63, 0, 0);
+    // The stack's own file stays, whatever name reaches it.
+    if (!win::RemoveInsideFolder(gFolder.c_str(), path.c_str() + gFolder.size() + 1,
+                                 gStackFile.empty() ? nullptr : gStackFile.c_str()))
+        LogoError(63, 0, 0);
     return 0;
 }
 

@@ -10,6 +10,8 @@
 // The host glue sets this from the current stack's folder; without a folder
 // no file can be named.
 void SetLogoFileFolder(const char* hostFolder);
+// The stack's own file (host path, or null): no primitive writes or erases it.
+void SetLogoStackFile(const char* hostPath);
 
 // Asked before OPEN makes a new file, SAVE, ERASEFILE and SETWRITE to a
 // file; false refuses the write (error 41 naming the primitive). Without a
@@ -22,6 +24,9 @@ void InitLogoFiles();
 void CloseAllLogoFiles();
 // The confined path of a name; false after error 41 naming the primitive.
 bool LogoFilePath(LogoRef name, int primIndex, std::string* path);
+// Opens a confined path with an fopen mode, never through a link and never
+// the stack's own file for anything but reading; null when it cannot be.
+std::FILE* OpenLogoFile(const std::string& path, const char* mode);
 int FindLogoFile(LogoRef name, int primIndex);
 
 int ReadFileChar();

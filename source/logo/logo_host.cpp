@@ -116,10 +116,10 @@ void PlayerErrorBox(const char* text) {
     win::MessageBox(BoxOwner(), text, "StackLogo", win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
-// A streamed stack's program writes files only once the user has said so,
-// asked once for each stack.
+// A stack's program writes files only once the user has said so, asked once
+// for each stack, whether it came from a web page or from the disk: a
+// downloaded stack is a document from anywhere.
 bool PlayerMayWrite(int) {
-    if (gFrameWindow) return true;  // the standalone player opened it from disk
     if (gWriteAnswer == 0) {
         char text[512];
         win::LoadString(gInstance, kStrLogoWriteQuestion, text, sizeof text);
@@ -134,12 +134,14 @@ bool PlayerMayWrite(int) {
 void UseStackFolder() {
     if (!gFileSlots || !gFileSlots[1].path[0]) {
         SetLogoFileFolder(nullptr);
+        SetLogoStackFile(nullptr);
         return;
     }
     char folder[kSlotPathSize];
     GetSlotFolder(1, folder);
     char host[win::MAX_PATH];
     SetLogoFileFolder(folder[0] && MapToHostPath(folder, host, sizeof host) ? host : nullptr);
+    SetLogoStackFile(MapToHostPath(gFileSlots[1].path, host, sizeof host) ? host : nullptr);
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ void ReleaseArena() {
 LogoRef gFreeList = 0;
 uint32_t gFreeCount = 0;
 uint32_t gCollections = 0;
-uint32_t gBlockLimit = 0;
+uint32_t gBlockLimit = kLogoNodeBlockLimit;
 bool gCollectEveryAlloc = false;
 bool gCollecting = false;
 bool gPlainWords = false;
@@ -371,7 +371,16 @@ bool FreeNodeSound(const LogoNode& n) {
 }  // namespace
 
 LogoRef NewNode() {
-    if (!gCollecting && (gFreeList == 0 || gCollectEveryAlloc)) CollectAndGrow(1);
+    if (!gCollecting && (gFreeList == 0 || gCollectEveryAlloc)) {
+        CollectAndGrow(1);
+        // At the limit such a heap would collect all of itself every few
+        // allocations for as long as the program grows: it has run out.
+        const bool atLimit = gBlockLimit && gNodeTable.size() > gBlockLimit;
+        if (atLimit && !gCollectEveryAlloc && gFreeCount < TotalNodes() / 16) {
+            LogoError(23, 0, 0);
+            return 0;
+        }
+    }
     if (!gFreeList) {
         LogoError(23, 0, 0);
         return 0;

@@ -307,7 +307,10 @@ int32_t GetIntArg(LogoRef v, int index);
 double GetRealArg(LogoRef v, int index);
 
 // Limits for hosts and tests: at most this many blocks (0: no limit), and a
-// mode in which every allocation runs the collector first.
+// mode in which every allocation runs the collector first. A program's
+// memory is bounded from the start: past the default limit (about four
+// million nodes) it runs out of space, as a full machine's would.
+constexpr uint32_t kLogoNodeBlockLimit = 4096;
 void SetLogoNodeBlockLimit(uint32_t blocks);
 void SetLogoCollectEveryAlloc(bool on);
 bool LogoCollectEveryAlloc();

@@ -120,7 +120,7 @@ FILE* OpenWorkspaceFile(LogoRef name, int index, const char* mode, int failure) 
     }
     std::string path;
     if (!LogoFilePath(name, index, &path)) return nullptr;
-    FILE* f = std::fopen(path.c_str(), mode);
+    FILE* f = OpenLogoFile(path, mode);
     if (!f) LogoError(failure, 0, name);
     return f;
 }
@@ -317,5 +317,3 @@ LogoRef PrimToot(LogoRef* in) {
     return 0;
 }
 
-LogoRef PrimEdit(LogoRef*) { return 0; }
-LogoRef PrimEdits(LogoRef*) { return 0; }

@@ -18,6 +18,7 @@
 #include "logo_reader.h"
 #include "logo_host.h"
 #include "logo_turtle.h"
+#include "logo_windows.h"
 #include "logo_workspace.h"
 #include "display/clip_region.h"
 #include "platform/win/system/clock.h"
@@ -161,6 +162,10 @@ void RunLogoText(const char* text, uint32_t length, LogoReaderProc reader, LogoW
     if (window) {
         gTurtleWindow = window;
         ported = OpenTurtlePort(window) != 0;
+    } else if (win::HWND turtleWindow = FindTurtleWindow()) {
+        // A run of the editor's windows draws in its first turtle window.
+        gTurtleWindow = turtleWindow;
+        SetCurrentTurtle(GetTurtleRecord());
     } else if (gPluginWindow) {
         gTurtleWindow = gPluginWindow;
         ported = OpenTurtlePort(gPluginWindow) != 0;
@@ -243,7 +248,11 @@ void DisposeTurtlePort() {
     gPluginTurtle = nullptr;
 }
 
-TurtleRecord* GetTurtleRecord() { return gPluginTurtle; }
+TurtleRecord* GetTurtleRecord() {
+    for (LogoWindow* w = gLogoWindows; w; w = w->next)
+        if (w->kind == kLogoTurtleWindow && w->turtle) return w->turtle;
+    return gPluginTurtle;
+}
 
 void PointTurtleAtOffscreen(win::HDC offscreen) {
     if (!gPluginTurtle || !gPluginTurtle->dc || gDrewOffscreen || !offscreen) return;
@@ -399,4 +408,5 @@ void ResetLogoRunState() {
     gRunDepth = 0;
     ResetLogoTurtleState();
     ResetLogoHostState();
+    ResetLogoWindowState();
 }

@@ -18,8 +18,9 @@ void ResetLogoState() {
     ShutdownLogo();
     InitLogoFiles();
     SetLogoFileFolder(nullptr);
+    SetLogoStackFile(nullptr);
     SetLogoWriteCheck(nullptr);
-    SetLogoNodeBlockLimit(0);
+    SetLogoNodeBlockLimit(kLogoNodeBlockLimit);
     SetLogoCollectEveryAlloc(false);
     SetLogoPlainPaths(false);
     SetLogoStepBudget(0);

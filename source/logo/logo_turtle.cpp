@@ -9,6 +9,7 @@
 #include "logo_errors.h"
 #include "logo_eval.h"
 #include "logo_prims.h"
+#include "logo_run.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/windows/window.h"
 
@@ -247,7 +248,9 @@ int32_t ScaledX(const TurtleRecord* t, int64_t x) {
 }
 
 void SelectTurtleClip(win::HDC dc, bool window) {
-    if (window) {
+    // Only the player window's turtle keeps off the card's objects; a
+    // StackLogo turtle window has no clip region.
+    if (window && CurrentTurtle() == gPluginTurtle) {
         CurrentTurtle()->clipRegion = GetClipRegion();
         win::SelectClipRgn(dc, CurrentTurtle()->clipRegion);
     } else {

@@ -45,22 +45,14 @@ int FindSlotFile(int slot, int promptId, unsigned filterId, const char* pattern)
     return FindMissingFile(&request, slot, 1);
 }
 
-// A path as the question shows it: its end when it is long, and none of the
-// alert form's marks, so that no name can add or choose a button.
-std::string Shown(const char* path, size_t most) {
-    std::string s = path;
-    if (s.size() > most) s = "..." + s.substr(s.size() - (most - 3));
-    for (char& c : s)
-        if (c == '~' || c == '^') c = '-';
-    return s;
-}
-
-// Yes only when the user says so; No is the default.
-bool AskToLaunch(const char* program, const char* document) {
+// Yes only when the user says so; No is the default. The paths are shown
+// as the question's paths are: whole at both ends, no line or mark of
+// their own.
+bool AskToLaunch(const std::string& program, const char* document) {
     char format[256];
     win::LoadString(gInstance, kLaunchQuestion, format, sizeof format);
     if (!std::strstr(format, "%s")) return false;
-    std::snprintf(gQuestion, sizeof gQuestion, format, Shown(program, 80).c_str(), Shown(document, 60).c_str());
+    std::snprintf(gQuestion, sizeof gQuestion, format, program.c_str(), PathForQuestion(document, 60).c_str());
     const char* saved = gAlertText;
     gAlertText = gQuestion;
     int answer = AlertById(0);
@@ -73,31 +65,32 @@ bool AskToLaunch(const char* program, const char* document) {
 void LaunchApplication(uint16_t options) {
     if (!gFileSlots) return;
     const bool hasDocument = gFileSlots[kDocumentSlot].path[0] != 0;
-    bool associated = false;
-    if (hasDocument) {
-        if (!FindSlotFile(kDocumentSlot, kFindDocumentPrompt, kAnyFileFilter, "*.*")) return;
-        if (!gFileSlots[kProgramSlot].path[0]) {
-            char folder[kSlotPathSize];
-            char program[win::MAX_PATH];
-            GetSlotFolder(kDocumentSlot, folder);
-            if (!win::FindExecutable(gFileSlots[kDocumentSlot].path, folder, program)) {
-                AlertById(kCannotLaunch);
-                return;
-            }
-            SetSlotPath(kProgramSlot, program);
-            char name[kSlotPathSize];
-            GetPathFileName(program, name);
-            SetSlotName(kProgramSlot, name);
-            associated = true;
-        }
-    }
-    // The desktop's own answer is where it says; only a program the stack
-    // names is looked for, and only near the stack.
-    if (!associated && !FindSlotFile(kProgramSlot, kFindApplicationPrompt, kApplicationsFilter, "*.exe")) return;
-
-    const char* program = gFileSlots[kProgramSlot].path;
+    if (hasDocument && !FindSlotFile(kDocumentSlot, kFindDocumentPrompt, kAnyFileFilter, "*.*")) return;
     const char* document = hasDocument ? gFileSlots[kDocumentSlot].path : "";
-    if (!AskToLaunch(program, document)) return;
+    if (hasDocument && !gFileSlots[kProgramSlot].path[0]) {
+        // The desktop's helpers are run on the stack's document only once
+        // the user has said yes to starting what opens it.
+        char associated[256];
+        GetIndString(kStrLaunchAssociatedProgram, associated, sizeof associated);
+        if (!AskToLaunch(associated, document)) return;
+        char folder[kSlotPathSize];
+        char program[win::MAX_PATH];
+        GetSlotFolder(kDocumentSlot, folder);
+        if (!win::FindExecutable(document, folder, program)) {
+            AlertById(kCannotLaunch);
+            return;
+        }
+        SetSlotPath(kProgramSlot, program);
+        char name[kSlotPathSize];
+        GetPathFileName(program, name);
+        SetSlotName(kProgramSlot, name);
+    } else {
+        // Only a program the stack names is looked for, and only near the
+        // stack.
+        if (!FindSlotFile(kProgramSlot, kFindApplicationPrompt, kApplicationsFilter, "*.exe")) return;
+        if (!AskToLaunch(PathForQuestion(gFileSlots[kProgramSlot].path, 80), document)) return;
+    }
+    const char* program = gFileSlots[kProgramSlot].path;
     char folder[kSlotPathSize];
     GetSlotFolder(kProgramSlot, folder);
     if (!win::ShellExecute(gPlayerWindow, nullptr, program, document, folder, win::SW_SHOWNORMAL)) {

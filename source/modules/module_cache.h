@@ -33,6 +33,14 @@ void* ZEBEntryOf(win::HMODULE module);
 // Loads a module library from a file slot and hands it the host; 0 when it
 // cannot be loaded.
 win::HMODULE LoadZEBLibrary(int slot);
+// The same from a host path.
+win::HMODULE LoadZEBLibraryAt(const char* hostPath);
+// What CallZEBMain answers for a library without ZEBMain.
+constexpr int32_t kZEBNoEntry = 16;
+// Calls a library's ZEBMain on the block as it stands, with the header of
+// the message (window in the block's window field), counted as a running
+// call; what the module lent ends with it. ZEBMain's answer.
+int32_t CallZEBMain(win::HMODULE module, int message, uint16_t id, win::HWND window);
 // Empties the cache; with freeLibraries, frees the cached libraries not in
 // use first.
 void FlushZEBCache(int freeLibraries);

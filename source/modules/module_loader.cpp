@@ -83,7 +83,7 @@ void WriteModuleData(uint16_t id, uint32_t value) {
     if (l) PutLE32(l.get() + kInfoModuleData, value);
 }
 
-void FillHeader(int message, win::HMODULE module, uint16_t id) {
+void FillHeader(int message, win::HMODULE module, uint16_t id, win::HWND window) {
     BlockPut16(kCardID, gCurCardID);
     BlockPut32(kCard, gCurCard);
     BlockPut32(kHostEntry, GetHostCallBack());
@@ -91,7 +91,7 @@ void FillHeader(int message, win::HMODULE module, uint16_t id) {
     BlockPut16(kCmd, uint16_t(message));
     BlockPut32(kModule, module);
     BlockPut16(kModuleID, id);
-    BlockPut32(kWindow, gPlayerWindow);
+    BlockPut32(kWindow, window);
     BlockPut32(kExtra, 0);
 }
 
@@ -107,10 +107,27 @@ void PutText(uint8_t* out, const char* text, size_t most) {
 win::HMODULE LoadZEBLibrary(int slot) {
     char host[4096];
     if (!HostPathOfSlot(slot, host, sizeof host)) return 0;
-    win::HMODULE module = win::LoadLibrary(host);
+    return LoadZEBLibraryAt(host);
+}
+
+win::HMODULE LoadZEBLibraryAt(const char* hostPath) {
+    win::HMODULE module = win::LoadLibrary(hostPath);
     if (!module) return 0;
     if (auto attach = reinterpret_cast<ZEBAttachProc>(win::GetProcAddress(module, "ZEBAttach"))) attach(&kHost);
     return module;
+}
+
+int32_t CallZEBMain(win::HMODULE module, int message, uint16_t id, win::HWND window) {
+    FillHeader(message, module, id, window);
+    auto main = reinterpret_cast<ZEBMainProc>(ZEBEntryOf(module));
+    if (!main) return kZEBNoEntry;
+    // Counted, so that a nested call's end leaves the outer one running.
+    ++gInZEBCall;
+    int lending = BeginLending();
+    int32_t answer = main(reinterpret_cast<ZEBBlock*>(gCallBackBlock));
+    EndLending(lending);
+    --gInZEBCall;
+    return answer;
 }
 
 int SendZEBMessage(uint16_t moduleID, int message, int clear) {
@@ -142,16 +159,8 @@ void CallZEB(int slot, int message, uint16_t id, int clear) {
     if (!module) module = once ? LoadZEBLibrary(slot) : GetZEBModule(slot, id);
     if (!module) return;
     if (clear) ClearCallBackBlock();
-    FillHeader(message, module, id);
     if (message != kZEBParam) BlockPut32(kModuleData, ReadModuleData(id));
-    if (auto main = reinterpret_cast<ZEBMainProc>(ZEBEntryOf(module))) {
-        // Counted, so that a nested call's end leaves the outer one running.
-        ++gInZEBCall;
-        int lending = BeginLending();
-        main(reinterpret_cast<ZEBBlock*>(gCallBackBlock));
-        EndLending(lending);
-        --gInZEBCall;
-    }
+    CallZEBMain(module, message, id, gPlayerWindow);
     if (message != kZEBParam) WriteModuleData(id, BlockGet32(kModuleData));
     if (once) win::FreeLibrary(module);
 }

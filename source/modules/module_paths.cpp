@@ -43,15 +43,6 @@ std::string SlotFolder(int slot) {
     return folder[0] ? std::string(folder) + "\\" : std::string();
 }
 
-// A path as the question shows it: its end when long, none of the alert
-// form's marks.
-std::string Shown(const std::string& path) {
-    std::string s = path.size() > 120 ? "..." + path.substr(path.size() - 117) : path;
-    for (char& c : s)
-        if (c == '~' || c == '^') c = '-';
-    return s;
-}
-
 char gQuestion[512];
 
 // Where each name was found (or not), and the user's answers, for the
@@ -65,15 +56,41 @@ std::vector<Placed>& PlacedNames() {
     static std::vector<Placed> v;
     return v;
 }
+// Counts the times the places were forgotten (the stack's modules closed).
+unsigned gPlacesForgotten = 0;
 
 std::string Place(const char* name);
 
+// Yes only when the user says so: No, Cancel and a box closed unanswered
+// all refuse.
 bool AskToLoad(const std::string& path) {
     char format[256];
     win::LoadString(gInstance, kStrModuleQuestion, format, sizeof format);
     if (!std::strstr(format, "%s")) return false;
-    std::snprintf(gQuestion, sizeof gQuestion, format, Shown(path).c_str());
+    std::snprintf(gQuestion, sizeof gQuestion, format, PathForQuestion(path.c_str(), 120).c_str());
     return AlertByText(gQuestion) == 1;
+}
+
+// The real host path of the installation's module folder; empty when there
+// is none.
+std::string InstalledModuleFolder() {
+    std::string zebs;
+    const std::string library = SlotFolder(kProgramSlot);
+    char real[4096];
+    if (library.empty() || !FindEntry(library, "ZEBs", true, &zebs) ||
+        !win::RealHostPath((zebs + "\\").c_str(), real, sizeof real))
+        return std::string();
+    return real;
+}
+
+// Whether a library found by a path lies in the installation's module
+// folder, where it really leads.
+bool IsInstalledModule(const std::string& path) {
+    const std::string folder = InstalledModuleFolder();
+    char real[4096];
+    if (folder.empty() || !win::RealHostPath(path.c_str(), real, sizeof real)) return false;
+    const std::string file = real;
+    return file.size() > folder.size() + 1 && file.compare(0, folder.size(), folder) == 0 && file[folder.size()] == '/';
 }
 
 }  // namespace
@@ -95,7 +112,10 @@ bool IsBareModuleName(const char* name, uint32_t size) {
     return std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0;
 }
 
-void ForgetModulePlaces() { PlacedNames().clear(); }
+void ForgetModulePlaces() {
+    PlacedNames().clear();
+    ++gPlacesForgotten;
+}
 
 int PlaceModuleFile(const uint8_t* info, uint32_t size) {
     if (!gFileSlots) return -1;
@@ -108,15 +128,27 @@ int PlaceModuleFile(const uint8_t* info, uint32_t size) {
     const char* library = gFileSlots[kProgramSlot].path;
     bool streamed = IsStreamedStack();
     const Placed* placed = nullptr;
+    std::string found;
     if (length && length < room) {
         for (const Placed& p : PlacedNames())
             if (p.streamed == streamed && p.name == name && p.stack == stack && p.library == library) placed = &p;
-        if (!placed) {
-            PlacedNames().push_back(Placed{name, stack, library, streamed, Place(name)});
-            placed = &PlacedNames().back();
+        if (placed) {
+            found = placed->path;
+        } else {
+            // Noted as refused before anything is asked: the question's own
+            // loop gives the timer its turns, whose calls must not ask again.
+            const std::string key = name;
+            PlacedNames().push_back(Placed{key, stack, library, streamed, ""});
+            const size_t at = PlacedNames().size() - 1;
+            const unsigned forgotten = gPlacesForgotten;
+            const std::string path = Place(key.c_str());
+            // A stack closed meanwhile took its places, and the answer, along.
+            if (forgotten == gPlacesForgotten && at < PlacedNames().size()) {
+                PlacedNames()[at].path = path;
+                found = path;
+            }
         }
     }
-    const std::string found = placed ? placed->path : std::string();
     if (found.empty() || found.size() >= kSlotPathSize) {
         CopyFileSlot(kProgramSlot, kModuleSlot);
         SetSlotPath(kModuleSlot, "");
@@ -136,26 +168,36 @@ int PlaceModuleFile(const uint8_t* info, uint32_t size) {
 
 namespace {
 
-// The library a stored name names, "" when none.
+// The library a stored name names, "" when none or refused. Only the
+// installation's module folder is trusted: a library anywhere else, even
+// beside a stack from the user's disk, is native code that came with a
+// document, and loads only when the user says so.
 std::string Place(const char* name) {
     std::string found;
     if (IsBareModuleName(name, kFileNameSize)) {
         std::string library = SlotFolder(kProgramSlot), zebs;
-        bool ok =
-            !library.empty() && FindEntry(library, "ZEBs", true, &zebs) && FindModuleIn(zebs + "\\", name, &found);
-        // Never beside a stack a web page sent.
-        if (!ok && gFileSlots && gFileSlots[1].path[0] && !IsStreamedStack()) {
-            std::string stack = SlotFolder(1);
-            ok = !stack.empty() && FindModuleIn(stack, name, &found);
-        }
-        return ok ? found : std::string();
+        if (!library.empty() && FindEntry(library, "ZEBs", true, &zebs) && FindModuleIn(zebs + "\\", name, &found))
+            return found;
+        // Never beside a stack a web page sent; beside one from disk only
+        // where the stack may name files, and only when the user says so.
+        if (!gFileSlots || !gFileSlots[1].path[0] || IsStreamedStack()) return std::string();
+        std::string stack = SlotFolder(1);
+        if (stack.empty() || !FindModuleIn(stack, name, &found) || !IsPathAllowedForStack(found.c_str()) ||
+            !AskToLoad(found))
+            return std::string();
+        return found;
     }
-    // Where the stored path leads, asked first.
+    // Where the stored path leads: asked about unless it stays in the
+    // module folder.
     std::string library = SlotFolder(kProgramSlot);
     if (library.empty()) return std::string();
+    char normal[kSlotPathSize];
     std::string path = library + "ZEBS\\" + name;
-    if (path.size() >= kSlotPathSize || !AskToLoad(path)) return std::string();
-    return path;
+    if (path.size() >= kSlotPathSize || std::strchr(name, ':')) return std::string();
+    QualifyPath(path.c_str(), normal);
+    if (!normal[0] || !FileExists(normal)) return std::string();
+    if (!IsInstalledModule(normal) && !AskToLoad(normal)) return std::string();
+    return normal;
 }
 
 }  // namespace

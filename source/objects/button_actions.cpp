@@ -50,6 +50,7 @@
 
 uint8_t CurrentButtonName[32] = {};
 uint32_t gRunningButton = 0;
+int gActionsRunning = 0;
 int32_t gButtonCenter[2] = {0, 0};
 win::COLORREF gButtonColor = 0;
 
@@ -312,6 +313,10 @@ int ButtonStillExists(Handle record, uint16_t buttonId, uint32_t* recordOffset) 
 
 int DoButtonActions(win::HWND window, Handle record, uint32_t recordOffset, uint16_t objectId, int, int waitAtEnd,
                     const char* answerText) {
+    struct Running {
+        Running() { ++gActionsRunning; }
+        ~Running() { --gActionsRunning; }
+    } running;
     int16_t destination = 0, answer = 0;
     uint16_t transition = 0, flags = 0, speed = 0;
     {
@@ -417,6 +422,8 @@ void GoToCardByCode(int code, int transition, int speed) {
 }
 
 int GoToStack(int fileSlot, int cardId, int transition, int speed, int remember, int searchNearStack) {
+    if (DeferStackMove(fileSlot, cardId, transition, speed, remember, searchNearStack)) return 0;
+    MoveGuard move(true);
     if (!AskSaveChanges()) return 0;
     CloseCard(remember);
     win::ValidateRect(gPlayerWindow, nullptr);
@@ -601,6 +608,7 @@ void DiscardActionEdits(win::HWND dialog, PendingActionEdits* pending, int all) 
 
 void ResetButtonActionsState() {
     gRunningButton = 0;
+    gActionsRunning = 0;
     gButtonCenter[0] = gButtonCenter[1] = 0;
     gButtonColor = 0;
     CurrentButtonName[0] = 0;

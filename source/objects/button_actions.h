@@ -12,6 +12,9 @@
 extern uint8_t CurrentButtonName[32];
 // 1 while DoButtonById runs a button's actions.
 extern uint32_t gRunningButton;
+// How many runs of DoButtonActions are under way (runs nest through
+// programs, modules and the boxes they show).
+extern int gActionsRunning;
 // The running record's centre and its fill colour in the main palette, for
 // the transitions that open from the button or fade through its colour.
 extern int32_t gButtonCenter[2];

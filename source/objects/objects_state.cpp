@@ -3,11 +3,16 @@
 #include "objects/auto_timers.h"
 #include "objects/button_stepping.h"
 #include "objects/button_tracking.h"
+#include "objects/clipboard.h"
 #include "objects/field_editing.h"
 #include "objects/field_text.h"
 #include "objects/find_text.h"
 #include "objects/hot_links.h"
+#include "objects/masked_selection.h"
+#include "objects/paint_text.h"
 #include "objects/rect_tracker.h"
+#include "objects/selection.h"
+#include "objects/test_answers.h"
 #include "objects/text_styles.h"
 #include "objects/tool_state.h"
 
@@ -26,6 +31,9 @@ void ResetObjectsState() {
     gPgMemGlobals = pg_mem_globals{};
     ResetToolState();
     ResetRectTrackerState();
+    ResetSelectionState();
+    ResetMaskedSelectionState();
+    ResetClipboardState();
     ClearTimers();
     gLastTimerPass = 0;
     gButtonTracking = 0;
@@ -34,4 +42,6 @@ void ResetObjectsState() {
     gLastRollOver = 65535;
     ResetButtonActionsState();
     ResetButtonDrawState();
+    ResetPaintTextState();
+    ResetTestAnswersState();
 }

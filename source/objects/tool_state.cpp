@@ -16,6 +16,7 @@
 #include "media/sound_player.h"
 #include "media/sprite_host.h"
 #include "objects/auto_timers.h"
+#include "objects/paint_text.h"
 #include "objects/rect_tracker.h"
 #include "platform/byte_order.h"
 #include "platform/win/controls/cursors.h"
@@ -32,7 +33,7 @@ win::HCURSOR gBrowseCursor = 0;
 namespace {
 
 constexpr uint32_t kBrowse = 18, kButtonTool = 19, kObjectTool = 20, kGraphicTool = 21, kSoundTool = 22, kTextTool = 23,
-                   kLastTool = 23;
+                   kLastTool = 23, kPaintTextTool = 3;
 constexpr uint16_t kHiddenFlag = 0x20;
 constexpr int kCw = kToolCellWidth, kCh = kToolCellHeight, kBand = kToolCellHeight / 4;
 constexpr int kClientWidth = 3 * kCw;
@@ -289,6 +290,8 @@ int CardHasHiddenObjects(Handle card, uint16_t kind) {
 
 void ToolChanged(uint32_t oldTool, uint32_t newTool) {
     if (oldTool == newTool) return;
+    // The typed text stays painted; the caret goes with its tool.
+    if (oldTool == kPaintTextTool) EndTextTool();
     UpdateColorWindow(newTool);
     if (IsFrameTool(oldTool) != IsFrameTool(newTool)) {
         gObjectFrameMode = IsFrameTool(newTool) ? 1 : 0;

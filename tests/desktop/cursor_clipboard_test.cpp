@@ -14,10 +14,12 @@
 #include <vector>
 
 #include "platform/win/backend.h"
+#include "platform/win/controls/clipboard.h"
 #include "platform/win/desktop/desktop_sdl.h"
 #include "platform/win/system/resources.h"
 #include "platform/win/controls/cursors.h"
 #include "platform/win/windows/window.h"
+#include "xvfb_server.h"
 
 extern char** environ;
 
@@ -128,78 +130,10 @@ TEST(DesktopClipboard, TextConvertsBetweenTheCodePageWithCrLfAndUtf8WithLf) {
     EXPECT_EQ(desktop::ClipboardFromUtf8("\xC3"), "?");
 }
 
-// An X server of our own for the test, on a display it picks.
-class Xvfb {
-public:
-    Xvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        // SDL looks at the server and leaves before it connects: no reset then.
-        const char* argv[] = {"Xvfb",     "-displayfd", fd.c_str(), "-nolisten",  "tcp",
-                              "-noreset", "-screen",    "0",        "640x480x24", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int failed = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        if (failed) {
-            pid_ = 0;
-            close(fds[0]);
-            return;
-        }
-        // The number comes as a line; the pipe stays open while the server
-        // runs, since it may write to it again.
-        std::string line;
-        for (char c = 0; line.size() < 16 && c != '\n';) {
-            const ssize_t n = read(fds[0], &c, 1);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            if (c != '\n') line += c;
-        }
-        reader_ = fds[0];
-        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) display_ = ":" + line;
-    }
-    ~Xvfb() {
-        if (!pid_) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        close(reader_);
-    }
-    const std::string& display() const { return display_; }
-
-private:
-    pid_t pid_ = 0;
-    int reader_ = -1;
-    std::string display_;
-};
-
-// The desktop on an X server: what the offscreen driver lacks (the
-// system's clipboard, cursors) is real here.
-class DesktopOnX : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (server_.display().empty()) GTEST_SKIP() << "Xvfb is not available (tools/setup.sh installs it)";
-        setenv("DISPLAY", server_.display().c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("WAYLAND_DISPLAY");
-        win::testing::ResetWindowSystem();
-        ASSERT_TRUE(backend::UseDesktop()) << SDL_GetError();
-    }
-    void TearDown() override {
-        win::testing::ResetWindowSystem();
-        backend::LeaveDesktop();
-        unsetenv("DISPLAY");
-    }
-    Xvfb server_;
-};
-
 TEST_F(DesktopOnX, ClipboardTextRoundTripsThroughTheXClipboard) {
     const std::string text = "Caf\xE9 \x80\x39\r\nSecond line \x93quoted\x94";
-    EXPECT_TRUE(backend::Current().setClipboardText(text));
+    EXPECT_TRUE(backend::Current().emptyClipboard());
+    EXPECT_TRUE(backend::Current().putClipboard(CF_TEXT, text));
     char* seen = SDL_GetClipboardText();
     ASSERT_NE(seen, nullptr);
     EXPECT_STREQ(seen,
@@ -207,12 +141,16 @@ TEST_F(DesktopOnX, ClipboardTextRoundTripsThroughTheXClipboard) {
                  "9\nSecond line \xE2\x80\x9Cquoted\xE2\x80\x9D");
     SDL_free(seen);
     std::string back;
-    EXPECT_TRUE(backend::Current().getClipboardText(&back));
+    EXPECT_TRUE(backend::Current().getClipboard(CF_TEXT, &back));
     EXPECT_EQ(back, text);
 
     // Text in SDL's form on the clipboard arrives in the system's.
+    // The server hears of SDL's new ownership in its own time.
     ASSERT_EQ(SDL_SetClipboardText("one\ntwo \xC3\xBC"), 0);
-    EXPECT_TRUE(backend::Current().getClipboardText(&back));
+    for (int i = 0; i < 100 && back != "one\r\ntwo \xFC"; ++i) {
+        SDL_Delay(20);
+        EXPECT_TRUE(backend::Current().getClipboard(CF_TEXT, &back));
+    }
     EXPECT_EQ(back, "one\r\ntwo \xFC");
 }
 

@@ -78,6 +78,10 @@ click() {
   place "$1"
   xdotool mousemove $((X + $2)) $((Y + $3)) click 1
 }
+# The player's window shows its menu bar above the card (the demo's cards
+# ask for it): its client area begins this much lower.
+menu_bar=19
+click_card() { click "$1" "$2" $(($3 + menu_bar)); }
 # The rightmost button of an alert: its right edge is 4 pixels from the
 # client's right edge, its bottom 4 pixels above the client's bottom.
 click_alert_default() {
@@ -158,8 +162,8 @@ top=$(window other.skx) || fail "the stack chosen in the open dialog did not ope
 
 # 6. Typed into, the stack asks at close: Escape keeps it; the question's
 # first click saves it and the player ends at once after its end picture.
-for _ in 1 2 3; do click "$top" 460 315; sleep 0.8; done
-click "$top" 150 60
+for _ in 1 2 3; do click_card "$top" 460 315; sleep 0.8; done
+click_card "$top" 150 60
 xdotool type --delay 40 "Hi"
 xdotool key alt+F4
 ask=$(window Stackwright dialog) || fail "a changed stack closed without asking"

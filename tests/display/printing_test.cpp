@@ -329,7 +329,8 @@ TEST_F(PrintingTest, PageSetupKeepsThePrinterChosenForTheNextJob) {
     EXPECT_EQ(gPrintJob.devMode, kept);
 }
 
-// The pause a PRINTVIDEO answer gives: the clock's time for a 9-card run.
+// The pause a PRINTVIDEO answer gives: the clock's time for a run of the
+// demo's cards.
 win::DWORD VideoTime(const char* pause, int untilEscape) {
     win::headless::PushDialogScript("PRINTVIDEO", [=](win::HWND d) {
         if (untilEscape) win::SendDlgItemMessage(d, 1001, win::BM_CLICK, 0, 0);
@@ -346,11 +347,12 @@ TEST_F(PrintingTest, PrintToVideoPausesBetweenCardsAndComesBack) {
     const uint16_t start = gCurCardID;
     const win::DWORD none = VideoTime("0", 0);
     EXPECT_EQ(gCurCardID, start);
-    // Not a number gives three seconds after each of the nine cards (each
+    // Not a number gives three seconds after each of the demo's cards (each
     // to its next tick).
     const win::DWORD three = VideoTime("abc", 0);
-    EXPECT_GE(three - none, 9u * 3000);
-    EXPECT_LE(three - none, 9u * 3100);
+    const win::DWORD cards = win::DWORD(demo_stack::DemoStack().cards.size());
+    EXPECT_GE(three - none, cards * 3000);
+    EXPECT_LE(three - none, cards * 3100);
     EXPECT_EQ(gCurCardID, start);
     EXPECT_EQ(VideoTime("4000000000", 0), three);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,12 @@
 #include "document/stack_file.h"
 #include "document/stack_open.h"
 #include "host/file_slots.h"
+#include "host/main_handler.h"
 #include "host/player_globals.h"
 #include "objects/button_actions.h"
 #include "objects/button_record.h"
 #include "platform/win/headless/headless.h"
+#include "platform/win/system/clock.h"
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/controls/message_box.h"
 #include "platform/win/windows/messages.h"
@@ -293,6 +296,7 @@ TEST_F(CardNavigationTest, BackToAStackThatNeverHadAFileDoesNotMove) {
     char path[260];
     ASSERT_TRUE(MapFromHostPath(opened.c_str(), path, sizeof path));
     // A stack without a file has no folder to search: the user names it.
+    SetSlotPath(8, "C:\\nowhere\\gone.skx");
     PushStackFileDialogAnswer(path);
     ASSERT_EQ(GoToStack(8, 2, 3, 8, 1, 0), 1);
     ASSERT_EQ(gStackHasFile, 1);
@@ -354,6 +358,163 @@ TEST_F(CardNavigationTest, FindCardByEntryKeepsToItsLengths) {
     // The entry is read no further than its length.
     EXPECT_EQ(GetCardID(FindCardByEntry("Betamax", 2, 4)), 2);
     EXPECT_EQ(FindCardByEntry("\t \r", 2, 16), 0u);
+}
+
+// An 'Actn' resource that goes to a card by its code.
+void AddGoAction(sb::Stack& s, uint16_t id, int16_t destination) {
+    sb::Object b = sb::Button(0);
+    b.U16(br::kActionFlags, br::kActGo).U16(br::kDestination, uint16_t(destination));
+    s.resources.push_back({sb::Type("Actn"), id, "", 0, sb::ButtonRecord(b)});
+}
+
+// The player's own handler on the test's window, with what it was sent noted.
+win::LRESULT PlayerProc(win::HWND w, win::UINT m, win::WPARAM wp, win::LPARAM lp) {
+    if (m == win::WM_USER + 7) Note("message");
+    if (m == win::WM_TIMER && wp == 77) Note("timer");
+    win::LRESULT r = 0;
+    if (HandlePlayerMessage(w, m, wp, lp, &r)) return r;
+    return win::DefWindowProc(w, m, wp, lp);
+}
+
+class MoveLoopTest : public CardNavigationTest {
+protected:
+    void SetUp() override {
+        CardNavigationTest::SetUp();
+        win::WNDCLASS wc;
+        wc.lpfnWndProc = PlayerProc;
+        wc.lpszClassName = "MoveLoopTestWindow";
+        win::RegisterClass(&wc);
+        win::DestroyWindow(gPlayerWindow);
+        gPlayerWindow = win::CreateWindowEx(0, "MoveLoopTestWindow", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 512,
+                                            342, 0, 0, 0, nullptr);
+    }
+    // Opens the stack from its file as the player does, the moves counted.
+    void OpenFromFile(const sb::Stack& s) {
+        SetSlotHostPath(1, WriteTemp(sb::Build(s).bytes));
+        gLog.clear();
+        ASSERT_EQ(OpenStack(0), 0);
+    }
+    static int Moves() { return int(Shown().size()); }
+    // The player's loop for ms of its clock.
+    static void Run(win::DWORD ms) { win::RunMessageLoop(ms); }
+};
+
+TEST_F(MoveLoopTest, APingPongOfArriveActionsIsALoopOfMovesThatEscapeEnds) {
+    sb::Stack s = Cards({1, 2});
+    s.cards[0].arrive = s.cards[1].arrive = 50;
+    AddGoAction(s, 50, br::kGoNext);
+    OpenFromFile(s);
+    // The open arrived once; the move its card asked for waits for the end
+    // of that arrival.
+    EXPECT_EQ(Moves(), 1);
+    EXPECT_TRUE(MovePending());
+    EXPECT_FALSE(MoveInProgress());
+    Run(200);
+    const int moved = Moves();
+    // One move a timer's turn, card 1 and card 2 in turn.
+    EXPECT_GE(moved, 10);
+    EXPECT_LE(moved, 200 / int(win::USER_TIMER_MINIMUM) + 2);
+    EXPECT_EQ(Shown()[1], "show 2 0 0");
+    EXPECT_EQ(Shown()[2], "show 1 0 0");
+    // The player's messages and timers come between the moves.
+    win::SetTimer(gPlayerWindow, 77, 30, nullptr);
+    win::PostMessage(gPlayerWindow, win::WM_USER + 7, 0, 0);
+    Run(100);
+    win::KillTimer(gPlayerWindow, 77);
+    const auto message = std::find(gLog.begin(), gLog.end(), "message");
+    const auto timer = std::find(gLog.begin(), gLog.end(), "timer");
+    ASSERT_NE(message, gLog.end());
+    ASSERT_NE(timer, gLog.end());
+    EXPECT_NE(std::find(message, gLog.end(), "show 1 0 0"), gLog.end());
+    EXPECT_NE(std::find(timer, gLog.end(), "show 1 0 0"), gLog.end());
+    EXPECT_GT(Moves(), moved);
+    // Escape ends the loop.
+    win::SendMessage(gPlayerWindow, win::WM_KEYDOWN, win::VK_ESCAPE, 0);
+    const int stopped = Moves();
+    Run(200);
+    EXPECT_EQ(Moves(), stopped);
+    EXPECT_FALSE(MovePending());
+    // A click of the user's own starts the stack moving again.
+    GoNextCard(3, 8);
+    Run(100);
+    EXPECT_GT(Moves(), stopped + 2);
+}
+
+TEST_F(MoveLoopTest, ACloseEndsALoopOfLeaveActions) {
+    sb::Stack s = Cards({1, 2, 3});
+    for (sb::Card& c : s.cards) c.leave = 51;
+    AddGoAction(s, 51, br::kGoPrevious);
+    OpenFromFile(s);
+    // Leaving card 1 for card 2 asks to go back a card: that waits too.
+    GoNextCard(3, 8);
+    EXPECT_EQ(gCurCardID, 2);
+    Run(100);
+    EXPECT_GE(Moves(), 5);
+    win::SendMessage(gPlayerWindow, win::WM_CLOSE, 0, 0);
+    const int closed = Moves();
+    Run(300);
+    EXPECT_EQ(Moves(), closed);
+}
+
+TEST_F(MoveLoopTest, AWindowThatGoesTakesItsWaitingMoveAlong) {
+    sb::Stack s = Cards({1, 2});
+    s.cards[0].arrive = s.cards[1].arrive = 50;
+    AddGoAction(s, 50, br::kGoNext);
+    OpenFromFile(s);
+    ASSERT_TRUE(MovePending());
+    // The page goes with its timer; the player plays on in a new one.
+    win::DestroyWindow(gPlayerWindow);
+    win::MSG quit;
+    while (win::PeekMessage(&quit, 0, win::WM_QUIT, win::WM_QUIT, win::PM_REMOVE)) {}
+    gPlayerWindow = win::CreateWindowEx(0, "MoveLoopTestWindow", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 512, 342, 0,
+                                        0, 0, nullptr);
+    Run(100);
+    EXPECT_EQ(Moves(), 1);
+    GoNextCard(3, 8);
+    Run(100);
+    EXPECT_GT(Moves(), 4);
+}
+
+TEST_F(MoveLoopTest, TheLastMoveAskedDuringAnArrivalWins) {
+    sb::Stack s = Cards({1, 2, 3, 4});
+    // Arriving at the stack asks for card 4, then its first card for card 3.
+    AddGoAction(s, 52, 4);
+    AddGoAction(s, 53, 3);
+    s.arrive = 52;
+    s.cards[0].arrive = 53;
+    OpenFromFile(s);
+    ASSERT_TRUE(MovePending());
+    Run(50);
+    EXPECT_EQ(gCurCardID, 3);
+    EXPECT_EQ(Shown(), (std::vector<std::string>{"show 1 3 8", "show 3 0 0"}));
+}
+
+TEST_F(MoveLoopTest, AStackThatOpensItselfWhileOpeningIsRefused) {
+    for (bool cardAction : {false, true}) {
+        SCOPED_TRACE(cardAction);
+        sb::Stack s = Cards({1, 2});
+        sb::Object b = sb::Button(0);
+        b.U16(br::kActionFlags, br::kActGo).U16(br::kDestination, uint16_t(br::kGoStackFirst));
+        const std::string path = WriteTemp(sb::Build(Cards({9})).bytes);
+        const std::string name = path.substr(path.rfind('/') + 1);
+        // The reference names the stack's own file (written below).
+        b.Add(sb::Action(60).Ref("C::GONE:" + name, name));
+        s.resources.push_back({sb::Type("Actn"), 54, "", 0, sb::ButtonRecord(b)});
+        (cardAction ? s.cards[0].arrive : s.arrive) = 54;
+        {
+            std::FILE* f = std::fopen(path.c_str(), "wb");
+            const auto bytes = sb::Build(s).bytes;
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        SetSlotHostPath(1, path);
+        gLog.clear();
+        ASSERT_EQ(OpenStack(0), 0);
+        Run(100);
+        EXPECT_EQ(Moves(), 1);
+        EXPECT_EQ(gCurCardID, 1);
+        EXPECT_FALSE(MovePending());
+    }
 }
 
 TEST_F(CardNavigationTest, TheDemoStackIsClickedThroughAndBack) {

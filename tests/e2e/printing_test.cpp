@@ -144,7 +144,9 @@ TEST_F(PrintingEndToEnd, AllCardsFourToAPageFillEachSlotWithTheCardScaled) {
     // Slots of (2550 - 150) / 2 x (3300 - 150) / 2; the card fits by width.
     const int w = 1200, h = int(kCardH * (1200.0 / kCardW));
     const int xs[2] = {50, w + 100}, ys[2] = {50, h + 100};
-    for (int card = 1; card <= 9; ++card) {
+    const int cards = int(demo_stack::DemoStack().cards.size());
+    ASSERT_EQ(cards, 10);
+    for (int card = 1; card <= cards; ++card) {
         SCOPED_TRACE("card " + std::to_string(card));
         const int slot = (card - 1) % 4;
         const Image page = ReadPng(In("print_four.txt", "pages/page-" + std::to_string((card - 1) / 4 + 1) + ".png"));
@@ -164,9 +166,10 @@ TEST_F(PrintingEndToEnd, AllCardsFourToAPageFillEachSlotWithTheCardScaled) {
     EXPECT_TRUE(AllWhite(first, 0, 0, kPageW, 50));
     EXPECT_TRUE(AllWhite(first, 50 + w, 0, w + 100, 2 * h + 100));
     EXPECT_TRUE(AllWhite(first, 0, 2 * h + 100, kPageW, kPageH));
-    // The last page has only one card.
+    // The last page has only two cards, side by side.
     const Image last = ReadPng(In("print_four.txt", "pages/page-3.png"));
-    EXPECT_TRUE(AllWhite(last, w + 100, 0, kPageW, kPageH));
+    EXPECT_TRUE(AllWhite(last, 0, h + 100, kPageW, kPageH));
+    EXPECT_FALSE(AllWhite(last, w + 100, 50, 2 * w + 100, h + 50));
     // The PDF page rendered back shows the same slots.
     const std::string rendered = In("print_four.txt", "back");
     ASSERT_EQ(std::system(("pdftoppm -r 50 -f 1 -l 1 -png '" + pdf + "' '" + rendered + "'").c_str()), 0);

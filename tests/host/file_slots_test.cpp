@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "file_fixture.h"
@@ -313,6 +314,8 @@ TEST_F(FileSlotsTest, BufferedWriter) {
 }
 
 TEST_F(FileSlotsTest, StacksMayNameOnlyTheirFolderAndTheMediaFolders) {
+    // Where the paths lead is decided on disk: the folders are there.
+    for (const char* folder : {"st/sub", "stx", "sw/ZEBs", "sw/SWArt"}) disk.MakeFolder(folder);
     Put(1, "C:\\st\\a.skx", "a.skx");
     struct Case {
         const char* path;
@@ -336,6 +339,39 @@ TEST_F(FileSlotsTest, StacksMayNameOnlyTheirFolderAndTheMediaFolders) {
         {"", false},
     };
     for (const Case& c : cases) EXPECT_EQ(IsPathAllowedForStack(c.path), c.allowed) << c.path;
+}
+
+TEST_F(FileSlotsTest, LinksAndOtherSpellingsDoNotLeadOutOfTheStacksFolder) {
+    // A stack in dl/, beside a folder DL/ of other things, with links in it
+    // to a folder and a file elsewhere, and a link that stays inside.
+    disk.Write("dl/a.skx");
+    disk.Write("dl/sound.wav");
+    disk.Write("DL/secret.wav");
+    disk.Write("elsewhere/passwd");
+    disk.Write("dl/inner/x.wav");
+    ASSERT_EQ(symlink((disk / "elsewhere").c_str(), (disk / "dl/etclink").c_str()), 0);
+    ASSERT_EQ(symlink((disk / "elsewhere/passwd").c_str(), (disk / "dl/vlink").c_str()), 0);
+    ASSERT_EQ(symlink("inner", (disk / "dl/samelink").c_str()), 0);
+    Put(1, "C:\\dl\\a.skx", "a.skx");
+    struct Case {
+        const char* path;
+        bool allowed;
+    } cases[] = {
+        {"C:\\dl\\sound.wav", true},
+        {"C:\\dl\\SOUND.WAV", true},  // the name is found ignoring case
+        {"C:\\DL\\secret.wav", false},
+        {"C:\\dl\\etclink\\passwd", false},
+        {"C:\\dl\\etclink\\new.txt", false},
+        {"C:\\dl\\vlink", false},
+        {"C:\\dl\\inner\\x.wav", true},
+        {"C:\\dl\\samelink\\x.wav", true},  // a link that stays inside leads inside
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsPathAllowedForStack(c.path), c.allowed) << c.path;
+    // A stack kept in a linked folder may still name its own files.
+    ASSERT_EQ(symlink((disk / "dl").c_str(), (disk / "stacks").c_str()), 0);
+    Put(1, "C:\\stacks\\a.skx", "a.skx");
+    EXPECT_TRUE(IsPathAllowedForStack("C:\\stacks\\sound.wav"));
+    EXPECT_FALSE(IsPathAllowedForStack("C:\\stacks\\etclink\\passwd"));
 }
 
 TEST_F(FileSlotsTest, PreferencesLiveBesideTheLibrary) {

@@ -9,6 +9,7 @@
 #include "platform/win/system/resources.h"
 #include "platform/win/controls/menus.h"
 #include "platform/win/controls/message_box.h"
+#include "platform/win/system/library.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
 #include "support/reset.h"
@@ -120,6 +121,29 @@ TEST_F(PlayerShell, WithoutAWindowNoMenuIsLoaded) {
     for (int i = 0; i < 3; ++i) ToggleMenuBar(0);
     EXPECT_EQ(win::testing::LiveMenuCount(), menus);
     EXPECT_EQ(HasMenuBar(), 0);
+}
+
+// Libraries of the player's own table: one freed before the shut-down is
+// forgotten, so the shut-down never frees the library that took its id.
+int gDetachedA = 0, gDetachedB = 0;
+const win::BuiltInModule kModuleA{"a.dll", nullptr, 0, nullptr, [] { ++gDetachedA; }, nullptr};
+const win::BuiltInModule kModuleB{"b.dll", nullptr, 0, nullptr, [] { ++gDetachedB; }, nullptr};
+
+TEST_F(PlayerShell, ALibraryFreedBeforeTheShutDownIsNotFreedAgain) {
+    gDetachedA = gDetachedB = 0;
+    win::testing::AddBuiltInModule(&kModuleA);
+    win::testing::AddBuiltInModule(&kModuleB);
+    const win::HMODULE a = LoadPlayerDLL("a.dll");
+    ASSERT_NE(a, 0u);
+    FreePlayerDLL(a);
+    EXPECT_EQ(gDetachedA, 1);
+    // Another library now has a's id.
+    const win::HMODULE b = win::LoadLibrary("b.dll");
+    ASSERT_EQ(b, a);
+    FreePlayerDLLs();
+    EXPECT_EQ(gDetachedB, 0);
+    EXPECT_TRUE(win::FreeLibrary(b));
+    EXPECT_EQ(gDetachedB, 1);
 }
 
 }  // namespace

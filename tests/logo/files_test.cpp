@@ -1,5 +1,6 @@
 // File primitives in a temporary stack folder, LOAD and SAVE, and TOOT.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -91,6 +92,43 @@ TEST_P(FilesTest, NamesCannotLeaveTheStackFolder) {
     EXPECT_EQ(RunText("SHOW FILEP \"/etc/passwd"), "!FILEP doesn't like \"/etc/passwd as input\nFALSE\n");
     SetLogoFileFolder(nullptr);
     EXPECT_EQ(RunText("OPEN \"A"), "!OPEN doesn't like \"A as input\n");
+}
+
+TEST_P(FilesTest, LinksAndPipesInTheStackFolderLeadNowhere) {
+    char outsidePattern[] = "/tmp/logo_outsideXXXXXX";
+    ASSERT_NE(mkdtemp(outsidePattern), nullptr);
+    const std::string outside = outsidePattern;
+    { std::ofstream(outside + "/passwd", std::ios::binary) << "root:x:0:0\n"; }
+    ASSERT_EQ(symlink(outside.c_str(), (folder_ + "/etclink").c_str()), 0);
+    ASSERT_EQ(symlink((outside + "/passwd").c_str(), (folder_ + "/vlink").c_str()), 0);
+    ASSERT_EQ(mkfifo((folder_ + "/pipe").c_str(), 0600), 0);
+    const struct {
+        const char* text;
+        const char* answer;
+    } cases[] = {
+        {"OPEN \"etclink/passwd", "!Can't read from \"etclink/passwd\n"},
+        {"OPEN \"vlink", "!Can't read from \"vlink\n"},
+        {"OPEN \"etclink/new.txt", "!Can't read from \"etclink/new.txt\n"},
+        {"OPEN \"pipe", "!Can't read from \"pipe\n"},
+        {"SHOW FILEP \"etclink/passwd", "FALSE\n"},
+        {"SHOW FILEP \"vlink", "FALSE\n"},
+        {"LOAD \"vlink", "!Can't read from \"vlink\n"},
+        {"LOAD \"etclink/passwd", "!Can't read from \"etclink/passwd\n"},
+        {"SAVE \"etclink/passwd", "!Can't write to \"etclink/passwd\n"},
+        {"SAVE \"vlink", "!Can't write to \"vlink\n"},
+        {"ERASEFILE \"etclink/passwd", "!Disk IO Error\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunText(c.text), c.answer) << c.text;
+    // Nothing outside was read, made, changed or removed; a link in the
+    // folder is erased as itself.
+    EXPECT_EQ(RunText("ERASEFILE \"vlink SHOW FILEP \"vlink"), "FALSE\n");
+    std::ifstream in(outside + "/passwd", std::ios::binary);
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), "root:x:0:0\n");
+    EXPECT_FALSE(std::ifstream(outside + "/new.txt").good());
+    std::remove((outside + "/passwd").c_str());
+    rmdir(outside.c_str());
 }
 
 TEST_P(FilesTest, SaveWritesTheWorkspaceWithLF) {

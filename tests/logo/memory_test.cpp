@@ -147,6 +147,22 @@ TEST_P(MemoryTest, RunningOutOfNodesIsReportedOnceAndStops) {
     EXPECT_EQ(out.find("NEVER"), std::string::npos);
 }
 
+// Without a limit set, a program's memory is bounded all the same: a word
+// and a list grown for ever run out of space, and the nodes come back.
+TEST(MemoryLimit, AProgramThatGrowsForEverRunsOutOfSpace) {
+    ResetLogo(false);
+    for (const char* grows :
+         {"MAKE \"X \"AB WHILE 1 = 1 [MAKE \"X WORD :X :X]", "MAKE \"X [] WHILE 1 = 1 [MAKE \"X FPUT 1 :X]"}) {
+        SCOPED_TRACE(grows);
+        std::string out = RunText(std::string(grows) + "\nPR \"NEVER");
+        EXPECT_EQ(out.rfind("!Out of space\n", 0), 0u) << out.substr(0, 200);
+        EXPECT_EQ(out.find("NEVER"), std::string::npos);
+        EXPECT_LE(gNodeTable.size(), size_t(kLogoNodeBlockLimit) + 1);
+        EXPECT_EQ(RunText("ERN \"X RECYCLE PR \"AGAIN"), "AGAIN\n");
+    }
+    ResetLogo(false);
+}
+
 // Runs texts on a thread with a small machine stack, so that a modest
 // nesting reaches its end; answers what they printed and reported.
 std::string OnSmallStack(void (*texts)(std::string& out)) {

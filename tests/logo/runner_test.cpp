@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <unistd.h>
 
 #include "host/alerts.h"
 #include "host/file_slots.h"
 #include "host/handles.h"
+#include "host/player_shell.h"
 #include "logo/logo_host.h"
 #include "logo/logo_io.h"
 #include "logo/logo_run.h"
@@ -364,6 +366,31 @@ TEST_F(StreamedWrites, AreRefusedUnlessTheUserSaysYesOncePerStack) {
     Answer(1);
     EXPECT_EQ(Run("OPEN \"NEW.TXT SETWRITE \"NEW.TXT PR \"HI CLOSE \"NEW.TXT"), "");
     EXPECT_EQ(swtest::TempFolder::Read(folder_ / "NEW.TXT"), "HI\r");
+}
+
+TEST_F(StreamedWrites, AStackFromDiskIsAskedOnceTooAndNeverWritesItsOwnFile) {
+    folder_.Write("stack.skx", "STACK");
+    ASSERT_EQ(link((folder_ / "stack.skx").c_str(), (folder_ / "same.skx").c_str()), 0);
+    // The standalone player opened it from a folder of the user's.
+    gFrameWindow = window_;
+    LoadLogoWorkspace(window_, 0);
+    size_t dialogs = win::headless::DialogLog().size();
+    EXPECT_EQ(Run("SAVE \"WS.TXT"), "SAVE doesn't like \"WS.TXT as input\n");
+    EXPECT_EQ(Run("OPEN \"NEW.TXT"), "OPEN doesn't like \"NEW.TXT as input\n");
+    EXPECT_EQ(win::headless::DialogLog().size(), dialogs + 1);
+    EXPECT_FALSE(swtest::TempFolder::Exists(folder_ / "WS.TXT"));
+    // Allowed, it still keeps off the stack's file by any name.
+    LoadLogoWorkspace(window_, 0);
+    Answer(1);
+    EXPECT_EQ(Run("OPEN \"stack.skx"), "Can't read from \"stack.skx\n");
+    EXPECT_EQ(Run("OPEN \"same.skx"), "Can't read from \"same.skx\n");
+    EXPECT_EQ(Run("SAVE \"stack.skx"), "Can't write to \"stack.skx\n");
+    EXPECT_EQ(Run("ERASEFILE \"same.skx"), "Disk IO Error\n");
+    EXPECT_EQ(Say("SHOW FILEP \"stack.skx"), "TRUE\n");
+    EXPECT_EQ(swtest::TempFolder::Read(folder_ / "stack.skx"), "STACK");
+    EXPECT_EQ(Run("SAVE \"WS.TXT"), "");
+    EXPECT_TRUE(swtest::TempFolder::Exists(folder_ / "WS.TXT"));
+    gFrameWindow = 0;
 }
 
 }  // namespace

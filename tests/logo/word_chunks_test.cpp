@@ -168,7 +168,7 @@ TEST_P(WordChunksTest, CappedHeapRunsOutWhereThePlainFormDoes) {
         SetLogoPlainWords(plain != 0);
         for (const std::string& s : program) out[plain] += RunText(s);
         SetLogoPlainWords(false);
-        SetLogoNodeBlockLimit(0);
+        SetLogoNodeBlockLimit(kLogoNodeBlockLimit);
     }
     EXPECT_EQ(out[0], out[1]);
 }

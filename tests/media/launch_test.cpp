@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -225,8 +226,12 @@ TEST_F(Launch, TheDocumentsDefaultApplicationIsFoundAndStarted) {
     PutPath(15, "C:\\stack\\picture.swt");
     Answer(kYes);
     LaunchApplication(kLaunchClosesPlayer);
+    // Asked before the program is looked up, the question names the document.
     ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_NE(alerts[0].find("C:\\apps\\viewer\\view.sh"), std::string::npos) << alerts[0];
+    EXPECT_NE(alerts[0].find("Program: the program your computer opens the document with\nDocument: "
+                             "C:\\stack\\picture.swt"),
+              std::string::npos)
+        << alerts[0];
     EXPECT_STREQ(gFileSlots[9].path, "C:\\apps\\viewer\\view.sh");
     auto lines = StartedWith(disk / "apps/viewer/");
     ASSERT_EQ(lines.size(), 3u);
@@ -257,12 +262,72 @@ TEST_F(Launch, NoDefaultApplicationIsSaidAndStartsNothing) {
         alerts.clear();
         Put(9, "");
         PutPath(15, std::string("C:\\") + c.document);
+        Answer(kYes);
         Answer(0);
         LaunchApplication(kLaunchClosesPlayer);
-        ASSERT_EQ(alerts.size(), 1u);
-        EXPECT_EQ(alerts[0], "Sorry, I was not able to launch the requested application.");
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1], "Sorry, I was not able to launch the requested application.");
         EXPECT_EQ(ClosesPosted(), 0);
         win::testing::SetMimeQueryProgram(MimeScript().c_str());
+    }
+}
+
+TEST_F(Launch, TheDesktopsHelpersDoNotRunOnTheDocumentBeforeTheUserSaysYes) {
+    // A query program that notes each time it runs.
+    const std::string noted = disk / "queried.txt";
+    win::testing::SetMimeQueryProgram(
+        Program("bin/noting-xdg-mime", "#!/bin/sh\necho \"$@\" >> '" + noted + "'\nexit 0\n").c_str());
+    disk.Write("stack/picture.swt", "x");
+    for (int answer : {kNo, 0}) {
+        SCOPED_TRACE(answer);
+        alerts.clear();
+        Put(9, "");
+        PutPath(15, "C:\\stack\\picture.swt");
+        Answer(answer);
+        LaunchApplication(0);
+        EXPECT_EQ(alerts.size(), 1u);
+        EXPECT_FALSE(TempFolder::Exists(noted));
+    }
+    Put(9, "");
+    PutPath(15, "C:\\stack\\picture.swt");
+    Answer(kYes);
+    Answer(0);
+    LaunchApplication(0);
+    EXPECT_TRUE(TempFolder::Exists(noted));
+}
+
+TEST_F(Launch, TheQuestionShowsWhereThePathsReallyLeadLineByLine) {
+    Program("stack/tools/show.sh");
+    const std::string tricky = "a\nProgram - calc.exe\rb.txt";
+    disk.Write("stack/" + tricky, "x");
+    disk.Write("elsewhere/secret.swt", "x");
+    PutPath(9, "C:\\stack\\tools\\..\\tools\\show.sh");
+    PutPath(15, "C:\\stack\\" + tricky);
+    Answer(kNo);
+    LaunchApplication(0);
+    ASSERT_EQ(alerts.size(), 1u);
+    // The name's line breaks show as marks: the question keeps its four lines.
+    EXPECT_EQ(std::count(alerts[0].begin(), alerts[0].end(), '\n'), 3) << alerts[0];
+    EXPECT_NE(alerts[0].find("Program: C:\\stack\\tools\\show.sh\n"), std::string::npos) << alerts[0];
+    EXPECT_NE(alerts[0].find("a?Program - calc.exe?b.txt"), std::string::npos) << alerts[0];
+    // A climb shows where it ends, and a long path is cut in its middle:
+    // both its ends show.
+    const std::string deep(80, 'e');
+    disk.Write("stack/" + deep + "/doc.swt", "x");
+    disk.MakeFolder("stack/" + std::string(70, 'd'));
+    for (const auto& [document, shown] :
+         {std::pair<std::string, std::string>{"C:\\stack\\" + std::string(70, 'd') + "\\..\\picture.swt",
+                                              "Document: C:\\stack\\picture.swt\n"},
+          {"C:\\stack\\" + deep + "\\doc.swt",
+           "Document: C:\\stack\\" + std::string(19, 'e') + "..." + std::string(21, 'e') + "\\doc.swt\n"}}) {
+        disk.Write("stack/picture.swt", "x");
+        alerts.clear();
+        PutPath(9, "C:\\stack\\tools\\show.sh");
+        PutPath(15, document);
+        Answer(kNo);
+        LaunchApplication(0);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_NE(alerts[0].find(shown), std::string::npos) << alerts[0];
     }
 }
 

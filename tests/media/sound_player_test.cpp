@@ -9,6 +9,7 @@
 #include "host/file_slots.h"
 #include "host/main_handler.h"
 #include "host/player_globals.h"
+#include "host/player_shell.h"
 #include "host/player_startup.h"
 #include "media/sound_formats.h"
 #include "media/sound_kit.h"
@@ -459,8 +460,7 @@ TEST(SoundKitMissing, ThePlayerStartsWithAlert2396AndNoSoundEverPlays) {
         win::SendMessage(dlg, win::WM_COMMAND, 52, 0);
     });
     win::HWND page = NewWindow();
-    win::HGLOBAL extras = 1;
-    InitPlayer(gInstance, page, &extras);
+    InitPlayer(gInstance, page, &gExtrasList);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0].find("Sorry, Stackwright will not be able to play sounds, a required DLL is missing."), 0u);
     EXPECT_FALSE(gSoundHardware);

@@ -17,6 +17,9 @@
 #include "modules/module_cache.h"
 #include "modules/module_fixture.h"
 #include "modules/module_paths.h"
+#include "platform/win/headless/headless.h"
+#include "platform/win/windows/messages.h"
+#include "platform/win/windows/window.h"
 
 namespace sb = stack_builder;
 using namespace module_test;
@@ -39,7 +42,7 @@ TEST_F(ModulePathsTest, LoadPlaces) {
         int answer;  // 0: no question expected; 1 Yes, 2 No
         bool runs;
     };
-    const std::string beside = "Beside.so";
+    const std::string beside = "Beside.so", outside = "..\\Outside.so";
     std::string longName(300, 'x');
     const Case cases[] = {
         {"as given", "probe.so", false, 0, true},
@@ -48,14 +51,21 @@ TEST_F(ModulePathsTest, LoadPlaces) {
         {"missing", "absent.so", false, 0, false},
         {"empty", "", false, 0, false},
         {"no end within 256 bytes", longName, false, 0, false},
-        {"beside a stack from disk", beside, false, 0, true},
+        // Code that came with a document is loaded only when the user says so.
+        {"beside a stack from disk, allowed", beside, false, 1, true},
+        {"beside a stack from disk, refused", beside, false, 2, false},
         {"not beside a streamed stack", beside, true, 0, false},
-        {"a folder in the name, refused", "..\\ZEBs\\probe.so", false, 2, false},
-        {"a folder in the name, allowed", "..\\ZEBs\\probe.so", false, 1, true},
-        {"a drive", "C:probe.so", false, 2, false},
-        {"a slash", "sub/probe.so", false, 2, false},
-        {"the parent alone", "..", false, 2, false},
+        {"a folder in the name that stays in the module folder", "..\\ZEBs\\probe.so", false, 0, true},
+        {"a folder in the name that leaves it, refused", outside, false, 2, false},
+        {"a folder in the name that leaves it, allowed", outside, false, 1, true},
+        {"a drive", "C:probe.so", false, 0, false},
+        {"a slash to nothing", "sub/probe.so", false, 0, false},
+        {"the parent alone", "..", false, 0, false},
     };
+    // A library outside the module folder, beside the player's own.
+    const std::string outsideCopy = ZEBsFolder().substr(0, ZEBsFolder().rfind('/') + 1) + "Outside.so";
+    Copy(ZEBsFolder() + "/probe.so", outsideCopy);
+    temps_.push_back(outsideCopy);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TheProbe().reset();
@@ -78,12 +88,57 @@ TEST_F(ModulePathsTest, LoadPlaces) {
         if (c.answer) PushAlertAnswer(c.answer);
         Run(77, {});
         EXPECT_EQ(Alerts().size(), c.answer ? 1u : 0u);
-        // The copy beside the stack is a library of its own, with its own log.
-        bool copied = c.name == beside;
+        // A copy is a library of its own, with its own log.
+        bool copied = c.name == beside || c.name == outside;
         EXPECT_EQ(Log().find("msg 4 id 77") != std::string::npos, c.runs && !copied) << Log();
-        if (copied && c.runs) { EXPECT_NE(std::string(gFileSlots[12].path).find(beside), std::string::npos); }
+        if (copied && c.runs) {
+            const std::string file = c.name == beside ? beside : "Outside.so";
+            EXPECT_NE(std::string(gFileSlots[12].path).find(file), std::string::npos);
+        }
+        // The question names the library where it really is.
+        if (c.answer && !AlertTexts().empty()) {
+            EXPECT_NE(AlertTexts().back().find(c.name == beside ? "\\" + beside : "\\Outside.so"), std::string::npos);
+            EXPECT_EQ(AlertTexts().back().find(".."), std::string::npos);
+        }
         EXPECT_EQ(gFileSlots[12].path[0] != 0, c.runs) << gFileSlots[12].path;
         NoteStreamedStack("");
+        DiscardStack();
+        CloseStackResources(1);
+    }
+}
+
+TEST_F(ModulePathsTest, TheQuestionIsAskedOnceEvenWhileItIsUpAndNoHoldsForTheStack) {
+    // A name of its own beside the player's library: suites run side by side.
+    const std::string outsideCopy = ZEBsFolder().substr(0, ZEBsFolder().rfind('/') + 1) + "Elsewhere.so";
+    Copy(ZEBsFolder() + "/probe.so", outsideCopy);
+    temps_.push_back(outsideCopy);
+    for (const char* name : {"Beside.so", "..\\Elsewhere.so"}) {
+        SCOPED_TRACE(name);
+        Open(TwoCards({ZEBsResource(77, name)}));
+        char host[4096];
+        ASSERT_TRUE(MapToHostPath(gFileSlots[1].path, host, sizeof host));
+        const std::string stack = host;
+        const std::string copy = stack.substr(0, stack.rfind('/') + 1) + "Beside.so";
+        Copy(ZEBsFolder() + "/probe.so", copy);
+        temps_.push_back(copy);
+        win::headless::ClearScript();
+        static int questions;
+        questions = 0;
+        for (int i = 0; i < 8; ++i)
+            win::headless::PushDialogScript("DOGIEHELP", [](win::HWND dialog) {
+                ++questions;
+                // The player's timer ticks while the box is up.
+                for (int tick = 0; tick < 5; ++tick) NotifyZEBs(5);
+                win::SendMessage(dialog, win::WM_COMMAND, 53, 0);  // No
+            });
+        Run(77, {});
+        EXPECT_EQ(questions, 1);
+        for (int tick = 0; tick < 5; ++tick) NotifyZEBs(5);
+        Run(77, {});
+        EXPECT_EQ(questions, 1);
+        EXPECT_EQ(gFileSlots[12].path[0], 0);
+        EXPECT_EQ(dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
+        EXPECT_EQ(dlopen(outsideCopy.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr);
         DiscardStack();
         CloseStackResources(1);
     }
@@ -98,6 +153,7 @@ TEST_F(ModulePathsTest, ACachedModuleWhoseFileHasGoneIsNotCalled) {
     std::string copy = stack.substr(0, stack.rfind('/') + 1) + "Gone.so";
     Copy(ZEBsFolder() + "/probe.so", copy);
     temps_.push_back(copy);
+    PushAlertAnswer(1);  // the library beside the stack may load
     Run(77, {});
     // The copy is a library of its own: its log is read through its own exports.
     void* h = dlopen(copy.c_str(), RTLD_NOW | RTLD_NOLOAD);

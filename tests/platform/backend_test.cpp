@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "platform/win/backend.h"
+#include "platform/win/controls/clipboard.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/controls/cursors.h"
 #include "platform/win/controls/message_box.h"
@@ -197,17 +198,27 @@ TEST_F(Backends, ACursorHandleTellsTheBackendWhatToDraw) {
     EXPECT_FALSE(backend::DescribePointer(LoadCursor(0, IDC_WAIT), nullptr));
 }
 
-TEST_F(Backends, TheHeadlessClipboardKeepsItsTextUntilCleared) {
+TEST_F(Backends, TheHeadlessClipboardKeepsEachFormatUntilEmptiedOrCleared) {
     const auto& b = backend::Current();
     std::string text = "left";
-    ASSERT_TRUE(b.getClipboardText(&text));
-    EXPECT_EQ(text, "");
-    ASSERT_TRUE(b.setClipboardText(std::string("line\r\nnext\0after", 16)));
-    ASSERT_TRUE(b.getClipboardText(&text));
-    EXPECT_EQ(text, std::string("line\r\nnext\0after", 16));
+    std::vector<UINT> formats{99};
+    ASSERT_TRUE(b.clipboardFormats(&formats));
+    EXPECT_TRUE(formats.empty());
+    EXPECT_FALSE(b.getClipboard(CF_TEXT, &text));
+    ASSERT_TRUE(b.putClipboard(CF_TEXT, std::string("line\r\nnext\0after", 16)));
+    ASSERT_TRUE(b.putClipboard(CF_DIB, "dib"));
+    ASSERT_TRUE(b.putClipboard(CF_TEXT, "again"));
+    ASSERT_TRUE(b.clipboardFormats(&formats));
+    EXPECT_EQ(formats, (std::vector<UINT>{CF_TEXT, CF_DIB}));
+    ASSERT_TRUE(b.getClipboard(CF_TEXT, &text));
+    EXPECT_EQ(text, "again");
+    ASSERT_TRUE(b.emptyClipboard());
+    EXPECT_FALSE(b.getClipboard(CF_DIB, &text));
+    ASSERT_TRUE(b.putClipboard(CF_TEXT, std::string("a\0b", 3)));
+    ASSERT_TRUE(b.getClipboard(CF_TEXT, &text));
+    EXPECT_EQ(text, std::string("a\0b", 3));
     headless::ClearScript();
-    b.getClipboardText(&text);
-    EXPECT_EQ(text, "");
+    EXPECT_FALSE(b.getClipboard(CF_TEXT, &text));
 }
 
 TEST_F(Backends, TheHeadlessRecorderKeepsEverySoundFramePlayed) {

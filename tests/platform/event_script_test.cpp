@@ -13,6 +13,7 @@
 #include "platform/win/controls/commdlg.h"
 #include "platform/win/controls/menus.h"
 #include "platform/win/drawing/system_look.h"
+#include "platform/win/controls/clipboard.h"
 #include "platform/win/headless/event_script.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/controls/dialogs.h"
@@ -182,6 +183,43 @@ TEST(EventScriptReader, AFilesPathIsTakenFromTheScriptsFolder) {
     EXPECT_EQ(out[0].text, std::string(temp) + "/here.skx");
     std::remove(path.c_str());
     EXPECT_FALSE(script::LoadScript("/nonexistent/script.txt", &out, &error));
+}
+
+TEST(EventScriptReader, AClipsPictureIsReadWhenTheScriptIsLoaded) {
+    const std::string folder = ::testing::TempDir();
+    // A 2 x 1 24-bit BMP: one blue pixel, one red.
+    std::string bmp(14 + 40 + 8, '\0');
+    auto le = [&](size_t at, uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) bmp[at + size_t(i)] = char(v >> (8 * i));
+    };
+    bmp[0] = 'B', bmp[1] = 'M';
+    le(2, uint32_t(bmp.size()), 4);
+    le(10, 54, 4);
+    le(14, 40, 4), le(18, 2, 4), le(22, 1, 4), le(26, 1, 2), le(28, 24, 2);
+    le(54, 0xFF, 3), le(57, 0xFF0000, 3);
+    std::ofstream(folder + "clip_picture.bmp", std::ios::binary) << bmp;
+    std::ofstream(folder + "clip_text.png") << "not a picture";
+    const std::string path = folder + "event_script_clip.txt";
+    std::ofstream(path) << "clip clip_picture.bmp\n";
+    std::vector<Command> out;
+    std::string error;
+    ASSERT_TRUE(script::LoadScript(path.c_str(), &out, &error)) << error;
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].op, Op::Clip);
+    EXPECT_EQ(out[0].text, folder + "clip_picture.bmp");
+    // The DIB of the file: its header and rows, without the file header.
+    EXPECT_EQ(out[0].picture, bmp.substr(14));
+    for (const auto& [line, why] : {std::pair{"wait 10\nclip clip_text.png\n", "line 2: clip: "},
+                                    std::pair{"clip missing.png\n", "line 1: clip: cannot read"}}) {
+        std::ofstream(path) << line;
+        EXPECT_FALSE(script::LoadScript(path.c_str(), &out, &error)) << line;
+        EXPECT_EQ(error.rfind(why, 0), 0u) << error;
+    }
+    std::string text;
+    EXPECT_FALSE(script::ReadScript("clip\n", nullptr, &text));
+    EXPECT_EQ(text, "line 1: clip takes a file name");
+    for (const char* name : {"clip_picture.bmp", "clip_text.png", "event_script_clip.txt"})
+        std::remove((folder + name).c_str());
 }
 
 // ---- Playing ----
@@ -448,6 +486,21 @@ LRESULT MenuOwnerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProc(hwnd, msg, wp, lp);
 }
 
+TEST_F(EventScript, AClipPutsItsPictureOnTheClipboardAsADIB) {
+    std::vector<Command> commands = Read("wait 10\nclip picture.png\n");
+    commands[1].picture = "DIB";
+    backend::Current().putClipboard(CF_TEXT, "before");
+    script::UseScript(commands);
+    Pump();
+    EXPECT_TRUE(script::RunScriptLoop());
+    std::vector<UINT> formats;
+    ASSERT_TRUE(backend::Current().clipboardFormats(&formats));
+    EXPECT_EQ(formats, std::vector<UINT>{CF_DIB});
+    std::string dib;
+    EXPECT_TRUE(backend::Current().getClipboard(CF_DIB, &dib));
+    EXPECT_EQ(dib, "DIB");
+}
+
 TEST_F(EventScript, AMenuPickTellsTheMenuAndItsPopupThenPostsTheItemsCommand) {
     WNDCLASS wc;
     wc.lpfnWndProc = MenuOwnerProc;
@@ -558,6 +611,9 @@ TEST_F(ScriptAlerts, ABoxIsAnsweredByButtonNameOrPlace) {
         {MB_OKCANCEL, "answer cancel", IDCANCEL},
         {MB_OK, "answer Yes", IDOK},           // a button it does not have: the default
         {MB_YESNO | MB_DEFBUTTON2, "", IDNO},  // nothing more in the script: the default
+        // Nothing more in the script: a question is No, another box its default.
+        {MB_YESNOCANCEL, "", IDNO},
+        {MB_OKCANCEL, "", IDOK},
     };
     for (const auto& c : cases) {
         gBoxes.clear();
@@ -627,7 +683,7 @@ TEST_F(ScriptAlerts, ADialogIsAnsweredByPlaceLabelOrItsDefault) {
         {"answer no\n", 53},            // by its label
         {"answer Cancel\n", IDCANCEL},  // no such button: Escape
         {"answer Yes\n", 52},           // no such button: the default
-        {"wait 10\n", 52},              // after the last command: the default
+        {"wait 10\n", 53},              // after the last command: the question's No
     };
     for (const auto& c : cases) {
         INT_PTR result = 0;
@@ -645,6 +701,60 @@ TEST_F(ScriptAlerts, ADialogIsAnsweredByPlaceLabelOrItsDefault) {
     }
 }
 
+// The save question: Save (the default), Cancel, Don't Save.
+INT_PTR SaveQuestionProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_INITDIALOG) {
+        AlertProc(dlg, msg, wp, lp);
+        SetDlgItemText(dlg, 51, "This stack was changed, do you want to save it?");
+        SetDlgItemText(dlg, 52, "Save");
+        SetDlgItemText(dlg, 53, "Cancel");
+        SetDlgItemText(dlg, 54, "Don't Save");
+        ShowWindow(GetDlgItem(dlg, 54), SW_SHOW);
+        return TRUE;
+    }
+    return AlertProc(dlg, msg, wp, lp);
+}
+
+TEST_F(ScriptAlerts, AnUnattendedSaveQuestionIsAnsweredDontSave) {
+    INT_PTR result = 0;
+    script::UseScript(Read("wait 10\n"));
+    EXPECT_TRUE(script::RunScriptLoop());
+    ::testing::internal::CaptureStderr();
+    result = DialogBoxParam(0, "DOGIEHELP", player, SaveQuestionProc, 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 54);
+    // Before the script the default stands, as a user pressing Enter.
+    script::UseScript(Read("wait 10\n"));
+    ::testing::internal::CaptureStderr();
+    result = DialogBoxParam(0, "DOGIEHELP", player, SaveQuestionProc, 0);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 52);
+}
+
+TEST_F(EventScript, AProgramsWorkLetsTheScriptsTimePassAndItsEndIsSeen) {
+    DWORD escapeAt = 0, overAt = 0;
+    bool overBefore = true;
+    gOnPress = [&](HWND) {
+        // A busy program on the click: its work lets the Escape fall due.
+        MSG m;
+        for (int step = 0; step < 100000 && !PeekMessage(&m, 0, WM_KEYDOWN, WM_KEYDOWN, PM_NOREMOVE); ++step)
+            ChargeWork(1);
+        escapeAt = m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE ? GetTickCount() : 0;
+        overBefore = InputOver();
+        // One that only the user could end ends once the script has.
+        for (int step = 0; step < 100000 && !InputOver(); ++step) ChargeWork(1);
+        overAt = GetTickCount();
+    };
+    Play("click 1 1\nwait 200\nkey Escape\nwait 100\n");
+    EXPECT_EQ(escapeAt, 200u);
+    EXPECT_FALSE(overBefore);
+    EXPECT_EQ(overAt, 300u);
+    EXPECT_TRUE(InputOver());
+    // Without a script the headless user never leaves.
+    backend::SetBackend(nullptr);
+    EXPECT_FALSE(InputOver());
+}
+
 TEST_F(ScriptAlerts, ADialogTakesAPendingAnswerAndBeforeTheScriptItsDefault) {
     script::UseScript(Read("answer 2\n"));
     EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 52);
@@ -652,8 +762,8 @@ TEST_F(ScriptAlerts, ADialogTakesAPendingAnswerAndBeforeTheScriptItsDefault) {
     EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 53);
 }
 
-// The script's answers are someone's; the defaults before and after it are
-// nobody's.
+// The script's answers are someone's; the default before it and the No
+// after it are nobody's.
 TEST_F(ScriptAlerts, ADefaultOutsideTheScriptIsNobodysAnswer) {
     script::UseScript(Read("answer 2\n"));
     EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 52);
@@ -661,7 +771,7 @@ TEST_F(ScriptAlerts, ADefaultOutsideTheScriptIsNobodysAnswer) {
     EXPECT_TRUE(script::RunScriptLoop());
     EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 53);
     EXPECT_FALSE(LastDialogUnattended());
-    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 52);
+    EXPECT_EQ(DialogBoxParam(0, "DOGIEHELP", player, AlertProc, 0), 53);
     EXPECT_TRUE(LastDialogUnattended());
 }
 

@@ -212,8 +212,15 @@ TEST(Files, FolderListingMatchesIgnoringCase) {
 TEST(Files, ModulePathAndDrives) {
     char out[win::MAX_PATH];
     win::testing::SetModulePath("");
+    // The file that holds the code that asks: here the suite's own program.
     ASSERT_GT(win::GetModuleFileName(0, out, sizeof out), 0u);
-    EXPECT_EQ(std::string(out).substr(std::string(out).size() - 10), "\\NPSWW.DLL");
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
+    self[n] = 0;
+    char expected[win::MAX_PATH];
+    ASSERT_TRUE(win::MapFromHostPath(self, expected, sizeof expected));
+    EXPECT_STREQ(out, expected);
     win::testing::SetModulePath("/opt/sw/NPSWW.DLL");
     EXPECT_EQ(win::GetModuleFileName(0, out, 5), 0u);
     EXPECT_EQ(win::GetModuleFileName(0, out, sizeof out), 19u);

@@ -158,6 +158,39 @@ TEST_F(MenuBar, KeysOpenMoveAndPick) {
     }
 }
 
+TEST_F(MenuBar, AnAltThatWasOnlyHeldOrPressedWithAnotherKeySelectsNothing) {
+    // "key Enter, Down, Enter" picks Open Stack... when the bar is selected.
+    const std::string after = "key Enter\nkey Down\nkey Enter\nwait 10\n";
+    // The desktop reports an Alt the server still holds as a window takes
+    // the keyboard (after Alt+F4 closed a dialog): held, not pressed.
+    MakeOwner(LoadMenu(0, "SW"));
+    input::Key(WM_KEYDOWN, 'X');
+    input::Key(WM_KEYUP, 'X');
+    input::HoldKey(VK_MENU);
+    input::Key(WM_KEYUP, VK_MENU);
+    Play(after);
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{});
+    DestroyWindow(owner);
+    // Alt pressed in another window, a key there, Alt let go here.
+    gSeen.clear();
+    MakeOwner(LoadMenu(0, "SW"));
+    HWND other = CreateWindowEx(0, "MenuBarOwner", "Other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, 0, 0, 0, nullptr);
+    SetActiveWindow(other);
+    SetFocus(other);
+    Play("hold alt\nkey x\n");
+    SetActiveWindow(owner);
+    SetFocus(owner);
+    Play("release alt\n" + after);
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{});
+    DestroyWindow(other);
+    DestroyWindow(owner);
+    // Alone, it selects the bar.
+    gSeen.clear();
+    MakeOwner(LoadMenu(0, "SW"));
+    Play("hold alt\nrelease alt\n" + after);
+    EXPECT_EQ(Commands(), std::vector<WPARAM>{101});
+}
+
 TEST_F(MenuBar, TheKeysOfAnOpenMenuAndThePressThatClosesItGoNowhereElse) {
     MakeOwner(LoadMenu(0, "SW"));
     Play("key alt+m\nkey x\nkey Escape\nclick 200 150\nwait 1000\nkey x\nclick 200 150\n");

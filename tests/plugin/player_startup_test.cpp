@@ -15,7 +15,9 @@
 #include "host/player_shell.h"
 #include "host/player_startup.h"
 #include "host/plugin_entry.h"
+#include "platform/byte_order.h"
 #include "platform/win/system/files.h"
+#include "platform/win/system/memory.h"
 #include "platform/win/windows/window.h"
 #include "plugin/plugin_library.h"
 #include "support/temp_folder.h"
@@ -60,7 +62,7 @@ win::HWND NewPage() {
 TEST(PlayerStartup, SubsystemsStartInTheirOrder) {
     StartupTrace trace;
     win::HWND page = NewPage();
-    win::HGLOBAL extras = 1;
+    win::HGLOBAL extras = 0xDEAD;
     InitPlayer(gInstance, page, &extras);
     const std::vector<std::string> expected = {"InitFileSlots",    "InitPlayerGlobals",     "SetCardSize",
                                                "QtwEnterMovies",   "InitFontMap",           "LoadBrowseCursor",
@@ -70,7 +72,12 @@ TEST(PlayerStartup, SubsystemsStartInTheirOrder) {
                                                "LoadHandCursors",  "RegisterFileNameOKMsg", "RegisterLBSelChangedMsg",
                                                "InitFindText",     "InitSoundKit"};
     EXPECT_EQ(gSteps, expected);
-    EXPECT_EQ(extras, 0u);  // no Extras list yet
+    // The list of Extras, empty without any in the preferences.
+    ASSERT_NE(extras, 0xDEADu);
+    ASSERT_NE(extras, 0u);
+    EXPECT_EQ(GetNative16(static_cast<const uint8_t*>(win::GlobalLock(extras))), 0);
+    win::GlobalUnlock(extras);
+    gExtrasList = extras;  // given back with the player
     EXPECT_EQ(gCardWidth, 512);
     EXPECT_EQ(gCardHeight, 342);
     EXPECT_EQ(gCardRect.right, 512);

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -435,6 +436,58 @@ TEST_F(Plugin, TheStreamGoesIntoATemporaryFileDeletedWithItsInstance) {
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
+TEST_F(Plugin, TheStreamsFolderAndFileAreTheUsersAloneWhateverTheUmask) {
+    const mode_t saved = umask(0);
+    NPP inst = NewInstance();
+    Stream(inst, "a stack", 3, NPRES_DONE, kAnyEnd);
+    umask(saved);
+    auto files = StreamFiles();
+    ASSERT_EQ(files.size(), 1u);
+    struct stat file, folder;
+    ASSERT_EQ(stat(files[0].c_str(), &file), 0);
+    ASSERT_EQ(stat(std::filesystem::path(files[0]).parent_path().c_str(), &folder), 0);
+    EXPECT_EQ(file.st_mode & 07777, 0600u);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+}
+
+TEST_F(Plugin, WhatTheStackWroteBesideItGoesWithItsInstance) {
+    swtest::TempFolder elsewhere;
+    elsewhere.Write("keep.txt", "keep");
+    NPP inst = NewInstance();
+    Stream(inst, "a stack", 3, NPRES_DONE, kAnyEnd);
+    auto files = StreamFiles();
+    ASSERT_EQ(files.size(), 1u);
+    // What a program allowed to write left in the stack's folder, and links
+    // that lead out of it.
+    const std::string folder = std::filesystem::path(files[0]).parent_path().string();
+    std::ofstream(folder + "/NOTES.TXT") << "written";
+    std::filesystem::create_directory(folder + "/sub");
+    std::ofstream(folder + "/sub/more.txt") << "written";
+    ASSERT_EQ(symlink((elsewhere / "keep.txt").c_str(), (folder + "/vlink").c_str()), 0);
+    ASSERT_EQ(symlink(elsewhere.path().c_str(), (folder + "/sub/dirlink").c_str()), 0);
+    funcs_.destroy(inst, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ(swtest::TempFolder::Read(elsewhere / "keep.txt"), "keep");
+}
+
+// The quiz results the player itself wrote there are the person's: they
+// stay, alone in the folder, when the page goes.
+TEST_F(Plugin, TheQuizResultsOutliveTheInstanceAloneInItsFolder) {
+    NPP inst = NewInstance();
+    Stream(inst, "a stack", 3, NPRES_DONE, kAnyEnd);
+    auto files = StreamFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::string folder = std::filesystem::path(files[0]).parent_path().string();
+    std::ofstream(folder + "/SWTest.txt") << "results";
+    std::ofstream(folder + "/NOTES.TXT") << "written";
+    std::filesystem::create_directory(folder + "/SWTest.dir");
+    funcs_.destroy(inst, nullptr);
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"SWTest.txt"});
+    EXPECT_EQ(swtest::TempFolder::Read(folder + "/SWTest.txt"), "results");
+}
+
 TEST_F(Plugin, EachInstanceKeepsItsOwnFile) {
     NPP a = NewInstance();
     NPP b = NewInstance();
@@ -549,6 +602,35 @@ TEST(PluginStartUp, OnlyStreamFoldersOfGoneOwnersAreSwept) {
     EXPECT_EQ(TempFolder::Read(tmp.path() + "skx1A2B.TMP"), "not ours");
     EXPECT_EQ(TempFolder::Read(tmp.path() + "SKX0001.TMP"), "not ours");
     EXPECT_EQ(TempFolder::Read(tmp.path() + "other.TMP"), "keep");
+    Library().shutdown();
+}
+
+TEST(PluginStartUp, TheSweepFollowsNoLinkAndWaitsOnNoPipe) {
+    plugintest::ScopedTempFolder tmp;
+    swtest::TempFolder elsewhere;
+    elsewhere.Write("skx0009.TMP", "someone's");
+    elsewhere.Write("keep.txt", "keep");
+    // A link named like a stream folder, to a folder of matching files.
+    ASSERT_EQ(symlink(elsewhere.path().c_str(), (tmp.path() + "skx0F03.TMP").c_str()), 0);
+    // A real leftover holding a pipe and a link named like stream files.
+    std::filesystem::create_directory(tmp.path() + "skx0F04.TMP");
+    ASSERT_EQ(mkfifo((tmp.path() + "skx0F04.TMP/skx0005.TMP").c_str(), 0600), 0);
+    ASSERT_EQ(symlink((elsewhere / "keep.txt").c_str(), (tmp.path() + "skx0F04.TMP/skx0006.TMP").c_str()), 0);
+    std::ofstream(tmp.path() + "skx0F04.TMP/skx0007.TMP") << "old";
+
+    // A start that waits on the pipe ends the suite here.
+    alarm(30);
+    NPNetscapeFuncs table = Browser::Table();
+    ASSERT_EQ(Library().initialize(&table), NPERR_NO_ERROR);
+    alarm(0);
+    using swtest::TempFolder;
+    EXPECT_EQ(TempFolder::Read(elsewhere / "skx0009.TMP"), "someone's");
+    EXPECT_EQ(TempFolder::Read(elsewhere / "keep.txt"), "keep");
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp.path() + "skx0F03.TMP"));
+    // Only the regular stream file went; the rest is not the player's.
+    EXPECT_FALSE(TempFolder::Exists(tmp.path() + "skx0F04.TMP/skx0007.TMP"));
+    EXPECT_TRUE(std::filesystem::is_fifo(tmp.path() + "skx0F04.TMP/skx0005.TMP"));
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp.path() + "skx0F04.TMP/skx0006.TMP"));
     Library().shutdown();
 }
 

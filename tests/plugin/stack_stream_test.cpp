@@ -9,6 +9,7 @@
 
 #include "display/display_list.h"
 #include "document/card_list.h"
+#include "document/card_navigation.h"
 #include "document/object_lookup.h"
 #include "document/resource_store.h"
 #include "document/stack_resources.h"
@@ -16,6 +17,7 @@
 #include "host/plugin_entry.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/headless/headless.h"
+#include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
 #include "plugin/plugin_library.h"
 #include "support/document_fixture.h"
@@ -97,6 +99,26 @@ TEST_F(StackStream, AStreamedStackIsInMemoryWhole) {
     ASSERT_NE(gStackResFile, 0);
     EXPECT_EQ(CurResFile(), gStackResFile);
     EXPECT_EQ(HandleBytes(GetResource(sb::Type("Snd "), 128)), sb::Bytes(5, 0x55));
+}
+
+// A stack whose cards go to the next one on arrival plays its loop on the
+// page until the page's instance goes, and not a move after.
+TEST_F(StackStream, ALoopOfArriveActionsEndsWithItsInstance) {
+    sb::Stack s;
+    s.AddCard(1).arrive = 50;
+    s.AddCard(2).arrive = 50;
+    sb::Object go = sb::Button(0);
+    go.U16(20, 0x20).U16(16, uint16_t(-1));  // go to the next card
+    s.resources.push_back({sb::Type("Actn"), 50, "", 0, sb::ButtonRecord(go)});
+    Stream(sb::Build(s).bytes, 4096);
+    EXPECT_TRUE(MovePending());
+    win::RunMessageLoop(100);
+    EXPECT_TRUE(MovePending());
+    NPP_Destroy(&instance_, nullptr);
+    EXPECT_FALSE(MovePending());
+    const uint16_t shown = gCurCardID;
+    win::RunMessageLoop(200);
+    EXPECT_EQ(gCurCardID, shown);
 }
 
 // The stream's first card reaches the plug-in's window: the demo stack's

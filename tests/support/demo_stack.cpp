@@ -186,6 +186,7 @@ stack_builder::Stack DemoStack() {
     AddMoviesCard(s);
     AddModulesCard(s);
     AddLogoCard(s);
+    AddQuizCard(s);
 
     // Card 4: the shared landscape again, with a field.
     stack_builder::Card& last = s.AddCard(4);

@@ -49,6 +49,7 @@ void AddSpritesCard(stack_builder::Stack& s);      // card 6, objects 120-139
 void AddMoviesCard(stack_builder::Stack& s);       // card 7, objects 140-159
 void AddModulesCard(stack_builder::Stack& s);      // card 8, objects 160-179
 void AddLogoCard(stack_builder::Stack& s);         // card 9, objects 180-199
+void AddQuizCard(stack_builder::Stack& s);         // card 30, objects 300-319
 
 // Buttons the media pages share with the first three cards.
 stack_builder::Object GoButton(uint16_t id, stack_builder::Rect r, const std::string& name, int16_t destination,

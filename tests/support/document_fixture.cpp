@@ -98,7 +98,7 @@ std::vector<int> DocumentTest::Alerts() {
     return ids;
 }
 
-std::vector<std::string> DocumentTest::AlertTexts() { return gAlertTexts; }
+const std::vector<std::string>& DocumentTest::AlertTexts() { return gAlertTexts; }
 
 void DocumentTest::ClearAlerts() {
     gAlertTexts.clear();

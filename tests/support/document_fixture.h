@@ -27,7 +27,7 @@ protected:
     // The string ids of the alerts shown since the last ClearAlerts.
     static std::vector<int> Alerts();
     // Their texts as shown.
-    static std::vector<std::string> AlertTexts();
+    static const std::vector<std::string>& AlertTexts();
     static void ClearAlerts();
     // The next alert presses its button'th button (1-3); the first without.
     static void PushAlertAnswer(int button);

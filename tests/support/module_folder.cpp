@@ -9,3 +9,13 @@ std::string BuildModulesFolder() {
     std::string folder = path.substr(0, path.rfind('/'));
     return folder.substr(0, folder.rfind('/')) + "/apps/ZEBs";
 }
+
+std::string BuildExtrasFolder() {
+    const std::string zebs = BuildModulesFolder();
+    return zebs.substr(0, zebs.rfind('/')) + "/Extras";
+}
+
+std::string BuildTestExtra(const std::string& fileName) {
+    const std::string zebs = BuildModulesFolder(), apps = zebs.substr(0, zebs.rfind('/'));
+    return apps.substr(0, apps.rfind('/')) + "/test_extras/" + fileName;
+}

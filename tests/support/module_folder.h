@@ -6,3 +6,7 @@
 
 // Host path, without a final "/".
 std::string BuildModulesFolder();
+// The build's Extras folder beside the programs (the sample Extra), and a
+// test Extra built beside the tests, by file name.
+std::string BuildExtrasFolder();
+std::string BuildTestExtra(const std::string& fileName);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/win/system/clock.h"
 #include "platform/win/headless/headless_files.h"
@@ -89,9 +90,18 @@ struct Backend {
     // The cursor to show over the windows now; shown false hides it.
     void (*cursorChanged)(HCURSOR cursor, bool shown);
 
-    // ---- Clipboard (text, the system's code page) ----
-    bool (*setClipboardText)(const std::string& text);
-    bool (*getClipboardText)(std::string* out);
+    // ---- Clipboard ----
+    // What the clipboard holds, by format: CF_TEXT the text in the system's
+    // code page (no zero after it), CF_DIB and CF_BITMAP a packed DIB,
+    // any other format the bytes given. Empty takes the clipboard over
+    // with nothing on it; put adds a format to it (replacing one of the
+    // same format).
+    bool (*emptyClipboard)();
+    bool (*putClipboard)(UINT format, const std::string& data);
+    // The formats on offer now, in the order their owner gave them.
+    bool (*clipboardFormats)(std::vector<UINT>* out);
+    // False when the format is not on offer or cannot be had.
+    bool (*getClipboard)(UINT format, std::string* out);
 
     // ---- Sound out ----
     // Queues interleaved stereo frames to be played; false when sound
@@ -114,6 +124,13 @@ struct Backend {
     // Shows a listed mode from now on (screen() answers it); false when the
     // display cannot.
     bool (*setDisplayMode)(const ScreenMode& mode);
+
+    // ---- Work and the user's end ----
+    // The program worked for about ms without waiting (see ChargeWork in
+    // clock.h); null: a clock that runs by itself needs nothing.
+    void (*work)(DWORD ms);
+    // Whether every input the user will ever give has come (see InputOver).
+    bool (*inputOver)();
 };
 
 // The desktop backend: SDL2 windows for the shown windows, real input,
@@ -167,6 +184,9 @@ void Mouse(UINT msg, int screenX, int screenY);
 // active window; keeps the key state that GetKeyState answers.
 void Key(UINT msg, int vk);
 // A typed character for the focus window.
+// A key the outside world already holds down when the program first hears
+// of it: down from now on, but no press (no message, not the last press).
+void HoldKey(int vk);
 void Char(unsigned char c);
 
 }  // namespace win::input

@@ -11,6 +11,7 @@
 #include "platform/win/drawing/system_look.h"
 #include "platform/win/windows/window_internal.h"
 #include "platform/win/controls/controls.h"
+#include "platform/win/controls/scroll_bar.h"
 #include "platform/win/windows/window.h"
 
 namespace win::detail {
@@ -215,6 +216,36 @@ void PaintListBox(HDC dc, const Window& w, const RECT& client) {
     SelectObject(dc, font);
 }
 
+// Two arrow boxes at the ends, the track between, and the thumb raised like
+// a button.
+void PaintScrollBar(HDC dc, const Window& w, const RECT& client) {
+    const ScrollParts p = ScrollBarParts(w);
+    auto span = [&](int from, int to) {
+        return p.vertical ? RECT{0, from, client.right, to} : RECT{from, 0, to, client.bottom};
+    };
+    Fill(dc, client, COLOR_SCROLLBAR);
+    const bool active = p.thumbEnd > p.thumbStart && !(w.style & WS_DISABLED);
+    for (RECT box : {span(0, p.arrow), span(p.length - p.arrow, p.length), span(p.thumbStart, p.thumbEnd)}) {
+        if (box.right <= box.left || box.bottom <= box.top) continue;
+        Fill(dc, box, COLOR_BTNFACE);
+        Edge(dc, box, COLOR_BTNHIGHLIGHT, COLOR_WINDOWFRAME);
+        Edge(dc, Inset(box, 1), COLOR_BTNFACE, COLOR_BTNSHADOW);
+    }
+    // A small triangle in each arrow box, pointing away from the track.
+    const int color = active ? COLOR_BTNTEXT : COLOR_GRAYTEXT;
+    const int size = std::max(1, p.arrow / 4);
+    for (int end = 0; end < 2; ++end) {
+        const int centre = end == 0 ? p.arrow / 2 : p.length - p.arrow / 2;
+        const int across = (p.vertical ? client.right : client.bottom) / 2;
+        for (int i = 0; i < size; ++i) {
+            const int row = end == 0 ? centre - size / 2 + i : centre + size / 2 - i;
+            const RECT line = p.vertical ? RECT{across - i, row, across + i + 1, row + 1}
+                                         : RECT{row, across - i, row + 1, across + i + 1};
+            Fill(dc, line, color);
+        }
+    }
+}
+
 }  // namespace
 
 bool ShowsNothing(HWND hwnd) {
@@ -236,6 +267,8 @@ bool PaintControl(HWND hwnd, HDC dc) {
         PaintEdit(dc, *w, client);
     else if (strcasecmp(cls, "LISTBOX") == 0)
         PaintListBox(dc, *w, client);
+    else if (strcasecmp(cls, "SCROLLBAR") == 0)
+        PaintScrollBar(dc, *w, client);
     else
         return false;
     return true;

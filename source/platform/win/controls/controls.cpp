@@ -8,6 +8,7 @@
 #include "platform/win/windows/window_internal.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/dialogs.h"
+#include "platform/win/controls/multiline_edit.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
 
@@ -164,6 +165,7 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 LRESULT EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     Window* w = Find(hwnd);
     if (!w) return 0;
+    if (w->style & ES_MULTILINE) return MultiLineEditProc(hwnd, msg, wp, lp);
     switch (msg) {
     case WM_SETTEXT: {
         DefWindowProc(hwnd, msg, wp, lp);

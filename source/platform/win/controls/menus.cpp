@@ -6,7 +6,9 @@
 //     END
 // Texts take "&" before the mnemonic and "\t" before the shortcut text; the
 // escapes are \t, \\ and \". The top-level statements make the menu bar.
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -276,6 +278,124 @@ UINT CheckMenuItem(HMENU menu, UINT item, UINT check) {
     i->flags = (i->flags & ~MF_CHECKED) | (check & MF_CHECKED);
     return old;
 }
+
+namespace detail {
+bool ReplaceMenuTail(HMENU menu, int from, const std::vector<MenuTailEntry>& entries) {
+    Menu* m = Find(menu);
+    if (!m || from < 0 || size_t(from) > m->items.size()) return false;
+    for (size_t i = size_t(from); i < m->items.size(); ++i)
+        if (m->items[i].popup) Destroy(m->items[i].popup, 1);
+    // Find(menu) may move: a destroyed submenu leaves the map.
+    m = Find(menu);
+    m->items.resize(size_t(from));
+    for (const MenuTailEntry& e : entries) {
+        Item item;
+        item.text = e.text;
+        item.id = e.id;
+        item.flags = e.text.empty() ? MF_SEPARATOR : (e.checked ? MF_CHECKED : 0);
+        m->items.push_back(item);
+    }
+    return true;
+}
+}  // namespace detail
+// ---- Changing menus ----
+
+namespace {
+
+// The menu that holds an item and the item's place in it.
+struct Place {
+    HMENU menu = 0;
+    size_t index = 0;
+};
+
+Place LocatePlace(HMENU menu, UINT item, UINT flags, int depth = 0) {
+    Menu* m = Find(menu);
+    if (!m || depth > kMaxDepth) return {};
+    if (flags & MF_BYPOSITION) return item < m->items.size() ? Place{menu, item} : Place{};
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const Item& it = m->items[i];
+        if (it.popup) {
+            if (Place in = LocatePlace(it.popup, item, flags, depth + 1); in.menu) return in;
+        } else if (!(it.flags & MF_SEPARATOR) && it.id == item) {
+            return {menu, i};
+        }
+    }
+    return {};
+}
+
+// Whether inner is outer or opens somewhere below it.
+bool Holds(HMENU outer, HMENU inner, int depth = 0) {
+    if (outer == inner) return true;
+    const Menu* m = Find(outer);
+    if (!m || depth > kMaxDepth) return false;
+    for (const Item& i : m->items)
+        if (i.popup && Holds(i.popup, inner, depth + 1)) return true;
+    return false;
+}
+
+// The item AppendMenu and InsertMenu put into menu; false when it cannot go there.
+bool MakeItem(HMENU menu, UINT flags, UINT_PTR idOrPopup, const char* text, Item* out) {
+    Item item;
+    if (flags & MF_SEPARATOR) {
+        item.flags = MF_SEPARATOR;
+    } else if (flags & MF_POPUP) {
+        if (idOrPopup > 0xFFFFFFFFu) return false;
+        item.popup = HMENU(idOrPopup);
+        // A submenu that holds the menu would open into itself.
+        if (!Find(item.popup) || Holds(item.popup, menu)) return false;
+        item.flags = MF_POPUP | (flags & (MF_GRAYED | MF_DISABLED));
+        item.text = text ? text : "";
+    } else {
+        if (idOrPopup > 0xFFFFu) return false;
+        item.id = UINT(idOrPopup);
+        item.flags = flags & (MF_GRAYED | MF_DISABLED | MF_CHECKED);
+        item.text = text ? text : "";
+    }
+    *out = std::move(item);
+    return true;
+}
+
+BOOL TakeOut(HMENU menu, UINT item, UINT flags, bool destroy) {
+    Place at = LocatePlace(menu, item, flags);
+    Menu* m = at.menu ? Find(at.menu) : nullptr;
+    if (!m) return FALSE;
+    HMENU popup = m->items[at.index].popup;
+    m->items.erase(m->items.begin() + std::ptrdiff_t(at.index));
+    if (destroy && popup) Destroy(popup, 0);
+    return TRUE;
+}
+
+}  // namespace
+
+HMENU CreateMenu() { return NewMenu(); }
+HMENU CreatePopupMenu() { return NewMenu(); }
+
+BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, const char* text) {
+    Item item;
+    Menu* m = Find(menu);
+    if (!m || !MakeItem(menu, flags, idOrPopup, text, &item)) return FALSE;
+    m->items.push_back(std::move(item));
+    return TRUE;
+}
+
+BOOL InsertMenu(HMENU menu, UINT item, UINT flags, UINT_PTR idOrPopup, const char* text) {
+    Place at;
+    if (flags & MF_BYPOSITION) {
+        const Menu* m = Find(menu);
+        if (!m) return FALSE;
+        at = Place{menu, std::min<size_t>(item, m->items.size())};
+    } else {
+        at = LocatePlace(menu, item, flags);
+    }
+    Item made;
+    if (!at.menu || !MakeItem(at.menu, flags, idOrPopup, text, &made)) return FALSE;
+    Menu* m = Find(at.menu);
+    m->items.insert(m->items.begin() + std::ptrdiff_t(at.index), std::move(made));
+    return TRUE;
+}
+
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags) { return TakeOut(menu, item, flags, true); }
+BOOL RemoveMenu(HMENU menu, UINT item, UINT flags) { return TakeOut(menu, item, flags, false); }
 
 namespace testing {
 size_t LiveMenuCount() { return M().menus.size(); }

@@ -2,6 +2,9 @@
 // and a window's menu bar.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/win/win_types.h"
 
 namespace win {
@@ -53,6 +56,37 @@ void DrawMenuBarStrip(HWND hwnd, HDC dc, const RECT& strip);
 // bar's left, each its text's width (menu font, without "&" and the
 // shortcut) and twice the font's widest character. FALSE for no such item.
 BOOL GetMenuItemRect(HWND hwnd, HMENU menu, UINT position, RECT* out);
+
+namespace detail {
+// An item that ReplaceMenuTail puts in; an empty text is a separator.
+struct MenuTailEntry {
+    std::string text;
+    UINT id = 0;
+    bool checked = false;
+};
+// The items of menu from position `from` on give way to entries (the MDI
+// client's list of its windows); false for no such menu or place.
+bool ReplaceMenuTail(HMENU menu, int from, const std::vector<MenuTailEntry>& entries);
+}  // namespace detail
+// ---- Changing menus (menus.cpp) ----
+// A new empty menu bar, or a new empty submenu.
+HMENU CreateMenu();
+HMENU CreatePopupMenu();
+// Appends an item: a string with its command id (idOrPopup), a separator
+// (MF_SEPARATOR), or with MF_POPUP a string that opens the submenu
+// idOrPopup, which the menu then owns. MF_GRAYED, MF_DISABLED and
+// MF_CHECKED go with it. FALSE for no menu, a submenu that is not a live
+// menu, or one that holds the menu itself.
+BOOL AppendMenu(HMENU menu, UINT flags, UINT_PTR idOrPopup, const char* text);
+// As AppendMenu, before the item named by item and flags: by its command
+// id, in whichever submenu holds it, or by its position (0xFFFFFFFF or a
+// position past the end appends). FALSE when no item has that id.
+BOOL InsertMenu(HMENU menu, UINT item, UINT flags, UINT_PTR idOrPopup, const char* text);
+// Takes an item out, by command id (searched through the submenus) or by
+// position. DeleteMenu destroys the submenu an item opens; RemoveMenu
+// leaves it to the caller. FALSE when there is no such item.
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
+BOOL RemoveMenu(HMENU menu, UINT item, UINT flags);
 
 namespace testing {
 // Menus made and not yet destroyed (submenus included).

@@ -1,7 +1,7 @@
 // The desktop backend: every shown top-level window is an SDL window that
 // shows its surface with its children's; SDL's mouse, keys, text and focus
 // come in as outside input; the clock is the real one, the clipboard the
-// system's and sound goes to SDL's audio device.
+// X server's (clipboard_x11.cpp) and sound goes to SDL's audio device.
 #include <algorithm>
 #include <cctype>
 #include <ctime>
@@ -10,6 +10,8 @@
 #include "platform/midi/midi_alsa.h"
 #include "platform/win/backend.h"
 #include "platform/win/system/codepage.h"
+#include "platform/win/controls/clipboard.h"
+#include "platform/win/desktop/clipboard_x11.h"
 #include "platform/win/desktop/desktop_caption_drag_sdl.h"
 #include "platform/win/desktop/desktop_sdl.h"
 #include "platform/win/drawing/gdi.h"
@@ -28,6 +30,7 @@ bool ShowsNothing(HWND);
 namespace {
 
 using detail::Window;
+namespace x11 = desktop::x11;
 
 struct Shown {
     SDL_Window* sdl = nullptr;
@@ -37,12 +40,17 @@ struct Shown {
     std::vector<uint32_t> last;  // what it shows, 0x00RRGGBB
 };
 
+// How soon after a window takes the keyboard SDL's report of the keys held
+// down comes.
+constexpr Uint32 kFocusReportMs = 5;
+
 struct Desktop {
     bool up = false;
     Uint64 start = 0;
     std::map<HWND, Shown> shown;  // top-level windows
     std::vector<uint32_t> frame, part;
     bool polling = false;
+    Uint32 focusGainedAt = 0;  // SDL ticks of the last window to take the keyboard
     // The character TranslateMessage makes of the last key pressed, which
     // SDL's text for the same press must not give a second time.
     int translated = -1;
@@ -80,6 +88,45 @@ POINT ClientOriginOf(HWND hwnd) {
     return p;
 }
 
+// A child's frame and caption (a document window's) over frame, within clip.
+void ComposeChildFrame(HWND child, POINT topOrigin, RECT clip, int frameWidth) {
+    RECT outer;
+    GetWindowRect(child, &outer);
+    const int w = int(outer.right - outer.left), h = int(outer.bottom - outer.top);
+    if (w <= 0 || h <= 0) return;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -h;  // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(0);
+    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, 0, 0);
+    if (bitmap && bits) {
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        detail::DrawNonClientArea(child, dc, POINT{-outer.left, -outer.top});
+        const LONG x = outer.left - topOrigin.x, y = outer.top - topOrigin.y;
+        const RECT area = detail::IntersectRect(clip, RECT{x, y, x + w, y + h});
+        const auto* pixels = static_cast<const uint8_t*>(bits);
+        // The client area is the child's own surface's: only the frame round it is copied.
+        RECT in;
+        const Window* cw = detail::Find(child);
+        detail::NonClientInsets(cw->style, cw->exStyle, false, true, &in);
+        for (LONG row = area.top; row < area.bottom; ++row)
+            for (LONG col = area.left; col < area.right; ++col) {
+                if (row >= y + in.top && row < y + h - in.bottom && col >= x + in.left && col < x + w - in.right)
+                    col = x + w - in.right;
+                if (col >= area.right) break;
+                const uint8_t* p = pixels + (size_t(row - y) * size_t(w) + size_t(col - x)) * 4;
+                D().frame[size_t(row) * frameWidth + size_t(col)] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+            }
+        SelectObject(dc, old);
+    }
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(dc);
+}
+
 // Draws the shown children of parent (back to front, each within clip, in
 // the top-level window's client coordinates) over frame.
 void ComposeChildren(HWND parent, POINT topOrigin, RECT clip, int frameWidth) {
@@ -90,6 +137,7 @@ void ComposeChildren(HWND parent, POINT topOrigin, RECT clip, int frameWidth) {
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         Window* c = detail::Find(*it);
         if (!c || !(c->style & WS_VISIBLE) || !IsChildWindow(*c)) continue;
+        if (detail::HasCaptionFrame(*it)) ComposeChildFrame(*it, topOrigin, clip, frameWidth);
         const POINT o = ClientOriginOf(*it);
         const LONG x = o.x - topOrigin.x, y = o.y - topOrigin.y;
         RECT client;
@@ -423,12 +471,24 @@ void Translate(const SDL_Event& e) {
     case SDL_KEYUP: {
         const int vk = VirtualKeyOf(e.key.keysym.sym);
         const bool down = e.type == SDL_KEYDOWN;
+        // As a window takes the keyboard SDL reports the modifiers the
+        // server holds down as presses: they are held, not pressed (an Alt
+        // still held from the Alt+F4 that closed a dialog must not open the
+        // menu bar when it is let go).
+        const bool modifier = vk == VK_MENU || vk == VK_CONTROL || vk == VK_SHIFT;
+        if (down && modifier && e.key.timestamp - D().focusGainedAt <= kFocusReportMs) {
+            input::HoldKey(vk);
+            break;
+        }
         if (vk) input::Key(down ? WM_KEYDOWN : WM_KEYUP, vk);
         if (down) D().translated = vk ? TranslatedChar(vk) : -1;
         break;
     }
     case SDL_TEXTINPUT: TypedText(e.text.text); break;
-    case SDL_WINDOWEVENT: WindowEvent(e.window); break;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) D().focusGainedAt = e.window.timestamp;
+        WindowEvent(e.window);
+        break;
     default: break;
     }
 }
@@ -557,16 +617,38 @@ bool PersonsFileDialog(const backend::FileDialogInfo&, int, std::string* path) {
 
 // ---- Clipboard ----
 
-bool SetClipboardText(const std::string& text) {
-    return SDL_SetClipboardText(desktop::ClipboardToUtf8(text).c_str()) == 0;
+// On X the clipboard is the player's own connection's. Without X, text
+// goes through SDL's clipboard and the other formats stay in the
+// process's own store.
+void PumpSdl() { SDL_PumpEvents(); }
+
+bool EmptyClipboardHook() {
+    if (x11::ClipboardRunning()) return x11::EmptyClipboard(PumpSdl);
+    SDL_SetClipboardText("");
+    return backend::Headless().emptyClipboard();
 }
 
-bool GetClipboardText(std::string* out) {
+bool PutClipboardHook(UINT format, const std::string& data) {
+    if (x11::ClipboardRunning()) return x11::PutClipboard(format, data, PumpSdl);
+    if (format == CF_TEXT) return SDL_SetClipboardText(desktop::ClipboardToUtf8(data).c_str()) == 0;
+    return backend::Headless().putClipboard(format, data);
+}
+
+bool ClipboardFormatsHook(std::vector<UINT>* out) {
+    if (x11::ClipboardRunning()) return x11::ClipboardFormats(out, PumpSdl);
+    if (!backend::Headless().clipboardFormats(out)) return false;
+    if (SDL_HasClipboardText()) out->insert(out->begin(), CF_TEXT);
+    return true;
+}
+
+bool GetClipboardHook(UINT format, std::string* out) {
+    if (x11::ClipboardRunning()) return x11::GetClipboard(format, out, PumpSdl);
+    if (format != CF_TEXT) return backend::Headless().getClipboard(format, out);
     char* utf8 = SDL_GetClipboardText();
     if (!utf8) return false;
     *out = desktop::ClipboardFromUtf8(utf8);
     SDL_free(utf8);
-    return true;
+    return !out->empty();
 }
 
 // ---- Sound out ----
@@ -620,14 +702,17 @@ const backend::Backend& DesktopBackend() {
         d.localTime = LocalTime;
         d.wait = Wait;
         d.pollInput = PollInput;
+        d.work = nullptr;  // the real clock runs by itself
         d.windowChanged = WindowChanged;
         d.windowPainted = WindowPainted;
         d.messageBoxShown = MessageBoxShown;
         d.messageBoxAnswer = MessageBoxAnswer;
         d.fileDialog = PersonsFileDialog;
         d.cursorChanged = desktop::CursorChanged;
-        d.setClipboardText = SetClipboardText;
-        d.getClipboardText = GetClipboardText;
+        d.emptyClipboard = EmptyClipboardHook;
+        d.putClipboard = PutClipboardHook;
+        d.clipboardFormats = ClipboardFormatsHook;
+        d.getClipboard = GetClipboardHook;
         d.audioOut = AudioOut;
         d.audioQueued = AudioQueued;
         d.screen = Screen;
@@ -666,6 +751,7 @@ bool UseDesktop() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     D().up = true;
     D().start = SDL_GetTicks64();
+    if (driver == "x11" || SDL_getenv("DISPLAY")) x11::StartClipboard();
     SetBackend(&DesktopBackend());
     for (HWND hwnd : detail::AllWindows()) WindowChanged(hwnd);
     return true;
@@ -686,6 +772,7 @@ void LeaveDesktop() {
     D().audio = 0;
     D().audioFailed = false;
     D().boxAnswers.clear();
+    x11::StopClipboard();
     D().up = false;
     SetBackend(nullptr);
     SDL_Quit();

@@ -33,7 +33,7 @@ struct CursorImage {
 bool DecodeCursor(const uint8_t* data, size_t size, CursorImage* out);
 
 // Clipboard text between the system's form (code page 1252, CR LF) and
-// SDL's (UTF-8, LF). Characters outside the code page become '?'.
+// the desktop's (UTF-8, LF). Characters outside the code page become '?'.
 std::string ClipboardToUtf8(const std::string& text);
 std::string ClipboardFromUtf8(const std::string& utf8);
 

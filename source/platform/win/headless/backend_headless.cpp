@@ -61,7 +61,7 @@ struct HeadlessWorld {
     std::vector<headless::FileDialogShown> fileLog;
     HCURSOR cursor = 0;
     bool cursorShown = true;
-    std::string clipboard;
+    std::vector<std::pair<UINT, std::string>> clipboard;  // in the order put
     std::vector<int16_t> audio;
     void (*recorderFeed)() = nullptr;
     int screenWidth = kModelledScreen.width, screenHeight = kModelledScreen.height;
@@ -166,14 +166,35 @@ void CursorChanged(HCURSOR cursor, bool shown) {
     H().cursorShown = shown;
 }
 
-bool SetClipboardText(const std::string& text) {
-    H().clipboard = text;
+bool EmptyClipboardStore() {
+    H().clipboard.clear();
     return true;
 }
 
-bool GetClipboardText(std::string* out) {
-    *out = H().clipboard;
+bool PutClipboard(UINT format, const std::string& data) {
+    auto& c = H().clipboard;
+    for (auto& item : c)
+        if (item.first == format) {
+            item.second = data;
+            return true;
+        }
+    c.emplace_back(format, data);
     return true;
+}
+
+bool ClipboardFormats(std::vector<UINT>* out) {
+    out->clear();
+    for (const auto& item : H().clipboard) out->push_back(item.first);
+    return true;
+}
+
+bool GetClipboard(UINT format, std::string* out) {
+    for (const auto& item : H().clipboard)
+        if (item.first == format) {
+            *out = item.second;
+            return true;
+        }
+    return false;
 }
 
 bool AudioOut(const int16_t* frames, size_t count) {
@@ -211,6 +232,12 @@ bool SetDisplayMode(const backend::ScreenMode& mode) {
 
 void ScreenHeld(bool) {}  // nothing is shown
 
+// Work moves the simulated clock as waiting would.
+void Work(DWORD ms) { MoveClockBy(ms); }
+
+// The headless user without a script is the test: it never leaves.
+bool NeverOver() { return false; }
+
 const backend::Backend kHeadless{Now,
                                  LocalTime,
                                  Wait,
@@ -222,14 +249,18 @@ const backend::Backend kHeadless{Now,
                                  DialogShown,
                                  FileDialog,
                                  CursorChanged,
-                                 SetClipboardText,
-                                 GetClipboardText,
+                                 EmptyClipboardStore,
+                                 PutClipboard,
+                                 ClipboardFormats,
+                                 GetClipboard,
                                  AudioOut,
                                  AudioQueued,
                                  Screen,
                                  ScreenHeld,
                                  DisplayMode,
-                                 SetDisplayMode};
+                                 SetDisplayMode,
+                                 Work,
+                                 NeverOver};
 
 }  // namespace
 

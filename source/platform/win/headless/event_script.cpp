@@ -22,6 +22,8 @@
 #include "platform/win/system/codepage.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/headless/headless.h"
+#include "platform/win/controls/clipboard.h"
+#include "platform/win/controls/clipboard_images.h"
 #include "platform/win/controls/commdlg.h"
 #include "platform/win/controls/controls.h"
 #include "platform/win/controls/dialogs.h"
@@ -181,7 +183,7 @@ constexpr Verb kVerbs[] = {
     {"key", Op::Key},         {"type", Op::Type},   {"answer", Op::Answer},
     {"file", Op::File},       {"png", Op::Png},     {"wav", Op::Wav},
     {"screen", Op::Screen},   {"menu", Op::Menu},   {"hold", Op::Hold},
-    {"release", Op::Release},
+    {"release", Op::Release}, {"clip", Op::Clip},
 };
 
 // A key pressed or let go alone: a modifier by its name, or a key with a
@@ -253,7 +255,7 @@ bool ReadLine(std::string_view line, Command* c, std::string* why) {
         }
         return true;
     }
-    if (c->op == Op::File || c->op == Op::Png || c->op == Op::Wav || c->op == Op::Screen) {
+    if (c->op == Op::File || c->op == Op::Png || c->op == Op::Wav || c->op == Op::Screen || c->op == Op::Clip) {
         c->text = std::string(Trim(CutComment(rest)));
         if (c->text.empty()) {
             *why = name + " takes a file name";
@@ -323,6 +325,21 @@ bool ReadLine(std::string_view line, Command* c, std::string* why) {
     }
 }
 
+// The picture of a clip command, from its file.
+bool ReadClipPicture(Command* c, std::string* why) {
+    std::ifstream in(c->text, std::ios::binary);
+    if (!in) {
+        *why = "cannot read " + c->text;
+        return false;
+    }
+    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!clipboard_images::PictureFileToDIB(file, &c->picture, why)) {
+        *why = c->text + " " + *why;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool ReadScript(std::string_view text, std::vector<Command>* out, std::string* error) {
@@ -369,8 +386,14 @@ bool LoadScript(const char* hostPath, std::vector<Command>* out, std::string* er
     if (path[0] != '/' && getcwd(cwd, sizeof cwd)) path = std::string(cwd) + "/" + path;
     size_t slash = path.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    for (auto& c : commands)
-        if (c.op == Op::File && c.text[0] != '/') c.text = folder + c.text;
+    for (auto& c : commands) {
+        if ((c.op == Op::File || c.op == Op::Clip) && c.text[0] != '/') c.text = folder + c.text;
+        std::string why;
+        if (c.op == Op::Clip && !ReadClipPicture(&c, &why)) {
+            if (error) *error = "line " + std::to_string(c.line) + ": clip: " + why;
+            return false;
+        }
+    }
     if (out) *out = std::move(commands);
     return true;
 }
@@ -596,6 +619,43 @@ void Answer(Modal& m, const Command* a) {
     }
 }
 
+// A dialog's push button that says no: "No", or one that begins "Don't"
+// or "Do not" ("Don't Save"); 0 when it has none.
+int NoButton(HWND dialog) {
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        if (!IsPushButton(c)) continue;
+        std::string label = WindowText(c);
+        label.erase(std::remove(label.begin(), label.end(), '&'), label.end());
+        if (strcasecmp(label.c_str(), "No") == 0 || strncasecmp(label.c_str(), "Don't", 5) == 0 ||
+            strncasecmp(label.c_str(), "Do not", 6) == 0)
+            return GetDlgCtrlID(c);
+    }
+    return 0;
+}
+
+// What a box or dialog gets once the script's user has gone: No to a
+// question (so that an unattended run never saves, loads or starts
+// anything it was not told to), else its default.
+void AnswerUnattended(Modal& m) {
+    Command no;
+    no.op = Op::Answer;
+    no.buttonId = IDNO;
+    no.text = "No";
+    switch (m.kind) {
+    case ModalKind::Box: Answer(m, &no); break;
+    case ModalKind::Dialog:
+        if (int id = NoButton(m.dialog)) {
+            m.answered = true;
+            if (detail::Window* w = detail::Find(m.dialog); w && w->dialog) w->dialog->unattended = true;
+            Press(m.dialog, id);
+        } else {
+            Answer(m, nullptr);
+        }
+        break;
+    case ModalKind::FileDialog: Answer(m, nullptr); break;
+    }
+}
+
 bool DialogUp(HWND dialog) {
     detail::Window* w = detail::Find(dialog);
     return w && w->dialog && !w->dialog->ended;
@@ -802,6 +862,18 @@ bool Play(const Command& c) {
     case Op::Screen:
         if (!WriteScreenPng(c.text.c_str(), p.screenHeld)) Fail(c, "cannot write");
         return false;
+    case Op::Clip: {
+        // As another program puts a picture there.
+        Command loaded = c;
+        std::string why;
+        if (loaded.picture.empty() && !ReadClipPicture(&loaded, &why)) {
+            Fail(c, "cannot read");
+            return false;
+        }
+        if (!backend::Current().emptyClipboard() || !backend::Current().putClipboard(CF_DIB, loaded.picture))
+            Fail(c, "cannot put on the clipboard");
+        return false;
+    }
     default: QueueInput(c); return true;
     }
 }
@@ -836,9 +908,9 @@ bool InputWait(DWORD ms) {
         Advance(std::min(ms, target - Elapsed()));
         return true;
     }
-    // After the last command what waits takes its default.
+    // After the last command what waits is answered as no one is there.
     if (Modal* m = Waiting()) {
-        Answer(*m, nullptr);
+        AnswerUnattended(*m);
         return true;
     }
     return false;
@@ -867,6 +939,10 @@ bool Wait(WaitKind kind, DWORD ms) {
     return true;
 }
 
+// A program at work lets the script's time pass as a busy wait does, so
+// that its Escape falls due.
+void Work(DWORD ms) { BusyWait(ms); }
+
 int MessageBoxShown(const backend::MessageBoxInfo& info) {
     Player& p = P();
     TellAlert(info.text);
@@ -878,8 +954,10 @@ int MessageBoxShown(const backend::MessageBoxInfo& info) {
     if (!p.answers.empty()) {
         Answer(m, &p.answers.front());
         p.answers.pop_front();
-    } else if (!p.begun || Over()) {
+    } else if (!p.begun) {
         m.answered = true;
+    } else if (Over()) {
+        AnswerUnattended(m);
     }
     p.modals.push_back(m);
     return m.token;
@@ -910,8 +988,10 @@ void DialogShown(HWND dialog, const char* templateName) {
     if (!p.answers.empty()) {
         Answer(m, &p.answers.front());
         p.answers.pop_front();
-    } else if (!p.begun || Over()) {
+    } else if (!p.begun) {
         Answer(m, nullptr);
+    } else if (Over()) {
+        AnswerUnattended(m);
     }
     p.modals.push_back(m);
 }
@@ -971,6 +1051,8 @@ void UseScript(std::vector<Command> commands, int depth) {
     p.backend.fileDialog = FileDialog;
     p.backend.screen = Screen;
     p.backend.screenHeld = ScreenHeld;
+    p.backend.work = Work;
+    p.backend.inputOver = Over;
     backend::SetBackend(&p.backend);
 }
 

@@ -15,7 +15,25 @@
 
 namespace win::script {
 
-enum class Op { Wait, Click, DoubleClick, Down, Up, Move, Key, Type, Answer, File, Png, Wav, Screen, Menu, Hold, Release };
+enum class Op {
+    Wait,
+    Click,
+    DoubleClick,
+    Down,
+    Up,
+    Move,
+    Key,
+    Type,
+    Answer,
+    File,
+    Png,
+    Wav,
+    Screen,
+    Menu,
+    Hold,
+    Release,
+    Clip
+};
 
 struct Command {
     Op op = Op::Wait;
@@ -36,6 +54,8 @@ struct Command {
     // menu: the top-level item's text, then each submenu's item down to
     // the one picked.
     std::vector<std::string> path;
+    // clip: the picture as a packed DIB, read when the script is loaded.
+    std::string picture;
 };
 
 // Longest wait of one line, and of all the lines together.
@@ -45,7 +65,9 @@ constexpr DWORD kLongestScript = 0x7FFFFFFFu;
 // Reads a whole script. On a fault nothing is kept and *error says
 // "line N: why".
 bool ReadScript(std::string_view text, std::vector<Command>* out, std::string* error);
-// Reads a script file; its file commands' paths are taken from its folder.
+// Reads a script file; its file and clip commands' paths are taken from its
+// folder, and each clip's picture is read (a file that is not a PNG or BMP
+// picture is a fault of its line).
 bool LoadScript(const char* hostPath, std::vector<Command>* out, std::string* error);
 
 // Makes the script backend current with a screen of this depth (8, 16, 24,

@@ -17,4 +17,13 @@ DWORD WaitTick() {
     return GetTickCount();
 }
 
+void ChargeWork(DWORD ms) {
+    if (auto work = backend::Current().work) work(ms);
+}
+
+bool InputOver() {
+    auto over = backend::Current().inputOver;
+    return over && over();
+}
+
 }  // namespace win

@@ -39,6 +39,15 @@ BOOL PlatformWait(WaitKind kind, DWORD ms);
 // One step of a busy wait on the tick count (1 ms); answers the tick count
 // after it.
 DWORD WaitTick();
+// The program has worked about ms without waiting. Headless the simulated
+// clock moves on by it, so that what falls due meanwhile (the event
+// script's next key) comes; on the desktop the clock runs by itself.
+void ChargeWork(DWORD ms);
+// Whether every input the user will ever give has come: headless, the
+// event script has played its last command and used up its time. A loop
+// that only the user could end then ends by itself. Never on the desktop,
+// nor headless without a script.
+bool InputOver();
 
 namespace testing {
 // Move the headless clock (its timers fire on the way).

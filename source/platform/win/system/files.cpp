@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <map>
 #include <string>
@@ -231,7 +232,20 @@ std::string ExecutableFolder() {
 }
 }  // namespace detail
 
-HFILE _lopen(const char* path, int mode) {
+// Opens without waiting (a pipe would wait for its other end) and keeps
+// the descriptor only for a regular file, then lets it block as usual.
+int OpenRegular(const std::string& host, int flags, mode_t mode = 0666) {
+    int fd = open(host.c_str(), flags | O_NONBLOCK | O_CLOEXEC, mode);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+HFILE OpenExisting(const char* path, int mode, int extra) {
     std::string host;
     if (!HostPath(path, &host)) return HFILE_ERROR;
     int access = mode & 3;
@@ -243,23 +257,36 @@ HFILE _lopen(const char* path, int mode) {
         errno = EISDIR;
         return HFILE_ERROR;
     }
+    // Only regular files: a pipe or a device would block or never end.
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL;
+        return HFILE_ERROR;
+    }
     if (access != OF_READ && IsReadOnly(st)) {
         errno = EACCES;
         return HFILE_ERROR;
     }
     int flags = access == OF_READ ? O_RDONLY : access == OF_WRITE ? O_WRONLY : O_RDWR;
-    int fd = open(host.c_str(), flags | O_CLOEXEC);
+    int fd = OpenRegular(host, flags | extra);
     if (fd < 0) return HFILE_ERROR;
     return AddFile(fd);
 }
+
+HFILE _lopen(const char* path, int mode) { return OpenExisting(path, mode, 0); }
+
+HFILE OpenNoLink(const char* path, int mode) { return OpenExisting(path, mode, O_NOFOLLOW); }
 
 HFILE _lcreat(const char* path, int attribute) {
     std::string host;
     if (!HostPath(path, &host)) return HFILE_ERROR;
     struct stat st;
-    if (stat(host.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st))) return HFILE_ERROR;
-    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return HFILE_ERROR;
+    if (stat(host.c_str(), &st) == 0 && (!S_ISREG(st.st_mode) || IsReadOnly(st))) return HFILE_ERROR;
+    // Truncated only once it is known to be a regular file.
+    int fd = OpenRegular(host, O_RDWR | O_CREAT);
+    if (fd < 0 || ftruncate(fd, 0) != 0) {
+        if (fd >= 0) close(fd);
+        return HFILE_ERROR;
+    }
     if (attribute & 1) fchmod(fd, 0444);
     return AddFile(fd);
 }
@@ -269,6 +296,19 @@ HFILE CreateNewFile(const char* path) {
     if (!HostPath(path, &host)) return HFILE_ERROR;
     int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     return fd < 0 ? HFILE_ERROR : AddFile(fd);
+}
+
+HFILE CreatePrivateFile(const char* path) {
+    std::string host;
+    if (!HostPath(path, &host)) return HFILE_ERROR;
+    int fd = open(host.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return HFILE_ERROR;
+    if (fchmod(fd, 0600) != 0) {
+        close(fd);
+        unlink(host.c_str());
+        return HFILE_ERROR;
+    }
+    return AddFile(fd);
 }
 
 UINT _lread(HFILE file, void* buffer, UINT count) {
@@ -448,9 +488,75 @@ BOOL CreateDirectory(const char* path, void*) {
     return HostPath(path, &host) && mkdir(host.c_str(), 0777) == 0 ? TRUE : FALSE;
 }
 
+BOOL CreatePrivateDirectory(const char* path) {
+    std::string host;
+    if (!HostPath(path, &host) || mkdir(host.c_str(), 0700) != 0) return FALSE;
+    // The umask may have taken the owner's own bits.
+    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    bool ok = fd >= 0 && fchmod(fd, 0700) == 0;
+    if (fd >= 0) close(fd);
+    if (!ok) rmdir(host.c_str());
+    return ok ? TRUE : FALSE;
+}
+
 BOOL RemoveDirectory(const char* path) {
     std::string host;
     return HostPath(path, &host) && rmdir(host.c_str()) == 0 ? TRUE : FALSE;
+}
+
+namespace {
+
+// Empties the folder open at fd, depth folders deep at most, but for a
+// regular file named keep at its top; true when everything else went.
+bool EmptyFolder(int fd, int depth, const char* keep = nullptr) {
+    DIR* dir = fdopendir(fd);
+    if (!dir) {
+        close(fd);
+        return false;
+    }
+    std::vector<std::string> names;
+    while (dirent* e = readdir(dir))
+        if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    bool all = true;
+    for (const std::string& name : names) {
+        struct stat st;
+        if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (keep && S_ISREG(st.st_mode) && name == keep) continue;
+        if (S_ISDIR(st.st_mode)) {
+            int sub =
+                depth > 0 ? openat(dirfd(dir), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+            all =
+                sub >= 0 && EmptyFolder(sub, depth - 1) && unlinkat(dirfd(dir), name.c_str(), AT_REMOVEDIR) == 0 && all;
+        } else {
+            all = unlinkat(dirfd(dir), name.c_str(), 0) == 0 && all;
+        }
+    }
+    closedir(dir);
+    return all;
+}
+
+}  // namespace
+
+BOOL RemoveFolderTree(const char* path, const char* keep) {
+    std::string host;
+    if (!HostPath(path, &host)) return FALSE;
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    int fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return FALSE;
+    constexpr int kDeepest = 64;
+    if (!EmptyFolder(fd, kDeepest, keep)) return FALSE;
+    // A kept file keeps its folder.
+    struct stat st;
+    if (keep && *keep && lstat((host + "/" + keep).c_str(), &st) == 0) return TRUE;
+    return rmdir(host.c_str()) == 0 ? TRUE : FALSE;
+}
+
+BOOL IsOwnFolder(const char* path) {
+    std::string host;
+    struct stat st;
+    if (!HostPath(path, &host)) return FALSE;
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    return lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() ? TRUE : FALSE;
 }
 
 HANDLE FindFirstFile(const char* pattern, WIN32_FIND_DATA* data) {
@@ -498,10 +604,29 @@ BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data) {
 
 BOOL FindClose(HANDLE find) { return gFinds.erase(find) ? TRUE : FALSE; }
 
-DWORD GetModuleFileName(HMODULE, char* buffer, DWORD size) {
-    if (gModulePath.empty()) gModulePath = DefaultModulePath();
+namespace {
+
+// The real path of the file that holds the code at an address: the plug-in
+// library for its own code, wherever the program that loaded it lives; the
+// program for code linked into it.
+std::string FileHolding(const void* address) {
+    Dl_info info{};
+    char real[PATH_MAX];
+    if (dladdr(address, &info) && info.dli_fname && info.dli_fname[0] == '/' && realpath(info.dli_fname, real))
+        return real;
+    ssize_t n = readlink("/proc/self/exe", real, sizeof real - 1);
+    if (n <= 0) return DefaultModulePath();
+    real[n] = 0;
+    return real;
+}
+
+}  // namespace
+
+// Not inlined: the caller's own address names the file that asks.
+__attribute__((noinline)) DWORD GetModuleFileName(HMODULE, char* buffer, DWORD size) {
+    const std::string path = gModulePath.empty() ? FileHolding(__builtin_return_address(0)) : gModulePath;
     if (!buffer || size == 0) return 0;
-    if (!MapFromHostPath(gModulePath.c_str(), buffer, size)) {
+    if (!MapFromHostPath(path.c_str(), buffer, size)) {
         buffer[0] = 0;
         return 0;
     }
@@ -572,6 +697,27 @@ bool MapToHostPath(const char* windowsPath, char* hostOut, size_t size) {
     return MapToHost(windowsPath, hostOut, size, nullptr);
 }
 
+bool RealHostPath(const char* windowsPath, char* hostOut, size_t size) {
+    if (!hostOut || size == 0) return false;
+    hostOut[0] = 0;
+    std::string host;
+    if (!HostPath(windowsPath, &host)) return false;
+    const size_t slash = host.rfind('/');
+    std::string name = host.substr(slash + 1);
+    char real[PATH_MAX];
+    if (!realpath(name.empty() ? host.c_str() : host.substr(0, slash + 1).c_str(), real)) return false;
+    std::string out = real;
+    if (!name.empty()) {
+        if (out.back() != '/') out += '/';
+        out += name;
+        struct stat st;
+        if (lstat(out.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
+    }
+    if (out.size() >= size) return false;
+    std::memcpy(hostOut, out.c_str(), out.size() + 1);
+    return true;
+}
+
 bool MapFromHostPath(const char* hostPath, char* windowsOut, size_t size) {
     if (!windowsOut || size == 0) return false;
     windowsOut[0] = 0;
@@ -618,6 +764,86 @@ bool MapFromHostPath(const char* hostPath, char* windowsOut, size_t size) {
     if (out.size() >= size) return false;
     std::memcpy(windowsOut, out.c_str(), out.size() + 1);
     return true;
+}
+
+namespace {
+
+// The parts of a name inside a folder; false for one that could leave it.
+bool InsideParts(const char* name, std::vector<std::string>* parts) {
+    if (!name || !*name || IsSeparator(name[0])) return false;
+    std::string part;
+    for (const char* p = name;; ++p) {
+        if (*p && !IsSeparator(*p)) {
+            part += *p;
+            continue;
+        }
+        if (part.empty() || part == "." || part == "..") return false;
+        parts->push_back(part);
+        part.clear();
+        if (!*p) return true;
+    }
+}
+
+// The folder that holds the name's last part, opened part by part without
+// following a link; -1 when the way leaves the folder or is not there.
+int OpenInsideParent(const char* hostFolder, const std::vector<std::string>& parts) {
+    int fd = open(hostFolder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (size_t i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+        int next = openat(fd, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::FILE* OpenInsideFolder(const char* hostFolder, const char* name, const char* mode, const char* keepOff) {
+    std::vector<std::string> parts;
+    if (!hostFolder || !*hostFolder || !mode || !InsideParts(name, &parts)) return nullptr;
+    const std::string m = mode;
+    int flags = 0;
+    if (m == "rb" || m == "r")
+        flags = O_RDONLY;
+    else if (m == "r+b" || m == "rb+" || m == "r+")
+        flags = O_RDWR;
+    else if (m == "wb" || m == "w")
+        flags = O_WRONLY | O_CREAT | O_TRUNC;
+    else if (m == "ab" || m == "a")
+        flags = O_WRONLY | O_CREAT | O_APPEND;
+    else
+        return nullptr;
+    int folder = OpenInsideParent(hostFolder, parts);
+    if (folder < 0) return nullptr;
+    // Opened without waiting and without truncating, so that nothing but a
+    // regular file is waited on or changed.
+    int fd = openat(folder, parts.back().c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    close(folder);
+    if (fd < 0) return nullptr;
+    struct stat st, kept;
+    const bool keptOff = flags != O_RDONLY && keepOff && stat(keepOff, &kept) == 0 && fstat(fd, &st) == 0 &&
+                         st.st_dev == kept.st_dev && st.st_ino == kept.st_ino;
+    if (keptOff || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 || ((flags & O_TRUNC) && ftruncate(fd, 0) != 0)) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* f = fdopen(fd, mode);
+    if (!f) close(fd);
+    return f;
+}
+
+bool RemoveInsideFolder(const char* hostFolder, const char* name, const char* keepOff) {
+    std::vector<std::string> parts;
+    if (!hostFolder || !*hostFolder || !InsideParts(name, &parts)) return false;
+    int folder = OpenInsideParent(hostFolder, parts);
+    if (folder < 0) return false;
+    struct stat st, kept;
+    bool removed = fstatat(folder, parts.back().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(st.st_mode) &&
+                   !(keepOff && stat(keepOff, &kept) == 0 && st.st_dev == kept.st_dev && st.st_ino == kept.st_ino) &&
+                   unlinkat(folder, parts.back().c_str(), 0) == 0;
+    close(folder);
+    return removed;
 }
 
 void SetDriveRoot(char letter, const char* hostRoot) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,14 +40,20 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 constexpr HANDLE INVALID_HANDLE_VALUE = 0xFFFFFFFFu;
 
 // Opens an existing file. A file whose read-only attribute is set cannot be
-// opened for writing, whoever runs the process.
+// opened for writing, whoever runs the process. Only a regular file opens:
+// a pipe or a device is refused at once, never waited on.
 HFILE _lopen(const char* path, int mode);
+// As _lopen, but a file whose own name is a link is refused too.
+HFILE OpenNoLink(const char* path, int mode);
 // Creates or truncates a file and opens it for reading and writing;
-// attribute 1 makes it read-only once closed.
+// attribute 1 makes it read-only once closed. Only a regular file.
 HFILE _lcreat(const char* path, int attribute);
 // Creates a file that must not exist yet, not even as a link, and opens it
 // for reading and writing; HFILE_ERROR when the name is taken.
 HFILE CreateNewFile(const char* path);
+// The same for a file only this user may read or write (0600, whatever the
+// umask).
+HFILE CreatePrivateFile(const char* path);
 // Bytes moved, or HFILE_ERROR_COUNT.
 UINT _lread(HFILE file, void* buffer, UINT count);
 UINT _lwrite(HFILE file, const void* buffer, UINT count);
@@ -86,8 +93,17 @@ DWORD GetFileAttributes(const char* path);
 // Only FILE_ATTRIBUTE_READONLY is meaningful.
 BOOL SetFileAttributes(const char* path, DWORD attributes);
 BOOL CreateDirectory(const char* path, void* security);
+// Creates a folder only this user may enter (0700, whatever the umask).
+BOOL CreatePrivateDirectory(const char* path);
 // Removes an empty folder.
 BOOL RemoveDirectory(const char* path);
+// Removes a folder and everything in it; a link inside is removed as a
+// name, never followed, and a folder that is itself a link is not touched.
+// A regular file named keep at its top stays, and the folder with it.
+BOOL RemoveFolderTree(const char* path, const char* keep = nullptr);
+// Whether the path names a folder itself, not a link to one, that belongs
+// to the user the process runs as.
+BOOL IsOwnFolder(const char* path);
 // The full form of a path: drive, "\\" separators, "." and ".." applied
 // (".." above the root stays at the root). The length written, the size
 // needed when the buffer is too small, 0 for a network path.
@@ -105,8 +121,10 @@ HANDLE FindFirstFile(const char* pattern, WIN32_FIND_DATA* data);
 BOOL FindNextFile(HANDLE find, WIN32_FIND_DATA* data);
 BOOL FindClose(HANDLE find);
 
-// The library's own file; the length, 0 on error, when it does not fit or
-// when it has no Windows form.
+// The library's own file: the file that holds the code that asks (the
+// plug-in library for the library's code, wherever the program that loaded
+// it lives; the program for code linked into it), links resolved. The
+// length, 0 on error, when it does not fit or when it has no Windows form.
 DWORD GetModuleFileName(HMODULE module, char* buffer, DWORD size);
 
 // The meeting of Windows-form and host paths. MapToHostPath takes a full
@@ -116,6 +134,26 @@ DWORD GetModuleFileName(HMODULE module, char* buffer, DWORD size);
 // or it has no Windows form.
 bool MapToHostPath(const char* windowsPath, char* hostOut, size_t size);
 bool MapFromHostPath(const char* hostPath, char* windowsOut, size_t size);
+// The real host path of a path the system gives, to decide where it lies:
+// the real path of its folder (every link resolved), then its own name as
+// the mapping found it, which must not itself be a link. False when the
+// folder is not there, the name is a link, or the result does not fit. A
+// path ending in a separator names a folder, taken whole.
+bool RealHostPath(const char* windowsPath, char* hostOut, size_t size);
+
+// Files by a name inside a host folder that the name cannot lead out of:
+// the name is relative, "/" or "\\" between its parts, none of them empty,
+// "." or ".."; each folder on the way is opened inside the one before it
+// without following a link, and the file must not be a link and must be a
+// regular file (nothing waits on a pipe or a device). The folder itself is
+// taken as it is. mode is fopen's ("rb", "wb", "ab", "r+b"); files made
+// take 0666 less the umask. The file at keepOff (a host path), whatever
+// name reaches it, is opened only for reading. Null when the name leads
+// nowhere allowed.
+std::FILE* OpenInsideFolder(const char* hostFolder, const char* name, const char* mode, const char* keepOff = nullptr);
+// Removes such a file (a link in its place is removed, not followed); the
+// file at keepOff stays whatever name reaches it.
+bool RemoveInsideFolder(const char* hostFolder, const char* name, const char* keepOff = nullptr);
 
 // Drives: a letter names a host folder. C: is the host root "/" unless set
 // otherwise; other letters are unmapped until set.
@@ -133,7 +171,7 @@ BOOL GetDiskFreeSpaceEx(const char* directory, uint64_t* freeBytesAvailable, uin
                         uint64_t* totalFreeBytes);
 
 namespace testing {
-// The library's own file; by default the executable's folder + "NPSWW.DLL".
+// The library's own file in place of the one that asks; "" puts it back.
 void SetModulePath(const char* hostPath);
 // Back to C: = "/" only, with no write failure or free space set.
 void ResetDrives();

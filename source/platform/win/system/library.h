@@ -2,6 +2,7 @@
 // version.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/win/win_types.h"
@@ -15,7 +16,11 @@ constexpr UINT SEM_NOOPENFILEERRORBOX = 0x8000;
 // The id of the library's own module.
 constexpr HMODULE kLibraryModule = 1;
 
+// A name without a folder that names a built-in module loads that module;
+// any other name is a shared object for dlopen.
 HMODULE LoadLibrary(const char* hostPath);
+// name is an export's name, or its ordinal in MAKEINTRESOURCE form (a value
+// below 0x10000); shared objects have no ordinals.
 void* GetProcAddress(HMODULE module, const char* name);
 BOOL FreeLibrary(HMODULE module);
 UINT SetErrorMode(UINT mode);
@@ -45,8 +50,31 @@ struct CallBinder {
     }
 };
 
+// A module the platform carries itself in place of a system library: its
+// exports, and what backs it (a library of its own, opened at the first load
+// so that a program runs without it).
+struct BuiltInExport {
+    WORD ordinal;  // 0: by name only
+    const char* name;
+    void* address;
+};
+struct BuiltInModule {
+    const char* name;  // compared without regard to letter case
+    const BuiltInExport* exports;
+    size_t exportCount;
+    bool (*attach)();  // on the first load; false fails the load
+    void (*detach)();  // on the last free
+    void (*reset)();   // back to the start of the process, loaded or not
+};
+
 namespace testing {
 void SetSystemVersion(int major, int minor, bool family95);
+// A further built-in module (for a stand-in of an outside library) until
+// the next reset; its exports must outlive it.
+void AddBuiltInModule(const BuiltInModule* module);
+// Every built-in module freed and put back as at the start, the added ones
+// forgotten.
+void ResetBuiltInModules();
 }  // namespace testing
 
 }  // namespace win

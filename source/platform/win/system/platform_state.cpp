@@ -8,6 +8,7 @@
 #include "platform/printing/printing.h"
 #include "platform/win/system/assert_box.h"
 #include "platform/win/backend.h"
+#include "platform/win/controls/clipboard.h"
 #include "platform/win/system/clock.h"
 #include "platform/win/system/files.h"
 #include "platform/win/drawing/gdi.h"
@@ -26,8 +27,11 @@ void ResetPlatformState() {
     ResetCaptureWindows();
     headless::ResetDisplayMode();
     backend::SetBackend(nullptr);
+    // The scanner's and the camera's modules close what they hold first.
+    ResetBuiltInModules();
     ResetWindowSystem();
     ResetPrinting();
+    ResetClipboard();
     ResetGdi();
     headless::ClearScript();
     headless::ClearFileDialogScript();

@@ -10,6 +10,7 @@
 #include "platform/win/backend.h"
 #include "platform/win/drawing/window_dc.h"
 #include "platform/win/windows/window_internal.h"
+#include "platform/win/windows/caret.h"
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/windows/message_hooks.h"
 #include "platform/win/windows/messages.h"
@@ -439,6 +440,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     ps->rcPaint = w->hasUpdate ? w->update : RECT{};
     const bool erase = w->hasUpdate && w->eraseUpdate;
     detail::NoteWindowValidated(*w);
+    detail::HideCaretForPaint(hwnd);
     ps->hdc = GetDC(hwnd);
     if (erase) ps->fErase = SendMessage(hwnd, WM_ERASEBKGND, WPARAM(ps->hdc), 0) ? FALSE : TRUE;
     return ps->hdc;
@@ -447,6 +449,7 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
     if (!detail::Find(hwnd) || !ps) return FALSE;
     if (ps->hdc) ReleaseDC(hwnd, ps->hdc);
+    detail::ShowCaretAfterPaint(hwnd);
     backend::Current().windowPainted(hwnd);
     return TRUE;
 }
@@ -681,6 +684,10 @@ void Key(UINT msg, int vk) {
         lp |= LPARAM(3) << 30;
     }
     if (HWND t = KeyTarget()) PostMessage(t, msg, WPARAM(vk), lp);
+}
+
+void HoldKey(int vk) {
+    if (vk >= 0 && vk <= 255) Q().asyncKeys[vk] |= 0x80;
 }
 
 void Char(unsigned char c) {

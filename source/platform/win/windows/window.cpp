@@ -9,9 +9,13 @@
 #include "platform/win/system/resources.h"
 #include "platform/win/drawing/window_dc.h"
 #include "platform/win/windows/window_internal.h"
+#include "platform/win/windows/caret.h"
 #include "platform/win/controls/cursors.h"
 #include "platform/win/controls/dialogs.h"
 #include "platform/win/controls/menus.h"
+#include "platform/win/controls/multiline_edit.h"
+#include "platform/win/windows/accelerators.h"
+#include "platform/win/windows/mdi.h"
 #include "platform/win/system/library.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
@@ -23,6 +27,7 @@ LRESULT ButtonProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT StaticProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT EditProc(HWND, UINT, WPARAM, LPARAM);
 LRESULT ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT ScrollBarProc(HWND, UINT, WPARAM, LPARAM);
 bool PaintControl(HWND, HDC);
 }  // namespace detail
 
@@ -127,7 +132,9 @@ void RegisterSystemClasses(State& s) {
     add("STATIC", detail::StaticProc, 0);
     add("EDIT", detail::EditProc, CS_DBLCLKS);
     add("LISTBOX", detail::ListBoxProc, CS_DBLCLKS);
+    add("SCROLLBAR", detail::ScrollBarProc, 0);
     add("#32770", DefDlgProc, 0);
+    add("MDICLIENT", detail::MDIClientProc, 0);
 }
 
 State& S() {
@@ -528,6 +535,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (s.active == hwnd) s.active = 0;
     if (s.capture == hwnd) s.capture = 0;
     detail::ForgetWindowInQueue(hwnd);
+    detail::ForgetCaretOf(hwnd);
     if ((w = detail::Find(hwnd))) {
         RemoveFromParent(*w);
         s.windows.erase(hwnd);
@@ -1208,6 +1216,10 @@ int CursorShowCount() { return S().sys.showCount; }
 
 void ResetWindowSystem() {
     detail::ResetMenuBar();
+    detail::ResetMultiLineEdits();
+    detail::ResetAccelerators();
+    detail::ResetMDI();
+    detail::ResetCaret();
     detail::ResetDialogs();
     detail::ForgetLastDialog();
     detail::ResetWindows();

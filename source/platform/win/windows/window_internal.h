@@ -40,6 +40,8 @@ struct ControlState {
     int current = -1;
     int top = 0;
     int itemHeight = 16;
+    int scrollMin = 0, scrollMax = 100, scrollPos = 0;  // scroll bars
+    bool scrollDragging = false;
 };
 
 struct Window {
@@ -112,6 +114,12 @@ HWND ActivateWindow(HWND hwnd, WORD how);
 // Alt+letter); false for a message that is none of these.
 bool MenuBarMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
 void ResetMenuBar();
+
+// Window pictures (window_pictures.cpp): a child with a caption has its
+// frame drawn; the frame, caption (and a top-level window's menu bar) at the
+// window's screen place moved by shift.
+bool HasCaptionFrame(HWND hwnd);
+void DrawNonClientArea(HWND hwnd, HDC dc, POINT shift);
 
 inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
 inline RECT UnionRect(const RECT& a, const RECT& b) {

@@ -8,6 +8,7 @@
 #include "platform/win/controls/menus.h"
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/drawing/system_look.h"
+#include "platform/win/windows/mdi.h"
 #include "platform/win/windows/messages.h"
 #include "platform/win/windows/window.h"
 #include "platform/win/windows/window_internal.h"
@@ -23,6 +24,14 @@ void DrawShownChildren(HWND parent, HWND top, HDC picture, POINT topOrigin) {
     detail::Window* p = detail::Find(parent);
     if (!p) return;
     const std::vector<HWND> kids = p->children;
+    // Children show only within their parent's client area.
+    RECT area;
+    GetClientRect(parent, &area);
+    POINT areaAt{0, 0};
+    MapWindowPoints(parent, top, &areaAt, 1);
+    const int saved = SaveDC(picture);
+    IntersectClipRect(picture, topOrigin.x + areaAt.x, topOrigin.y + areaAt.y, topOrigin.x + areaAt.x + area.right,
+                      topOrigin.y + areaAt.y + area.bottom);
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         detail::Window* c = detail::Find(*it);
         if (!c || !(c->style & WS_VISIBLE) || !(c->style & WS_CHILD)) continue;
@@ -30,6 +39,12 @@ void DrawShownChildren(HWND parent, HWND top, HDC picture, POINT topOrigin) {
         GetClientRect(*it, &client);
         POINT at{0, 0};
         MapWindowPoints(*it, top, &at, 1);
+        if (detail::HasCaptionFrame(*it)) {
+            // The frame's screen place, moved to where top's client lies in the picture.
+            POINT topScreen{0, 0};
+            ClientToScreen(top, &topScreen);
+            detail::DrawNonClientArea(*it, picture, POINT{topOrigin.x - topScreen.x, topOrigin.y - topScreen.y});
+        }
         HDC own = GetDC(*it);
         HDC memory = CreateCompatibleDC(own);
         HBITMAP bitmap = CreateCompatibleBitmap(own, std::max<LONG>(client.right, 1), std::max<LONG>(client.bottom, 1));
@@ -43,6 +58,7 @@ void DrawShownChildren(HWND parent, HWND top, HDC picture, POINT topOrigin) {
         ReleaseDC(*it, own);
         DrawShownChildren(*it, top, picture, topOrigin);
     }
+    RestoreDC(picture, saved);
 }
 
 // The client area of hwnd with its shown children, drawn into picture with
@@ -63,14 +79,24 @@ void Fill(HDC dc, const RECT& r, int sysColor) {
     DeleteObject(b);
 }
 
-// The frame, caption and menu bar of a top-level window, in the system's
-// look, with the window's top left at its screen place in dc.
-void DrawNonClient(HWND hwnd, HDC dc) {
+}  // namespace
+
+bool detail::HasCaptionFrame(HWND hwnd) {
+    detail::Window* w = detail::Find(hwnd);
+    return w && (w->style & WS_CHILD) && (w->style & WS_CAPTION) == WS_CAPTION;
+}
+
+// The frame, caption and menu bar of a window, in the system's look, with
+// the window's top left at its screen place moved by shift in dc. A child's
+// caption shows active while it is the active child of the active frame.
+void detail::DrawNonClientArea(HWND hwnd, HDC dc, POINT shift) {
     detail::Window* w = detail::Find(hwnd);
     if (!w) return;
+    const bool child = (w->style & WS_CHILD) != 0;
     RECT outer, in;
     GetWindowRect(hwnd, &outer);
-    detail::NonClientInsets(w->style, w->exStyle, w->menu != 0, false, &in);
+    OffsetRect(&outer, shift.x, shift.y);
+    detail::NonClientInsets(w->style, w->exStyle, w->menu != 0, child, &in);
     if (in.left == 0 && in.top == 0 && in.right == 0 && in.bottom == 0) return;
     Fill(dc, outer, COLOR_BTNFACE);
     HBRUSH edge = CreateSolidBrush(GetSysColor(COLOR_WINDOWFRAME));
@@ -81,7 +107,7 @@ void DrawNonClient(HWND hwnd, HDC dc) {
     if ((w->style & WS_CAPTION) == WS_CAPTION) {
         const int height = GetSystemMetrics(SM_CYCAPTION);
         RECT bar{outer.left + frameX, top, outer.right - frameX, top + height - 1};
-        const bool active = GetActiveWindow() == hwnd;
+        const bool active = child ? detail::IsActiveMDIChild(hwnd) : GetActiveWindow() == hwnd;
         Fill(dc, bar, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
         NONCLIENTMETRICS m;
         SystemParametersInfo(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0);
@@ -111,13 +137,11 @@ void DrawNonClient(HWND hwnd, HDC dc) {
         }
         top += height;
     }
-    if (w->menu) {
+    if (w->menu && !child) {
         RECT strip{outer.left + frameX, top, outer.right - frameX, top + GetSystemMetrics(SM_CYMENU)};
         DrawMenuBarStrip(hwnd, dc, strip);
     }
 }
-
-}  // namespace
 
 BOOL WriteWindowPng(HWND hwnd, const char* hostPath) {
     detail::Window* w = detail::Find(hwnd);
@@ -158,7 +182,7 @@ BOOL DrawScreenAsShown(HDC picture, bool screenHeld) {
     for (HWND w = GetTopWindow(0); w; w = GetWindow(w, GW_HWNDNEXT)) order.push_back(w);
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         if (!IsWindowVisible(*it)) continue;
-        DrawNonClient(*it, picture);
+        detail::DrawNonClientArea(*it, picture, POINT{0, 0});
         POINT origin{0, 0};
         ClientToScreen(*it, &origin);
         DrawClientAsShown(*it, picture, origin);
