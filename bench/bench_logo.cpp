@@ -166,6 +166,15 @@ const Program kPrograms[] = {
      "MAKE \"W \" REPEAT 10000 [MAKE \"W WORD :W \"A]\nMAKE \"S :W REPEAT COUNT :S [MAKE \"C FIRST :S MAKE \"S BF :S]\n"
      "MAKE \"I 0 REPEAT COUNT :W [MAKE \"I :I + 1 MAKE \"C ITEM :I :W]\nPRINT COUNT :W",
      "10000\n", 24},
+    {"WordBuild10000", "MAKE \"W \" REPEAT 10000 [MAKE \"W WORD :W \"A]\nPRINT COUNT :W", "10000\n", 7},
+    {"WordBuildAndFirstButfirst10000",
+     "MAKE \"W \" REPEAT 10000 [MAKE \"W WORD :W \"A]\nMAKE \"S :W REPEAT COUNT :S [MAKE \"C FIRST :S MAKE \"S BF "
+     ":S]\nPRINT COUNT :W",
+     "10000\n", 11},
+    {"WordBuildAndItem10000",
+     "MAKE \"W \" REPEAT 10000 [MAKE \"W WORD :W \"A]\nMAKE \"I 0 REPEAT COUNT :W [MAKE \"I :I + 1 MAKE \"C ITEM :I "
+     ":W]\nPRINT COUNT :W",
+     "10000\n", 12},
     {"PropertyLists2000",
      "TO CHURN\nMAKE \"I 0\nREPEAT 2000 [MAKE \"I :I + 1 PPROP \"P WORD \"K REMAINDER :I 50 :I PPROP WORD \"N "
      "REMAINDER :I 20 "
