@@ -8,6 +8,8 @@
 // 3. Every live value is reachable from a root slot, the value roots or a
 //    held node when a collection runs; collections do not nest.
 // 4. Values are node numbers, never addresses.
+// 5. Outside a collection no node carries the mark: the trace stops at a
+//    marked node, so a stale mark would let the sweep free what it reaches.
 #include "logo_memory.h"
 
 #include <sys/mman.h>
@@ -85,7 +87,6 @@ bool gPlainWords = false;
 bool gPlainLookups = false;
 std::vector<std::pair<LogoRef*, size_t>> gRootSlots;
 std::vector<LogoRef> gWalk;
-std::vector<LogoRef> gHeldNodes;  // the collector's note of the held nodes
 
 struct WordBuilder {
     LogoRef first = 0;
@@ -169,10 +170,11 @@ void Walk(LogoRef v, Step step) {
     }
 }
 
+// Marks what a live value reaches; the sweep frees the rest.
 void Trace(LogoRef v) {
     Walk<true>(v, [](LogoRef r, LogoNode& n) {
-        if (r < kNodesPerBlock || !(n.flags & kNodeMark)) return false;
-        n.flags &= ~kNodeMark;
+        if (r < kNodesPerBlock || (n.flags & kNodeMark)) return false;
+        n.flags |= kNodeMark;
         return true;
     });
 }
@@ -482,25 +484,24 @@ void RecycleNodes() {
     if (gNodeTable.size() < 2) return;
     gCollecting = true;
     ++gCollections;
-    // One pass marks every node and notes the held ones.
+    // The held nodes are found by a pass that only reads, and marked with
+    // what they reach as they are found; the sweep clears the marks of the
+    // live nodes and frees every other.
     const LogoRef end = static_cast<LogoRef>(gNodeTable.size()) * kNodesPerBlock;
-    gHeldNodes.clear();
-    for (LogoRef r = kNodesPerBlock; r < end; r++) {
-        LogoNode& n = gNodes[r];
-        if (n.flags & kNodeHeld) gHeldNodes.push_back(r);
-        n.flags |= kNodeMark;
-    }
     for (auto& [slots, count] : gRootSlots) {
         for (size_t i = 0; i < count; i++) Trace(slots[i]);
     }
     for (size_t i = 0; i < gValueRoots.size(); i++) Trace(gValueRoots[i]);
-    for (LogoRef r : gHeldNodes) Trace(r);
+    for (LogoRef r = kNodesPerBlock; r < end; r++)
+        if (gNodes[r].flags & kNodeHeld) Trace(r);
     gFreeList = 0;
     gFreeCount = 0;
     for (size_t b = gNodeTable.size() - 1; b >= 1; b--) {
         LogoNode* block = gNodeTable[b];
         for (uint32_t i = 0; i < kNodesPerBlock; i++) {
             if (block[i].flags & kNodeMark) {
+                block[i].flags &= ~kNodeMark;
+            } else {
                 block[i].flags = 0;
                 block[i].a = gFreeList;
                 gFreeList = static_cast<LogoRef>(b) * kNodesPerBlock + i;

@@ -143,6 +143,7 @@ inline void ReleaseNode(LogoRef v) {
     }
     ReleaseValue(v);
 }
+// Keeps v and what it reaches from the running collection's sweep.
 void UnmarkNode(LogoRef v);
 
 // Words.
