@@ -154,19 +154,23 @@ const MachineStack& StackOfThisThread(const char* here) {
     return s;
 }
 
+// The frame's own address, not a local's: a sanitizer may keep locals
+// elsewhere.
+const char* StackHere() { return static_cast<const char*>(__builtin_frame_address(0)); }
+
 }  // namespace
 
 size_t FreeStackSpace() {
-    char here;
-    const MachineStack& s = StackOfThisThread(&here);
-    if (!s.low || &here < s.low) return 0;
-    return static_cast<size_t>(&here - s.low);
+    const char* here = StackHere();
+    const MachineStack& s = StackOfThisThread(here);
+    if (!s.low || here < s.low) return 0;
+    return static_cast<size_t>(here - s.low);
 }
 
 bool LogoStackExhausted() {
-    char here;
-    const MachineStack& s = StackOfThisThread(&here);
-    if (!s.low || &here >= s.limit) return false;
+    const char* here = StackHere();
+    const MachineStack& s = StackOfThisThread(here);
+    if (!s.low || here >= s.limit) return false;
     if (!gStackUnwinding) {
         LogoError(69, 0, 0);
         // One box: the calls the run unwinds through have nothing to add.
