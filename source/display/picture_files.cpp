@@ -75,6 +75,15 @@ void Error(unsigned id) {
     ErrorBox(text);
 }
 
+// The picture's codec library is missing: the alert says which.
+void CannotReadPicture(const std::string& why) {
+    char format[256] = {};
+    GetIndString(kStrCannotReadPicture, format, sizeof format);
+    char text[512];
+    std::snprintf(text, sizeof text, format, why.c_str());
+    AlertByText(text);
+}
+
 bool HostPath(const char* windowsPath, char* host, size_t size) {
     return windowsPath && windowsPath[0] && win::MapToHostPath(windowsPath, host, size);
 }
@@ -373,12 +382,14 @@ win::HBITMAP LoadPictureFile(const char* windowsPath, win::HWND window, win::HPA
     const int type = windowsPath ? GetFileTypeIndex(windowsPath) : -1;
     char host[1024];
     bool ok = image && HostPath(windowsPath, host, sizeof host);
+    int loaded = 0;
     if (ok && type == kTypeGif) {
         win::HGLOBAL global = 0;
         ok = ReadGifFile(host, &global) != 0 && GlobalDIBToImage(image, global) == 0;
         if (global) win::GlobalFree(global);
     } else if (ok) {
-        ok = LoadImageFile(image, host, type) == 0;
+        loaded = LoadImageFile(image, host, type);
+        ok = loaded == 0;
     }
     win::HPALETTE chosen = 0;
     if (ok) chosen = makePalette ? MakeImagePalette(image, window) : GetCardPalette(gCurCard);
@@ -395,7 +406,10 @@ win::HBITMAP LoadPictureFile(const char* windowsPath, win::HWND window, win::HPA
     if (!ok) {
         if (bitmap) win::DeleteObject(bitmap);
         if (chosen) win::DeleteObject(chosen);
-        if (type != kTypeCamera) Error(kStrCouldNotLoadFile);
+        if (loaded == imagelib::IMG_NOLIBRARY)
+            CannotReadPicture(imagelib::MissingCodecLibrary());
+        else if (type != kTypeCamera)
+            Error(kStrCouldNotLoadFile);
         return 0;
     }
     if (palette)

@@ -603,7 +603,9 @@ LogoRef PrimDoalert(LogoRef* in) {
     std::string buttons;
     int count = 0;
     auto addButton = [&](LogoRef b) {
-        buttons = "\\" + ValueToCString(b) + buttons;
+        std::string button(1, '\\');
+        button += ValueToCString(b);
+        buttons = button + buttons;
         ++count;
     };
     if (IsListNode(in[3])) {

@@ -50,11 +50,46 @@ char OperatorChar(LogoRef v) {
 
 char CursorOperator(LogoRef cursor) { return cursor ? OperatorChar(ListElem(cursor)) : 0; }
 
+// Whether an infix operator comes next: without one, an operand that has
+// been read is the whole expression, as the descent through the operator
+// levels would find.
+bool InfixFollows(LogoRef cursor) {
+    if (LogoPlainPaths()) return true;
+    switch (CursorOperator(cursor)) {
+    case '+':
+    case '-':
+    case '*':
+    case '/':
+    case '<':
+    case '>':
+    case '=': return true;
+    default: return false;
+    }
+}
+
 void CountStep() {
     ++gStepsUncharged;
     if (gStepBudget && gStepsLeft && --gStepsLeft == 0) gHalted = true;
     if (gStopRequest.load(std::memory_order_relaxed)) gHalted = true;
     if (gHalted) gStopFlag = 1;
+}
+
+// A quoted word of an instruction list evaluates to the same word each
+// time: the one made last is handed out again until a collection, which may
+// free it (words never change, so sharing it shows nowhere).
+struct QuotedWord {
+    LogoRef quoted = 0, value = 0;
+    uint32_t collections = 0;
+};
+QuotedWord gQuotedWords[256];
+
+LogoRef QuotedValue(LogoRef e) {
+    if (LogoPlainPaths()) return KeepFresh(WordButFirst(e));
+    QuotedWord& q = gQuotedWords[e & 255];
+    if (q.quoted == e && q.collections == LogoCollections()) return PushRoot(q.value);
+    LogoRef v = KeepFresh(WordButFirst(e));
+    if (v) q = QuotedWord{e, v, LogoCollections()};
+    return v;
 }
 
 LogoRef IntOrReal(bool ints, int64_t i, double d) {
@@ -64,6 +99,7 @@ LogoRef IntOrReal(bool ints, int64_t i, double d) {
 }  // namespace
 
 void InitLogoEval() {
+    for (QuotedWord& q : gQuotedWords) q = QuotedWord{};
     gPendingOperand = 0;
     gRunningList = 0;
     gStopFlag = 0;
@@ -88,37 +124,53 @@ int IsOneCharWord(LogoRef v, char c) {
 
 int AtEndOfInputs(LogoRef cursor) { return !cursor || IsOneCharWord(ListElem(cursor), ')'); }
 
-size_t FreeStackSpace() {
-    static thread_local char* low = nullptr;
-    static thread_local size_t size = 0;
-    if (!low) {
-        pthread_attr_t attr;
-        void* addr = nullptr;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            pthread_attr_getstack(&attr, &addr, &size);
-            pthread_attr_destroy(&attr);
-        }
-        low = static_cast<char*>(addr);
+namespace {
+
+// The machine stack of the thread that runs StackLogo: its bounds, and the
+// lowest address a run may reach before it stops, kept for the thread they
+// were read on. Stacks of threads never overlap, so an address outside the
+// bounds means another thread, whose own are read then.
+struct MachineStack {
+    const char* low = nullptr;
+    const char* high = nullptr;
+    const char* limit = nullptr;
+};
+MachineStack gMachineStack;
+
+const MachineStack& StackOfThisThread(const char* here) {
+    MachineStack& s = gMachineStack;
+    if (here >= s.low && here < s.high) return s;
+    pthread_attr_t attr;
+    void* addr = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+        pthread_attr_getstack(&attr, &addr, &size);
+        pthread_attr_destroy(&attr);
     }
-    char here;
-    if (!low || &here < low) return 0;
-    return static_cast<size_t>(&here - low);
+    s.low = static_cast<const char*>(addr);
+    s.high = s.low ? s.low + size : nullptr;
+    const size_t reserve = size ? std::min(kStackReserve, size / 4) : kStackReserve;
+    s.limit = s.low ? s.low + reserve : nullptr;
+    return s;
+}
+
+// The frame's own address, not a local's: a sanitizer may keep locals
+// elsewhere.
+const char* StackHere() { return static_cast<const char*>(__builtin_frame_address(0)); }
+
+}  // namespace
+
+size_t FreeStackSpace() {
+    const char* here = StackHere();
+    const MachineStack& s = StackOfThisThread(here);
+    if (!s.low || here < s.low) return 0;
+    return static_cast<size_t>(here - s.low);
 }
 
 bool LogoStackExhausted() {
-    static thread_local size_t reserve = 0;
-    if (!reserve) {
-        FreeStackSpace();
-        pthread_attr_t attr;
-        size_t size = 0;
-        void* addr = nullptr;
-        if (pthread_getattr_np(pthread_self(), &attr) == 0) {
-            pthread_attr_getstack(&attr, &addr, &size);
-            pthread_attr_destroy(&attr);
-        }
-        reserve = size ? std::min(kStackReserve, size / 4) : kStackReserve;
-    }
-    if (FreeStackSpace() >= reserve) return false;
+    const char* here = StackHere();
+    const MachineStack& s = StackOfThisThread(here);
+    if (!s.low || here >= s.limit) return false;
     if (!gStackUnwinding) {
         LogoError(69, 0, 0);
         // One box: the calls the run unwinds through have nothing to add.
@@ -166,7 +218,7 @@ LogoRef EvalOperand(LogoRef* cursor) {
         }
         if (first == '"') {
             *cursor = ListRest(*cursor);
-            return KeepFresh(WordButFirst(e));
+            return QuotedValue(e);
         }
         if (CheckNumber(e, kSilentArg)) {
             *cursor = ListRest(*cursor);
@@ -273,7 +325,9 @@ LogoRef EvalExpression(LogoRef* cursor, int inParens) {
     LogoRef value;
     if (first == '"') {
         *cursor = ListRest(*cursor);
-        gPendingOperand = KeepFresh(WordButFirst(e));
+        value = QuotedValue(e);
+        if (value && !InfixFollows(*cursor)) return value;
+        gPendingOperand = value;
         return EvalCompare(cursor);
     }
     if (first == ':') {
@@ -281,6 +335,7 @@ LogoRef EvalExpression(LogoRef* cursor, int inParens) {
         value = PushRoot(GetNameValue(e));
         if (IsListNode(value)) return CompareListValue(cursor, value);
         if (!value) return 0;
+        if (!InfixFollows(*cursor)) return value;
         gPendingOperand = value;
         return EvalCompare(cursor);
     }
@@ -293,7 +348,7 @@ LogoRef EvalExpression(LogoRef* cursor, int inParens) {
     } else {
         value = ApplyProc(cursor, inParens);
     }
-    if ((IsWordNode(value) || IsNumberNode(value)) && *cursor) {
+    if ((IsWordNode(value) || IsNumberNode(value)) && *cursor && InfixFollows(*cursor)) {
         gPendingOperand = value;
         return EvalCompare(cursor);
     }

@@ -8,7 +8,12 @@
 // 3. Every live value is reachable from a root slot, the value roots or a
 //    held node when a collection runs; collections do not nest.
 // 4. Values are node numbers, never addresses.
+// 5. Outside a collection no node carries the mark: the trace stops at a
+//    marked node, so a stale mark would let the sweep free what it reaches.
 #include "logo_memory.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
@@ -21,17 +26,65 @@
 #include "logo_prims.h"
 #include "platform/win/system/assert_box.h"
 
+LogoNode* gNodes = nullptr;
+
 std::vector<LogoNode*> gNodeTable;
 std::vector<LogoRef> gValueRoots;
 
 namespace {
 
+// The reserved range: as many nodes as it holds (blocks past it cannot be
+// had), and the bytes of it that can be written so far.
+uint32_t gArenaNodes = 0;
+size_t gArenaCommitted = 0;
+
+// Reserves the range once a process, as large as the system lets it be.
+bool ReserveArena() {
+    if (gNodes) return true;
+    for (uint64_t nodes = uint64_t(1) << 28; nodes >= uint64_t(1) << 16; nodes >>= 1) {
+        void* p =
+            mmap(nullptr, nodes * sizeof(LogoNode), PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) continue;
+        gNodes = static_cast<LogoNode*>(p);
+        gArenaNodes = static_cast<uint32_t>(nodes / kNodesPerBlock * kNodesPerBlock);
+        return true;
+    }
+    return false;
+}
+
+// Block b of the range, made writable and zero; null when memory runs out.
+LogoNode* TakeArenaBlock(size_t b) {
+    if (!ReserveArena() || (b + 1) * kNodesPerBlock > gArenaNodes) return nullptr;
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t end = (b + 1) * kNodesPerBlock * sizeof(LogoNode);
+    if (end > gArenaCommitted) {
+        const size_t to = (end + page - 1) / page * page;
+        if (mprotect(reinterpret_cast<char*>(gNodes) + gArenaCommitted, to - gArenaCommitted, PROT_READ | PROT_WRITE) !=
+            0)
+            return nullptr;
+        gArenaCommitted = to;
+    }
+    LogoNode* block = gNodes + b * kNodesPerBlock;
+    std::memset(static_cast<void*>(block), 0, kNodesPerBlock * sizeof(LogoNode));
+    return block;
+}
+
+// Gives the range's memory back; it stays reserved for the next start.
+void ReleaseArena() {
+    if (!gNodes || !gArenaCommitted) return;
+    mprotect(gNodes, gArenaCommitted, PROT_NONE);
+    madvise(gNodes, gArenaCommitted, MADV_DONTNEED);
+    gArenaCommitted = 0;
+}
+
 LogoRef gFreeList = 0;
 uint32_t gFreeCount = 0;
+uint32_t gCollections = 0;
 uint32_t gBlockLimit = kLogoNodeBlockLimit;
 bool gCollectEveryAlloc = false;
 bool gCollecting = false;
 bool gPlainWords = false;
+bool gPlainLookups = false;
 std::vector<std::pair<LogoRef*, size_t>> gRootSlots;
 std::vector<LogoRef> gWalk;
 
@@ -117,10 +170,11 @@ void Walk(LogoRef v, Step step) {
     }
 }
 
+// Marks what a live value reaches; the sweep frees the rest.
 void Trace(LogoRef v) {
     Walk<true>(v, [](LogoRef r, LogoNode& n) {
-        if (r < kNodesPerBlock || !(n.flags & kNodeMark)) return false;
-        n.flags &= ~kNodeMark;
+        if (r < kNodesPerBlock || (n.flags & kNodeMark)) return false;
+        n.flags |= kNodeMark;
         return true;
     });
 }
@@ -248,7 +302,12 @@ double RealValue(LogoRef r) {
 
 int InitLogoMemory() {
     DisposeNodeBlocks();
-    gNodeTable.push_back(new LogoNode[kNodesPerBlock]());
+    LogoNode* statics = TakeArenaBlock(0);
+    if (!statics) {
+        LogoError(60, 0, 0);
+        return 0;
+    }
+    gNodeTable.push_back(statics);
     SetStaticChunk(kLogoTrue, "TRUE", 0);
     SetStaticChunk(kLogoFalse, "FALS", 3);
     SetStaticChunk(3, "E", 0);
@@ -266,7 +325,8 @@ int InitLogoMemory() {
 }
 
 void DisposeNodeBlocks() {
-    for (LogoNode* block : gNodeTable) delete[] block;
+    ++gCollections;
+    ReleaseArena();
     gNodeTable.clear();
     gFreeList = 0;
     gFreeCount = 0;
@@ -281,7 +341,7 @@ void DisposeNodeBlocks() {
 
 void NewNodeBlock() {
     if (gBlockLimit && gNodeTable.size() > gBlockLimit) return;
-    auto* block = new (std::nothrow) LogoNode[kNodesPerBlock]();
+    LogoNode* block = TakeArenaBlock(gNodeTable.size());
     if (!block) return;
     gNodeTable.push_back(block);
     LogoRef base = static_cast<LogoRef>(gNodeTable.size() - 1) * kNodesPerBlock;
@@ -290,17 +350,31 @@ void NewNodeBlock() {
     gFreeCount += kNodesPerBlock;
 }
 
+namespace {
+
+// Collects, then takes new blocks until three quarters of the heap are free
+// (and at least wanted nodes): a heap that stays nearly full would collect
+// on almost every allocation, and so a collection comes only after about
+// three times as many allocations as there are live nodes.
+void CollectAndGrow(uint32_t wanted) {
+    RecycleNodes();
+    for (uint32_t total = TotalNodes(); gFreeCount < total / 4 * 3 || gFreeCount < wanted; total = TotalNodes()) {
+        NewNodeBlock();
+        if (TotalNodes() == total) break;
+    }
+}
+
+// Invariant 2 for the first free node.
+bool FreeNodeSound(const LogoNode& n) {
+    const bool linkOk = n.a == 0 || (n.a >= kNodesPerBlock && n.a < gNodeTable.size() * kNodesPerBlock);
+    return SW_CHECK(n.flags == 0 && linkOk);
+}
+
+}  // namespace
+
 LogoRef NewNode() {
     if (!gCollecting && (gFreeList == 0 || gCollectEveryAlloc)) {
-        RecycleNodes();
-        // A heap that stays nearly full would collect on almost every
-        // allocation; take new blocks until at least a quarter is free, so
-        // that a growing heap collects ever more rarely, not once a block.
-        while (gFreeCount < TotalNodes() / 4) {
-            const size_t blocks = gNodeTable.size();
-            NewNodeBlock();
-            if (gNodeTable.size() == blocks) break;
-        }
+        CollectAndGrow(1);
         // At the limit such a heap would collect all of itself every few
         // allocations for as long as the program grows: it has run out.
         const bool atLimit = gBlockLimit && gNodeTable.size() > gBlockLimit;
@@ -315,8 +389,7 @@ LogoRef NewNode() {
     }
     LogoRef r = gFreeList;
     LogoNode& n = Node(r);
-    const bool linkOk = n.a == 0 || (n.a >= kNodesPerBlock && n.a / kNodesPerBlock < gNodeTable.size());
-    if (!SW_CHECK(n.flags == 0 && linkOk)) {
+    if (!FreeNodeSound(n)) {
         // The collector rebuilds the list from what is reachable.
         gFreeList = 0;
         gFreeCount = 0;
@@ -331,7 +404,48 @@ LogoRef NewNode() {
     gFreeCount--;
     n.flags = kNodeHeld;
     n.spare = 0;
+    n.facts = 0;
     return r;
+}
+
+LogoRef CopyListCells(LogoRef list, LogoRef stop, LogoRef last) {
+    LogoRef first = 0, tail = 0;
+    LogoRef end = static_cast<LogoRef>(gNodeTable.size()) * kNodesPerBlock;
+    for (LogoRef c = list; c && c != stop; c = Node(c).a) {
+        LogoRef cell = gFreeList;
+        LogoNode* n = cell ? &Node(cell) : nullptr;
+        // A sound free node is taken as NewNode takes it, without the call;
+        // anything else goes through NewNode, which collects, grows, checks
+        // and reports.
+        if (n && !gCollectEveryAlloc && n->flags == 0 && (n->a == 0 || (n->a >= kNodesPerBlock && n->a < end))) {
+            gFreeList = n->a;
+            gFreeCount--;
+            n->flags = kNodeList;
+            n->spare = 0;
+            n->facts = 0;
+            n->a = 0;
+            n->b = Node(c).b;
+        } else {
+            cell = NewListCell(Node(c).b, 0);
+            if (!cell) break;
+            Unhold(cell);
+            end = static_cast<LogoRef>(gNodeTable.size()) * kNodesPerBlock;
+        }
+        if (tail)
+            Node(tail).a = cell;
+        else
+            first = PushRoot(cell);
+        tail = cell;
+    }
+    if (last) {
+        if (tail) {
+            Node(tail).a = last;
+            Unhold(last);
+        } else {
+            first = last;
+        }
+    }
+    return first ? first : kLogoEmptyList;
 }
 
 LogoRef NewIntNode(int32_t value) {
@@ -369,28 +483,25 @@ void LogoAddRoots(LogoRef* slots, size_t count) { gRootSlots.emplace_back(slots,
 void RecycleNodes() {
     if (gNodeTable.size() < 2) return;
     gCollecting = true;
-    for (size_t b = 1; b < gNodeTable.size(); b++) {
-        LogoNode* block = gNodeTable[b];
-        for (uint32_t i = 0; i < kNodesPerBlock; i++) block[i].flags |= kNodeMark;
-    }
+    ++gCollections;
+    // The held nodes are found by a pass that only reads, and marked with
+    // what they reach as they are found; the sweep clears the marks of the
+    // live nodes and frees every other.
+    const LogoRef end = static_cast<LogoRef>(gNodeTable.size()) * kNodesPerBlock;
     for (auto& [slots, count] : gRootSlots) {
         for (size_t i = 0; i < count; i++) Trace(slots[i]);
     }
     for (size_t i = 0; i < gValueRoots.size(); i++) Trace(gValueRoots[i]);
-    for (size_t b = 1; b < gNodeTable.size(); b++) {
-        for (uint32_t i = 0; i < kNodesPerBlock; i++) {
-            if (gNodeTable[b][i].flags & kNodeHeld) {
-                LogoRef r = static_cast<LogoRef>(b) * kNodesPerBlock + i;
-                Trace(r);
-            }
-        }
-    }
+    for (LogoRef r = kNodesPerBlock; r < end; r++)
+        if (gNodes[r].flags & kNodeHeld) Trace(r);
     gFreeList = 0;
     gFreeCount = 0;
     for (size_t b = gNodeTable.size() - 1; b >= 1; b--) {
         LogoNode* block = gNodeTable[b];
         for (uint32_t i = 0; i < kNodesPerBlock; i++) {
             if (block[i].flags & kNodeMark) {
+                block[i].flags &= ~kNodeMark;
+            } else {
                 block[i].flags = 0;
                 block[i].a = gFreeList;
                 gFreeList = static_cast<LogoRef>(b) * kNodesPerBlock + i;
@@ -403,6 +514,7 @@ void RecycleNodes() {
 }
 
 uint32_t FreeNodeCount() { return gFreeCount; }
+uint32_t LogoCollections() { return gCollections; }
 
 LogoRef PrimRecycle(LogoRef*) {
     RecycleNodes();
@@ -425,7 +537,7 @@ void HoldNode(LogoRef v) {
     });
 }
 
-void ReleaseNode(LogoRef v) {
+void ReleaseValue(LogoRef v) {
     Walk<false>(v, [](LogoRef r, LogoNode& n) {
         if (r < kNodesPerBlock || !(n.flags & kNodeHeld)) return false;
         n.flags &= ~kNodeHeld;
@@ -524,6 +636,8 @@ LogoRef WordButFirst(LogoRef word) {
 
 void SetLogoPlainWords(bool on) { gPlainWords = on; }
 bool LogoPlainWords() { return gPlainWords; }
+void SetLogoPlainPaths(bool on) { gPlainLookups = on; }
+bool LogoPlainPaths() { return gPlainLookups; }
 
 uint32_t WordLength(LogoRef word) {
     if (word && (Node(word).spare & kChunkBounded)) return gWordEnds[word].length;
@@ -718,8 +832,8 @@ int CompareWords(LogoRef a, LogoRef b) {
     const char* ca = ChunkChars(a);
     const char* cb = ChunkChars(b);
     for (int i = 0; i < 4; i++) {
-        signed char u = static_cast<signed char>(std::toupper(static_cast<unsigned char>(ca[i])));
-        signed char v = static_cast<signed char>(std::toupper(static_cast<unsigned char>(cb[i])));
+        signed char u = static_cast<signed char>(LogoUpper(ca[i]));
+        signed char v = static_cast<signed char>(LogoUpper(cb[i]));
         if (u != v) return u > v ? 1 : -1;
         if (u == 0) return 0;
     }
@@ -729,8 +843,8 @@ int CompareWords(LogoRef a, LogoRef b) {
         cb = y.Chars();
         for (int i = 0; i < 4; i++) {
             char p = i < x.count ? ca[i] : 0, q = i < y.count ? cb[i] : 0;
-            signed char u = static_cast<signed char>(std::toupper(static_cast<unsigned char>(p)));
-            signed char v = static_cast<signed char>(std::toupper(static_cast<unsigned char>(q)));
+            signed char u = static_cast<signed char>(LogoUpper(p));
+            signed char v = static_cast<signed char>(LogoUpper(q));
             if (u != v) return u > v ? 1 : -1;
             if (u == 0) return 0;
         }

@@ -3,6 +3,7 @@
 // never pointers, so they stay 32 bits on a 64-bit build.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -15,10 +16,10 @@ using LogoRef = uint32_t;
 
 struct LogoNode {
     uint8_t flags;
-    uint8_t spare;  // word chunk: kChunkBounded, kChunkRoom; else nothing
-    uint16_t unused;
-    uint32_t a;  // list: rest; word: next chunk; integer: value; free: next free
-    uint32_t b;  // list: element; word: four characters
+    uint8_t spare;   // word chunk: kChunkBounded, kChunkRoom; else nothing
+    uint16_t facts;  // first chunk of a word: what a lookup noted of it (0: nothing yet)
+    uint32_t a;      // list: rest; word: next chunk; integer: value; free: next free
+    uint32_t b;      // list: element; word: four characters
 };
 
 constexpr uint8_t kNodeList = 0x01;
@@ -52,9 +53,13 @@ constexpr LogoRef kLogoErrorWord = 7;  // "ERRO" -> "R" (8)
 constexpr int kMathArg = -1;
 constexpr int kSilentArg = -2;
 
+// The blocks lie one after another in one range of address space reserved
+// at the first start (and filled as blocks are taken), so a node is found
+// by its number alone and never moves.
+extern LogoNode* gNodes;
 extern std::vector<LogoNode*> gNodeTable;  // [0] static nodes, then the blocks, oldest first
 
-inline LogoNode& Node(LogoRef r) { return gNodeTable[r / kNodesPerBlock][r % kNodesPerBlock]; }
+inline LogoNode& Node(LogoRef r) { return gNodes[r]; }
 inline uint8_t NodeType(LogoRef r) { return r ? (Node(r).flags & kNodeTypes) : 0; }
 inline bool IsListNode(LogoRef r) { return r && (Node(r).flags & kNodeList); }
 inline bool IsWordNode(LogoRef r) { return r && (Node(r).flags & kNodeWord); }
@@ -91,8 +96,18 @@ void NewNodeBlock();
 LogoRef NewIntNode(int32_t value);
 LogoRef NewRealNode(double value);
 LogoRef NewListCell(LogoRef element, LogoRef rest);
+// New cells of list's elements up to (not including) stop, ending on last,
+// taken from the free list in one loop as NewListCell would take them one
+// by one (a short copy when nodes run out). The copy's first cell is a value
+// root and the others are reached from it, so none of them stays held:
+// letting go of the copy touches one cell, not the whole list.
+LogoRef CopyListCells(LogoRef list, LogoRef stop, LogoRef last);
 void RecycleNodes();
 uint32_t FreeNodeCount();
+// Counts the collections (and restarts) of the process: a note kept beside
+// the nodes that names a node by its number holds only while this is the
+// same, since a collection may free the node and hand its number out again.
+uint32_t LogoCollections();
 LogoRef PrimRecycle(LogoRef* in);
 LogoRef PrimNodes(LogoRef* in);
 
@@ -116,7 +131,19 @@ struct LogoRootScope {
 // Holding (the walks stop at nodes already in the wanted state, so shared
 // tails are visited once and a list that contains itself ends the walk).
 void HoldNode(LogoRef v);
-void ReleaseNode(LogoRef v);
+void ReleaseValue(LogoRef v);
+// Most values let go of are numbers, or are not held: those need no walk.
+inline void ReleaseNode(LogoRef v) {
+    if (v < kNodesPerBlock) return;
+    LogoNode& n = Node(v);
+    if (!(n.flags & kNodeHeld)) return;
+    if (n.flags & (kNodeInt | kNodeReal)) {
+        n.flags &= ~kNodeHeld;
+        return;
+    }
+    ReleaseValue(v);
+}
+// Keeps v and what it reaches from the running collection's sweep.
 void UnmarkNode(LogoRef v);
 
 // Words.
@@ -137,6 +164,11 @@ struct WordChunks {
         Load(n);
     }
     const char* Chars() const { return chars; }
+    // Goes on from a later chunk of the same word, as Next would reach it.
+    void Seek(LogoRef later) {
+        chunk = later;
+        Load(Node(later));
+    }
     void Next() {
         chunk = (count < 4 || chunk == end) ? 0 : next;
         count = 0;
@@ -244,6 +276,22 @@ LogoRef WordTail(LogoRef word, LogoRef chunk);
 // behind this switch, so the chunk forms can be checked and timed beside them.
 void SetLogoPlainWords(bool on);
 bool LogoPlainWords();
+
+// The upper case of a character as the standard library maps it in the C
+// locale, which is the process's: the player never sets another.
+inline constexpr std::array<uint8_t, 256> kLogoUpper = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; c++) t[size_t(c)] = uint8_t(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return t;
+}();
+inline char LogoUpper(char c) { return static_cast<char>(kLogoUpper[static_cast<unsigned char>(c)]); }
+
+// The evaluator's and the primitives' quick ways (lookups that note what
+// they found beside the nodes, list copies in one loop, expressions without
+// an operator) keep their first forms behind this switch, so that the two
+// can be checked and timed beside each other.
+void SetLogoPlainPaths(bool on);
+bool LogoPlainPaths();
 
 // Tests.
 int IsList(LogoRef v);

@@ -29,8 +29,7 @@ bool SameName(LogoRef key, LogoRef word, int skip) {
         for (;;) {
             char a = ka.Next();
             char b = wb.Next();
-            if (std::toupper(static_cast<unsigned char>(a)) != std::toupper(static_cast<unsigned char>(b)))
-                return false;
+            if (LogoUpper(a) != LogoUpper(b)) return false;
             if (a == 0) return true;
         }
     }
@@ -46,7 +45,7 @@ bool SameName(LogoRef key, LogoRef word, int skip) {
     for (;;) {
         char a = pa ? pa[ia] : 0;
         char b = pb ? pb[ib] : 0;
-        if (std::toupper(static_cast<unsigned char>(a)) != std::toupper(static_cast<unsigned char>(b))) return false;
+        if (LogoUpper(a) != LogoUpper(b)) return false;
         if (a == 0) return true;
         if (++ia == 4) {
             pa = chars(ca = ChunkNext(ca));
@@ -64,7 +63,7 @@ int HashSkipping(LogoRef word, int skip) {
     int i = 0;
     ForEachWordChar(word, [&](char c) {
         if (i++ < skip) return;
-        auto r = static_cast<int16_t>(static_cast<uint16_t>(h * std::toupper(static_cast<unsigned char>(c))));
+        auto r = static_cast<int16_t>(static_cast<uint16_t>(h * static_cast<unsigned char>(LogoUpper(c))));
         h = r == -32768 ? -32767 : r;
     });
     return (h < 0 ? -h : h) % 7;
@@ -79,8 +78,35 @@ LogoRef* FindIn(LogoRef* chain, LogoRef word, int skip) {
 
 LogoRef* LocalsChain() { return gCurrentFrame ? &Node(FrameLocalsCell(gCurrentFrame)).b : nullptr; }
 
+// What a name lookup found, by the word looked for. It holds while no name
+// is made, moved or erased (gNameChanges), no collection has run (which may
+// free the word and hand its number out again) and the same frame's names
+// come first.
+struct NameLookup {
+    LogoRef word = 0, frame = 0, entry = 0;
+    int where = 0, skip = 0;
+    uint32_t changes = 0, collections = 0;
+};
+NameLookup gNameLookups[512];
+uint32_t gNameChanges = 1;
+
+void NamesChanged() { ++gNameChanges; }
+
+LogoRef SearchNames(LogoRef word, int where, int skip);
+
 LogoRef FindNameSkipping(LogoRef word, int where, int skip) {
     if (!IsWordNode(word)) return 0;
+    if (LogoPlainPaths()) return SearchNames(word, where, skip);
+    NameLookup& n = gNameLookups[(word * 2 + static_cast<LogoRef>(skip)) & 511];
+    if (n.word == word && n.where == where && n.skip == skip && n.frame == gCurrentFrame && n.changes == gNameChanges &&
+        n.collections == LogoCollections())
+        return n.entry;
+    LogoRef entry = SearchNames(word, where, skip);
+    n = NameLookup{word, gCurrentFrame, entry, where, skip, gNameChanges, LogoCollections()};
+    return entry;
+}
+
+LogoRef SearchNames(LogoRef word, int where, int skip) {
     LogoRef* slot = nullptr;
     if ((where & 1) && LocalsChain()) slot = FindIn(LocalsChain(), word, skip);
     int b = HashSkipping(word, skip);
@@ -91,6 +117,7 @@ LogoRef FindNameSkipping(LogoRef word, int where, int skip) {
 
 // Moves one entry between an active and a buried chain; already there: nothing.
 void MoveEntry(LogoRef* from, LogoRef* to, LogoRef name, bool exact, bool quietWhenThere) {
+    NamesChanged();
     LogoRef cell = UnlinkEntry(from, name, exact);
     if (cell) {
         Node(cell).a = *to;
@@ -136,6 +163,7 @@ bool NameAndProp(LogoRef name, LogoRef prop, int index) {
 }  // namespace
 
 void InitLogoNames() {
+    NamesChanged();
     for (int i = 0; i < 7; i++) gNameBuckets[i] = gBuriedNameBuckets[i] = 0;
     gPlists = gBuriedPlists = 0;
     gLoadMode = 0;
@@ -153,6 +181,7 @@ LogoRef NewName(LogoRef name, LogoRef value, int mode) {
     if (!entry) return 0;
     LogoRef* chain = (mode == 1 && LocalsChain()) ? LocalsChain() : &gNameBuckets[HashName(name)];
     PushEntry(chain, entry);
+    NamesChanged();
     Unhold(valueCell);
     Unhold(entry);
     return entry;
@@ -249,14 +278,17 @@ void PrintPlists(int withBuried) {
 }
 
 void BuryAllNames() {
+    NamesChanged();
     for (int b = 0; b < 7; b++) MoveAllEntries(&gNameBuckets[b], &gBuriedNameBuckets[b]);
 }
 void UnburyAllNames() {
+    NamesChanged();
     for (int b = 0; b < 7; b++) MoveAllEntries(&gBuriedNameBuckets[b], &gNameBuckets[b]);
 }
 void BuryAllPlists() { MoveAllEntries(&gPlists, &gBuriedPlists); }
 void UnburyAllPlists() { MoveAllEntries(&gBuriedPlists, &gPlists); }
 void EraseAllNames() {
+    NamesChanged();
     for (LogoRef& b : gNameBuckets) b = 0;
 }
 void EraseAllPlists() { gPlists = 0; }
@@ -296,6 +328,7 @@ LogoRef PrimLocal(LogoRef* in) {
 
 LogoRef PrimErn(LogoRef* in) {
     ForNameOrList(in[0], kPrim_ERN, [](LogoRef name) {
+        NamesChanged();
         int b = HashName(name);
         if (!UnlinkEntry(&gNameBuckets[b], name, false) && !UnlinkEntry(&gBuriedNameBuckets[b], name, false))
             LogoError(9, 0, name);

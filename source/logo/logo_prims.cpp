@@ -40,6 +40,11 @@ int gDefiningProc = 0;
 namespace {
 
 constexpr int kNamedPrims = kPrim_PLUS;  // entries found by name
+// What FindPrimitive notes in a word's facts: looked up, and the entry + 1
+// (0: no primitive).
+constexpr uint16_t kFactPrimKnown = 0x8000;
+constexpr uint16_t kFactPrimIndex = 0x01FF;
+static_assert(kNamedPrims < kFactPrimIndex);
 constexpr int kPrimBuckets = 361;
 
 LogoRef gPrimNameWords[kPrimCount];
@@ -52,7 +57,7 @@ int16_t Wrap16(int32_t h) {
     return r == -32768 ? -32767 : r;
 }
 
-int Upper(char c) { return std::toupper(static_cast<unsigned char>(c)); }
+int Upper(char c) { return static_cast<unsigned char>(LogoUpper(c)); }
 
 bool IsProcName(LogoRef v) {
     char c = FirstWordChar(v);
@@ -163,6 +168,8 @@ void InitPrimitives() {
     for (int i = 0; i < kPrimCount; i++) {
         gPrimNameWords[i] = CStrToWord(gPrimitiveTable[i].name);
         ReleaseNode(gPrimNameWords[i]);
+        if (gPrimNameWords[i] && i < kNamedPrims)
+            Node(gPrimNameWords[i]).facts = static_cast<uint16_t>(kFactPrimKnown | (i + 1));
     }
     int keys[kNamedPrims];
     for (int i = 0; i < kNamedPrims; i++) {
@@ -193,11 +200,17 @@ LogoRef PrimNameWord(int index) { return index >= 0 && index < kPrimCount ? gPri
 
 int FindPrimitive(LogoRef* slot) {
     if (!IsWordNode(*slot)) return -1;
+    // A word's characters never change, so once looked up it carries the
+    // answer: the primitive's name words their entries, others "none".
+    LogoNode& n = Node(*slot);
+    const bool noted = !LogoPlainPaths();
+    if (noted && (n.facts & kFactPrimKnown)) return static_cast<int>(n.facts & kFactPrimIndex) - 1;
     int b = HashPrimName(*slot);
     for (int p = gPrimFirst[b]; p < gPrimFirst[b] + gPrimCount[b]; p++) {
         int index = gPrimOrder[p];
         if (CompareAndShareWord(slot, gPrimNameWords[index]) == 0) return index;
     }
+    if (noted) n.facts |= kFactPrimKnown;
     return -1;
 }
 

@@ -155,9 +155,18 @@ std::string ValueToMsgText(LogoRef value, int resolveColon) {
 
 std::string QuoteValueText(LogoRef value, int resolveColon) {
     if (!value) return "[]";
-    if (IsWordNode(value)) return "\"" + WordText(value);
-    if (IsListNode(value)) return "[" + ValueToMsgText(value, resolveColon) + "]";
-    return ValueToMsgText(value, resolveColon);
+    std::string s;
+    if (IsWordNode(value)) {
+        s = '"';
+        s += WordText(value);
+    } else if (IsListNode(value)) {
+        s = '[';
+        s += ValueToMsgText(value, resolveColon);
+        s += ']';
+    } else {
+        s = ValueToMsgText(value, resolveColon);
+    }
+    return s;
 }
 
 void ResetLoadSave() {

@@ -12,6 +12,7 @@
 #include "logo_print.h"
 #include "logo_prims.h"
 #include "logo_run.h"
+#include "logo_words.h"
 
 void ResetLogoState() {
     ShutdownLogo();
@@ -21,6 +22,7 @@ void ResetLogoState() {
     SetLogoWriteCheck(nullptr);
     SetLogoNodeBlockLimit(kLogoNodeBlockLimit);
     SetLogoCollectEveryAlloc(false);
+    SetLogoPlainPaths(false);
     SetLogoStepBudget(0);
     StartLogoStepBudget();
     ClearLogoHalt();
@@ -31,6 +33,7 @@ void ResetLogoState() {
     ResetLogoReaderState();
     ResetLogoRunState();
     ResetLogoBridgeState();
+    ResetLogoWordsState();
 
     gCatchChain = 0;
     gCaughtError = 0;

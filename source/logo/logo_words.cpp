@@ -64,6 +64,7 @@ bool ThingText(LogoRef v, std::string* text) {
 
 LogoRef CopyCells(LogoRef list, LogoRef stop, LogoRef last) {
     // Copies the cells of list up to (not including) stop, ending on last.
+    if (!LogoPlainPaths()) return CopyListCells(list, stop, last);
     LogoRef first = 0, tail = 0;
     for (LogoRef c = list; c && c != stop; c = ListRest(c)) {
         LogoRef cell = NewListCell(ListElem(c), 0);
@@ -200,6 +201,17 @@ LogoRef PrimLast(LogoRef* in) { return Selector(in[0], kPrim_LAST, false); }
 LogoRef PrimButfirst(LogoRef* in) { return ButSelector(in[0], kPrim_BUTFIRST, true); }
 LogoRef PrimButlast(LogoRef* in) { return ButSelector(in[0], kPrim_BUTLAST, false); }
 
+namespace {
+// The chunk the last ITEM of a word reached, and its number in the word.
+struct ItemCursor {
+    LogoRef word = 0, chunk = 0;
+    int32_t index = 0;
+    uint32_t collections = 0;
+} gItemCursor;
+}  // namespace
+
+void ResetLogoWordsState() { gItemCursor = ItemCursor{}; }
+
 LogoRef PrimItem(LogoRef* in) {
     int32_t n = GetIntArg(in[0], kPrim_ITEM);
     LogoRef thing = in[1];
@@ -223,10 +235,20 @@ LogoRef PrimItem(LogoRef* in) {
     if (IsWordNode(thing)) {
         WordChunks at(thing);
         int32_t k = n - 1;
+        // Walking a long word with ITEM goes on from the chunk the last ITEM
+        // of the same word reached, not from its first.
+        ItemCursor& cursor = gItemCursor;
+        const bool fast = !LogoPlainPaths();
+        if (fast && cursor.word == thing && cursor.collections == LogoCollections() && cursor.index <= k / 4 &&
+            cursor.index > 0) {
+            at.Seek(cursor.chunk);
+            k -= 4 * cursor.index;
+        }
         while (k >= 4 && at.chunk) {
             at.Next();
             k -= 4;
         }
+        if (fast && at.chunk) cursor = ItemCursor{thing, at.chunk, (n - 1) / 4, LogoCollections()};
         if (!at.chunk || k >= at.count) {
             LogoPrimError(41, kPrim_ITEM, AtInput(2));
             return WordTail(thing, at.chunk);
@@ -271,6 +293,8 @@ struct ListBuilder {
             Node(tail).a = cell;
         else
             first = PushRoot(cell);
+        // Reached from the first cell, a value root, as CopyCells's cells are.
+        Unhold(cell);
         tail = cell;
     }
     LogoRef Result() const { return first ? first : kLogoEmptyList; }

@@ -5,3 +5,5 @@
 
 bool LogoEqualp(LogoRef a, LogoRef b);
 LogoRef LogoFput(LogoRef thing, LogoRef list);
+// Forgets what the primitives noted beside the nodes.
+void ResetLogoWordsState();

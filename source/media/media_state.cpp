@@ -16,7 +16,7 @@ void ResetMediaState() {
     ResetSoundPlayer();
     ResetFrameAnimations();
     ResetMovies();
-    SetMoviePlayersPresent(true);
+    ResetMoviePlayers();
     ResetLaserPlayer();
     ResetCaptureWindow();
     ResetTwainAcquire();

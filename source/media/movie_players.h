@@ -10,5 +10,11 @@ int QtwLoaderStatus();
 int LoadVideoForWindows();
 void UnloadVideoForWindows();
 
+// Whether the platform's movie libraries are there, loaded at the first
+// movie rather than at start-up. When they are not, an alert says which is
+// missing, once a process.
+bool MovieLibrariesReady();
+
 // For tests: with false the system has neither player.
 void SetMoviePlayersPresent(bool present);
+void ResetMoviePlayers();

@@ -17,6 +17,7 @@
 #include "host/player_startup.h"
 #include "host/rects.h"
 #include "host/string_table.h"
+#include "media/movie_players.h"
 #include "media/sound_player.h"
 #include "objects/action_record.h"
 #include "objects/tool_state.h"
@@ -405,6 +406,7 @@ Handle RemoveMovieEntry(Handle table, uint16_t objectId) {
 
 int OpenObjectMovie(const uint8_t* action, uint16_t objectId, int, uint32_t mediaCaps) {
     if (!action || !(mediaCaps & (kMediaCapQuickTime | kMediaCapVideoForWindows))) return 0;
+    if (!MovieLibrariesReady()) return 0;
     MovieEntry old;
     if (FindMovieEntry(gMovieTable, objectId, &old) >= 0) {
         // A second open of an AVI keeps its window: a new one would be left
@@ -642,6 +644,7 @@ void DrawMoviePoster(uint16_t objectId, win::HDC hdc) {
 
 void DrawActionMoviePoster(const uint8_t* action, win::HDC hdc, uint32_t mediaCaps) {
     if (!action || !hdc || !(mediaCaps & (kMediaCapQuickTime | kMediaCapVideoForWindows))) return;
+    if (!MovieLibrariesReady()) return;
     char path[260] = {};
     if (!LocateMovieFile(action, mediaCaps, path, sizeof path)) return;
     const uint8_t* r = action + ar::kRect;

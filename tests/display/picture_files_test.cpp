@@ -473,3 +473,43 @@ TEST_F(PictureFileTest, AGraphicShowsItsPieceOfAnOutsideFile) {
             EXPECT_EQ((c >> 8) & 0xFF, uint32_t((5 + dy) * 8)) << dx << "," << dy;
         }
 }
+
+// A picture whose codec's library is missing is named in an alert, not
+// taken for a damaged file; once the library is back it loads.
+TEST_F(PictureFileTest, AMissingCodecLibraryIsNamedInAnAlert) {
+    ShowCard(32);
+    // Two pixels of colour 1 in run-length encoded 8-bit rows.
+    Bytes bmp = {'B', 'M'};
+    auto le32 = [&](uint32_t v) {
+        Le16(bmp, v & 0xFFFF);
+        Le16(bmp, v >> 16);
+    };
+    le32(14 + 40 + 8 + 4);
+    le32(0);
+    le32(14 + 40 + 8);
+    le32(40);
+    le32(2);
+    le32(1);
+    Le16(bmp, 1);
+    Le16(bmp, 8);
+    le32(1);  // RLE8
+    le32(4);
+    le32(2835);
+    le32(2835);
+    le32(2);
+    le32(0);
+    for (uint8_t b : {0, 0, 0, 0, 0x40, 0x80, 0xC0, 0}) bmp.push_back(b);
+    for (uint8_t b : {2, 1, 0, 1}) bmp.push_back(b);
+    const std::string path = WindowsPath(Write("rle.bmp", bmp));
+    imagelib::testing::HideCodecLibrary("libSDL2_image-2.0.so.0");
+    ClearAlerts();
+    EXPECT_EQ(LoadPictureFile(path.c_str(), window_, nullptr, 0), win::HBITMAP(0));
+    ASSERT_EQ(AlertTexts().size(), 1u);
+    EXPECT_EQ(AlertTexts()[0].rfind("Sorry, Stackwright cannot read this picture: libSDL2_image-2.0.so.0", 0), 0u)
+        << AlertTexts()[0];
+    imagelib::testing::HideCodecLibrary(nullptr);
+    win::HBITMAP loaded = LoadPictureFile(path.c_str(), window_, nullptr, 0);
+    EXPECT_NE(loaded, win::HBITMAP(0));
+    if (loaded) win::DeleteObject(loaded);
+    EXPECT_EQ(AlertTexts().size(), 1u);
+}

@@ -22,6 +22,7 @@
 #include "objects/tool_state.h"
 #include "platform/win/headless/headless_files.h"
 #include "platform/movies/movie_decoder.h"
+#include "platform/movies/movie_libraries.h"
 #include "platform/movies/movie_window.h"
 #include "platform/win/backend.h"
 #include "platform/movies/video_for_windows.h"
@@ -415,6 +416,24 @@ TEST_F(MoviesTest, WithoutPlayersNothingOpensAndPlayingAlerts) {
     EXPECT_EQ(Alerts(), std::vector<int>{kStrNoMoviePlayer});
     SetMoviePlayersPresent(true);
     EXPECT_EQ(GetMediaCaps(), kMediaCapQuickTime | kMediaCapVideoForWindows);
+}
+
+TEST_F(MoviesTest, MissingMovieLibrariesAreNamedOnceAndNothingOpens) {
+    Show({{5, "clip.avi"}, {6, "clip.mov"}});
+    const std::string codec = "libavcodec.so." + std::to_string(LIBAVCODEC_VERSION_MAJOR);
+    movies::testing::HideMovieLibrary(codec.c_str());
+    ClearAlerts();
+    EXPECT_FALSE(OpenObjectMovie(Action(5), 5, 0, gMediaCaps));
+    EXPECT_FALSE(OpenObjectMovie(Action(6), 6, 0, gMediaCaps));
+    ASSERT_EQ(AlertTexts().size(), 1u);
+    EXPECT_EQ(AlertTexts()[0].rfind("Sorry, Stackwright cannot play movies: " + codec, 0), 0u) << AlertTexts()[0];
+    EXPECT_EQ(gMovieTable, 0u);
+    EXPECT_TRUE(Children().empty());
+    // Back again, the movie opens and plays.
+    movies::testing::HideMovieLibrary(nullptr);
+    Press(5);
+    EXPECT_EQ(AlertTexts().size(), 1u);
+    DisposeAllMovies(0);
 }
 
 TEST_F(MoviesTest, VirtualRealityMovieNeedsAComponentThereIsNot) {

@@ -1,23 +1,22 @@
 #include "platform/capture/capture_device.h"
 
 extern "C" {
-#include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
 #include <libavdevice/version_major.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
 }
 
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
-#include <type_traits>
 
+#include "platform/movies/movie_libraries.h"
+#include "platform/win/system/library.h"
 #include "platform/win/system/profile.h"
 
 namespace capture {
 
 namespace {
+
+using movies::Av;
 
 int gOpenDevices = 0;
 
@@ -37,20 +36,20 @@ AvDevice& Library() {
     static AvDevice lib;
     if (lib.tried) return lib;
     lib.tried = true;
+    // libavdevice works on libavformat and libavcodec, which the movie
+    // player loads.
+    if (!movies::LoadMovieLibraries(&lib.why)) return lib;
     const std::string name = "libavdevice.so." + std::to_string(LIBAVDEVICE_VERSION_MAJOR);
-    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        lib.why = name + " cannot be loaded";
-        return lib;
-    }
-    auto find = [&](auto* slot, const char* symbol) {
-        *slot = reinterpret_cast<std::remove_pointer_t<decltype(slot)>>(dlsym(handle, symbol));
-        return *slot != nullptr;
-    };
-    if (!find(&lib.version, "avdevice_version") || !find(&lib.registerAll, "avdevice_register_all") ||
-        !find(&lib.nextVideoInput, "av_input_video_device_next") ||
-        !find(&lib.listSources, "avdevice_list_input_sources") || !find(&lib.freeList, "avdevice_free_list_devices")) {
-        lib.why = name + " lacks a call the player needs";
+    void* handle = win::OpenSystemLibrary(name.c_str(), &lib.why);
+    if (!handle) return lib;
+    win::CallBinder bind{handle, &lib.why};
+    bind(lib.version, "avdevice_version");
+    bind(lib.registerAll, "avdevice_register_all");
+    bind(lib.nextVideoInput, "av_input_video_device_next");
+    bind(lib.listSources, "avdevice_list_input_sources");
+    bind(lib.freeList, "avdevice_free_list_devices");
+    if (!bind.ok) {
+        lib.why = name + ": " + lib.why;
         return lib;
     }
     if (AV_VERSION_MAJOR(lib.version()) != LIBAVDEVICE_VERSION_MAJOR) {
@@ -85,16 +84,16 @@ struct Device::State {
     AVFormatContext* format = nullptr;
     AVCodecContext* codec = nullptr;
     int stream = -1;
-    AVFrame* frame = av_frame_alloc();
-    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = Av().av_frame_alloc();
+    AVPacket* packet = Av().av_packet_alloc();
     SwsContext* scale = nullptr;
 
     ~State() {
-        sws_freeContext(scale);
-        av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&codec);
-        avformat_close_input(&format);
+        Av().sws_freeContext(scale);
+        Av().av_packet_free(&packet);
+        Av().av_frame_free(&frame);
+        Av().avcodec_free_context(&codec);
+        Av().avformat_close_input(&format);
     }
 };
 
@@ -135,29 +134,28 @@ std::unique_ptr<Device> Device::Open(const Driver& driver, std::string* why) {
         *why = DevicesLoaded() ? driver.format + " is not a capture input" : Library().why;
         return nullptr;
     }
-    av_log_set_level(AV_LOG_QUIET);
     auto s = std::make_unique<State>();
     if (!s->frame || !s->packet) return nullptr;
-    if (avformat_open_input(&s->format, driver.input.c_str(), input, nullptr) < 0) {
+    if (Av().avformat_open_input(&s->format, driver.input.c_str(), input, nullptr) < 0) {
         *why = driver.input + " does not open";
         return nullptr;
     }
-    int v = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int v = Av().av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     AVCodecParameters* p = v >= 0 ? s->format->streams[v]->codecpar : nullptr;
-    if (p && (p->width <= 0 || p->height <= 0) && avformat_find_stream_info(s->format, nullptr) >= 0)
+    if (p && (p->width <= 0 || p->height <= 0) && Av().avformat_find_stream_info(s->format, nullptr) >= 0)
         p = s->format->streams[v]->codecpar;
     if (!p || p->width <= 0 || p->height <= 0 || p->width > kMaxFrameSide || p->height > kMaxFrameSide) {
         *why = driver.input + " gives no video of a size the player shows";
         return nullptr;
     }
-    const AVCodec* codec = avcodec_find_decoder(p->codec_id);
-    s->codec = codec ? avcodec_alloc_context3(codec) : nullptr;
-    if (!s->codec || avcodec_parameters_to_context(s->codec, p) < 0) return nullptr;
+    const AVCodec* codec = Av().avcodec_find_decoder(p->codec_id);
+    s->codec = codec ? Av().avcodec_alloc_context3(codec) : nullptr;
+    if (!s->codec || Av().avcodec_parameters_to_context(s->codec, p) < 0) return nullptr;
     s->codec->thread_count = 1;
     AVDictionary* o = nullptr;
-    av_dict_set_int(&o, "max_pixels", int64_t(kMaxFrameSide) * kMaxFrameSide, 0);
-    const bool opened = avcodec_open2(s->codec, codec, &o) == 0;
-    av_dict_free(&o);
+    Av().av_dict_set_int(&o, "max_pixels", int64_t(kMaxFrameSide) * kMaxFrameSide, 0);
+    const bool opened = Av().avcodec_open2(s->codec, codec, &o) == 0;
+    Av().av_dict_free(&o);
     if (!opened) {
         *why = driver.input + " gives frames the player cannot decode";
         return nullptr;
@@ -175,15 +173,15 @@ bool Device::ReadFrame() {
     State& s = *s_;
     // A device that sends something else for ever is not waited on for ever.
     for (int packets = 0; packets < 64; ++packets) {
-        if (avcodec_receive_frame(s.codec, s.frame) == 0) {
+        if (Av().avcodec_receive_frame(s.codec, s.frame) == 0) {
             // A frame of another size than announced is not shown.
             if (s.frame->width != width_ || s.frame->height != height_) continue;
             hasFrame_ = true;
             return true;
         }
-        if (av_read_frame(s.format, s.packet) < 0) return false;
-        if (s.packet->stream_index == s.stream) avcodec_send_packet(s.codec, s.packet);
-        av_packet_unref(s.packet);
+        if (Av().av_read_frame(s.format, s.packet) < 0) return false;
+        if (s.packet->stream_index == s.stream) Av().avcodec_send_packet(s.codec, s.packet);
+        Av().av_packet_unref(s.packet);
     }
     return false;
 }
@@ -194,13 +192,13 @@ bool Device::ConvertBGR(int width, int height, uint8_t* out, size_t rowBytes) {
         rowBytes < size_t(width) * 3)
         return false;
     AVFrame* f = s.frame;
-    s.scale = sws_getCachedContext(s.scale, f->width, f->height, AVPixelFormat(f->format), width, height,
+    s.scale = Av().sws_getCachedContext(s.scale, f->width, f->height, AVPixelFormat(f->format), width, height,
                                    AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!s.scale) return false;
     // Bottom-up: the first row written is the last in memory.
     uint8_t* planes[4] = {out + size_t(height - 1) * rowBytes, nullptr, nullptr, nullptr};
     int strides[4] = {-int(rowBytes), 0, 0, 0};
-    return sws_scale(s.scale, f->data, f->linesize, 0, f->height, planes, strides) == height;
+    return Av().sws_scale(s.scale, f->data, f->linesize, 0, f->height, planes, strides) == height;
 }
 
 namespace testing {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/win/drawing/gdi.h"
 #include "platform/win/win_types.h"
@@ -18,6 +19,7 @@ constexpr int IMG_NOFILE = -3;       // cannot be opened or written
 constexpr int IMG_BADFILE = -4;      // not of the format, or corrupt
 constexpr int IMG_UNSUPPORTED = -5;  // a format or variant without a codec
 constexpr int IMG_BADARG = -6;
+constexpr int IMG_NOLIBRARY = -7;  // the format's codec library cannot be loaded
 
 // Largest image the library makes (pixels per side and in all).
 constexpr int kMaxSide = 32768;
@@ -94,5 +96,14 @@ int jpeginfofrombuffer(const uint8_t* bytes, size_t size, ImageInfo* info);
 int loadjpgfrombuffer(const uint8_t* bytes, size_t size, ImageDes* image);
 // The JPEG bytes in a new global block (GlobalSize gives their count).
 int savejpgtobuffer(win::HGLOBAL* out, const ImageDes* image, int quality);
+
+// What the last IMG_NOLIBRARY lacked: the library and the loader's reason.
+std::string MissingCodecLibrary();
+
+namespace testing {
+// Until cleared (null), the codec library of that versioned name is looked
+// for under another name and so found missing.
+void HideCodecLibrary(const char* soname);
+}  // namespace testing
 
 }  // namespace imagelib

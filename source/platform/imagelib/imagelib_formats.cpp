@@ -17,6 +17,10 @@ const Format kFormats[] = {
     {"tga", TgaInfo, TgaLoad, TgaSave}, {"png", nullptr, nullptr, PngSave},
 };
 
+std::string gMissingLibrary;
+std::string gHiddenLibrary;
+uint32_t gLibraryGeneration = 1;
+
 // Picture files are bounded so that a stray path cannot exhaust memory.
 constexpr long kMaxFileBytes = 256L << 20;
 
@@ -72,6 +76,22 @@ int SaveFile(const char* name, const char* path, const ImageDes* image, int opti
 
 }  // namespace
 
+bool OpenCodecLibrary(const char* soname, std::string* why, const std::function<void(win::CallBinder&)>& bind) {
+    const std::string name = soname == gHiddenLibrary ? gHiddenLibrary + ".hidden" : std::string(soname);
+    void* library = win::OpenSystemLibrary(name.c_str(), why);
+    if (!library) return false;
+    win::CallBinder binder{library, why};
+    bind(binder);
+    if (!binder.ok) *why = std::string(soname) + ": " + *why;
+    return binder.ok;
+}
+
+uint32_t CodecLibraryGeneration() { return gLibraryGeneration; }
+
+void NoteMissingLibrary(const std::string& why) { gMissingLibrary = why; }
+
+std::string MissingCodecLibrary() { return gMissingLibrary; }
+
 const Format* FindFormat(const char* name) {
     for (const Format& f : kFormats)
         if (name && std::strcmp(f.name, name) == 0) return &f;
@@ -116,5 +136,15 @@ int savejpgtobuffer(win::HGLOBAL* out, const ImageDes* image, int quality) {
     *out = mem;
     return IMG_OK;
 }
+
+namespace testing {
+
+void HideCodecLibrary(const char* soname) {
+    const std::string hidden = soname ? soname : "";
+    if (hidden != gHiddenLibrary) ++gLibraryGeneration;
+    gHiddenLibrary = hidden;
+}
+
+}  // namespace testing
 
 }  // namespace imagelib

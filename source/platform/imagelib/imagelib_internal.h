@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "imagelib.h"
+#include "platform/win/system/library.h"
 
 namespace imagelib {
 
@@ -27,6 +30,41 @@ bool ValidImage(const ImageDes* image);
 // Colours of memory row y (0 is the bottom row) as R, G, B triples.
 void ReadRowRGB(const ImageDes& image, int y, uint8_t* rgb);
 bool SizeAllowed(int64_t width, int64_t height);
+
+// The codecs' libraries are loaded at the first picture that needs them, so
+// that a stack without such pictures never loads them. Opens one by its
+// versioned name and binds its calls through bind; false, with why naming
+// the library and what is missing, when it cannot be loaded or lacks one.
+bool OpenCodecLibrary(const char* soname, std::string* why, const std::function<void(win::CallBinder&)>& bind);
+// Changes whenever a test hides a library, so every codec tries again.
+uint32_t CodecLibraryGeneration();
+// A codec found its library missing: why, for MissingCodecLibrary.
+void NoteMissingLibrary(const std::string& why);
+
+// One codec's calls, loaded by load(calls, why) at the first Get; null,
+// the reason noted, while they cannot be had.
+template <class Calls>
+struct CodecCalls {
+    bool tried = false, ok = false;
+    uint32_t generation = 0;
+    std::string why;
+    Calls calls{};
+    template <class Load>
+    const Calls* Get(Load load) {
+        if (generation != CodecLibraryGeneration()) tried = false;
+        if (!tried) {
+            tried = true;
+            generation = CodecLibraryGeneration();
+            why.clear();
+            Calls loaded{};
+            ok = load(loaded, &why);
+            // A table half bound is never handed out.
+            if (ok) calls = loaded;
+        }
+        if (!ok) NoteMissingLibrary(why);
+        return ok ? &calls : nullptr;
+    }
+};
 
 int JpegInfo(const uint8_t* bytes, size_t size, ImageInfo* info);
 int JpegLoad(const uint8_t* bytes, size_t size, ImageDes* image);

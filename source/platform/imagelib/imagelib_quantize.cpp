@@ -1,5 +1,5 @@
 // Colour reduction: pictures of few colours keep them exactly; others go
-// through libimagequant without dithering.
+// through libimagequant without dithering, loaded at the first of them.
 #include <libimagequant.h>
 
 #include <algorithm>
@@ -11,14 +11,48 @@ namespace imagelib {
 
 namespace {
 
+// The calls, each slot named as its function.
+struct QuantizeCalls {
+    decltype(&::liq_attr_create) liq_attr_create;
+    decltype(&::liq_set_max_colors) liq_set_max_colors;
+    decltype(&::liq_image_create_rgba) liq_image_create_rgba;
+    decltype(&::liq_image_quantize) liq_image_quantize;
+    decltype(&::liq_set_dithering_level) liq_set_dithering_level;
+    decltype(&::liq_write_remapped_image) liq_write_remapped_image;
+    decltype(&::liq_get_palette) liq_get_palette;
+    decltype(&::liq_result_destroy) liq_result_destroy;
+    decltype(&::liq_image_destroy) liq_image_destroy;
+    decltype(&::liq_attr_destroy) liq_attr_destroy;
+};
+
+CodecCalls<QuantizeCalls> gQuantize;
+
+const QuantizeCalls* Quantize() {
+    return gQuantize.Get([](QuantizeCalls& c, std::string* why) {
+        return OpenCodecLibrary("libimagequant.so.0", why, [&](win::CallBinder& find) {
+            find(c.liq_attr_create, "liq_attr_create");
+            find(c.liq_set_max_colors, "liq_set_max_colors");
+            find(c.liq_image_create_rgba, "liq_image_create_rgba");
+            find(c.liq_image_quantize, "liq_image_quantize");
+            find(c.liq_set_dithering_level, "liq_set_dithering_level");
+            find(c.liq_write_remapped_image, "liq_write_remapped_image");
+            find(c.liq_get_palette, "liq_get_palette");
+            find(c.liq_result_destroy, "liq_result_destroy");
+            find(c.liq_image_destroy, "liq_image_destroy");
+            find(c.liq_attr_destroy, "liq_attr_destroy");
+        });
+    });
+}
+
 struct Quantizer {
+    const QuantizeCalls& q;
     liq_attr* attr = nullptr;
     liq_image* image = nullptr;
     liq_result* result = nullptr;
     ~Quantizer() {
-        if (result) liq_result_destroy(result);
-        if (image) liq_image_destroy(image);
-        if (attr) liq_attr_destroy(attr);
+        if (result) q.liq_result_destroy(result);
+        if (image) q.liq_image_destroy(image);
+        if (attr) q.liq_attr_destroy(attr);
     }
 };
 
@@ -62,15 +96,18 @@ int convertrgbtopal(int colors, const ImageDes* source, ImageDes* dest) {
         rgba[j + 2] = rgb[i + 2];
         rgba[j + 3] = 255;
     }
-    Quantizer q;
-    q.attr = liq_attr_create();
-    if (!q.attr || liq_set_max_colors(q.attr, colors) != LIQ_OK) return IMG_NOMEM;
-    q.image = liq_image_create_rgba(q.attr, rgba.data(), w, h, 0);
-    if (!q.image || liq_image_quantize(q.image, q.attr, &q.result) != LIQ_OK) return IMG_NOMEM;
-    liq_set_dithering_level(q.result, 0);
+    const QuantizeCalls* calls = Quantize();
+    if (!calls) return IMG_NOLIBRARY;
+    const QuantizeCalls& c = *calls;
+    Quantizer q{c};
+    q.attr = c.liq_attr_create();
+    if (!q.attr || c.liq_set_max_colors(q.attr, colors) != LIQ_OK) return IMG_NOMEM;
+    q.image = c.liq_image_create_rgba(q.attr, rgba.data(), w, h, 0);
+    if (!q.image || c.liq_image_quantize(q.image, q.attr, &q.result) != LIQ_OK) return IMG_NOMEM;
+    c.liq_set_dithering_level(q.result, 0);
     std::vector<uint8_t> indices(size_t(w) * size_t(h));
-    if (liq_write_remapped_image(q.result, q.image, indices.data(), indices.size()) != LIQ_OK) return IMG_NOMEM;
-    const liq_palette* pal = liq_get_palette(q.result);
+    if (c.liq_write_remapped_image(q.result, q.image, indices.data(), indices.size()) != LIQ_OK) return IMG_NOMEM;
+    const liq_palette* pal = c.liq_get_palette(q.result);
     int n = int(std::min<unsigned>(pal->count, 256));
     for (int i = 0; i < n; ++i)
         dest->palette[i] = win::RGBQUAD{pal->entries[i].b, pal->entries[i].g, pal->entries[i].r, 0};

@@ -5,13 +5,16 @@
 // table of 256 entries (those past the picture's own are black), any other
 // a 24-bit one; an alpha channel is dropped and the colours are kept as
 // stored. (Its PCX reader skips the wrong padding bits of planar rows, so
-// PCX is read by the library's own code.)
+// PCX is read by the library's own code.) SDL2_image and SDL are loaded
+// at the first such picture: a stack without one never loads them, nor the
+// sound and window libraries SDL brings.
 #include <SDL_image.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "imagelib_internal.h"
 
@@ -19,10 +22,66 @@ namespace imagelib {
 
 namespace {
 
-using Loader = SDL_Surface* (*)(SDL_RWops*);
+// The calls, each slot named as its function.
+struct SdlCalls {
+    decltype(&::SDL_GetVersion) SDL_GetVersion;
+    decltype(&::SDL_FreeSurface) SDL_FreeSurface;
+    decltype(&::SDL_SetError) SDL_SetError;
+    decltype(&::SDL_AllocRW) SDL_AllocRW;
+    decltype(&::SDL_FreeRW) SDL_FreeRW;
+    decltype(&::SDL_RWclose) SDL_RWclose;
+    decltype(&::SDL_ConvertSurfaceFormat) SDL_ConvertSurfaceFormat;
+    decltype(&::SDL_LockSurface) SDL_LockSurface;
+    decltype(&::SDL_UnlockSurface) SDL_UnlockSurface;
+    decltype(&::IMG_Linked_Version) IMG_Linked_Version;
+    decltype(&::IMG_LoadBMP_RW) IMG_LoadBMP_RW;
+    decltype(&::IMG_LoadTGA_RW) IMG_LoadTGA_RW;
+};
+
+CodecCalls<SdlCalls> gSdl;
+
+bool LoadSdl(SdlCalls& c, std::string* why) {
+    const char* const sdl = "libSDL2-2.0.so.0";
+    const char* const image = "libSDL2_image-2.0.so.0";
+    if (!OpenCodecLibrary(sdl, why, [&](win::CallBinder& find) {
+            find(c.SDL_GetVersion, "SDL_GetVersion");
+            find(c.SDL_FreeSurface, "SDL_FreeSurface");
+            find(c.SDL_SetError, "SDL_SetError");
+            find(c.SDL_AllocRW, "SDL_AllocRW");
+            find(c.SDL_FreeRW, "SDL_FreeRW");
+            find(c.SDL_RWclose, "SDL_RWclose");
+            find(c.SDL_ConvertSurfaceFormat, "SDL_ConvertSurfaceFormat");
+            find(c.SDL_LockSurface, "SDL_LockSurface");
+            find(c.SDL_UnlockSurface, "SDL_UnlockSurface");
+        }))
+        return false;
+    SDL_version v{};
+    c.SDL_GetVersion(&v);
+    if (v.major != SDL_MAJOR_VERSION) {
+        *why = std::string(sdl) + " is of version " + std::to_string(v.major) + ", not " +
+               std::to_string(SDL_MAJOR_VERSION);
+        return false;
+    }
+    if (!OpenCodecLibrary(image, why, [&](win::CallBinder& find) {
+            find(c.IMG_Linked_Version, "IMG_Linked_Version");
+            find(c.IMG_LoadBMP_RW, "IMG_LoadBMP_RW");
+            find(c.IMG_LoadTGA_RW, "IMG_LoadTGA_RW");
+        }))
+        return false;
+    const SDL_version* iv = c.IMG_Linked_Version();
+    if (!iv || iv->major != SDL_IMAGE_MAJOR_VERSION) {
+        *why = std::string(image) + " is of another version";
+        return false;
+    }
+    return true;
+}
+
+const SdlCalls* Sdl() { return gSdl.Get(LoadSdl); }
+
+using Loader = decltype(&::IMG_LoadBMP_RW);
 
 struct SurfaceFree {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+    void operator()(SDL_Surface* s) const { gSdl.calls.SDL_FreeSurface(s); }
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
 
@@ -42,7 +101,7 @@ Sint64 StreamSize(SDL_RWops* rw) { return Of(rw).size; }
 Sint64 StreamSeek(SDL_RWops* rw, Sint64 offset, int whence) {
     Stream& m = Of(rw);
     const Sint64 base = whence == RW_SEEK_CUR ? m.at : whence == RW_SEEK_END ? m.size : 0;
-    if (offset < -base || offset > m.size - base) return SDL_SetError("seek outside the file");
+    if (offset < -base || offset > m.size - base) return gSdl.calls.SDL_SetError("seek outside the file");
     m.at = base + offset;
     return m.at;
 }
@@ -60,14 +119,14 @@ size_t StreamRead(SDL_RWops* rw, void* to, size_t size, size_t count) {
 size_t StreamWrite(SDL_RWops*, const void*, size_t, size_t) { return 0; }
 
 int StreamClose(SDL_RWops* rw) {
-    SDL_FreeRW(rw);
+    gSdl.calls.SDL_FreeRW(rw);
     return 0;
 }
 
-SurfacePtr Decode(const uint8_t* bytes, size_t size, Loader load) {
+SurfacePtr Decode(const SdlCalls& sdl, const uint8_t* bytes, size_t size, Loader load) {
     if (size > size_t(INT_MAX)) return nullptr;
     Stream stream{bytes, Sint64(size), 0, false};
-    SDL_RWops* rw = SDL_AllocRW();
+    SDL_RWops* rw = sdl.SDL_AllocRW();
     if (!rw) return nullptr;
     rw->size = StreamSize;
     rw->seek = StreamSeek;
@@ -77,7 +136,7 @@ SurfacePtr Decode(const uint8_t* bytes, size_t size, Loader load) {
     rw->type = SDL_RWOPS_UNKNOWN;
     rw->hidden.unknown.data1 = &stream;
     SurfacePtr s(load(rw));
-    SDL_RWclose(rw);
+    sdl.SDL_RWclose(rw);
     if (s && (stream.cut || !s->format || !SizeAllowed(s->w, s->h))) s.reset();
     return s;
 }
@@ -94,9 +153,14 @@ uint8_t IndexAt(const uint8_t* row, int x, int bits, bool lowFirst) {
     return uint8_t((row[x / perByte] >> (slot * bits)) & ((1 << bits) - 1));
 }
 
-int Info(const uint8_t* bytes, size_t size, ImageInfo* info, Loader load) {
+// Which of SDL2_image's loaders reads the picture.
+enum class Kind { kBmp, kTga };
+
+int Info(const uint8_t* bytes, size_t size, ImageInfo* info, Kind kind) {
     if (!bytes || !info) return IMG_BADARG;
-    SurfacePtr s = Decode(bytes, size, load);
+    const SdlCalls* sdl = Sdl();
+    if (!sdl) return IMG_NOLIBRARY;
+    SurfacePtr s = Decode(*sdl, bytes, size, kind == Kind::kTga ? sdl->IMG_LoadTGA_RW : sdl->IMG_LoadBMP_RW);
     if (!s) return IMG_BADFILE;
     const bool indexed = Indexed(*s);
     info->width = s->w;
@@ -106,15 +170,17 @@ int Info(const uint8_t* bytes, size_t size, ImageInfo* info, Loader load) {
     return IMG_OK;
 }
 
-int Load(const uint8_t* bytes, size_t size, ImageDes* image, Loader load) {
+int Load(const uint8_t* bytes, size_t size, ImageDes* image, Kind kind) {
     if (!bytes || !image) return IMG_BADARG;
-    SurfacePtr s = Decode(bytes, size, load);
+    const SdlCalls* sdl = Sdl();
+    if (!sdl) return IMG_NOLIBRARY;
+    SurfacePtr s = Decode(*sdl, bytes, size, kind == Kind::kTga ? sdl->IMG_LoadTGA_RW : sdl->IMG_LoadBMP_RW);
     if (!s) return IMG_BADFILE;
     const bool indexed = Indexed(*s);
     const int bits = s->format->BitsPerPixel;
     if (indexed && bits != 1 && bits != 2 && bits != 4 && bits != 8) return IMG_UNSUPPORTED;
     if (!indexed) {
-        s.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_BGR24, 0));
+        s.reset(sdl->SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_BGR24, 0));
         if (!s) return IMG_NOMEM;
     }
     ImageDes out;
@@ -126,7 +192,7 @@ int Load(const uint8_t* bytes, size_t size, ImageDes* image, Loader load) {
         out.colors = 256;
     }
     const bool lowFirst = SDL_PIXELORDER(s->format->format) == SDL_BITMAPORDER_1234;
-    if (SDL_MUSTLOCK(s.get()) && SDL_LockSurface(s.get()) != 0) {
+    if (SDL_MUSTLOCK(s.get()) && sdl->SDL_LockSurface(s.get()) != 0) {
         freeimage(&out);
         return IMG_NOMEM;
     }
@@ -138,7 +204,7 @@ int Load(const uint8_t* bytes, size_t size, ImageDes* image, Loader load) {
         else
             std::memcpy(to, from, size_t(s->w) * 3);
     }
-    if (SDL_MUSTLOCK(s.get())) SDL_UnlockSurface(s.get());
+    if (SDL_MUSTLOCK(s.get())) sdl->SDL_UnlockSurface(s.get());
     *image = out;
     return IMG_OK;
 }
@@ -171,19 +237,19 @@ bool TgaSizeAllowed(const uint8_t* b, size_t size) {
 
 int BmpInfo(const uint8_t* b, size_t size, ImageInfo* info) {
     if (b && info && !BmpSizeAllowed(b, size)) return IMG_BADFILE;
-    return Info(b, size, info, IMG_LoadBMP_RW);
+    return Info(b, size, info, Kind::kBmp);
 }
 int BmpLoad(const uint8_t* b, size_t size, ImageDes* image) {
     if (b && image && !BmpSizeAllowed(b, size)) return IMG_BADFILE;
-    return Load(b, size, image, IMG_LoadBMP_RW);
+    return Load(b, size, image, Kind::kBmp);
 }
 int TgaInfo(const uint8_t* b, size_t size, ImageInfo* info) {
     if (b && info && !TgaSizeAllowed(b, size)) return IMG_BADFILE;
-    return Info(b, size, info, IMG_LoadTGA_RW);
+    return Info(b, size, info, Kind::kTga);
 }
 int TgaLoad(const uint8_t* b, size_t size, ImageDes* image) {
     if (b && image && !TgaSizeAllowed(b, size)) return IMG_BADFILE;
-    return Load(b, size, image, IMG_LoadTGA_RW);
+    return Load(b, size, image, Kind::kTga);
 }
 
 }  // namespace imagelib

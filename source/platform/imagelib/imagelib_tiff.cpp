@@ -1,5 +1,6 @@
 // TIFF through libtiff, read from memory: any layout the library can turn
-// into RGBA comes out as a 24-bit image, its colours as stored.
+// into RGBA comes out as a 24-bit image, its colours as stored. libtiff
+// (and the compression libraries it brings) is loaded at the first TIFF.
 #include <tiffio.h>
 
 #include <cstring>
@@ -10,6 +11,33 @@
 namespace imagelib {
 
 namespace {
+
+// The calls, each slot named as its function.
+struct TiffCalls {
+    decltype(&::TIFFSetErrorHandler) TIFFSetErrorHandler;
+    decltype(&::TIFFSetWarningHandler) TIFFSetWarningHandler;
+    decltype(&::TIFFClientOpen) TIFFClientOpen;
+    decltype(&::TIFFClose) TIFFClose;
+    decltype(&::TIFFGetField) TIFFGetField;
+    decltype(&::TIFFSetField) TIFFSetField;
+    decltype(&::TIFFReadRGBAImageOriented) TIFFReadRGBAImageOriented;
+};
+
+CodecCalls<TiffCalls> gTiff;
+
+const TiffCalls* Tiff() {
+    return gTiff.Get([](TiffCalls& c, std::string* why) {
+        return OpenCodecLibrary("libtiff.so.6", why, [&](win::CallBinder& find) {
+            find(c.TIFFSetErrorHandler, "TIFFSetErrorHandler");
+            find(c.TIFFSetWarningHandler, "TIFFSetWarningHandler");
+            find(c.TIFFClientOpen, "TIFFClientOpen");
+            find(c.TIFFClose, "TIFFClose");
+            find(c.TIFFGetField, "TIFFGetField");
+            find(c.TIFFSetField, "TIFFSetField");
+            find(c.TIFFReadRGBAImageOriented, "TIFFReadRGBAImageOriented");
+        });
+    });
+}
 
 struct Memory {
     const uint8_t* bytes;
@@ -38,43 +66,45 @@ int NoMap(thandle_t, void**, toff_t*) { return 0; }
 void NoUnmap(thandle_t, void*, toff_t) {}
 void Quiet(const char*, const char*, va_list) {}
 
-TIFF* OpenMemory(Memory* m) {
-    TIFFSetErrorHandler(Quiet);
-    TIFFSetWarningHandler(Quiet);
-    return TIFFClientOpen("memory", "rm", m, Read, NoWrite, Seek, Close, Size, NoMap, NoUnmap);
+TIFF* OpenMemory(const TiffCalls& t, Memory* m) {
+    t.TIFFSetErrorHandler(Quiet);
+    t.TIFFSetWarningHandler(Quiet);
+    return t.TIFFClientOpen("memory", "rm", m, Read, NoWrite, Seek, Close, Size, NoMap, NoUnmap);
 }
 
-int Dimensions(TIFF* tif, uint32_t* w, uint32_t* h) {
-    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, w) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, h)) return IMG_BADFILE;
+int Dimensions(const TiffCalls& t, TIFF* tif, uint32_t* w, uint32_t* h) {
+    if (!t.TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, w) || !t.TIFFGetField(tif, TIFFTAG_IMAGELENGTH, h)) return IMG_BADFILE;
     return SizeAllowed(*w, *h) ? IMG_OK : IMG_BADFILE;
 }
 
 // The RGBA reader multiplies colours by an unassociated alpha; the image
 // has no alpha, and its colours are those stored, as in every other format.
 // Marked as associated, the samples are taken as they are.
-void KeepColoursStraight(TIFF* tif) {
+void KeepColoursStraight(const TiffCalls& t, TIFF* tif) {
     uint16_t count = 0;
     uint16_t* kinds = nullptr;
-    if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0 || count > 16) return;
+    if (!t.TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &count, &kinds) || count == 0 || count > 16) return;
     uint16_t straight[16];
     bool unassociated = false;
     for (uint16_t i = 0; i < count; ++i) {
         unassociated |= kinds[i] == EXTRASAMPLE_UNASSALPHA;
         straight[i] = kinds[i] == EXTRASAMPLE_UNASSALPHA ? uint16_t(EXTRASAMPLE_ASSOCALPHA) : kinds[i];
     }
-    if (unassociated) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, count, straight);
+    if (unassociated) t.TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, count, straight);
 }
 
 }  // namespace
 
 int TiffInfo(const uint8_t* bytes, size_t size, ImageInfo* info) {
     if (!bytes || !info) return IMG_BADARG;
+    const TiffCalls* t = Tiff();
+    if (!t) return IMG_NOLIBRARY;
     Memory m{bytes, toff_t(size), 0};
-    TIFF* tif = OpenMemory(&m);
+    TIFF* tif = OpenMemory(*t, &m);
     if (!tif) return IMG_BADFILE;
     uint32_t w = 0, h = 0;
-    int r = Dimensions(tif, &w, &h);
-    TIFFClose(tif);
+    int r = Dimensions(*t, tif, &w, &h);
+    t->TIFFClose(tif);
     if (r) return r;
     info->width = int(w);
     info->height = int(h);
@@ -85,21 +115,23 @@ int TiffInfo(const uint8_t* bytes, size_t size, ImageInfo* info) {
 
 int TiffLoad(const uint8_t* bytes, size_t size, ImageDes* image) {
     if (!bytes || !image) return IMG_BADARG;
+    const TiffCalls* t = Tiff();
+    if (!t) return IMG_NOLIBRARY;
     Memory m{bytes, toff_t(size), 0};
-    TIFF* tif = OpenMemory(&m);
+    TIFF* tif = OpenMemory(*t, &m);
     if (!tif) return IMG_BADFILE;
     uint32_t w = 0, h = 0;
-    int r = Dimensions(tif, &w, &h);
+    int r = Dimensions(*t, tif, &w, &h);
     std::vector<uint32_t> rgba;
     if (r == IMG_OK) {
         try {
             rgba.resize(size_t(w) * size_t(h));
         } catch (const std::bad_alloc&) { r = IMG_NOMEM; }
     }
-    if (r == IMG_OK) KeepColoursStraight(tif);
+    if (r == IMG_OK) KeepColoursStraight(*t, tif);
     // Bottom row first, as the image's rows are.
-    if (r == IMG_OK && !TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_BOTLEFT, 0)) r = IMG_BADFILE;
-    TIFFClose(tif);
+    if (r == IMG_OK && !t->TIFFReadRGBAImageOriented(tif, w, h, rgba.data(), ORIENTATION_BOTLEFT, 0)) r = IMG_BADFILE;
+    t->TIFFClose(tif);
     if (r) return r;
     ImageDes out;
     if (int a = allocimage(&out, int(w), int(h), 24)) return a;

@@ -1,14 +1,7 @@
 #include "platform/movies/movie_decoder.h"
 
+#include "platform/movies/movie_libraries.h"
 #include "platform/soundkit/soundkit.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
 
 #include <algorithm>
 #include <cstring>
@@ -27,7 +20,7 @@ constexpr size_t kScaleAlign = 64;
 constexpr const char* kFormats = "mov,mp4,m4a,3gp,3g2,mj2,avi,mpeg,mpegts,matroska,webm,wav,mp3,ogg,flac";
 
 struct FrameFree {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
+    void operator()(AVFrame* f) const { Av().av_frame_free(&f); }
 };
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
@@ -41,8 +34,8 @@ struct Decoder::State {
     AVRational videoBase{1, 1000}, audioBase{1, 1000};
     SwsContext* scale = nullptr;
     SwrContext* resample = nullptr;
-    FramePtr shown{av_frame_alloc()};    // the picture due
-    FramePtr pending{av_frame_alloc()};  // the next one, decoded early
+    FramePtr shown{Av().av_frame_alloc()};    // the picture due
+    FramePtr pending{Av().av_frame_alloc()};  // the next one, decoded early
     bool hasShown = false, hasPending = false, ended = false;
     int64_t shownMs = -1, pendingMs = 0, audioMs = 0;
     int64_t index = -1;           // the shown picture's number
@@ -59,24 +52,24 @@ struct Decoder::State {
 
     ~State() {
         if (stream) soundkit::CloseStream(stream);
-        sws_freeContext(scale);
-        swr_free(&resample);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
-        avformat_close_input(&format);
+        Av().sws_freeContext(scale);
+        Av().swr_free(&resample);
+        Av().avcodec_free_context(&video);
+        Av().avcodec_free_context(&audio);
+        Av().avformat_close_input(&format);
     }
 
     int64_t Ms(int64_t pts, AVRational base) const {
         if (pts == AV_NOPTS_VALUE) return 0;
         int64_t start =
-            format->start_time == AV_NOPTS_VALUE ? 0 : av_rescale_q(format->start_time, AV_TIME_BASE_Q, base);
-        return av_rescale_q(pts - start, base, AVRational{1, 1000});
+            format->start_time == AV_NOPTS_VALUE ? 0 : Av().av_rescale_q(format->start_time, AV_TIME_BASE_Q, base);
+        return Av().av_rescale_q(pts - start, base, AVRational{1, 1000});
     }
 
     void Rewind() {
-        av_seek_frame(format, -1, format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time, AVSEEK_FLAG_BACKWARD);
-        if (video) avcodec_flush_buffers(video);
-        if (audio) avcodec_flush_buffers(audio);
+        Av().av_seek_frame(format, -1, format->start_time == AV_NOPTS_VALUE ? 0 : format->start_time, AVSEEK_FLAG_BACKWARD);
+        if (video) Av().avcodec_flush_buffers(video);
+        if (audio) Av().avcodec_flush_buffers(audio);
         hasShown = hasPending = ended = false;
         // What was queued before the jump is not heard after it.
         if (stream) soundkit::CloseStream(stream);
@@ -89,12 +82,12 @@ struct Decoder::State {
 
     void TakeAudio(AVFrame* f) {
         if (!resample) return;
-        const int room = swr_get_out_samples(resample, f->nb_samples);
+        const int room = Av().swr_get_out_samples(resample, f->nb_samples);
         if (room > 0 && room < (1 << 20)) {
             sound.resize(size_t(room) * 2);
             uint8_t* planes[1] = {reinterpret_cast<uint8_t*>(sound.data())};
             const uint8_t** in = const_cast<const uint8_t**>(f->extended_data);
-            int n = swr_convert(resample, planes, room, in, f->nb_samples);
+            int n = Av().swr_convert(resample, planes, room, in, f->nb_samples);
             if (n > 0) PushMovieSound(&stream, sound.data(), size_t(n));
         }
         audioMs = Ms(f->best_effort_timestamp, audioBase) + int64_t(f->nb_samples) * 1000 / std::max(1, f->sample_rate);
@@ -105,7 +98,7 @@ struct Decoder::State {
     bool Scale(int width, int height) {
         if (!hasShown || width <= 0 || height <= 0 || width > kMaxFrameSide || height > kMaxFrameSide) return false;
         AVFrame* f = shown.get();
-        scale = sws_getCachedContext(scale, f->width, f->height, AVPixelFormat(f->format), width, height,
+        scale = Av().sws_getCachedContext(scale, f->width, f->height, AVPixelFormat(f->format), width, height,
                                      AV_PIX_FMT_BGR0, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!scale) return false;
         scaledStride = (size_t(width) * 4 + kScaleAlign - 1) / kScaleAlign * kScaleAlign + kScaleAlign;
@@ -114,7 +107,7 @@ struct Decoder::State {
         scaledRows = scaled.data() + (kScaleAlign - at % kScaleAlign) % kScaleAlign;
         uint8_t* planes[4] = {scaledRows, nullptr, nullptr, nullptr};
         int strides[4] = {int(scaledStride), 0, 0, 0};
-        return sws_scale(scale, f->data, f->linesize, 0, f->height, planes, strides) == height;
+        return Av().sws_scale(scale, f->data, f->linesize, 0, f->height, planes, strides) == height;
     }
 
     // The time of the picture just decoded into pending. Those the decoder
@@ -124,28 +117,28 @@ struct Decoder::State {
         if (pending->best_effort_timestamp != AV_NOPTS_VALUE || lastVideoMs < 0)
             pendingMs = Ms(pending->best_effort_timestamp, videoBase);
         else
-            pendingMs = lastVideoMs + std::max<int64_t>(1, av_rescale_q(1, av_inv_q(frameRate), AVRational{1, 1000}));
+            pendingMs = lastVideoMs + std::max<int64_t>(1, Av().av_rescale_q(1, av_inv_q(frameRate), AVRational{1, 1000}));
         lastVideoMs = pendingMs;
     }
 
     // Reads on until a new video picture waits in pending (or, with no
     // video, the sound has passed ms); false at the end of the file.
     bool ReadOn(int64_t ms) {
-        AVPacket* packet = av_packet_alloc();
-        FramePtr scratchFrame{av_frame_alloc()};
+        AVPacket* packet = Av().av_packet_alloc();
+        FramePtr scratchFrame{Av().av_frame_alloc()};
         bool got = false;
         while (!got && !ended) {
-            if (video && avcodec_receive_frame(video, pending.get()) == 0) {
+            if (video && Av().avcodec_receive_frame(video, pending.get()) == 0) {
                 TimePending();
                 hasPending = got = true;
                 break;
             }
             if (!video && audioMs > ms) break;
-            int r = av_read_frame(format, packet);
+            int r = Av().av_read_frame(format, packet);
             if (r < 0) {
                 // Drain what the decoders still hold.
-                if (video) avcodec_send_packet(video, nullptr);
-                if (video && avcodec_receive_frame(video, pending.get()) == 0) {
+                if (video) Av().avcodec_send_packet(video, nullptr);
+                if (video && Av().avcodec_receive_frame(video, pending.get()) == 0) {
                     TimePending();
                     hasPending = got = true;
                 }
@@ -153,13 +146,13 @@ struct Decoder::State {
                 break;
             }
             if (packet->stream_index == videoIndex && video) {
-                avcodec_send_packet(video, packet);
-            } else if (packet->stream_index == audioIndex && audio && avcodec_send_packet(audio, packet) == 0) {
-                while (avcodec_receive_frame(audio, scratchFrame.get()) == 0) TakeAudio(scratchFrame.get());
+                Av().avcodec_send_packet(video, packet);
+            } else if (packet->stream_index == audioIndex && audio && Av().avcodec_send_packet(audio, packet) == 0) {
+                while (Av().avcodec_receive_frame(audio, scratchFrame.get()) == 0) TakeAudio(scratchFrame.get());
             }
-            av_packet_unref(packet);
+            Av().av_packet_unref(packet);
         }
-        av_packet_free(&packet);
+        Av().av_packet_free(&packet);
         return got;
     }
 };
@@ -188,40 +181,40 @@ Decoder::~Decoder() {
 }
 
 std::unique_ptr<Decoder> Decoder::Open(const std::string& hostPath) {
-    av_log_set_level(AV_LOG_QUIET);
+    if (!LoadMovieLibraries()) return nullptr;
     auto s = std::make_unique<State>();
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", kFormats, 0);
+    Av().av_dict_set(&options, "protocol_whitelist", "file", 0);
+    Av().av_dict_set(&options, "format_whitelist", kFormats, 0);
     std::string url = "file:" + hostPath;
-    int r = avformat_open_input(&s->format, url.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    int r = Av().avformat_open_input(&s->format, url.c_str(), nullptr, &options);
+    Av().av_dict_free(&options);
     if (r < 0) return nullptr;
-    if (avformat_find_stream_info(s->format, nullptr) < 0) return nullptr;
+    if (Av().avformat_find_stream_info(s->format, nullptr) < 0) return nullptr;
     std::unique_ptr<Decoder> d(new Decoder());
     MovieInfo& info = d->info_;
     auto openCodec = [&](int index, AVCodecContext** out) {
         AVStream* st = s->format->streams[index];
-        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+        const AVCodec* codec = Av().avcodec_find_decoder(st->codecpar->codec_id);
         if (!codec) return false;
-        AVCodecContext* c = avcodec_alloc_context3(codec);
-        if (!c || avcodec_parameters_to_context(c, st->codecpar) < 0) {
-            avcodec_free_context(&c);
+        AVCodecContext* c = Av().avcodec_alloc_context3(codec);
+        if (!c || Av().avcodec_parameters_to_context(c, st->codecpar) < 0) {
+            Av().avcodec_free_context(&c);
             return false;
         }
         c->thread_count = 1;
         AVDictionary* o = nullptr;
-        av_dict_set_int(&o, "max_pixels", int64_t(kMaxFrameSide) * kMaxFrameSide, 0);
-        bool ok = avcodec_open2(c, codec, &o) == 0;
-        av_dict_free(&o);
+        Av().av_dict_set_int(&o, "max_pixels", int64_t(kMaxFrameSide) * kMaxFrameSide, 0);
+        bool ok = Av().avcodec_open2(c, codec, &o) == 0;
+        Av().av_dict_free(&o);
         if (!ok) {
-            avcodec_free_context(&c);
+            Av().avcodec_free_context(&c);
             return false;
         }
         *out = c;
         return true;
     };
-    int v = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    int v = Av().av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (v >= 0) {
         AVCodecParameters* p = s->format->streams[v]->codecpar;
         if (p->width <= 0 || p->height <= 0 || p->width > kMaxFrameSide || p->height > kMaxFrameSide) return nullptr;
@@ -239,23 +232,23 @@ std::unique_ptr<Decoder> Decoder::Open(const std::string& hostPath) {
         info.framesPerSecond = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 25.0;
         if (rate.num > 0 && rate.den > 0) s->frameRate = rate;
     }
-    int a = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    int a = Av().av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (a >= 0 && openCodec(a, &s->audio)) {
         s->audioIndex = a;
         s->audioBase = s->format->streams[a]->time_base;
         info.hasAudio = true;
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
-        if (swr_alloc_set_opts2(&s->resample, &stereo, AV_SAMPLE_FMT_S16, 44100, &s->audio->ch_layout,
+        if (Av().swr_alloc_set_opts2(&s->resample, &stereo, AV_SAMPLE_FMT_S16, 44100, &s->audio->ch_layout,
                                 s->audio->sample_fmt, s->audio->sample_rate, 0, nullptr) < 0 ||
-            swr_init(s->resample) < 0)
-            swr_free(&s->resample);
+            Av().swr_init(s->resample) < 0)
+            Av().swr_free(&s->resample);
     }
     if (!info.hasVideo && !info.hasAudio) return nullptr;
     if (s->format->duration != AV_NOPTS_VALUE && s->format->duration > 0) info.durationMs = s->format->duration / 1000;
     if (info.hasVideo) {
         AVStream* st = s->format->streams[v];
         if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
-            info.durationMs = av_rescale_q(st->duration, st->time_base, {1, 1000});
+            info.durationMs = Av().av_rescale_q(st->duration, st->time_base, {1, 1000});
         info.frameCount = int64_t(double(info.durationMs) * info.framesPerSecond / 1000.0 + 0.5);
         if (st->nb_frames > 0) info.frameCount = st->nb_frames;
     }

@@ -35,7 +35,8 @@ struct PaletteLookup {
 class Decoder {
 public:
     ~Decoder();
-    // Null when the file is not a movie this player accepts.
+    // Null when the file is not a movie this player accepts, or when the
+    // movie libraries cannot be loaded (LoadMovieLibraries says why).
     static std::unique_ptr<Decoder> Open(const std::string& hostPath);
     const MovieInfo& Info() const { return info_; }
 

@@ -1,9 +1,8 @@
 // cairo and CUPS, loaded when printing first needs them, so that the player
 // runs on a machine without either. Every call is looked up, and a library
 // missing any of them counts as missing.
-#include <dlfcn.h>
-
 #include "platform/printing/printing_internal.h"
+#include "platform/win/system/library.h"
 
 namespace win::printing {
 
@@ -17,41 +16,15 @@ struct Loaded {
     Calls calls{};
 };
 
-// Finds each call by name into its slot; false (with the missing name) at
-// the first one the library lacks.
-struct Binder {
-    void* library;
-    std::string* why;
-    bool ok = true;
-    template <class F>
-    void operator()(F& slot, const char* name) {
-        if (!ok) return;
-        slot = reinterpret_cast<F>(dlsym(library, name));
-        if (!slot) {
-            ok = false;
-            *why = std::string("the call ") + name + " is missing from it";
-        }
-    }
-};
-
-void* Open(const char* soname, std::string* why) {
-    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* error = dlerror();
-        *why = error ? error : "it cannot be loaded";
-    }
-    return library;
-}
-
 Loaded<CairoCalls> gCairo;
 Loaded<CupsCalls> gCups;
 
 void LoadCairo() {
     auto& l = gCairo;
     l.tried = true;
-    void* library = Open("libcairo.so.2", &l.why);
+    void* library = OpenSystemLibrary("libcairo.so.2", &l.why);
     if (!library) return;
-    Binder bind{library, &l.why};
+    CallBinder bind{library, &l.why};
     CairoCalls& c = l.calls;
     bind(c.pdf_surface_create_for_stream, "cairo_pdf_surface_create_for_stream");
     bind(c.pdf_surface_set_size, "cairo_pdf_surface_set_size");
@@ -77,9 +50,9 @@ void LoadCairo() {
 void LoadCups() {
     auto& l = gCups;
     l.tried = true;
-    void* library = Open("libcups.so.2", &l.why);
+    void* library = OpenSystemLibrary("libcups.so.2", &l.why);
     if (!library) return;
-    Binder bind{library, &l.why};
+    CallBinder bind{library, &l.why};
     CupsCalls& c = l.calls;
     bind(c.getDests2, "cupsGetDests2");
     bind(c.freeDests, "cupsFreeDests");

@@ -8,6 +8,7 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,88 @@ TEST(ImageFormats, FilesMadeFromTheLayoutsReadBack) {
             EXPECT_NE(c.load(cut.c_str(), &none), IMG_OK) << c.name << " cut at " << n;
         }
     }
+}
+
+// The codecs' libraries load at the first picture that needs them; without
+// one, its pictures answer IMG_NOLIBRARY and say which is missing, and
+// they read (or write) again once it is back.
+TEST(ImageFormats, AMissingCodecLibraryIsNamedAndWorksAgainOnceBack) {
+    const std::string bmp = Write("lib.bmp", Bmp4Rle()), tga = Write("lib.tga", Tga(true));
+    ImageDes deep = Picture24();
+    // More colours than a palette holds, so that the reduction needs the library.
+    ImageDes many;
+    ASSERT_EQ(allocimage(&many, 32, 32, 24), IMG_OK);
+    for (int i = 0; i < 32 * 32; ++i) {
+        uint8_t* p = many.pixels + many.rowBytes * size_t(i / 32) + 3 * size_t(i % 32);
+        p[0] = uint8_t(i);
+        p[1] = uint8_t(i >> 2);
+        p[2] = uint8_t(i * 7);
+    }
+    const std::string jpg = Temp("lib.jpg"), tif = Temp("lib.tif"), gif = Temp("lib.gif");
+    ASSERT_EQ(savejpg(jpg.c_str(), &deep, 90), IMG_OK);
+    {
+        TIFF* t = TIFFOpen(tif.c_str(), "w");
+        ASSERT_NE(t, nullptr);
+        uint8_t row[3] = {1, 2, 3};
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFWriteScanline(t, row, 0, 0);
+        TIFFClose(t);
+    }
+    struct Case {
+        const char* library;
+        std::function<int()> use;
+    } cases[] = {
+        {"libSDL2_image-2.0.so.0",
+         [&] {
+             ImageInfo i;
+             return bmpinfo(bmp.c_str(), &i);
+         }},
+        {"libSDL2-2.0.so.0",
+         [&] {
+             ImageDes im;
+             int r = loadtga(tga.c_str(), &im);
+             freeimage(&im);
+             return r;
+         }},
+        {"libtiff.so.6",
+         [&] {
+             ImageDes im;
+             int r = loadtif(tif.c_str(), &im);
+             freeimage(&im);
+             return r;
+         }},
+        {"libjpeg.so.62",
+         [&] {
+             ImageDes im;
+             int r = loadjpg(jpg.c_str(), &im);
+             freeimage(&im);
+             return r;
+         }},
+        {"libjpeg.so.62", [&] { return savejpg(jpg.c_str(), &deep, 50); }},
+        {"libgif.so.7", [&] { return savegif(gif.c_str(), &deep); }},
+        {"libimagequant.so.0",
+         [&] {
+             ImageDes im;
+             int r = convertrgbtopal(256, &many, &im);
+             freeimage(&im);
+             return r;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.library);
+        imagelib::testing::HideCodecLibrary(c.library);
+        EXPECT_EQ(c.use(), IMG_NOLIBRARY);
+        EXPECT_EQ(MissingCodecLibrary().rfind(c.library, 0), 0u) << MissingCodecLibrary();
+        imagelib::testing::HideCodecLibrary(nullptr);
+        EXPECT_EQ(c.use(), IMG_OK);
+    }
+    freeimage(&many);
+    freeimage(&deep);
 }
 
 TEST(ImageFormats, OurWritersReadBackAtEightAndTwentyFourBits) {

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +14,47 @@
 namespace win::gdi {
 
 // ---- Surfaces -------------------------------------------------------------
+
+// Pixel memory taken zeroed from the system, so that the pages of a large
+// surface (the screen's) cost nothing until something is drawn on them.
+class PixelBuffer {
+public:
+    PixelBuffer() = default;
+    PixelBuffer(const PixelBuffer& o) { assign(o.data(), o.data() + o.size()); }
+    PixelBuffer& operator=(const PixelBuffer& o) {
+        if (this != &o) assign(o.data(), o.data() + o.size());
+        return *this;
+    }
+    PixelBuffer(PixelBuffer&&) noexcept = default;
+    PixelBuffer& operator=(PixelBuffer&&) noexcept = default;
+    // n zero bytes; false, and empty, when there is no memory for them.
+    bool Zeroed(size_t n) {
+        clear();
+        if (n == 0) return true;
+        p_.reset(static_cast<uint8_t*>(std::calloc(n, 1)));
+        n_ = p_ ? n : 0;
+        return p_ != nullptr;
+    }
+    void assign(const uint8_t* from, const uint8_t* to) {
+        const size_t n = size_t(to - from);
+        PixelBuffer copy;
+        if (n && copy.Zeroed(n)) std::memcpy(copy.data(), from, n);
+        *this = std::move(copy);
+    }
+    void clear() {
+        p_.reset();
+        n_ = 0;
+    }
+    uint8_t* data() const { return p_.get(); }
+    size_t size() const { return n_; }
+
+private:
+    struct Free {
+        void operator()(uint8_t* p) const { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, Free> p_;
+    size_t n_ = 0;
+};
 
 // Pixel rows of 1, 4, 8, 16, 24 or 32 bits, DWORD-aligned as in a DIB.
 // Raw values: indices at 8 bits and less, 5-5-5 at 16, 0x00RRGGBB at 24/32.
@@ -24,7 +67,7 @@ struct Surface {
     bool device8 = false;   // 8-bit device bitmap: values are system palette indices
     bool mono = false;      // one-bit device bitmap: text/background colour rules
     bool dibSection = false;
-    std::vector<uint8_t> owned;
+    PixelBuffer owned;
     uint8_t* bits = nullptr;
     std::vector<COLORREF> table;  // colours of the indices (not for device8)
 

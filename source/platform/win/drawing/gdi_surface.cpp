@@ -197,7 +197,7 @@ bool InitSurface(Surface& s, int width, int height, int bpp) {
     s.height = height;
     s.bpp = bpp;
     s.stride = stride;
-    s.owned.assign(stride * size_t(height), 0);
+    if (!s.owned.Zeroed(stride * size_t(height))) return false;
     s.bits = s.owned.data();
     return true;
 }
@@ -422,6 +422,8 @@ bool WritePng(uint32_t hdcOrBitmap, const char* path) {
     image.width = png_uint_32(s->width);
     image.height = png_uint_32(s->height);
     image.format = PNG_FORMAT_RGB;
+    // The picture is a check's and a test's, read back at once: speed before size.
+    image.flags = PNG_IMAGE_FLAG_FAST;
     int ok = png_image_write_to_file(&image, path, 0, rgb.data(), 0, nullptr);
     png_image_free(&image);
     return ok != 0;

@@ -134,6 +134,17 @@ UINT SetErrorMode(UINT mode) {
     return old;
 }
 
+void* OpenSystemLibrary(const char* soname, std::string* why) {
+    void* library = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* error = dlerror();
+        *why = error ? error : std::string(soname) + " cannot be loaded";
+    }
+    return library;
+}
+
+void* SystemLibraryCall(void* library, const char* name) { return library ? dlsym(library, name) : nullptr; }
+
 HMODULE GetModuleHandle(const char* name) {
     if (!name) return kLibraryModule;
     auto& v = Modules();

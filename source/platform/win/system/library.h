@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "platform/win/win_types.h"
 
@@ -26,6 +27,28 @@ UINT SetErrorMode(UINT mode);
 HMODULE GetModuleHandle(const char* name);  // null: the library's own
 // Low byte major version, next byte minor; high bit set for the 95 family.
 DWORD GetVersion();
+
+// ---- System libraries that only some stacks need, loaded at first use ----
+// Opens a library by its versioned name; null, with why saying what the
+// loader said, when it cannot be loaded.
+void* OpenSystemLibrary(const char* soname, std::string* why);
+void* SystemLibraryCall(void* library, const char* name);
+// Finds each call by name into its slot; after the first one the library
+// lacks nothing more is bound, ok is false and why names the call.
+struct CallBinder {
+    void* library;
+    std::string* why;
+    bool ok = true;
+    template <class F>
+    void operator()(F& slot, const char* name) {
+        if (!ok) return;
+        slot = reinterpret_cast<F>(SystemLibraryCall(library, name));
+        if (!slot) {
+            ok = false;
+            *why = std::string("the call ") + name + " is missing from it";
+        }
+    }
+};
 
 // A module the platform carries itself in place of a system library: its
 // exports, and what backs it (a library of its own, opened at the first load

@@ -1,8 +1,10 @@
 #include "platform/win/system/platform_state.h"
 
 #include "platform/capture/video_capture.h"
+#include "platform/imagelib/imagelib.h"
 #include "platform/mci/mci.h"
 #include "platform/midi/midi.h"
+#include "platform/movies/movie_libraries.h"
 #include "platform/printing/printing.h"
 #include "platform/win/system/assert_box.h"
 #include "platform/win/backend.h"
@@ -44,6 +46,9 @@ void ResetPlatformState() {
     ClearMidiEvents();
     CloseMciDevices();
     SetMidiDevices({MOD_SWSYNTH});
+    movies::testing::HideMovieLibrary(nullptr);
+    movies::testing::HideMovieCall(nullptr);
+    imagelib::testing::HideCodecLibrary(nullptr);
     // After the timers are gone, so that none fires on the way back.
     SetClock(0);
 }
