@@ -230,26 +230,6 @@ bool ToParameters(const SANE_Parameters& s, ScanParameters* p) {
     return true;
 }
 
-// One frame read to its end (or to its announced size).
-SANE_Status ReadFrame(ScanImage* image) {
-    std::vector<uint8_t> buffer(kReadChunk);
-    for (int empty = 0;;) {
-        SANE_Int length = 0;
-        SANE_Int wanted = kReadChunk;
-        if (size_t left = image->Remaining(); left > 0 && left < size_t(kReadChunk)) wanted = SANE_Int(left);
-        SANE_Status status = Api()->read(gSource.handle, buffer.data(), wanted, &length);
-        if (status == SANE_STATUS_EOF) return SANE_STATUS_GOOD;
-        if (status != SANE_STATUS_GOOD) return status;
-        if (length < 0 || length > wanted) return SANE_STATUS_IO_ERROR;
-        if (length == 0) {
-            if (++empty > kMaxEmptyReads) return SANE_STATUS_IO_ERROR;
-            continue;
-        }
-        empty = 0;
-        if (!image->Add(buffer.data(), size_t(length))) return SANE_STATUS_IO_ERROR;
-    }
-}
-
 // The threads of this process.
 int ThreadCount() {
     DIR* tasks = opendir("/proc/self/task");
@@ -267,6 +247,33 @@ int ThreadCount() {
 // everything is left a moment to end by itself first.
 void LetReaderEnd(int threadsBefore) {
     for (int waited = 0; waited < kReaderEndMs && ThreadCount() > threadsBefore; ++waited) usleep(1000);
+}
+
+// One frame read to its end (or to its announced size). Once the announced
+// bytes are in, the reader is left to end before the read that answers the
+// end, since that read is where the backend cancels it.
+SANE_Status ReadFrame(ScanImage* image, bool announced, int threadsBefore) {
+    std::vector<uint8_t> buffer(kReadChunk);
+    bool letEnd = false;
+    for (int empty = 0;;) {
+        if (announced && !letEnd && image->Remaining() == 0) {
+            LetReaderEnd(threadsBefore);
+            letEnd = true;
+        }
+        SANE_Int length = 0;
+        SANE_Int wanted = kReadChunk;
+        if (size_t left = image->Remaining(); left > 0 && left < size_t(kReadChunk)) wanted = SANE_Int(left);
+        SANE_Status status = Api()->read(gSource.handle, buffer.data(), wanted, &length);
+        if (status == SANE_STATUS_EOF) return SANE_STATUS_GOOD;
+        if (status != SANE_STATUS_GOOD) return status;
+        if (length < 0 || length > wanted) return SANE_STATUS_IO_ERROR;
+        if (length == 0) {
+            if (++empty > kMaxEmptyReads) return SANE_STATUS_IO_ERROR;
+            continue;
+        }
+        empty = 0;
+        if (!image->Add(buffer.data(), size_t(length))) return SANE_STATUS_IO_ERROR;
+    }
 }
 
 int Resolution() {
@@ -306,7 +313,7 @@ TW_UINT16 Transfer(TW_UINT32* out) {
             status = SANE_STATUS_INVAL;
             break;
         }
-        status = ReadFrame(&image);
+        status = ReadFrame(&image, p.lines > 0, threads);
         if (status != SANE_STATUS_GOOD || p.lastFrame) break;
     }
     LetReaderEnd(threads);
