@@ -262,6 +262,8 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("BM_PackBitsDecode/" + n).c_str(), PackBitsDecode<UnpackBitsToDIB>, &input);
         benchmark::RegisterBenchmark(("BM_PackBitsDecodePlain/" + n).c_str(), PackBitsDecode<UnpackBitsToDIBPlain>,
                                      &input);
+        benchmark::RegisterBenchmark(("BM_PackBitsDecodeNarrow/" + n).c_str(), PackBitsDecode<UnpackBitsToDIBNarrow>,
+                                     &input);
     }
     return true;
 }();
