@@ -56,7 +56,73 @@ Pixels8or24 Flatten(const ImageDes& im) {
 }  // namespace
 
 // ---- BMP and TGA are read through SDL2_image (imagelib_surfaces.cpp) and
-// written here.
+// written here; their uncompressed 24-bit kind, what most programs write,
+// is read here without it.
+
+namespace {
+
+uint32_t LE32(const uint8_t* p) { return uint32_t(LE16(p)) | uint32_t(LE16(p + 2)) << 16; }
+
+// Rows of width 24-bit pixels, stride bytes apart from rows, the bottom row
+// first unless topFirst, as the image (its row fill cleared).
+int DirectRows(const uint8_t* rows, size_t stride, int width, int height, bool topFirst, ImageDes* image) {
+    ImageDes out;
+    if (int r = AllocImageUncleared(&out, width, height, 24)) return r;
+    const size_t used = 3 * size_t(width);
+    if (!topFirst && stride == out.rowBytes) {
+        std::memcpy(out.pixels, rows, stride * size_t(height));
+        if (used != stride)
+            for (int y = 0; y < height; ++y) std::memset(Row(out, y) + used, 0, stride - used);
+    } else {
+        for (int y = 0; y < height; ++y) {
+            uint8_t* d = Row(out, topFirst ? height - 1 - y : y);
+            std::memcpy(d, rows + stride * size_t(y), used);
+            std::memset(d + used, 0, out.rowBytes - used);
+        }
+    }
+    *image = out;
+    return IMG_OK;
+}
+
+}  // namespace
+
+bool BmpDirect(const uint8_t* b, size_t size, ImageDes* image, ImageInfo* info, int* result) {
+    // A 40-byte header, one plane, 24 bits, no compression, no colour count.
+    if (size < 54 || b[0] != 'B' || b[1] != 'M' || LE32(b + 14) != 40 || LE16(b + 26) != 1 || LE16(b + 28) != 24 ||
+        LE32(b + 30) != 0 || LE32(b + 46) != 0)
+        return false;
+    const int64_t width = int32_t(LE32(b + 18)), rawHeight = int32_t(LE32(b + 22));
+    const int64_t height = rawHeight < 0 ? -rawHeight : rawHeight;
+    if (!SizeAllowed(width, height)) return false;
+    const uint64_t offset = LE32(b + 10), stride = (3 * uint64_t(width) + 3) / 4 * 4;
+    if (offset < 54 || offset > size || stride * uint64_t(height) > size - offset) return false;
+    if (info) {
+        *info = ImageInfo{int(width), int(height), 24, 0};
+        *result = IMG_OK;
+    } else {
+        *result = DirectRows(b + offset, size_t(stride), int(width), int(height), rawHeight < 0, image);
+    }
+    return true;
+}
+
+bool TgaDirect(const uint8_t* b, size_t size, ImageDes* image, ImageInfo* info, int* result) {
+    // No colour map, uncompressed true colour, 24 bits, no alpha bits, rows
+    // left to right from the bottom or the top.
+    if (size < 18 || b[1] != 0 || b[2] != 2 || b[16] != 24 || (b[17] & ~0x20) != 0) return false;
+    for (int i = 3; i < 8; ++i)
+        if (b[i]) return false;
+    const int64_t width = LE16(b + 12), height = LE16(b + 14);
+    if (!SizeAllowed(width, height)) return false;
+    const uint64_t offset = 18 + uint64_t(b[0]), stride = 3 * uint64_t(width);
+    if (offset > size || stride * uint64_t(height) > size - offset) return false;
+    if (info) {
+        *info = ImageInfo{int(width), int(height), 24, 0};
+        *result = IMG_OK;
+    } else {
+        *result = DirectRows(b + offset, size_t(stride), int(width), int(height), (b[17] & 0x20) != 0, image);
+    }
+    return true;
+}
 
 // BMP: a 40-byte header, uncompressed, 8 bits with a colour table or 24 bits.
 int BmpSave(const ImageDes* image, int, std::vector<uint8_t>* out) {

@@ -7,8 +7,10 @@
 #include <gif_lib.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -413,4 +415,81 @@ TEST(ImageFormats, GifWrittenDecodesInGiflibToThePicture) {
         }
     DGifCloseFile(gif, &error);
     freeimage(&deep);
+}
+
+namespace {
+
+// Random 24-bit BMP and TGA files, most of them of the kind read directly
+// (bottom-up or top-down, odd widths, extra bytes before or after the
+// pixels), then damaged: a header byte changed, bytes cut off the end.
+Bytes RandomRaster(std::mt19937& rng, bool tga) {
+    const int w = 1 + int(rng() % 40), h = 1 + int(rng() % 12);
+    const bool topFirst = rng() % 2;
+    Bytes b;
+    size_t stride = tga ? 3 * size_t(w) : (3 * size_t(w) + 3) / 4 * 4;
+    if (tga) {
+        const size_t id = rng() % 3 ? 0 : rng() % 20;
+        b.assign(18, 0);
+        b[0] = uint8_t(id);
+        b[2] = 2;
+        b[12] = uint8_t(w);
+        b[14] = uint8_t(h);
+        b[16] = 24;
+        b[17] = topFirst ? 0x20 : 0;
+        for (size_t i = 0; i < id; ++i) b.push_back(uint8_t(rng()));
+    } else {
+        const uint32_t gap = rng() % 3 ? 0 : rng() % 9;
+        b = {'B', 'M'};
+        Le32(b, uint32_t(54 + gap + stride * size_t(h)));
+        Le32(b, 0);
+        Le32(b, 54 + gap);
+        Le32(b, 40);
+        Le32(b, uint32_t(w));
+        Le32(b, topFirst ? uint32_t(-h) : uint32_t(h));
+        Le16(b, 1);
+        Le16(b, 24);
+        for (int i = 0; i < 6; ++i) Le32(b, 0);
+        for (uint32_t i = 0; i < gap; ++i) b.push_back(uint8_t(rng()));
+    }
+    // The row fill holds junk too, which the image must not keep.
+    for (size_t i = 0; i < stride * size_t(h); ++i) b.push_back(uint8_t(rng()));
+    if (rng() % 4 == 0) b.insert(b.end(), rng() % 8, uint8_t(rng()));
+    switch (rng() % 4) {
+    case 1: b[rng() % (tga ? 18 : 54)] = uint8_t(rng() % 3 ? rng() : rng() % 4); break;
+    case 2: b.resize(b.size() - std::min<size_t>(b.size(), 1 + rng() % 12)); break;
+    case 3: b[rng() % (tga ? 18 : 54)] ^= uint8_t(1u << (rng() % 8)); break;
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(ImageFormats, DirectBmpAndTgaReadsMatchTheCodecLibrary) {
+    std::mt19937 rng(36);
+    int direct = 0;
+    for (int round = 0; round < 600; ++round) {
+        const bool tga = round % 2;
+        std::string path = Write(tga ? "r.tga" : "r.bmp", RandomRaster(rng, tga));
+        ImageDes a, b;
+        const int ra = tga ? loadtga(path.c_str(), &a) : loadbmp(path.c_str(), &a);
+        const int rb = tga ? loadtgacodec(path.c_str(), &b) : loadbmpcodec(path.c_str(), &b);
+        SCOPED_TRACE(::testing::Message() << (tga ? "tga" : "bmp") << ", round " << round);
+        ASSERT_EQ(ra, rb);
+        ImageInfo info;
+        ASSERT_EQ(tga ? tgainfo(path.c_str(), &info) : bmpinfo(path.c_str(), &info), rb == IMG_OK ? IMG_OK : rb);
+        if (rb != IMG_OK) continue;
+        ++direct;
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        ASSERT_EQ(a.bitsPerPixel, b.bitsPerPixel);
+        ASSERT_EQ(a.colors, b.colors);
+        ASSERT_EQ(a.rowBytes, b.rowBytes);
+        EXPECT_EQ(info.width, b.width);
+        EXPECT_EQ(info.height, b.height);
+        EXPECT_EQ(info.bitsPerPixel, b.bitsPerPixel);
+        ASSERT_TRUE(std::equal(a.pixels, a.pixels + a.rowBytes * size_t(a.height), b.pixels));
+        freeimage(&a);
+        freeimage(&b);
+    }
+    EXPECT_GT(direct, 200);
 }
