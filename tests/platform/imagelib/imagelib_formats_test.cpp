@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <random>
 #include <string>
@@ -492,4 +493,82 @@ TEST(ImageFormats, DirectBmpAndTgaReadsMatchTheCodecLibrary) {
         freeimage(&b);
     }
     EXPECT_GT(direct, 200);
+}
+
+namespace {
+
+// A random PCX file of 8 bits in one, three or four planes: runs of every
+// length (0 to 63, some past the line's end), bytes with the top bits set
+// as runs of one, plain spans, then maybe damaged or cut.
+Bytes RandomPcx(std::mt19937& rng) {
+    const int planes = (int[]){1, 3, 4}[rng() % 3];
+    const int w = 1 + int(rng() % 70), h = 1 + int(rng() % 10);
+    const int perLine = w + int(rng() % 3);
+    Bytes b(128, 0);
+    b[0] = 0x0A;
+    b[1] = 5;
+    b[2] = 1;
+    b[3] = 8;
+    b[8] = uint8_t(w - 1);
+    b[9] = uint8_t((w - 1) >> 8);
+    b[10] = uint8_t(h - 1);
+    b[65] = uint8_t(planes);
+    b[66] = uint8_t(perLine);
+    const size_t line = size_t(perLine) * size_t(planes);
+    for (int y = 0; y < h; ++y)
+        for (size_t n = 0; n < line;) {
+            switch (rng() % 4) {
+            case 0: {
+                size_t count = rng() % 5 == 0 ? rng() % 64 : 1 + rng() % 20;
+                b.push_back(uint8_t(0xC0 | count));
+                b.push_back(uint8_t(rng()));
+                n += std::min(count, line - n);
+                break;
+            }
+            case 1:
+                b.push_back(0xC1);
+                b.push_back(uint8_t(0xC0 | rng()));
+                ++n;
+                break;
+            default:
+                for (size_t k = 1 + rng() % 40; k && n < line; --k, ++n) b.push_back(uint8_t(rng() % 0xC0));
+            }
+        }
+    if (planes == 1) {
+        b.push_back(0x0C);
+        for (int i = 0; i < 768; ++i) b.push_back(uint8_t(rng()));
+    }
+    switch (rng() % 5) {
+    case 1: b.resize(b.size() - std::min<size_t>(b.size(), 1 + rng() % 40)); break;
+    case 2: b[128 + rng() % (b.size() - 128)] = uint8_t(rng()); break;
+    case 3: b[rng() % 128] = uint8_t(rng()); break;
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(ImageFormats, SpanAtATimePcxReadsMatchTheByteByByteRead) {
+    std::mt19937 rng(37);
+    int read = 0;
+    for (int round = 0; round < 600; ++round) {
+        std::string path = Write("r.pcx", RandomPcx(rng));
+        ImageDes a, b;
+        const int ra = loadpcx(path.c_str(), &a), rb = loadpcxplain(path.c_str(), &b);
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        ASSERT_EQ(ra, rb);
+        if (rb != IMG_OK) continue;
+        ++read;
+        ASSERT_EQ(a.width, b.width);
+        ASSERT_EQ(a.height, b.height);
+        ASSERT_EQ(a.bitsPerPixel, b.bitsPerPixel);
+        ASSERT_EQ(a.colors, b.colors);
+        ASSERT_TRUE(std::equal(a.pixels, a.pixels + a.rowBytes * size_t(a.height), b.pixels));
+        if (a.bitsPerPixel == 8) {
+            for (int i = 0; i < 256; ++i) ASSERT_EQ(std::memcmp(&a.palette[i], &b.palette[i], sizeof a.palette[i]), 0);
+        }
+        freeimage(&a);
+        freeimage(&b);
+    }
+    EXPECT_GT(read, 250);
 }
