@@ -72,14 +72,20 @@ Bytes Damage(std::mt19937& rng, Bytes s) {
 // Both decoders into rooms of the given size: the result, the length and the
 // bytes produced must agree, and neither may write past its room (the
 // vectors are exactly the room, for the sanitizers).
+// The whole-group decoder with byte shuffles where the processor has them,
+// and without.
 void ExpectLZRW1Same(const Bytes& stream, size_t room, const char* what) {
-    Bytes fast(room), plain(room);
-    uint32_t fastLength = uint32_t(room), plainLength = uint32_t(room);
-    int fastRc = LZRW1Decompress(stream.data(), uint32_t(stream.size()), fast.data(), &fastLength);
-    int plainRc = LZRW1DecompressPlain(stream.data(), uint32_t(stream.size()), plain.data(), &plainLength);
-    ASSERT_EQ(fastRc, plainRc) << what << ", room " << room;
-    ASSERT_EQ(fastLength, plainLength) << what << ", room " << room;
-    ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + fastLength, plain.begin())) << what << ", room " << room;
+    for (auto* decode : {LZRW1Decompress, LZRW1DecompressUnshuffled}) {
+        Bytes fast(room), plain(room);
+        uint32_t fastLength = uint32_t(room), plainLength = uint32_t(room);
+        int fastRc = decode(stream.data(), uint32_t(stream.size()), fast.data(), &fastLength);
+        int plainRc = LZRW1DecompressPlain(stream.data(), uint32_t(stream.size()), plain.data(), &plainLength);
+        const char* form = decode == LZRW1Decompress ? "" : ", unshuffled";
+        ASSERT_EQ(fastRc, plainRc) << what << ", room " << room << form;
+        ASSERT_EQ(fastLength, plainLength) << what << ", room " << room << form;
+        ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + fastLength, plain.begin()))
+            << what << ", room " << room << form;
+    }
 }
 
 TEST(LZRW1Reference, WholeGroupsDecodeAsItemByItem) {
