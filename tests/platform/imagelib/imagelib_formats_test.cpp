@@ -420,6 +420,19 @@ TEST(ImageFormats, GifWrittenDecodesInGiflibToThePicture) {
 
 namespace {
 
+// Two reads of one file: the same image, pixels, row fill and colours.
+void ExpectSameImage(const ImageDes& a, const ImageDes& b) {
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    ASSERT_EQ(a.bitsPerPixel, b.bitsPerPixel);
+    ASSERT_EQ(a.colors, b.colors);
+    ASSERT_EQ(a.rowBytes, b.rowBytes);
+    ASSERT_TRUE(std::equal(a.pixels, a.pixels + a.rowBytes * size_t(a.height), b.pixels));
+    if (a.bitsPerPixel == 8) {
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(std::memcmp(&a.palette[i], &b.palette[i], sizeof a.palette[i]), 0);
+    }
+}
+
 // Random 24-bit BMP and TGA files, most of them of the kind read directly
 // (bottom-up or top-down, odd widths, extra bytes before or after the
 // pixels), then damaged: a header byte changed, bytes cut off the end.
@@ -480,17 +493,13 @@ TEST(ImageFormats, DirectBmpAndTgaReadsMatchTheCodecLibrary) {
         ASSERT_EQ(tga ? tgainfo(path.c_str(), &info) : bmpinfo(path.c_str(), &info), rb == IMG_OK ? IMG_OK : rb);
         if (rb != IMG_OK) continue;
         ++direct;
-        ASSERT_EQ(a.width, b.width);
-        ASSERT_EQ(a.height, b.height);
-        ASSERT_EQ(a.bitsPerPixel, b.bitsPerPixel);
-        ASSERT_EQ(a.colors, b.colors);
-        ASSERT_EQ(a.rowBytes, b.rowBytes);
         EXPECT_EQ(info.width, b.width);
         EXPECT_EQ(info.height, b.height);
         EXPECT_EQ(info.bitsPerPixel, b.bitsPerPixel);
-        ASSERT_TRUE(std::equal(a.pixels, a.pixels + a.rowBytes * size_t(a.height), b.pixels));
+        ExpectSameImage(a, b);
         freeimage(&a);
         freeimage(&b);
+        if (HasFatalFailure()) return;
     }
     EXPECT_GT(direct, 200);
 }
@@ -559,16 +568,10 @@ TEST(ImageFormats, SpanAtATimePcxReadsMatchTheByteByByteRead) {
         ASSERT_EQ(ra, rb);
         if (rb != IMG_OK) continue;
         ++read;
-        ASSERT_EQ(a.width, b.width);
-        ASSERT_EQ(a.height, b.height);
-        ASSERT_EQ(a.bitsPerPixel, b.bitsPerPixel);
-        ASSERT_EQ(a.colors, b.colors);
-        ASSERT_TRUE(std::equal(a.pixels, a.pixels + a.rowBytes * size_t(a.height), b.pixels));
-        if (a.bitsPerPixel == 8) {
-            for (int i = 0; i < 256; ++i) ASSERT_EQ(std::memcmp(&a.palette[i], &b.palette[i], sizeof a.palette[i]), 0);
-        }
+        ExpectSameImage(a, b);
         freeimage(&a);
         freeimage(&b);
+        if (HasFatalFailure()) return;
     }
     EXPECT_GT(read, 250);
 }
