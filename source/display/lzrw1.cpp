@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// GCC's shuffle of a variable pattern becomes one byte shuffle where the
+// processor has it; clang has no such builtin and takes the form without.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define SW_LZRW1_SHUFFLES 1
 #else
 #define SW_LZRW1_SHUFFLES 0
@@ -133,6 +135,7 @@ struct RepeatTable {
 };
 constexpr RepeatTable kRepeat;
 
+#if SW_LZRW1_SHUFFLES
 // The same as byte shuffles of 16: line o picks i mod o for offsets under 16,
 // and line 16 every byte as it is.
 struct ShuffleTable {
@@ -143,12 +146,14 @@ struct ShuffleTable {
     }
 };
 constexpr ShuffleTable kShuffle;
+#endif
 
 // One shuffled move of 16 whatever the offset: bytes from the output's end
 // on are never picked. The longest copies end with two bytes each
 // repeating one written before it. False, nothing done, without shuffles.
 template <bool shuffles>
 [[gnu::always_inline]] inline bool ShuffledCopy(uint8_t* d, const uint8_t* from, uint32_t offset, uint32_t length) {
+#if SW_LZRW1_SHUFFLES
     if constexpr (shuffles) {
         using Bytes = uint8_t __attribute__((vector_size(16)));
         Bytes v, pick;
@@ -162,6 +167,7 @@ template <bool shuffles>
         }
         return true;
     }
+#endif
     return false;
 }
 
