@@ -257,10 +257,14 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark(("BM_Memcpy/" + n).c_str(), MemcpyInput, &input);
         benchmark::RegisterBenchmark(("BM_LZRW1Decode/" + n).c_str(), LZRW1Decode<LZRW1Decompress>, &input);
         benchmark::RegisterBenchmark(("BM_LZRW1DecodePlain/" + n).c_str(), LZRW1Decode<LZRW1DecompressPlain>, &input);
+        benchmark::RegisterBenchmark(("BM_LZRW1DecodeUnshuffled/" + n).c_str(), LZRW1Decode<LZRW1DecompressUnshuffled>,
+                                     &input);
         benchmark::RegisterBenchmark(("BM_LZRW1Encode/" + n).c_str(), LZRW1Encode, &input);
         benchmark::RegisterBenchmark(("BM_RowBlocksDecode/" + n).c_str(), RowBlocksDecode, &input);
         benchmark::RegisterBenchmark(("BM_PackBitsDecode/" + n).c_str(), PackBitsDecode<UnpackBitsToDIB>, &input);
         benchmark::RegisterBenchmark(("BM_PackBitsDecodePlain/" + n).c_str(), PackBitsDecode<UnpackBitsToDIBPlain>,
+                                     &input);
+        benchmark::RegisterBenchmark(("BM_PackBitsDecodeNarrow/" + n).c_str(), PackBitsDecode<UnpackBitsToDIBNarrow>,
                                      &input);
     }
     return true;

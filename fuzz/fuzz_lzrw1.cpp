@@ -12,10 +12,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint32_t room = (uint32_t(data[0]) << 8 | data[1]) % 8192;
     data += 2;
     size -= 2;
-    std::vector<uint8_t> out(room);
-    uint32_t length = room;
-    LZRW1Decompress(data, uint32_t(size), out.data(), &length);
-    if (length > room) __builtin_trap();
+    // Each whole-group form as the item-by-item one: the answer, the length
+    // and the bytes.
+    std::vector<uint8_t> plain(room);
+    uint32_t plainLength = room;
+    int plainRc = LZRW1DecompressPlain(data, uint32_t(size), plain.data(), &plainLength);
+    for (auto* decode : {LZRW1Decompress, LZRW1DecompressUnshuffled}) {
+        std::vector<uint8_t> out(room);
+        uint32_t length = room;
+        int rc = decode(data, uint32_t(size), out.data(), &length);
+        if (length > room || rc != plainRc || length != plainLength ||
+            (length && std::memcmp(out.data(), plain.data(), length) != 0))
+            __builtin_trap();
+    }
 
     static uint8_t table[kLZRW1HashTableBytes];
     std::vector<uint8_t> packed(size + kLZRW1Slack);

@@ -1,13 +1,16 @@
 // Any bytes as each picture file the image library reads (BMP, PCX, TGA,
 // BIF, TIFF, JPEG): a load either fails or makes an image of its stated
 // size, and each reader answers its info call the same way. The bytes are
-// also a file for the system's own reader of 15-, 16- and 32-bit BMPs.
+// also a file for the system's own reader of 15-, 16- and 32-bit BMPs, and
+// the direct BMP and TGA and the span-at-a-time PCX reads must answer as
+// the codec library and the byte-by-byte read do.
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "display/picture_files.h"
@@ -69,6 +72,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             freeimage(&image);
         }
+    }
+    // The direct and span-at-a-time reads as their references.
+    const struct {
+        int (*fast)(const uint8_t*, size_t, ImageDes*), (*plain)(const uint8_t*, size_t, ImageDes*);
+    } pairs[] = {{BmpLoad, BmpLoadCodec}, {TgaLoad, TgaLoadCodec}, {PcxLoad, PcxLoadPlain}};
+    for (const auto& pair : pairs) {
+        ImageDes a, b;
+        const int ra = pair.fast(data, size, &a), rb = pair.plain(data, size, &b);
+        if (ra != rb) __builtin_trap();
+        if (ra != IMG_OK) continue;
+        if (a.width != b.width || a.height != b.height || a.bitsPerPixel != b.bitsPerPixel || a.colors != b.colors ||
+            std::memcmp(a.pixels, b.pixels, a.rowBytes * size_t(a.height)) != 0)
+            __builtin_trap();
+        freeimage(&a);
+        freeimage(&b);
     }
     OwnBmpReader(data, size);
     return 0;

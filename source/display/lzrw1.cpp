@@ -3,6 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+// GCC's shuffle of a variable pattern becomes one byte shuffle where the
+// processor has it; clang has no such builtin and takes the form without.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SW_LZRW1_SHUFFLES 1
+#else
+#define SW_LZRW1_SHUFFLES 0
+#endif
+
 namespace {
 
 constexpr uint32_t kMaxCopy = 18;
@@ -127,6 +135,42 @@ struct RepeatTable {
 };
 constexpr RepeatTable kRepeat;
 
+#if SW_LZRW1_SHUFFLES
+// The same as byte shuffles of 16: line o picks i mod o for offsets under 16,
+// and line 16 every byte as it is.
+struct ShuffleTable {
+    alignas(16) uint8_t at[17][16];
+    constexpr ShuffleTable() : at() {
+        for (uint32_t offset = 1; offset <= 16; ++offset)
+            for (uint32_t i = 0; i < 16; ++i) at[offset][i] = uint8_t(offset == 16 ? i : i % offset);
+    }
+};
+constexpr ShuffleTable kShuffle;
+#endif
+
+// One shuffled move of 16 whatever the offset: bytes from the output's end
+// on are never picked. The longest copies end with two bytes each
+// repeating one written before it. False, nothing done, without shuffles.
+template <bool shuffles>
+[[gnu::always_inline]] inline bool ShuffledCopy(uint8_t* d, const uint8_t* from, uint32_t offset, uint32_t length) {
+#if SW_LZRW1_SHUFFLES
+    if constexpr (shuffles) {
+        using Bytes = uint8_t __attribute__((vector_size(16)));
+        Bytes v, pick;
+        std::memcpy(&v, from, 16);
+        std::memcpy(&pick, kShuffle.at[offset < 16 ? offset : 16], 16);
+        v = __builtin_shuffle(v, pick);
+        std::memcpy(d, &v, 16);
+        if (length > 16) {
+            d[16] = from[16];
+            d[17] = from[17];
+        }
+        return true;
+    }
+#endif
+    return false;
+}
+
 // One whole group of 16 items at source[in], its control word first, into
 // destination from out. Literal runs, found from the clear bits of the
 // control word, move as one; copies move 8 bytes at a time when the offset
@@ -136,8 +180,9 @@ constexpr RepeatTable kRepeat;
 // checked that the source holds the group and kSourceReach bytes more.
 // False for a damaged item: nothing is committed, and the careful loop finds
 // the item again. Bytes past the output inside the room may be written.
-template <bool wide>
-bool DecodeGroup(const uint8_t* source, uint32_t& in, uint8_t* destination, uint32_t& out, uint32_t room) {
+template <bool wide, bool shuffles>
+[[gnu::always_inline]] inline bool DecodeGroup(const uint8_t* source, uint32_t& in, uint8_t* destination, uint32_t& out,
+                                               uint32_t room) {
     // The bit past the last item ends the last literal run: word is 1 when
     // the group is done.
     uint32_t word = uint32_t(source[in]) | (uint32_t(source[in + 1]) << 8) | 0x10000u;
@@ -170,6 +215,7 @@ bool DecodeGroup(const uint8_t* source, uint32_t& in, uint8_t* destination, uint
             if (!wide && room - produced < kWideReach) {
                 if (length > room - produced) return false;
                 for (uint32_t i = 0; i < length; ++i) d[i] = from[i];
+            } else if (ShuffledCopy<shuffles>(d, from, offset, length)) {
             } else if (offset >= 8) {
                 // 8 bytes a move, each reading only bytes written before it;
                 // moves of 8 keep reads of recent output inside single earlier
@@ -202,8 +248,9 @@ bool DecodeGroup(const uint8_t* source, uint32_t& in, uint8_t* destination, uint
     return true;
 }
 
-template <bool groups>
-int Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t* destinationLength) {
+template <bool groups, bool shuffles>
+[[gnu::always_inline]] inline int Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
+                                             uint32_t* destinationLength) {
     uint32_t room = *destinationLength;
     *destinationLength = 0;
     if (sourceLength == 0) return 0;
@@ -225,8 +272,8 @@ int Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destinatio
             uint32_t need = 2 + 16 + CopyCount(word) + kSourceReach;
             if (sourceLength - in >= need) {
                 bool whole = room - out >= kGroupOutput + kWideReach
-                                 ? DecodeGroup<true>(source, in, destination, out, room)
-                                 : DecodeGroup<false>(source, in, destination, out, room);
+                                 ? DecodeGroup<true, shuffles>(source, in, destination, out, room)
+                                 : DecodeGroup<false, shuffles>(source, in, destination, out, room);
                 if (whole) continue;
             }
         }
@@ -272,13 +319,37 @@ int Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destinatio
     return rc;
 }
 
+int DecompressGroups(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t* destinationLength) {
+    return Decompress<true, false>(source, sourceLength, destination, destinationLength);
+}
+
+#if SW_LZRW1_SHUFFLES
+__attribute__((target("ssse3"))) int DecompressShuffled(const uint8_t* source, uint32_t sourceLength,
+                                                        uint8_t* destination, uint32_t* destinationLength) {
+    return Decompress<true, true>(source, sourceLength, destination, destinationLength);
+}
+
+bool HasShuffles() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
 }  // namespace
 
 int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t* destinationLength) {
-    return Decompress<true>(source, sourceLength, destination, destinationLength);
+#if SW_LZRW1_SHUFFLES
+    if (HasShuffles()) return DecompressShuffled(source, sourceLength, destination, destinationLength);
+#endif
+    return DecompressGroups(source, sourceLength, destination, destinationLength);
+}
+
+int LZRW1DecompressUnshuffled(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
+                              uint32_t* destinationLength) {
+    return DecompressGroups(source, sourceLength, destination, destinationLength);
 }
 
 int LZRW1DecompressPlain(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
                          uint32_t* destinationLength) {
-    return Decompress<false>(source, sourceLength, destination, destinationLength);
+    return Decompress<false, false>(source, sourceLength, destination, destinationLength);
 }

@@ -23,6 +23,10 @@ void LZRW1Compress(void* hashTable, const uint8_t* source, uint32_t sourceLength
 // A source length of 0 produces nothing. Bytes of the room past the output
 // may be written.
 int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t* destinationLength);
+// The same without byte shuffles, as on processors that lack them
+// (LZRW1Decompress takes them where it can).
+int LZRW1DecompressUnshuffled(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
+                              uint32_t* destinationLength);
 // The same, item by item and writing nothing past the output: the reference
 // the whole-group decoder is checked against.
 int LZRW1DecompressPlain(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,

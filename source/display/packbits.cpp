@@ -21,12 +21,17 @@ struct MacRowView {
 };
 
 using Block = uint8_t __attribute__((vector_size(16)));
+using WideBlock = uint8_t __attribute__((vector_size(32)));
 
-// Runs of up to 128 bytes as 16-byte moves, the last one ending at the run's
-// end, so no byte past it is written (the library calls cost more than the
-// move at these lengths).
-void CopyRun(uint8_t* d, const uint8_t* s, size_t n) {
-    if (n >= 16) {
+// Runs of up to 128 bytes as moves of 16 bytes, or of 32 where the processor
+// has them, the last one ending at the run's end, so no byte past it is
+// written (the library calls cost more than the moves at these lengths).
+template <bool wide>
+[[gnu::always_inline]] inline void CopyRun(uint8_t* d, const uint8_t* s, size_t n) {
+    if (wide && n >= 32) {
+        for (size_t i = 0; i + 32 < n; i += 32) std::memcpy(d + i, s + i, 32);
+        std::memcpy(d + n - 32, s + n - 32, 32);
+    } else if (n >= 16) {
         for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(d + i, s + i, 16);
         std::memcpy(d + n - 16, s + n - 16, 16);
     } else if (n >= 8) {
@@ -40,19 +45,88 @@ void CopyRun(uint8_t* d, const uint8_t* s, size_t n) {
     }
 }
 
-void FillRun(uint8_t* d, uint8_t value, size_t n) {
-    uint8_t block[16];
-    std::memset(block, value, 16);
-    if (n >= 16) {
-        for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(d + i, block, 16);
-        std::memcpy(d + n - 16, block, 16);
+template <bool wide>
+[[gnu::always_inline]] inline void FillRun(uint8_t* d, uint8_t value, size_t n) {
+    if (wide && n >= 32) {
+        WideBlock v = WideBlock{} + value;
+        for (size_t i = 0; i + 32 < n; i += 32) std::memcpy(d + i, &v, 32);
+        std::memcpy(d + n - 32, &v, 32);
+    } else if (n >= 16) {
+        Block v = Block{} + value;
+        for (size_t i = 0; i + 16 < n; i += 16) std::memcpy(d + i, &v, 16);
+        std::memcpy(d + n - 16, &v, 16);
     } else if (n >= 8) {
-        std::memcpy(d, block, 8);
-        std::memcpy(d + n - 8, block, 8);
+        uint64_t v = 0x0101010101010101ull * value;
+        std::memcpy(d, &v, 8);
+        std::memcpy(d + n - 8, &v, 8);
     } else {
         for (size_t i = 0; i < n; ++i) d[i] = value;
     }
 }
+
+// The rows as one byte string of left bytes at d, every run one move.
+template <bool wide>
+[[gnu::always_inline]] inline int UnpackString(uint8_t* d, size_t left, const uint8_t* s, const uint8_t* end) {
+    while (left) {
+        // Runs of up to 16 bytes, while the picture and the stream have room
+        // for a whole 16-byte move: the literal bytes or the repeated byte
+        // chosen without a branch, and stored whole.
+        while (left >= 16 && size_t(end - s) > 17) {
+            int n = int8_t(s[0]);
+            size_t count = n >= 0 ? size_t(n) + 1 : size_t(1 - n);
+            if (count > 16) break;  // -128 (129) included
+            Block literal, fill;
+            std::memcpy(&literal, s + 1, 16);
+            fill = Block{} + s[1];
+            uint8_t all = n >= 0 ? 0xFF : 0;
+            Block literalMask = Block{} + all;
+            Block v = (literal & literalMask) | (fill & ~literalMask);
+            std::memcpy(d, &v, 16);
+            d += count;
+            left -= count;
+            s += n >= 0 ? count + 1 : 2;
+        }
+        if (!left) break;
+        if (s == end) return -1;
+        int n = int8_t(*s++);
+        if (n >= 0) {
+            size_t count = std::min<size_t>(size_t(n) + 1, left);
+            if (count > size_t(end - s)) return -1;
+            CopyRun<wide>(d, s, count);
+            s += count;
+            d += count;
+            left -= count;
+        } else if (n != -128) {
+            if (s == end) return -1;
+            size_t count = std::min<size_t>(size_t(1 - n), left);
+            FillRun<wide>(d, *s++, count);
+            d += count;
+            left -= count;
+        }
+    }
+    return 0;
+}
+
+int UnpackStringNarrow(uint8_t* d, size_t left, const uint8_t* s, const uint8_t* end) {
+    return UnpackString<false>(d, left, s, end);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) int UnpackStringWide(uint8_t* d, size_t left, const uint8_t* s, const uint8_t* end) {
+    return UnpackString<true>(d, left, s, end);
+}
+
+bool HasWideMoves() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+#else
+int UnpackStringWide(uint8_t* d, size_t left, const uint8_t* s, const uint8_t* end) {
+    return UnpackString<false>(d, left, s, end);
+}
+
+bool HasWideMoves() { return false; }
+#endif
 
 }  // namespace
 
@@ -106,55 +180,28 @@ int UnpackBitsToDIBPlain(uint8_t* dib, const uint8_t* source, size_t sourceLengt
     return 0;
 }
 
-int UnpackBitsToDIB(uint8_t* dib, const uint8_t* source, size_t sourceLength) {
+namespace {
+
+int Unpack(uint8_t* dib, const uint8_t* source, size_t sourceLength, bool wide) {
     int bpp = DIBBitCount(dib);
     int32_t width = DIBWidth(dib), height = std::abs(DIBHeight(dib));
     size_t macRow = size_t(MacRowBytes(bpp, width));
     if (macRow != size_t(DIBRowBytes(bpp, width))) return UnpackBitsToDIBPlain(dib, source, sourceLength);
-    // The rows follow each other with no fill between: one byte string, and
-    // every run one move.
+    // The rows follow each other with no fill between: one byte string.
     uint8_t* d = DIBBits(dib);
     size_t left = macRow * size_t(height);
-    const uint8_t* s = source;
-    const uint8_t* end = source + sourceLength;
-    while (left) {
-        // Runs of up to 16 bytes, while the picture and the stream have room
-        // for a whole 16-byte move: the literal bytes or the repeated byte
-        // chosen without a branch, and stored whole.
-        while (left >= 16 && size_t(end - s) > 17) {
-            int n = int8_t(s[0]);
-            size_t count = n >= 0 ? size_t(n) + 1 : size_t(1 - n);
-            if (count > 16) break;  // -128 (129) included
-            Block literal, fill;
-            std::memcpy(&literal, s + 1, 16);
-            fill = Block{} + s[1];
-            uint8_t all = n >= 0 ? 0xFF : 0;
-            Block literalMask = Block{} + all;
-            Block v = (literal & literalMask) | (fill & ~literalMask);
-            std::memcpy(d, &v, 16);
-            d += count;
-            left -= count;
-            s += n >= 0 ? count + 1 : 2;
-        }
-        if (!left) break;
-        if (s == end) return -1;
-        int n = int8_t(*s++);
-        if (n >= 0) {
-            size_t count = std::min<size_t>(size_t(n) + 1, left);
-            if (count > size_t(end - s)) return -1;
-            CopyRun(d, s, count);
-            s += count;
-            d += count;
-            left -= count;
-        } else if (n != -128) {
-            if (s == end) return -1;
-            size_t count = std::min<size_t>(size_t(1 - n), left);
-            FillRun(d, *s++, count);
-            d += count;
-            left -= count;
-        }
-    }
-    return 0;
+    return wide ? UnpackStringWide(d, left, source, source + sourceLength)
+                : UnpackStringNarrow(d, left, source, source + sourceLength);
+}
+
+}  // namespace
+
+int UnpackBitsToDIB(uint8_t* dib, const uint8_t* source, size_t sourceLength) {
+    return Unpack(dib, source, sourceLength, HasWideMoves());
+}
+
+int UnpackBitsToDIBNarrow(uint8_t* dib, const uint8_t* source, size_t sourceLength) {
+    return Unpack(dib, source, sourceLength, false);
 }
 
 Handle PackBitsFromDIB(const uint8_t* dib) {

@@ -14,6 +14,9 @@
 // early (the rest of the rows stay as they were, but for up to 15 bytes
 // past the bytes decoded).
 int UnpackBitsToDIB(uint8_t* dib, const uint8_t* source, size_t sourceLength);
+// The same with moves of 16 bytes at most, as on processors without wider
+// ones (UnpackBitsToDIB takes 32 where it can).
+int UnpackBitsToDIBNarrow(uint8_t* dib, const uint8_t* source, size_t sourceLength);
 // The same run by run through the row split, leaving every row past the
 // bytes decoded as it was: the reference the decoder above is checked
 // against, and the decoder for rows with fill.

@@ -118,7 +118,9 @@ int LoadFile(imagelib::ImageDes* image, const char* host, int type) {
         break;
     default: return 1;
     }
-    if (infoCall) {
+    // The BMP, PCX and TGA loads refuse whatever their info calls refuse,
+    // with the same answer: the file is read once.
+    if (infoCall && type != kTypeBmp && type != kTypePcx && type != kTypeTga) {
         if (int r = infoCall(host, &info)) return r;
     }
     return loadCall(host, image);
@@ -267,7 +269,6 @@ int ReadBMPFile(const char* hostPath, win::HGLOBAL* globalDIB) {
 int LoadImageFile(imagelib::ImageDes* image, const char* hostPath, int type) {
     if (!image || !hostPath) return 1;
     if (type == kTypeBmp) {
-        imagelib::ImageInfo info;
         FILE* f = std::fopen(hostPath, "rb");
         uint8_t head[30] = {};
         int bits = 0;
@@ -284,7 +285,6 @@ int LoadImageFile(imagelib::ImageDes* image, const char* hostPath, int type) {
             win::GlobalFree(global);
             return r;
         }
-        if (int r = imagelib::bmpinfo(hostPath, &info)) return r;
         return imagelib::loadbmp(hostPath, image);
     }
     return LoadFile(image, hostPath, type);

@@ -31,6 +31,8 @@ void CopyOffscreenMasked(Offscreen* s, Offscreen* d, const win::RECT* sourceRect
     int sx = sourceRect->left + cutX, sy = sourceRect->top + cutY;
     mx += cutX, my += cutY;
     int x = inside.left, y = inside.top, w = Width(&inside), h = Height(&inside);
+    // In one pass where the drawing layer can.
+    if (win::MaskBlt(d->dc, x, y, w, h, s->dc, sx, sy, mask, mx, my, win::MAKEROP4(win::SRCCOPY, win::DSTCOPY))) return;
     win::HDC m = win::CreateCompatibleDC(d->dc);
     if (!m) return;
     win::HGDIOBJ old = win::SelectObject(m, mask);

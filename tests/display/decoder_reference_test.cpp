@@ -72,14 +72,20 @@ Bytes Damage(std::mt19937& rng, Bytes s) {
 // Both decoders into rooms of the given size: the result, the length and the
 // bytes produced must agree, and neither may write past its room (the
 // vectors are exactly the room, for the sanitizers).
+// The whole-group decoder with byte shuffles where the processor has them,
+// and without.
 void ExpectLZRW1Same(const Bytes& stream, size_t room, const char* what) {
-    Bytes fast(room), plain(room);
-    uint32_t fastLength = uint32_t(room), plainLength = uint32_t(room);
-    int fastRc = LZRW1Decompress(stream.data(), uint32_t(stream.size()), fast.data(), &fastLength);
-    int plainRc = LZRW1DecompressPlain(stream.data(), uint32_t(stream.size()), plain.data(), &plainLength);
-    ASSERT_EQ(fastRc, plainRc) << what << ", room " << room;
-    ASSERT_EQ(fastLength, plainLength) << what << ", room " << room;
-    ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + fastLength, plain.begin())) << what << ", room " << room;
+    for (auto* decode : {LZRW1Decompress, LZRW1DecompressUnshuffled}) {
+        Bytes fast(room), plain(room);
+        uint32_t fastLength = uint32_t(room), plainLength = uint32_t(room);
+        int fastRc = decode(stream.data(), uint32_t(stream.size()), fast.data(), &fastLength);
+        int plainRc = LZRW1DecompressPlain(stream.data(), uint32_t(stream.size()), plain.data(), &plainLength);
+        const char* form = decode == LZRW1Decompress ? "" : ", unshuffled";
+        ASSERT_EQ(fastRc, plainRc) << what << ", room " << room << form;
+        ASSERT_EQ(fastLength, plainLength) << what << ", room " << room << form;
+        ASSERT_TRUE(std::equal(fast.begin(), fast.begin() + fastLength, plain.begin()))
+            << what << ", room " << room << form;
+    }
 }
 
 TEST(LZRW1Reference, WholeGroupsDecodeAsItemByItem) {
@@ -179,35 +185,40 @@ TEST_F(PictureDecoderReferenceTest, OneMoveRunsDecodeAsRunByRun) {
         }
         // Each decoder into pictures first filled with 0x00 and with 0xFF:
         // where the two plain results differ, the plain decoder never wrote.
-        Bytes fast[2], plain[2];
-        int fastRc[2], plainRc[2];
-        for (int fill = 0; fill < 2; ++fill) {
-            DIBHandle a = MakeDIB(width, height, bpp, [&](uint32_t) { return fill ? 0xFF : 0x00; });
-            DIBHandle b = MakeDIB(width, height, bpp, [&](uint32_t) { return fill ? 0xFF : 0x00; });
-            {
-                HandleLock la(a), lb(b);
-                fastRc[fill] = UnpackBitsToDIB(la.get(), stream.data(), stream.size());
-                plainRc[fill] = UnpackBitsToDIBPlain(lb.get(), stream.data(), stream.size());
+        // The decoder with the processor's widest moves and with 16-byte ones.
+        for (auto* decode : {UnpackBitsToDIB, UnpackBitsToDIBNarrow}) {
+            Bytes fast[2], plain[2];
+            int fastRc[2], plainRc[2];
+            for (int fill = 0; fill < 2; ++fill) {
+                DIBHandle a = MakeDIB(width, height, bpp, [&](uint32_t) { return fill ? 0xFF : 0x00; });
+                DIBHandle b = MakeDIB(width, height, bpp, [&](uint32_t) { return fill ? 0xFF : 0x00; });
+                {
+                    HandleLock la(a), lb(b);
+                    fastRc[fill] = decode(la.get(), stream.data(), stream.size());
+                    plainRc[fill] = UnpackBitsToDIBPlain(lb.get(), stream.data(), stream.size());
+                }
+                fast[fill] = Pixels(a);
+                plain[fill] = Pixels(b);
+                DisposeHandle(a);
+                DisposeHandle(b);
             }
-            fast[fill] = Pixels(a);
-            plain[fill] = Pixels(b);
-            DisposeHandle(a);
-            DisposeHandle(b);
-        }
-        SCOPED_TRACE(testing::Message() << bpp << " bits, " << width << " x " << height << ", round " << round);
-        ASSERT_EQ(fastRc[0], plainRc[0]);
-        ASSERT_EQ(fastRc[1], plainRc[1]);
-        if (plainRc[0] == 0) {
-            ASSERT_EQ(fast[0], plain[0]);
-            ASSERT_EQ(fast[1], plain[1]);
-            continue;
-        }
-        size_t decoded = 0;
-        while (decoded < plain[0].size() && plain[0][decoded] == plain[1][decoded]) ++decoded;
-        for (int fill = 0; fill < 2; ++fill) {
-            ASSERT_TRUE(std::equal(plain[fill].begin(), plain[fill].begin() + decoded, fast[fill].begin()));
-            // Past the bytes decoded, at most one move's width was written.
-            for (size_t i = decoded + 15; i < plain[fill].size(); ++i) ASSERT_EQ(fast[fill][i], plain[fill][i]) << i;
+            SCOPED_TRACE(testing::Message() << bpp << " bits, " << width << " x " << height << ", round " << round
+                                            << (decode == UnpackBitsToDIB ? "" : ", narrow"));
+            ASSERT_EQ(fastRc[0], plainRc[0]);
+            ASSERT_EQ(fastRc[1], plainRc[1]);
+            if (plainRc[0] == 0) {
+                ASSERT_EQ(fast[0], plain[0]);
+                ASSERT_EQ(fast[1], plain[1]);
+                continue;
+            }
+            size_t decoded = 0;
+            while (decoded < plain[0].size() && plain[0][decoded] == plain[1][decoded]) ++decoded;
+            for (int fill = 0; fill < 2; ++fill) {
+                ASSERT_TRUE(std::equal(plain[fill].begin(), plain[fill].begin() + decoded, fast[fill].begin()));
+                // Past the bytes decoded, at most one move's width was written.
+                for (size_t i = decoded + 15; i < plain[fill].size(); ++i)
+                    ASSERT_EQ(fast[fill][i], plain[fill][i]) << i;
+            }
         }
     }
 }

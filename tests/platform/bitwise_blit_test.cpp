@@ -129,4 +129,67 @@ TEST_F(BitwiseBlit, OverlappingSelfBlitsMatchTheGeneralEvaluator) {
     }
 }
 
+// The one-pass masked copy against the three blits it stands for (source
+// inverted in, the mask's white cleared, source inverted again), drawn
+// through the general evaluator: random sources, depths, masks, origins
+// partly outside, clip regions and viewport origins.
+TEST_F(BitwiseBlit, OnePassMaskedCopyMatchesItsThreeBlits) {
+    std::mt19937 rng(36);
+    int onePass = 0;
+    for (int round = 0; round < 600; ++round) {
+        win::SetDisplayDepth(round % 2 ? 8 : 32);
+        const int targets[] = {0, 1, 2, 3, 6, 8};
+        int target = targets[rng() % 6];
+        int source = rng() % 3 == 0 ? target : int(rng() % 9);
+        int sw = 1 + int(rng() % 90), sh = 1 + int(rng() % 20);
+        int tw = 1 + int(rng() % 90), th = 1 + int(rng() % 20);
+        int mw = 1 + int(rng() % 90), mh = 1 + int(rng() % 20);
+        int x = int(rng() % 40) - 10, y = int(rng() % 20) - 5;
+        int sx = int(rng() % 12) - 3, sy = int(rng() % 8) - 2;
+        int mx = int(rng() % 12) - 3, my = int(rng() % 8) - 2;
+        int w = 1 + int(rng() % 80), h = 1 + int(rng() % 20);
+        if (rng() % 2) {
+            // Inside the source and the mask, as the sprites draw.
+            sx = int(rng() % 5), sy = int(rng() % 3), mx = int(rng() % 5), my = int(rng() % 3);
+            sw = sx + w + int(rng() % 4), sh = sy + h + int(rng() % 3);
+            mw = mx + w + int(rng() % 4), mh = my + h + int(rng() % 3);
+        }
+        bool clip = rng() % 3 == 0, origin = rng() % 4 == 0;
+        win::RECT clipRect{int(rng() % 30), int(rng() % 10), int(rng() % 90), int(rng() % 20)};
+        std::mt19937::result_type seed = rng();
+        std::vector<uint32_t> result[2];
+        for (int way = 0; way < 2; ++way) {
+            win::gdi::SetGeneralRasterOnly(way == 1);
+            std::mt19937 bits(seed);
+            win::HDC src = Surface(source, sw, sh);
+            win::HDC dst = Surface(target, tw, th);
+            win::HBITMAP mask = 0;
+            win::HDC maskDC = DeviceDC(mw, mh, 1, &mask);
+            Fill(src, bits);
+            Fill(dst, bits);
+            Fill(maskDC, bits);
+            if (clip) {
+                win::HRGN r = win::CreateRectRgnIndirect(&clipRect);
+                win::SelectClipRgn(dst, r);
+                win::DeleteObject(r);
+            }
+            if (origin) win::SetViewportOrgEx(dst, 3, -2, nullptr);
+            win::SetTextColor(dst, win::RGB(0, 0, 0));
+            win::SetBkColor(dst, win::RGB(255, 255, 255));
+            if (way == 0 &&
+                win::MaskBlt(dst, x, y, w, h, src, sx, sy, mask, mx, my, win::MAKEROP4(win::SRCCOPY, win::DSTCOPY))) {
+                ++onePass;
+            } else {
+                win::BitBlt(dst, x, y, w, h, src, sx, sy, win::SRCINVERT);
+                win::BitBlt(dst, x, y, w, h, maskDC, mx, my, 0x00220326);
+                win::BitBlt(dst, x, y, w, h, src, sx, sy, win::SRCINVERT);
+            }
+            if (origin) win::SetViewportOrgEx(dst, 0, 0, nullptr);
+            result[way] = Values(dst, tw, th);
+        }
+        ASSERT_EQ(result[0], result[1]) << "round " << round << ", target " << target << ", source " << source;
+    }
+    EXPECT_GT(onePass, 100);
+}
+
 }  // namespace

@@ -84,6 +84,12 @@ int loadjpg(const char* path, ImageDes* image);
 int loadpcx(const char* path, ImageDes* image);
 int loadbif(const char* path, ImageDes* image);
 int loadtga(const char* path, ImageDes* image);
+// BMP and TGA through SDL2_image alone, never the direct read of their
+// uncompressed 24-bit kind: the reference that read is checked against.
+int loadbmpcodec(const char* path, ImageDes* image);
+int loadtgacodec(const char* path, ImageDes* image);
+// PCX byte by byte: the reference the span-at-a-time read is checked against.
+int loadpcxplain(const char* path, ImageDes* image);
 int savebmp(const char* path, const ImageDes* image, int compression);
 int savejpg(const char* path, const ImageDes* image, int quality);
 int savetga(const char* path, const ImageDes* image, int compression);

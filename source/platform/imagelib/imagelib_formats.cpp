@@ -1,7 +1,13 @@
 // The table of picture formats and the file and buffer calls over it.
 // A format's missing codec answers IMG_UNSUPPORTED.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "imagelib_internal.h"
 #include "platform/win/system/memory.h"
@@ -24,20 +30,36 @@ uint32_t gLibraryGeneration = 1;
 // Picture files are bounded so that a stray path cannot exhaust memory.
 constexpr long kMaxFileBytes = 256L << 20;
 
-int ReadFile(const char* path, std::vector<uint8_t>& out) {
+// A file's bytes, left uncleared until read: a picture is read once, into
+// memory nobody wrote before.
+struct FileBytes {
+    std::unique_ptr<uint8_t[]> data;
+    size_t size = 0;
+};
+
+int ReadFile(const char* path, FileBytes& out) {
     if (!path) return IMG_BADARG;
-    FILE* f = std::fopen(path, "rb");
-    if (!f) return IMG_NOFILE;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return IMG_NOFILE;
     int result = IMG_OK;
-    if (std::fseek(f, 0, SEEK_END) != 0) result = IMG_NOFILE;
-    long size = result == IMG_OK ? std::ftell(f) : -1;
-    if (size < 0 || size > kMaxFileBytes) result = size < 0 ? IMG_NOFILE : IMG_BADFILE;
+    const off_t size = lseek(fd, 0, SEEK_END);
+    if (size < 0 || lseek(fd, 0, SEEK_SET) != 0) result = IMG_NOFILE;
+    if (result == IMG_OK && size > kMaxFileBytes) result = IMG_BADFILE;
     if (result == IMG_OK) {
-        out.resize(size_t(size));
-        std::rewind(f);
-        if (size > 0 && std::fread(out.data(), 1, out.size(), f) != out.size()) result = IMG_NOFILE;
+        // One byte of room at least, so that an empty file still has an address.
+        out.data.reset(new (std::nothrow) uint8_t[size_t(size) + 1]);
+        out.size = size_t(size);
+        if (!out.data) result = IMG_NOMEM;
     }
-    std::fclose(f);
+    for (size_t at = 0; result == IMG_OK && at < out.size;) {
+        const ssize_t n = read(fd, out.data.get() + at, out.size - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            result = IMG_NOFILE;
+        else
+            at += size_t(n);
+    }
+    close(fd);
     return result;
 }
 
@@ -53,17 +75,23 @@ int WriteFile(const char* path, const std::vector<uint8_t>& bytes) {
 int InfoFile(const char* name, const char* path, ImageInfo* info) {
     const Format* fmt = FindFormat(name);
     if (!fmt || !fmt->info) return IMG_UNSUPPORTED;
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     if (int r = ReadFile(path, bytes)) return r;
-    return fmt->info(bytes.data(), bytes.size(), info);
+    return fmt->info(bytes.data.get(), bytes.size, info);
 }
 
 int LoadFile(const char* name, const char* path, ImageDes* image) {
     const Format* fmt = FindFormat(name);
     if (!fmt || !fmt->load) return IMG_UNSUPPORTED;
-    std::vector<uint8_t> bytes;
+    FileBytes bytes;
     if (int r = ReadFile(path, bytes)) return r;
-    return fmt->load(bytes.data(), bytes.size(), image);
+    return fmt->load(bytes.data.get(), bytes.size, image);
+}
+
+int LoadFileThrough(int (*load)(const uint8_t*, size_t, ImageDes*), const char* path, ImageDes* image) {
+    FileBytes bytes;
+    if (int r = ReadFile(path, bytes)) return r;
+    return load(bytes.data.get(), bytes.size, image);
 }
 
 int SaveFile(const char* name, const char* path, const ImageDes* image, int option) {
@@ -109,6 +137,9 @@ int loadjpg(const char* path, ImageDes* image) { return LoadFile("jpg", path, im
 int loadpcx(const char* path, ImageDes* image) { return LoadFile("pcx", path, image); }
 int loadbif(const char* path, ImageDes* image) { return LoadFile("bif", path, image); }
 int loadtga(const char* path, ImageDes* image) { return LoadFile("tga", path, image); }
+int loadbmpcodec(const char* path, ImageDes* image) { return LoadFileThrough(BmpLoadCodec, path, image); }
+int loadtgacodec(const char* path, ImageDes* image) { return LoadFileThrough(TgaLoadCodec, path, image); }
+int loadpcxplain(const char* path, ImageDes* image) { return LoadFileThrough(PcxLoadPlain, path, image); }
 int savebmp(const char* path, const ImageDes* image, int compression) {
     return SaveFile("bmp", path, image, compression);
 }

@@ -54,7 +54,9 @@ void ReadRowRGB(const ImageDes& im, int y, uint8_t* rgb) {
     }
 }
 
-int allocimage(ImageDes* image, int width, int height, int bitsPerPixel) {
+namespace {
+
+int AllocImage(ImageDes* image, int width, int height, int bitsPerPixel, bool clear) {
     if (!image) return IMG_BADARG;
     if (!SizeAllowed(width, height)) return IMG_BADARG;
     if (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 && bitsPerPixel != 24 &&
@@ -63,9 +65,9 @@ int allocimage(ImageDes* image, int width, int height, int bitsPerPixel) {
     auto* buf = new (std::nothrow) ImageBuffer;
     if (!buf) return IMG_NOMEM;
     size_t row = win::DIBRowBytes(bitsPerPixel, width);
-    try {
-        buf->pixels.assign(row * size_t(height), 0);
-    } catch (const std::bad_alloc&) {
+    buf->pixels.reset(clear ? new (std::nothrow) uint8_t[row * size_t(height)]()
+                            : new (std::nothrow) uint8_t[row * size_t(height)]);
+    if (!buf->pixels) {
         delete buf;
         return IMG_NOMEM;
     }
@@ -77,7 +79,7 @@ int allocimage(ImageDes* image, int width, int height, int bitsPerPixel) {
     *image = ImageDes();
     image->buffer = buf;
     image->header = &buf->header;
-    image->pixels = buf->pixels.data();
+    image->pixels = buf->pixels.get();
     image->palette = buf->palette;
     image->colors = bitsPerPixel <= 8 ? 1 << bitsPerPixel : 0;
     image->width = width;
@@ -85,6 +87,16 @@ int allocimage(ImageDes* image, int width, int height, int bitsPerPixel) {
     image->bitsPerPixel = bitsPerPixel;
     image->rowBytes = row;
     return IMG_OK;
+}
+
+}  // namespace
+
+int allocimage(ImageDes* image, int width, int height, int bitsPerPixel) {
+    return AllocImage(image, width, height, bitsPerPixel, true);
+}
+
+int AllocImageUncleared(ImageDes* image, int width, int height, int bitsPerPixel) {
+    return AllocImage(image, width, height, bitsPerPixel, false);
 }
 
 int freeimage(ImageDes* image) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@ namespace imagelib {
 struct ImageBuffer {
     win::BITMAPINFOHEADER header;
     win::RGBQUAD palette[256];
-    std::vector<uint8_t> pixels;
+    std::unique_ptr<uint8_t[]> pixels;
 };
+
+// allocimage without clearing the pixels: for readers that write every byte.
+int AllocImageUncleared(ImageDes* image, int width, int height, int bitsPerPixel);
 
 // One picture format: any of its codecs may be missing.
 struct Format {
@@ -75,9 +79,20 @@ int TiffLoad(const uint8_t* bytes, size_t size, ImageDes* image);
 int GifSave(const ImageDes* image, int option, std::vector<uint8_t>* out);
 int BmpInfo(const uint8_t* bytes, size_t size, ImageInfo* info);
 int BmpLoad(const uint8_t* bytes, size_t size, ImageDes* image);
+// Through SDL2_image alone, never the direct read below.
+int BmpLoadCodec(const uint8_t* bytes, size_t size, ImageDes* image);
+int TgaLoadCodec(const uint8_t* bytes, size_t size, ImageDes* image);
+// Uncompressed 24-bit BMP and TGA files, whose rows are the image's rows as
+// stored, read without the codec library: false when the file is of another
+// kind (or lacks pixels), which the codec then reads; else the image or
+// info is made and *result set.
+bool BmpDirect(const uint8_t* bytes, size_t size, ImageDes* image, ImageInfo* info, int* result);
+bool TgaDirect(const uint8_t* bytes, size_t size, ImageDes* image, ImageInfo* info, int* result);
 int BmpSave(const ImageDes* image, int option, std::vector<uint8_t>* out);
 int PcxInfo(const uint8_t* bytes, size_t size, ImageInfo* info);
 int PcxLoad(const uint8_t* bytes, size_t size, ImageDes* image);
+// Byte by byte and pixel by pixel: the reference PcxLoad is checked against.
+int PcxLoadPlain(const uint8_t* bytes, size_t size, ImageDes* image);
 int PcxSave(const ImageDes* image, int option, std::vector<uint8_t>* out);
 int TgaInfo(const uint8_t* bytes, size_t size, ImageInfo* info);
 int TgaLoad(const uint8_t* bytes, size_t size, ImageDes* image);

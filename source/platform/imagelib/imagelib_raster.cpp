@@ -7,6 +7,13 @@
 
 #include "imagelib_internal.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define SW_PCX_SPANS 1
+#else
+#define SW_PCX_SPANS 0
+#endif
+
 namespace imagelib {
 
 namespace {
@@ -56,7 +63,73 @@ Pixels8or24 Flatten(const ImageDes& im) {
 }  // namespace
 
 // ---- BMP and TGA are read through SDL2_image (imagelib_surfaces.cpp) and
-// written here.
+// written here; their uncompressed 24-bit kind, what most programs write,
+// is read here without it.
+
+namespace {
+
+uint32_t LE32(const uint8_t* p) { return uint32_t(LE16(p)) | uint32_t(LE16(p + 2)) << 16; }
+
+// Rows of width 24-bit pixels, stride bytes apart from rows, the bottom row
+// first unless topFirst, as the image (its row fill cleared).
+int DirectRows(const uint8_t* rows, size_t stride, int width, int height, bool topFirst, ImageDes* image) {
+    ImageDes out;
+    if (int r = AllocImageUncleared(&out, width, height, 24)) return r;
+    const size_t used = 3 * size_t(width);
+    if (!topFirst && stride == out.rowBytes) {
+        std::memcpy(out.pixels, rows, stride * size_t(height));
+        if (used != stride)
+            for (int y = 0; y < height; ++y) std::memset(Row(out, y) + used, 0, stride - used);
+    } else {
+        for (int y = 0; y < height; ++y) {
+            uint8_t* d = Row(out, topFirst ? height - 1 - y : y);
+            std::memcpy(d, rows + stride * size_t(y), used);
+            std::memset(d + used, 0, out.rowBytes - used);
+        }
+    }
+    *image = out;
+    return IMG_OK;
+}
+
+}  // namespace
+
+bool BmpDirect(const uint8_t* b, size_t size, ImageDes* image, ImageInfo* info, int* result) {
+    // A 40-byte header, one plane, 24 bits, no compression, no colour count.
+    if (size < 54 || b[0] != 'B' || b[1] != 'M' || LE32(b + 14) != 40 || LE16(b + 26) != 1 || LE16(b + 28) != 24 ||
+        LE32(b + 30) != 0 || LE32(b + 46) != 0)
+        return false;
+    const int64_t width = int32_t(LE32(b + 18)), rawHeight = int32_t(LE32(b + 22));
+    const int64_t height = rawHeight < 0 ? -rawHeight : rawHeight;
+    if (!SizeAllowed(width, height)) return false;
+    const uint64_t offset = LE32(b + 10), stride = (3 * uint64_t(width) + 3) / 4 * 4;
+    if (offset < 54 || offset > size || stride * uint64_t(height) > size - offset) return false;
+    if (info) {
+        *info = ImageInfo{int(width), int(height), 24, 0};
+        *result = IMG_OK;
+    } else {
+        *result = DirectRows(b + offset, size_t(stride), int(width), int(height), rawHeight < 0, image);
+    }
+    return true;
+}
+
+bool TgaDirect(const uint8_t* b, size_t size, ImageDes* image, ImageInfo* info, int* result) {
+    // No colour map, uncompressed true colour, 24 bits, no alpha bits, rows
+    // left to right from the bottom or the top.
+    if (size < 18 || b[1] != 0 || b[2] != 2 || b[16] != 24 || (b[17] & ~0x20) != 0) return false;
+    for (int i = 3; i < 8; ++i)
+        if (b[i]) return false;
+    const int64_t width = LE16(b + 12), height = LE16(b + 14);
+    if (!SizeAllowed(width, height)) return false;
+    const uint64_t offset = 18 + uint64_t(b[0]), stride = 3 * uint64_t(width);
+    if (offset > size || stride * uint64_t(height) > size - offset) return false;
+    if (info) {
+        *info = ImageInfo{int(width), int(height), 24, 0};
+        *result = IMG_OK;
+    } else {
+        *result = DirectRows(b + offset, size_t(stride), int(width), int(height), (b[17] & 0x20) != 0, image);
+    }
+    return true;
+}
 
 // BMP: a 40-byte header, uncompressed, 8 bits with a colour table or 24 bits.
 int BmpSave(const ImageDes* image, int, std::vector<uint8_t>* out) {
@@ -140,7 +213,7 @@ int PcxInfo(const uint8_t* b, size_t size, ImageInfo* info) {
     return IMG_OK;
 }
 
-int PcxLoad(const uint8_t* b, size_t size, ImageDes* image) {
+int PcxLoadPlain(const uint8_t* b, size_t size, ImageDes* image) {
     if (!b || !image) return IMG_BADARG;
     PcxHead h;
     if (int r = ParsePcx(b, size, &h)) return r;
@@ -201,6 +274,147 @@ int PcxLoad(const uint8_t* b, size_t size, ImageDes* image) {
             }
             d[x] = uint8_t(index);
         }
+    }
+    *image = out;
+    return IMG_OK;
+}
+
+namespace {
+
+// One scan line of size bytes from b[at] (runs cut at its end), at moved on:
+// false when the file ends first. Bytes without the two top bits set are
+// themselves, so spans of them move 16 at a time; a move may write past
+// the bytes decoded, never past the line, and the bytes after it fix them.
+bool PcxLine(const uint8_t* b, size_t& at, size_t end, uint8_t* line, size_t size) {
+    size_t n = 0;
+    while (n < size) {
+#if SW_PCX_SPANS
+        if (end - at >= 16 && size - n >= 16) {
+            const __m128i top = _mm_set1_epi8(char(0xC0));
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+            unsigned runs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), top)));
+            unsigned plain = runs ? unsigned(__builtin_ctz(runs)) : 16;
+            if (plain) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(line + n), v);
+                at += plain;
+                n += plain;
+                continue;
+            }
+        }
+#endif
+        if (at >= end) return false;
+        uint8_t c = b[at++];
+        size_t count = 1;
+        if ((c & 0xC0) == 0xC0) {
+            count = c & 0x3F;
+            if (at >= end) return false;
+            c = b[at++];
+        }
+        count = std::min(count, size - n);
+#if SW_PCX_SPANS
+        if (size - n >= 64) {
+            // A run is at most 63 bytes: four moves, the bytes past it fixed later.
+            const __m128i fill = _mm_set1_epi8(char(c));
+            for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(line + n + 16 * k), fill);
+            n += count;
+            continue;
+        }
+#endif
+        std::memset(line + n, c, count);
+        n += count;
+    }
+    return true;
+}
+
+// Three planes of a line (red, green, blue, perLine apart) as the blue,
+// green, red pixels of a row.
+void PcxMerge(uint8_t* d, const uint8_t* line, size_t perLine, int width) {
+    const uint8_t *r = line, *g = line + perLine, *bl = line + 2 * perLine;
+    for (int x = 0; x < width; ++x) {
+        d[3 * x] = bl[x];
+        d[3 * x + 1] = g[x];
+        d[3 * x + 2] = r[x];
+    }
+}
+
+#if SW_PCX_SPANS
+// The same, 16 pixels a step by byte shuffles, where the processor has them.
+__attribute__((target("ssse3"))) int PcxMergeWide(uint8_t* d, const uint8_t* line, size_t perLine, int width) {
+    // Byte j of output block k: pixel (16k + j) / 3 of plane (16k + j) % 3
+    // (blue, green, red); 0x80 takes nothing.
+    alignas(16) static const auto kPick = [] {
+        struct {
+            uint8_t at[3][3][16];
+        } t{};
+        for (int k = 0; k < 3; ++k)
+            for (int plane = 0; plane < 3; ++plane)
+                for (int j = 0; j < 16; ++j) {
+                    int o = 16 * k + j;
+                    t.at[k][plane][j] = o % 3 == plane ? uint8_t(o / 3) : 0x80;
+                }
+        return t;
+    }();
+    const uint8_t *r = line, *g = line + perLine, *bl = line + 2 * perLine;
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        __m128i planes[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i*>(bl + x)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + x)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + x))};
+        for (int k = 0; k < 3; ++k) {
+            __m128i out = _mm_setzero_si128();
+            for (int plane = 0; plane < 3; ++plane)
+                out = _mm_or_si128(
+                    out, _mm_shuffle_epi8(planes[plane],
+                                          _mm_load_si128(reinterpret_cast<const __m128i*>(kPick.at[k][plane]))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 3 * x + 16 * k), out);
+        }
+    }
+    return x;
+}
+
+bool HasShuffles() {
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+#endif
+
+}  // namespace
+
+// Eight-bit lines in one plane or three or four (a fourth dropped) decoded a
+// span at a time; other kinds as above.
+int PcxLoad(const uint8_t* b, size_t size, ImageDes* image) {
+    if (!b || !image) return IMG_BADARG;
+    PcxHead h;
+    if (int r = ParsePcx(b, size, &h)) return r;
+    if (h.bits != 8) return PcxLoadPlain(b, size, image);
+    const bool indexed = h.planes == 1;
+    ImageDes out;
+    if (int r = AllocImageUncleared(&out, h.width, h.height, indexed ? 8 : 24)) return r;
+    const size_t end = indexed ? size - 769 : size;
+    if (indexed) {
+        const uint8_t* t = b + size - 768;
+        for (int i = 0; i < 256; ++i) out.palette[i] = win::RGBQUAD{t[3 * i + 2], t[3 * i + 1], t[3 * i], 0};
+        out.colors = 256;
+    }
+    const size_t perLine = size_t(h.bytesPerLine), used = size_t(h.width) * (indexed ? 1 : 3);
+    std::vector<uint8_t> line(perLine * size_t(h.planes));
+    size_t at = 128;
+    for (int y = 0; y < h.height; ++y) {
+        if (!PcxLine(b, at, end, line.data(), line.size())) {
+            freeimage(&out);
+            return IMG_BADFILE;
+        }
+        uint8_t* d = Row(out, h.height - 1 - y);
+        if (indexed) {
+            std::memcpy(d, line.data(), used);
+        } else {
+            int x = 0;
+#if SW_PCX_SPANS
+            if (HasShuffles()) x = PcxMergeWide(d, line.data(), perLine, h.width);
+#endif
+            PcxMerge(d + 3 * size_t(x), line.data() + x, perLine, h.width - x);
+        }
+        std::memset(d + used, 0, out.rowBytes - used);
     }
     *image = out;
     return IMG_OK;

@@ -237,17 +237,33 @@ bool TgaSizeAllowed(const uint8_t* b, size_t size) {
 
 int BmpInfo(const uint8_t* b, size_t size, ImageInfo* info) {
     if (b && info && !BmpSizeAllowed(b, size)) return IMG_BADFILE;
+    int r = 0;
+    if (b && info && BmpDirect(b, size, nullptr, info, &r)) return r;
     return Info(b, size, info, Kind::kBmp);
 }
 int BmpLoad(const uint8_t* b, size_t size, ImageDes* image) {
+    if (b && image && !BmpSizeAllowed(b, size)) return IMG_BADFILE;
+    int r = 0;
+    if (b && image && BmpDirect(b, size, image, nullptr, &r)) return r;
+    return Load(b, size, image, Kind::kBmp);
+}
+int BmpLoadCodec(const uint8_t* b, size_t size, ImageDes* image) {
     if (b && image && !BmpSizeAllowed(b, size)) return IMG_BADFILE;
     return Load(b, size, image, Kind::kBmp);
 }
 int TgaInfo(const uint8_t* b, size_t size, ImageInfo* info) {
     if (b && info && !TgaSizeAllowed(b, size)) return IMG_BADFILE;
+    int r = 0;
+    if (b && info && TgaDirect(b, size, nullptr, info, &r)) return r;
     return Info(b, size, info, Kind::kTga);
 }
 int TgaLoad(const uint8_t* b, size_t size, ImageDes* image) {
+    if (b && image && !TgaSizeAllowed(b, size)) return IMG_BADFILE;
+    int r = 0;
+    if (b && image && TgaDirect(b, size, image, nullptr, &r)) return r;
+    return Load(b, size, image, Kind::kTga);
+}
+int TgaLoadCodec(const uint8_t* b, size_t size, ImageDes* image) {
     if (b && image && !TgaSizeAllowed(b, size)) return IMG_BADFILE;
     return Load(b, size, image, Kind::kTga);
 }

@@ -7,8 +7,11 @@
 #include <gif_lib.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -413,4 +416,162 @@ TEST(ImageFormats, GifWrittenDecodesInGiflibToThePicture) {
         }
     DGifCloseFile(gif, &error);
     freeimage(&deep);
+}
+
+namespace {
+
+// Two reads of one file: the same image, pixels, row fill and colours.
+void ExpectSameImage(const ImageDes& a, const ImageDes& b) {
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    ASSERT_EQ(a.bitsPerPixel, b.bitsPerPixel);
+    ASSERT_EQ(a.colors, b.colors);
+    ASSERT_EQ(a.rowBytes, b.rowBytes);
+    ASSERT_TRUE(std::equal(a.pixels, a.pixels + a.rowBytes * size_t(a.height), b.pixels));
+    if (a.bitsPerPixel == 8) {
+        for (int i = 0; i < 256; ++i) ASSERT_EQ(std::memcmp(&a.palette[i], &b.palette[i], sizeof a.palette[i]), 0);
+    }
+}
+
+// Random 24-bit BMP and TGA files, most of them of the kind read directly
+// (bottom-up or top-down, odd widths, extra bytes before or after the
+// pixels), then damaged: a header byte changed, bytes cut off the end.
+Bytes RandomRaster(std::mt19937& rng, bool tga) {
+    const int w = 1 + int(rng() % 40), h = 1 + int(rng() % 12);
+    const bool topFirst = rng() % 2;
+    Bytes b;
+    size_t stride = tga ? 3 * size_t(w) : (3 * size_t(w) + 3) / 4 * 4;
+    if (tga) {
+        const size_t id = rng() % 3 ? 0 : rng() % 20;
+        b.assign(18, 0);
+        b[0] = uint8_t(id);
+        b[2] = 2;
+        b[12] = uint8_t(w);
+        b[14] = uint8_t(h);
+        b[16] = 24;
+        b[17] = topFirst ? 0x20 : 0;
+        for (size_t i = 0; i < id; ++i) b.push_back(uint8_t(rng()));
+    } else {
+        const uint32_t gap = rng() % 3 ? 0 : rng() % 9;
+        b = {'B', 'M'};
+        Le32(b, uint32_t(54 + gap + stride * size_t(h)));
+        Le32(b, 0);
+        Le32(b, 54 + gap);
+        Le32(b, 40);
+        Le32(b, uint32_t(w));
+        Le32(b, topFirst ? uint32_t(-h) : uint32_t(h));
+        Le16(b, 1);
+        Le16(b, 24);
+        for (int i = 0; i < 6; ++i) Le32(b, 0);
+        for (uint32_t i = 0; i < gap; ++i) b.push_back(uint8_t(rng()));
+    }
+    // The row fill holds junk too, which the image must not keep.
+    for (size_t i = 0; i < stride * size_t(h); ++i) b.push_back(uint8_t(rng()));
+    if (rng() % 4 == 0) b.insert(b.end(), rng() % 8, uint8_t(rng()));
+    switch (rng() % 4) {
+    case 1: b[rng() % (tga ? 18 : 54)] = uint8_t(rng() % 3 ? rng() : rng() % 4); break;
+    case 2: b.resize(b.size() - std::min<size_t>(b.size(), 1 + rng() % 12)); break;
+    case 3: b[rng() % (tga ? 18 : 54)] ^= uint8_t(1u << (rng() % 8)); break;
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(ImageFormats, DirectBmpAndTgaReadsMatchTheCodecLibrary) {
+    std::mt19937 rng(36);
+    int direct = 0;
+    for (int round = 0; round < 600; ++round) {
+        const bool tga = round % 2;
+        std::string path = Write(tga ? "r.tga" : "r.bmp", RandomRaster(rng, tga));
+        ImageDes a, b;
+        const int ra = tga ? loadtga(path.c_str(), &a) : loadbmp(path.c_str(), &a);
+        const int rb = tga ? loadtgacodec(path.c_str(), &b) : loadbmpcodec(path.c_str(), &b);
+        SCOPED_TRACE(::testing::Message() << (tga ? "tga" : "bmp") << ", round " << round);
+        ASSERT_EQ(ra, rb);
+        ImageInfo info;
+        ASSERT_EQ(tga ? tgainfo(path.c_str(), &info) : bmpinfo(path.c_str(), &info), rb == IMG_OK ? IMG_OK : rb);
+        if (rb != IMG_OK) continue;
+        ++direct;
+        EXPECT_EQ(info.width, b.width);
+        EXPECT_EQ(info.height, b.height);
+        EXPECT_EQ(info.bitsPerPixel, b.bitsPerPixel);
+        ExpectSameImage(a, b);
+        freeimage(&a);
+        freeimage(&b);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(direct, 200);
+}
+
+namespace {
+
+// A random PCX file of 8 bits in one, three or four planes: runs of every
+// length (0 to 63, some past the line's end), bytes with the top bits set
+// as runs of one, plain spans, then maybe damaged or cut.
+Bytes RandomPcx(std::mt19937& rng) {
+    const int planes = (int[]){1, 3, 4}[rng() % 3];
+    const int w = 1 + int(rng() % 70), h = 1 + int(rng() % 10);
+    const int perLine = w + int(rng() % 3);
+    Bytes b(128, 0);
+    b[0] = 0x0A;
+    b[1] = 5;
+    b[2] = 1;
+    b[3] = 8;
+    b[8] = uint8_t(w - 1);
+    b[9] = uint8_t((w - 1) >> 8);
+    b[10] = uint8_t(h - 1);
+    b[65] = uint8_t(planes);
+    b[66] = uint8_t(perLine);
+    const size_t line = size_t(perLine) * size_t(planes);
+    for (int y = 0; y < h; ++y)
+        for (size_t n = 0; n < line;) {
+            switch (rng() % 4) {
+            case 0: {
+                size_t count = rng() % 5 == 0 ? rng() % 64 : 1 + rng() % 20;
+                b.push_back(uint8_t(0xC0 | count));
+                b.push_back(uint8_t(rng()));
+                n += std::min(count, line - n);
+                break;
+            }
+            case 1:
+                b.push_back(0xC1);
+                b.push_back(uint8_t(0xC0 | rng()));
+                ++n;
+                break;
+            default:
+                for (size_t k = 1 + rng() % 40; k && n < line; --k, ++n) b.push_back(uint8_t(rng() % 0xC0));
+            }
+        }
+    if (planes == 1) {
+        b.push_back(0x0C);
+        for (int i = 0; i < 768; ++i) b.push_back(uint8_t(rng()));
+    }
+    switch (rng() % 5) {
+    case 1: b.resize(b.size() - std::min<size_t>(b.size(), 1 + rng() % 40)); break;
+    case 2: b[128 + rng() % (b.size() - 128)] = uint8_t(rng()); break;
+    case 3: b[rng() % 128] = uint8_t(rng()); break;
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(ImageFormats, SpanAtATimePcxReadsMatchTheByteByByteRead) {
+    std::mt19937 rng(37);
+    int read = 0;
+    for (int round = 0; round < 600; ++round) {
+        std::string path = Write("r.pcx", RandomPcx(rng));
+        ImageDes a, b;
+        const int ra = loadpcx(path.c_str(), &a), rb = loadpcxplain(path.c_str(), &b);
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        ASSERT_EQ(ra, rb);
+        if (rb != IMG_OK) continue;
+        ++read;
+        ExpectSameImage(a, b);
+        freeimage(&a);
+        freeimage(&b);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(read, 250);
 }

@@ -292,6 +292,8 @@ constexpr DWORD PATINVERT = 0x005A0049;
 constexpr DWORD DSTINVERT = 0x00550009;
 constexpr DWORD BLACKNESS = 0x00000042;
 constexpr DWORD WHITENESS = 0x00FF0062;
+constexpr DWORD DSTCOPY = 0x00AA0029;
+constexpr DWORD MAKEROP4(DWORD fore, DWORD back) { return ((back << 8) & 0xFF000000) | fore; }
 
 // Any of the 256 ternary raster codes, by the index in bits 16-23.
 // Pixels are combined bitwise as values of the destination (palette indices
@@ -303,6 +305,13 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, in
 BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int srcWidth, int srcHeight,
                 DWORD rop);
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
+// The foreground code where the one-bit mask's bit is 1 and the background
+// code elsewhere (MAKEROP4(fore, back)). Only MAKEROP4(SRCCOPY, DSTCOPY) of
+// an unscaled rectangle inside the source and the mask, onto a destination
+// of 8 or 32 bits, is done: FALSE, nothing drawn, otherwise, which callers
+// do with BitBlt.
+BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, HBITMAP mask, int xMask,
+             int yMask, DWORD rop);
 
 // ---- Pens, brushes, stock objects -------------------------------------------
 

@@ -325,6 +325,12 @@ void BuildConversion(DC* srcDC, const Surface& src, DC& dstDC, const Surface& ds
 // mirror) through a raster code.
 void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* srcDC, const Surface& src, int sx, int sy,
                     int sw, int sh, uint8_t rop, int stretchMode, const std::vector<uint32_t>* srcTable);
+// The source where the mono mask's bit is 1, the destination elsewhere,
+// unscaled (device coordinates; the mask's own from mx, my), at 8 and 32
+// bits, with the rectangle inside the source and the mask: false, nothing
+// drawn, for anything else.
+bool MaskSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC& srcDC, const Surface& src, int sx, int sy,
+                 const Surface& mask, int mx, int my);
 // For tests: every blit through the general evaluator, the reference of
 // the faster row paths.
 void SetGeneralRasterOnly(bool on);

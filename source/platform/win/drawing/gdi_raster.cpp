@@ -632,6 +632,13 @@ private:
             }
             return t;
         }();
+        // The same spread to eight words, for 32-bit rows.
+        static const std::vector<uint32_t> spreadWords = [] {
+            std::vector<uint32_t> t(256 * 8);
+            for (int b = 0; b < 256; ++b)
+                for (int j = 0; j < 8; ++j) t[size_t(b) * 8 + size_t(j)] = (b >> (7 - j)) & 1 ? 0xFFFFFFFFu : 0;
+            return t;
+        }();
         uint32_t v0 = values_[0], diff = values_[0] ^ values_[1];
         uint64_t low = Repeat(8, v0), flip = Repeat(8, diff);
         for (size_t i = 0; i < n; i += 8) {
@@ -645,6 +652,17 @@ private:
             if (dstBpp_ == 8) {
                 uint64_t w = low ^ (spread[bits] & flip);
                 std::memcpy(to + i, &w, 8);
+            } else if (dstBpp_ == 32 && k == 8) {
+                // Eight whole words chosen by the table's lanes, in one go.
+                using Words = uint32_t __attribute__((vector_size(16)));
+                const uint32_t* lanes = &spreadWords[size_t(bits) * 8];
+                Words a, b;
+                std::memcpy(&a, lanes, 16);
+                std::memcpy(&b, lanes + 4, 16);
+                a = (Words{} + v0) ^ ((Words{} + diff) & a);
+                b = (Words{} + v0) ^ ((Words{} + diff) & b);
+                std::memcpy(to + 4 * i, &a, 16);
+                std::memcpy(to + 4 * i + 16, &b, 16);
             } else {
                 for (size_t j = 0; j < k; ++j) {
                     uint32_t v = v0 ^ (diff & (0u - ((bits >> (7 - j)) & 1)));
@@ -846,6 +864,51 @@ void StretchSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC* src
     RasterRect(dstDC, dst, area, rop, &rowsSrc, usesPattern ? &pat : nullptr);
 }
 
+bool MaskSurface(DC& dstDC, Surface& dst, int x, int y, int w, int h, DC& srcDC, const Surface& src, int sx, int sy,
+                 const Surface& mask, int mx, int my) {
+    if (gGeneralOnly || !mask.mono || mask.bpp != 1 || &src == &dst || (dst.bpp != 8 && dst.bpp != 32)) return false;
+    if (w <= 0 || h <= 0) return true;
+    if (sx < 0 || sy < 0 || w > src.width - sx || h > src.height - sy || mx < 0 || my < 0 || w > mask.width - mx ||
+        h > mask.height - my)
+        return false;
+    Matcher matcher;
+    Conversion conv;
+    BuildConversion(&srcDC, src, dstDC, dst, matcher, conv);
+    // The mask's bits as words of all ones or zeros of the destination.
+    Conversion select;
+    select.table = {0, 0xFFFFFFFFu};
+    ByteRows from(src, conv, dst.bpp), chosen(mask, select, dst.bpp);
+    const size_t bytes = size_t(dst.bpp / 8);
+    const uint64_t keep = Repeat(dst.bpp, dst.ValueMask());
+    ForEachClippedRow(dstDC, dst, RECT{x, y, x + w, y + h}, [&](int row, int left, size_t n) {
+        const uint8_t* s = from.Row(row - y + sy, left - x + sx, n);
+        const uint8_t* m = chosen.Row(row - y + my, left - x + mx, n);
+        uint8_t* d = dst.Row(row) + size_t(left) * bytes;
+        n *= bytes;
+        size_t i = 0;
+        using Lanes = uint64_t __attribute__((vector_size(16)));
+        const Lanes keeps = Lanes{} + keep;
+        for (; i + 16 <= n; i += 16) {
+            Lanes a, b, c;
+            std::memcpy(&a, s + i, 16);
+            std::memcpy(&b, m + i, 16);
+            std::memcpy(&c, d + i, 16);
+            c = ((a & b) | (c & ~b)) & keeps;
+            std::memcpy(d + i, &c, 16);
+        }
+        for (; i + 8 <= n; i += 8) {
+            uint64_t a, b, c;
+            std::memcpy(&a, s + i, 8);
+            std::memcpy(&b, m + i, 8);
+            std::memcpy(&c, d + i, 8);
+            c = ((a & b) | (c & ~b)) & keep;
+            std::memcpy(d + i, &c, 8);
+        }
+        for (; i < n; ++i) d[i] = uint8_t(((s[i] & m[i]) | (d[i] & ~m[i])) & keep);
+    });
+    return true;
+}
+
 void SetGeneralRasterOnly(bool on) { gGeneralOnly = on; }
 
 }  // namespace gdi
@@ -884,6 +947,22 @@ BOOL StretchBlt(HDC dest, int x, int y, int width, int height, HDC srcHdc, int x
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, DWORD rop) {
     if (width <= 0 || height <= 0) return TRUE;
     return StretchBlt(dest, x, y, width, height, src, xSrc, ySrc, width, height, rop);
+}
+
+BOOL MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, HBITMAP mask, int xMask,
+             int yMask, DWORD rop) {
+    if (rop != MAKEROP4(SRCCOPY, DSTCOPY)) return FALSE;
+    DC* dc = FindDC(dest);
+    DC* sdc = FindDC(src);
+    Bitmap* m = FindBitmap(mask);
+    if (!dc || !sdc || !m) return FALSE;
+    Surface* d = Target(*dc);
+    Surface* s = Target(*sdc);
+    if (!d || !s) return FALSE;
+    return MaskSurface(*dc, *d, DevX(*dc, x), DevY(*dc, y), width, height, *sdc, *s, DevX(*sdc, xSrc), DevY(*sdc, ySrc),
+                       m->surface, xMask, yMask)
+               ? TRUE
+               : FALSE;
 }
 
 }  // namespace win
