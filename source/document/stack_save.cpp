@@ -169,11 +169,11 @@ bool SaveTempPath(int slot, int n, char* path) {
 
 int FindSaveTempName(int slot, char* path) {
     for (int n = 0; n <= 999; ++n) {
-        if (!SaveTempPath(slot, n, path)) return 16;
+        if (!SaveTempPath(slot, n, path)) return kNoSuchThing;
         if (!FileExists(path)) return 0;
     }
     path[0] = 0;
-    return 16;
+    return kNoSuchThing;
 }
 
 int CreateSaveTempFile(int slot, int useTemp, int32_t totalBytes, win::HFILE* file) {
@@ -184,7 +184,7 @@ int CreateSaveTempFile(int slot, int useTemp, int32_t totalBytes, win::HFILE* fi
     // taken only by creating it.
     char path[kSlotPathSize];
     for (int n = 0; n <= 999; ++n) {
-        if (!SaveTempPath(slot, n, path)) return 16;
+        if (!SaveTempPath(slot, n, path)) return kNoSuchThing;
         if (FileExists(path)) continue;
         *file = win::CreateNewFile(path);
         if (*file != win::HFILE_ERROR) {
@@ -192,7 +192,7 @@ int CreateSaveTempFile(int slot, int useTemp, int32_t totalBytes, win::HFILE* fi
             return 0;
         }
     }
-    return 16;
+    return kNoSuchThing;
 }
 
 int PrepareSaveFile(int slot, int32_t* totalBytes, uint32_t* newResOffset, uint32_t* oldResOffset, int* useTemp,
@@ -385,11 +385,11 @@ void SuggestSaveStackPath(int kind, int slot, const char* defaultName, int nameL
 
 int StoreCardPicture(Handle card, Handle pictureData, Handle colourTable) {
     uint32_t size = GetHandlSize(card);
-    if (!IsHandleValid(card) || size < card_record::kMinSize || !IsHandleValid(pictureData)) return 16;
+    if (!IsHandleValid(card) || size < card_record::kMinSize || !IsHandleValid(pictureData)) return kNoSuchThing;
     uint16_t kind = GetBkgndKind(card);
     if (kind == card_record::kBkgndShared) return 0;
     Handle table = colourTable ? colourTable : PaletteToCTab(0, 0);
-    if (!table) return 16;
+    if (!table) return kNoMemory;
     uint32_t tableLength = GetHandlSize(table), dataLength = GetHandlSize(pictureData);
     uint32_t pad = dataLength & 1;
     uint64_t length = uint64_t(picture_block::kHeadSize) + tableLength + dataLength + pad;

@@ -13,6 +13,7 @@
 #include "document/stack_header.h"
 #include "document/stack_resources.h"
 #include "document/stack_save.h"
+#include "host/alerts.h"
 #include "host/file_slots.h"
 #include "media/sprite_record.h"
 #include "objects/action_record.h"
@@ -303,7 +304,7 @@ int CardOut(const uint8_t* c, uint32_t size, const Sink& s, uint32_t* listEnd) {
 int ObjectInHandle(Handle h, uint32_t offset, int (*out)(const uint8_t*, uint32_t, const Sink&), uint32_t head,
                    win::HFILE file, win::HGLOBAL buffer) {
     HandleLock l(h);
-    if (!l) return 16;
+    if (!l) return kNoSuchThing;
     uint32_t size = GetHandlSize(h);
     if (offset > size) return kBrokenRecord;
     uint32_t length = 0;
@@ -390,7 +391,7 @@ int WriteStackHeader(Handle header, uint32_t newResOffset, win::HFILE file, win:
     uint8_t copy[stack_header::kSize];
     {
         HandleLock l(header);
-        if (!l || GetHandlSize(header) < stack_header::kSize) return 16;
+        if (!l || GetHandlSize(header) < stack_header::kSize) return kNoSuchThing;
         uint8_t* h = l.get();
         if (GetMacStackFlag())
             PutNative16(h + stack_header::kFlags,
@@ -410,7 +411,7 @@ int WriteStackHeader(Handle header, uint32_t newResOffset, win::HFILE file, win:
 // loader would read otherwise (a damaged record) fails the save.
 int WriteCard(Handle card, win::HFILE file, win::HGLOBAL buffer) {
     HandleLock l(card);
-    if (!l) return 16;
+    if (!l) return kNoSuchThing;
     const uint32_t size = GetHandlSize(card);
     static std::vector<uint8_t> stored;
     stored.clear();
