@@ -9,6 +9,7 @@
 #include "media/path_layer.h"
 #include "media/pixpak.h"
 #include "platform/byte_order.h"
+#include "platform/win/drawing/memory_dc.h"
 
 namespace fr = film_record;
 namespace ff = film_frame;
@@ -478,18 +479,16 @@ int CollectFilmMasks(Handle film) {
     SetOffscreen(&mask);
     win::PatBlt(mask.dc, 0, 0, whole.right, whole.bottom, win::WHITENESS);
     uint8_t* p = HLock(film);
-    win::HDC dc = win::CreateCompatibleDC(mask.dc);
-    for (uint32_t i = 0, n = Count(p); i < n && dc; ++i) {
+    for (uint32_t i = 0, n = Count(p); i < n; ++i) {
         uint8_t* f = FrameAt(p, i);
         win::HBITMAP frameMask = GetNative32(f + ff::kMask);
         if (!frameMask) continue;
         win::RECT r;
         ReadRect(f + ff::kRect, &r);
-        win::HGDIOBJ old = win::SelectObject(dc, frameMask);
-        win::BitBlt(mask.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, dc, 0, 0, win::SRCCOPY);
-        win::SelectObject(dc, old);
+        win::MemoryDC dc(mask.dc, frameMask);
+        if (!dc) break;
+        win::BitBlt(mask.dc, r.left, r.top, r.right - r.left, r.bottom - r.top, dc.get(), 0, 0, win::SRCCOPY);
     }
-    if (dc) win::DeleteDC(dc);
     HUnlock(film);
     EndOffscreen(&mask);
     Handle h = NewOffscreenHandle(&mask);

@@ -26,6 +26,7 @@
 #include "platform/movies/movie_window.h"
 #include "platform/movies/video_for_windows.h"
 #include "platform/win/drawing/gdi.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/system/memory.h"
 #include "platform/win/system/resources.h"
 #include "platform/win/system/library.h"
@@ -609,11 +610,8 @@ void DrawMoviePoster(uint16_t objectId, win::HDC hdc) {
     const win::RECT& r = e.rect;
     if (e.flags & me::kPanorama) {
         if (!e.bitmap) return;
-        win::HDC memory = win::CreateCompatibleDC(hdc);
-        win::HGDIOBJ old = win::SelectObject(memory, e.bitmap);
-        win::BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory, 0, 0, win::SRCCOPY);
-        win::SelectObject(memory, old);
-        win::DeleteDC(memory);
+        win::MemoryDC memory(hdc, e.bitmap);
+        win::BitBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, memory.get(), 0, 0, win::SRCCOPY);
         return;
     }
     if ((e.flags & me::kSoundOnly) && (e.flags & me::kControllerVisible)) {
@@ -621,12 +619,9 @@ void DrawMoviePoster(uint16_t objectId, win::HDC hdc) {
         if (!bar) return;
         win::BITMAP info{};
         win::GetObject(bar, sizeof info, &info);
-        win::HDC memory = win::CreateCompatibleDC(hdc);
-        win::HGDIOBJ old = win::SelectObject(memory, bar);
-        win::BitBlt(hdc, r.left, r.top, info.bmWidth, info.bmHeight, memory, 0, 0, win::SRCCOPY);
-        win::SelectObject(memory, old);
-        win::DeleteDC(memory);
-        win::DeleteObject(bar);
+        win::MemoryDC memory(hdc);
+        memory.Take(bar);
+        win::BitBlt(hdc, r.left, r.top, info.bmWidth, info.bmHeight, memory.get(), 0, 0, win::SRCCOPY);
         return;
     }
     if (IsAvi(e)) {
@@ -718,15 +713,18 @@ win::HBITMAP SaveMovieScreen(win::HWND window, const win::RECT* rect) {
     r.bottom = std::min(r.bottom, card.bottom);
     if (r.right <= r.left || r.bottom <= r.top) return 0;
     win::HDC dc = win::GetDC(window);
-    win::HDC memory = dc ? win::CreateCompatibleDC(dc) : 0;
-    win::HBITMAP bitmap = memory ? win::CreateCompatibleBitmap(dc, r.right - r.left, r.bottom - r.top) : 0;
-    if (bitmap) {
-        win::HGDIOBJ old = win::SelectObject(memory, bitmap);
-        win::BitBlt(memory, 0, 0, r.right - r.left, r.bottom - r.top, dc, r.left, r.top, win::SRCCOPY);
-        win::SelectObject(memory, old);
+    if (!dc) return 0;
+    win::HBITMAP bitmap = 0;
+    {
+        // The bitmap leaves the context before it is handed back.
+        win::MemoryDC memory(dc);
+        if (memory) bitmap = win::CreateCompatibleBitmap(dc, r.right - r.left, r.bottom - r.top);
+        if (bitmap) {
+            memory.Select(bitmap);
+            win::BitBlt(memory.get(), 0, 0, r.right - r.left, r.bottom - r.top, dc, r.left, r.top, win::SRCCOPY);
+        }
     }
-    if (memory) win::DeleteDC(memory);
-    if (dc) win::ReleaseDC(window, dc);
+    win::ReleaseDC(window, dc);
     return bitmap;
 }
 

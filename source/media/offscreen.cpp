@@ -9,6 +9,7 @@
 #include "document/colour_tables.h"
 #include "host/player_globals.h"
 #include "host/window_helpers.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/windows/window.h"
 
 namespace {
@@ -33,21 +34,18 @@ void CopyOffscreenMasked(Offscreen* s, Offscreen* d, const win::RECT* sourceRect
     int x = inside.left, y = inside.top, w = Width(&inside), h = Height(&inside);
     // In one pass where the drawing layer can.
     if (win::MaskBlt(d->dc, x, y, w, h, s->dc, sx, sy, mask, mx, my, win::MAKEROP4(win::SRCCOPY, win::DSTCOPY))) return;
-    win::HDC m = win::CreateCompatibleDC(d->dc);
+    win::MemoryDC m(d->dc, mask);
     if (!m) return;
-    win::HGDIOBJ old = win::SelectObject(m, mask);
     // White and black are the all-ones and all-zero pixels at every depth
     // (the static colours at 8 bits).
     win::COLORREF text = win::SetTextColor(d->dc, win::RGB(0, 0, 0));
     win::COLORREF back = win::SetBkColor(d->dc, win::RGB(255, 255, 255));
     constexpr win::DWORD kAndNotSource = 0x00220326;
     win::BitBlt(d->dc, x, y, w, h, s->dc, sx, sy, win::SRCINVERT);
-    win::BitBlt(d->dc, x, y, w, h, m, mx, my, kAndNotSource);
+    win::BitBlt(d->dc, x, y, w, h, m.get(), mx, my, kAndNotSource);
     win::BitBlt(d->dc, x, y, w, h, s->dc, sx, sy, win::SRCINVERT);
     win::SetTextColor(d->dc, text);
     win::SetBkColor(d->dc, back);
-    win::SelectObject(m, old);
-    win::DeleteDC(m);
 }
 
 }  // namespace
@@ -340,34 +338,31 @@ void FlipOffscreen(Offscreen* r, const win::RECT* rect, int horizontal) {
     bool was = r->selected;
     SetOffscreen(r);
     int w = Width(rect), h = Height(rect);
-    win::HDC work = win::CreateCompatibleDC(r->dc);
+    win::MemoryDC work(r->dc);
     // Two lines of work: a copy within the picture would read from a copy
     // of the whole picture, once for every pair.
     win::HBITMAP one = horizontal ? win::CreateCompatibleBitmap(r->dc, 2, std::max(h, 1))
                                   : win::CreateCompatibleBitmap(r->dc, std::max(w, 1), 2);
+    work.Take(one);
     if (work && one) {
-        win::HGDIOBJ old = win::SelectObject(work, one);
         int n = horizontal ? w : h;
         // Swapping the pairs i < n / 2 leaves an odd middle in place.
         for (int i = 0, first = 0, last = n - 1; i < n / 2; ++i, ++first, --last) {
             if (horizontal) {
                 int a = rect->left + first, b = rect->left + last;
-                win::BitBlt(work, 0, 0, 1, h, r->dc, a, rect->top, win::SRCCOPY);
-                win::BitBlt(work, 1, 0, 1, h, r->dc, b, rect->top, win::SRCCOPY);
-                win::BitBlt(r->dc, a, rect->top, 1, h, work, 1, 0, win::SRCCOPY);
-                win::BitBlt(r->dc, b, rect->top, 1, h, work, 0, 0, win::SRCCOPY);
+                win::BitBlt(work.get(), 0, 0, 1, h, r->dc, a, rect->top, win::SRCCOPY);
+                win::BitBlt(work.get(), 1, 0, 1, h, r->dc, b, rect->top, win::SRCCOPY);
+                win::BitBlt(r->dc, a, rect->top, 1, h, work.get(), 1, 0, win::SRCCOPY);
+                win::BitBlt(r->dc, b, rect->top, 1, h, work.get(), 0, 0, win::SRCCOPY);
             } else {
                 int a = rect->top + first, b = rect->top + last;
-                win::BitBlt(work, 0, 0, w, 1, r->dc, rect->left, a, win::SRCCOPY);
-                win::BitBlt(work, 0, 1, w, 1, r->dc, rect->left, b, win::SRCCOPY);
-                win::BitBlt(r->dc, rect->left, a, w, 1, work, 0, 1, win::SRCCOPY);
-                win::BitBlt(r->dc, rect->left, b, w, 1, work, 0, 0, win::SRCCOPY);
+                win::BitBlt(work.get(), 0, 0, w, 1, r->dc, rect->left, a, win::SRCCOPY);
+                win::BitBlt(work.get(), 0, 1, w, 1, r->dc, rect->left, b, win::SRCCOPY);
+                win::BitBlt(r->dc, rect->left, a, w, 1, work.get(), 0, 1, win::SRCCOPY);
+                win::BitBlt(r->dc, rect->left, b, w, 1, work.get(), 0, 0, win::SRCCOPY);
             }
         }
-        win::SelectObject(work, old);
     }
-    if (one) win::DeleteObject(one);
-    if (work) win::DeleteDC(work);
     if (!was) RestoreOffscreen(r);
 }
 
