@@ -17,6 +17,7 @@
 #include "display/lzrw1.h"
 #include "display/packbits.h"
 #include "display/pixel_convert.h"
+#include "display/oracles/plain_lzrw1.h"
 #include "host/handles.h"
 #include "platform/win/drawing/gdi.h"
 
@@ -256,7 +257,7 @@ const bool kRegistered = [] {
         std::string n = input.name;
         benchmark::RegisterBenchmark(("BM_Memcpy/" + n).c_str(), MemcpyInput, &input);
         benchmark::RegisterBenchmark(("BM_LZRW1Decode/" + n).c_str(), LZRW1Decode<LZRW1Decompress>, &input);
-        benchmark::RegisterBenchmark(("BM_LZRW1DecodePlain/" + n).c_str(), LZRW1Decode<LZRW1DecompressPlain>, &input);
+        benchmark::RegisterBenchmark(("BM_LZRW1DecodePlain/" + n).c_str(), LZRW1Decode<PlainLZRW1Decompress>, &input);
         benchmark::RegisterBenchmark(("BM_LZRW1DecodeUnshuffled/" + n).c_str(), LZRW1Decode<LZRW1DecompressUnshuffled>,
                                      &input);
         benchmark::RegisterBenchmark(("BM_LZRW1Encode/" + n).c_str(), LZRW1Encode, &input);

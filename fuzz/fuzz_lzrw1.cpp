@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/lzrw1.h"
+#include "display/oracles/plain_lzrw1.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
@@ -16,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // and the bytes.
     std::vector<uint8_t> plain(room);
     uint32_t plainLength = room;
-    int plainRc = LZRW1DecompressPlain(data, uint32_t(size), plain.data(), &plainLength);
+    int plainRc = PlainLZRW1Decompress(data, uint32_t(size), plain.data(), &plainLength);
     for (auto* decode : {LZRW1Decompress, LZRW1DecompressUnshuffled}) {
         std::vector<uint8_t> out(room);
         uint32_t length = room;

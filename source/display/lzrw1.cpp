@@ -248,7 +248,7 @@ template <bool wide, bool shuffles>
     return true;
 }
 
-template <bool groups, bool shuffles>
+template <bool shuffles>
 [[gnu::always_inline]] inline int Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
                                              uint32_t* destinationLength) {
     uint32_t room = *destinationLength;
@@ -267,7 +267,7 @@ template <bool groups, bool shuffles>
     unsigned bits = 0;
     int rc = 0;
     while (in < sourceLength) {
-        if (groups && bits == 0 && sourceLength - in >= 2) {
+        if (bits == 0 && sourceLength - in >= 2) {
             uint32_t word = uint32_t(source[in]) | (uint32_t(source[in + 1]) << 8);
             uint32_t need = 2 + 16 + CopyCount(word) + kSourceReach;
             if (sourceLength - in >= need) {
@@ -320,13 +320,13 @@ template <bool groups, bool shuffles>
 }
 
 int DecompressGroups(const uint8_t* source, uint32_t sourceLength, uint8_t* destination, uint32_t* destinationLength) {
-    return Decompress<true, false>(source, sourceLength, destination, destinationLength);
+    return Decompress<false>(source, sourceLength, destination, destinationLength);
 }
 
 #if SW_LZRW1_SHUFFLES
 __attribute__((target("ssse3"))) int DecompressShuffled(const uint8_t* source, uint32_t sourceLength,
                                                         uint8_t* destination, uint32_t* destinationLength) {
-    return Decompress<true, true>(source, sourceLength, destination, destinationLength);
+    return Decompress<true>(source, sourceLength, destination, destinationLength);
 }
 
 bool HasShuffles() {
@@ -347,9 +347,4 @@ int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* desti
 int LZRW1DecompressUnshuffled(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
                               uint32_t* destinationLength) {
     return DecompressGroups(source, sourceLength, destination, destinationLength);
-}
-
-int LZRW1DecompressPlain(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
-                         uint32_t* destinationLength) {
-    return Decompress<false, false>(source, sourceLength, destination, destinationLength);
 }

@@ -27,7 +27,3 @@ int LZRW1Decompress(const uint8_t* source, uint32_t sourceLength, uint8_t* desti
 // (LZRW1Decompress takes them where it can).
 int LZRW1DecompressUnshuffled(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
                               uint32_t* destinationLength);
-// The same, item by item and writing nothing past the output: the reference
-// the whole-group decoder is checked against.
-int LZRW1DecompressPlain(const uint8_t* source, uint32_t sourceLength, uint8_t* destination,
-                         uint32_t* destinationLength);

@@ -10,6 +10,7 @@
 #include "display/compression.h"
 #include "display/lzrw1.h"
 #include "display/packbits.h"
+#include "oracles/plain_lzrw1.h"
 #include "picture_fixture.h"
 
 namespace {
@@ -79,7 +80,7 @@ void ExpectLZRW1Same(const Bytes& stream, size_t room, const char* what) {
         Bytes fast(room), plain(room);
         uint32_t fastLength = uint32_t(room), plainLength = uint32_t(room);
         int fastRc = decode(stream.data(), uint32_t(stream.size()), fast.data(), &fastLength);
-        int plainRc = LZRW1DecompressPlain(stream.data(), uint32_t(stream.size()), plain.data(), &plainLength);
+        int plainRc = PlainLZRW1Decompress(stream.data(), uint32_t(stream.size()), plain.data(), &plainLength);
         const char* form = decode == LZRW1Decompress ? "" : ", unshuffled";
         ASSERT_EQ(fastRc, plainRc) << what << ", room " << room << form;
         ASSERT_EQ(fastLength, plainLength) << what << ", room " << room << form;
@@ -237,7 +238,7 @@ int DecompressRowsPlain(uint8_t* dib, const Bytes& source) {
         int32_t length = GetBE16s(source.data() + in + 2);
         if (length < 4 || size_t(length) > source.size() - in) return -1;
         uint32_t produced = macRow;
-        if (LZRW1DecompressPlain(source.data() + in, uint32_t(length), row.data(), &produced) != 0) return -1;
+        if (PlainLZRW1Decompress(source.data() + in, uint32_t(length), row.data(), &produced) != 0) return -1;
         std::fill(row.begin() + produced, row.end(), 0);
         std::memcpy(DIBBits(dib) + size_t(y) * dibRow, row.data(), std::min<size_t>(macRow, dibRow));
         in += size_t(length);
