@@ -16,6 +16,7 @@
 #include "display/picture_files.h"
 #include "host/handles.h"
 #include "platform/imagelib/imagelib_internal.h"
+#include "platform/imagelib/oracles/plain_pcx.h"
 #include "platform/win/system/memory.h"
 
 namespace {
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The direct and span-at-a-time reads as their references.
     const struct {
         int (*fast)(const uint8_t*, size_t, ImageDes*), (*plain)(const uint8_t*, size_t, ImageDes*);
-    } pairs[] = {{BmpLoad, BmpLoadCodec}, {TgaLoad, TgaLoadCodec}, {PcxLoad, PcxLoadPlain}};
+    } pairs[] = {{BmpLoad, BmpLoadCodec}, {TgaLoad, TgaLoadCodec}, {PcxLoad, PlainPcxLoad}};
     for (const auto& pair : pairs) {
         ImageDes a, b;
         const int ra = pair.fast(data, size, &a), rb = pair.plain(data, size, &b);

@@ -88,8 +88,6 @@ int loadtga(const char* path, ImageDes* image);
 // uncompressed 24-bit kind: the reference that read is checked against.
 int loadbmpcodec(const char* path, ImageDes* image);
 int loadtgacodec(const char* path, ImageDes* image);
-// PCX byte by byte: the reference the span-at-a-time read is checked against.
-int loadpcxplain(const char* path, ImageDes* image);
 int savebmp(const char* path, const ImageDes* image, int compression);
 int savejpg(const char* path, const ImageDes* image, int quality);
 int savetga(const char* path, const ImageDes* image, int compression);

@@ -139,7 +139,6 @@ int loadbif(const char* path, ImageDes* image) { return LoadFile("bif", path, im
 int loadtga(const char* path, ImageDes* image) { return LoadFile("tga", path, image); }
 int loadbmpcodec(const char* path, ImageDes* image) { return LoadFileThrough(BmpLoadCodec, path, image); }
 int loadtgacodec(const char* path, ImageDes* image) { return LoadFileThrough(TgaLoadCodec, path, image); }
-int loadpcxplain(const char* path, ImageDes* image) { return LoadFileThrough(PcxLoadPlain, path, image); }
 int savebmp(const char* path, const ImageDes* image, int compression) {
     return SaveFile("bmp", path, image, compression);
 }

@@ -91,8 +91,6 @@ bool TgaDirect(const uint8_t* bytes, size_t size, ImageDes* image, ImageInfo* in
 int BmpSave(const ImageDes* image, int option, std::vector<uint8_t>* out);
 int PcxInfo(const uint8_t* bytes, size_t size, ImageInfo* info);
 int PcxLoad(const uint8_t* bytes, size_t size, ImageDes* image);
-// Byte by byte and pixel by pixel: the reference PcxLoad is checked against.
-int PcxLoadPlain(const uint8_t* bytes, size_t size, ImageDes* image);
 int PcxSave(const ImageDes* image, int option, std::vector<uint8_t>* out);
 int TgaInfo(const uint8_t* bytes, size_t size, ImageInfo* info);
 int TgaLoad(const uint8_t* bytes, size_t size, ImageDes* image);

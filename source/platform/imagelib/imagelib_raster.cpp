@@ -213,6 +213,10 @@ int PcxInfo(const uint8_t* b, size_t size, ImageInfo* info) {
     return IMG_OK;
 }
 
+namespace {
+
+// Byte by byte and pixel by pixel; PcxLoad hands it the kinds of fewer than
+// 8 bits a plane.
 int PcxLoadPlain(const uint8_t* b, size_t size, ImageDes* image) {
     if (!b || !image) return IMG_BADARG;
     PcxHead h;
@@ -278,8 +282,6 @@ int PcxLoadPlain(const uint8_t* b, size_t size, ImageDes* image) {
     *image = out;
     return IMG_OK;
 }
-
-namespace {
 
 // One scan line of size bytes from b[at] (runs cut at its end), at moved on:
 // false when the file ends first. Bytes without the two top bits set are

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "oracles/plain_pcx.h"
 #include "platform/imagelib/imagelib.h"
 #include "support/temp_folder.h"
 
@@ -561,9 +562,10 @@ TEST(ImageFormats, SpanAtATimePcxReadsMatchTheByteByByteRead) {
     std::mt19937 rng(37);
     int read = 0;
     for (int round = 0; round < 600; ++round) {
-        std::string path = Write("r.pcx", RandomPcx(rng));
+        const Bytes file = RandomPcx(rng);
+        std::string path = Write("r.pcx", file);
         ImageDes a, b;
-        const int ra = loadpcx(path.c_str(), &a), rb = loadpcxplain(path.c_str(), &b);
+        const int ra = loadpcx(path.c_str(), &a), rb = PlainPcxLoad(file.data(), file.size(), &b);
         SCOPED_TRACE(::testing::Message() << "round " << round);
         ASSERT_EQ(ra, rb);
         if (rb != IMG_OK) continue;
