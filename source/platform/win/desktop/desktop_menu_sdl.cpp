@@ -29,25 +29,28 @@ POINT ShownOrigin(HWND hwnd) {
 void AddMenuStrip(HWND hwnd, std::vector<uint32_t>* frame, int width, int* height) {
     const int strip = MenuStripHeight(hwnd);
     if (strip <= 0 || width <= 0) return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -strip;  // rows from the top
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
     MemoryDC memory(0);
-    const HDC dc = memory.get();
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, 0, 0);
-    memory.Take(bitmap);
-    if (!bitmap || !bits) return;
-    DrawMenuBarStrip(hwnd, dc, RECT{0, 0, width, strip});
+    const uint8_t* pixels = TopDownSection(memory, width, strip);
+    if (!pixels) return;
+    DrawMenuBarStrip(hwnd, memory.get(), RECT{0, 0, width, strip});
     frame->insert(frame->begin(), size_t(width) * size_t(strip), 0);
     // Each pixel is blue, green, red and a spare byte.
-    const auto* pixels = static_cast<const uint8_t*>(bits);
     for (size_t i = 0; i < size_t(width) * size_t(strip); ++i, pixels += 4)
         (*frame)[i] = uint32_t(pixels[2]) << 16 | uint32_t(pixels[1]) << 8 | pixels[0];
     *height += strip;
+}
+
+const uint8_t* TopDownSection(MemoryDC& memory, int width, int height) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // rows from the top
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory.get(), &info, DIB_RGB_COLORS, &bits, 0, 0);
+    memory.Take(bitmap);
+    return bitmap ? static_cast<const uint8_t*>(bits) : nullptr;
 }
 
 bool IsMenuPopup(HWND hwnd) {

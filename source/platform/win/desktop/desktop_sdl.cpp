@@ -95,22 +95,11 @@ void ComposeChildFrame(HWND child, POINT topOrigin, RECT clip, int frameWidth) {
     GetWindowRect(child, &outer);
     const int w = int(outer.right - outer.left), h = int(outer.bottom - outer.top);
     if (w <= 0 || h <= 0) return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;  // rows from the top
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
     MemoryDC memory(0);
-    const HDC dc = memory.get();
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, 0, 0);
-    memory.Take(bitmap);
-    if (bitmap && bits) {
-        detail::DrawNonClientArea(child, dc, POINT{-outer.left, -outer.top});
+    if (const uint8_t* pixels = desktop::TopDownSection(memory, w, h)) {
+        detail::DrawNonClientArea(child, memory.get(), POINT{-outer.left, -outer.top});
         const LONG x = outer.left - topOrigin.x, y = outer.top - topOrigin.y;
         const RECT area = detail::IntersectRect(clip, RECT{x, y, x + w, y + h});
-        const auto* pixels = static_cast<const uint8_t*>(bits);
         // The client area is the child's own surface's: only the frame round it is copied.
         RECT in;
         const Window* cw = detail::Find(child);

@@ -10,6 +10,7 @@
 #include <SDL.h>
 
 #include "platform/win/backend.h"
+#include "platform/win/drawing/memory_dc.h"
 #include "platform/win/win_types.h"
 
 namespace win::desktop {
@@ -87,6 +88,9 @@ int MenuStripHeight(HWND hwnd);
 POINT ShownOrigin(HWND hwnd);
 void AddMenuStrip(HWND hwnd, std::vector<uint32_t>* frame, int width, int* height);
 bool IsMenuPopup(HWND hwnd);
+// A 32-bit section of rows from the top, selected into memory (which
+// deletes it); its bits, or null when it cannot be made.
+const uint8_t* TopDownSection(MemoryDC& memory, int width, int height);
 
 // Stacking (desktop_stacking_sdl.cpp): the SDL window made for a window as
 // its kind asks (a menu's popup, the presentation's backdrop); the SDL
