@@ -108,17 +108,18 @@ TEST_F(ModulePathsTest, LoadPlaces) {
 }
 
 TEST_F(ModulePathsTest, TheQuestionIsAskedOnceEvenWhileItIsUpAndNoHoldsForTheStack) {
-    // A name of its own beside the player's library: suites run side by side.
+    // Names of their own beside the player's library and in the shared
+    // temporary folder: suites run side by side.
     const std::string outsideCopy = ZEBsFolder().substr(0, ZEBsFolder().rfind('/') + 1) + "Elsewhere.so";
     Copy(ZEBsFolder() + "/probe.so", outsideCopy);
     temps_.push_back(outsideCopy);
-    for (const char* name : {"Beside.so", "..\\Elsewhere.so"}) {
+    for (const char* name : {"Asked.so", "..\\Elsewhere.so"}) {
         SCOPED_TRACE(name);
         Open(TwoCards({ZEBsResource(77, name)}));
         char host[4096];
         ASSERT_TRUE(MapToHostPath(gFileSlots[1].path, host, sizeof host));
         const std::string stack = host;
-        const std::string copy = stack.substr(0, stack.rfind('/') + 1) + "Beside.so";
+        const std::string copy = stack.substr(0, stack.rfind('/') + 1) + "Asked.so";
         Copy(ZEBsFolder() + "/probe.so", copy);
         temps_.push_back(copy);
         win::headless::ClearScript();
