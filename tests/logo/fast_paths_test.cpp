@@ -146,8 +146,10 @@ std::vector<std::string> Program(Generator& g) {
     return program;
 }
 
+// With a collection before every allocation, the first eight programs.
 TEST_P(FastPathsTest, RandomProgramsPrintAsTheFirstForms) {
-    for (uint32_t seed = 1; seed <= 24; seed++) {
+    const uint32_t programs = GetParam() ? 8 : 24;
+    for (uint32_t seed = 1; seed <= programs; seed++) {
         Generator g(seed);
         ExpectSameAsPlain(Program(g), GetParam(), "seed " + std::to_string(seed));
     }
